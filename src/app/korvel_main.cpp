@@ -1,0 +1,10 @@
+#include "mainwindow/startup.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Korvel"));
+    return RunKorvel();
+}

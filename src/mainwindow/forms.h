@@ -1,0 +1,16 @@
+#pragma once
+// The program's windows: each is made once at start-up, in a fixed order, and lives until the program ends.
+// Windows reach each other through these instances.
+
+class QWidget;
+class TSplashscreen;
+
+extern TSplashscreen *Splashscreen;
+
+// The windows created before the second progress text, and those after it, in their creation order.
+void CreateFirstWindowGroup();
+void CreateSecondWindowGroup();
+// The application's main window; null while the program has none.
+QWidget *ApplicationMainWindow();
+// Frees every window, the start-up window last.
+void FreeWindows();

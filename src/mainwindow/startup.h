@@ -1,0 +1,14 @@
+#pragma once
+// The start of Korvel: start-up window, configuration checks, purge of old system logs and the creation of every
+// window, in that order.
+
+#include <QString>
+
+// Runs the start. True when the program goes on to its message loop; false when it must end (the user has been
+// told why).
+bool StartKorvel();
+// The whole program: start, message loop, windows freed. Returns the exit code.
+int RunKorvel();
+
+// The run-time folders below the data root that the main window creates at start.
+void CreateRunTimeFolders(const QString &dataRoot);

@@ -1,0 +1,34 @@
+#include "localeformat.h"
+
+#include <QLocale>
+
+namespace platform {
+
+static QChar g_decimalSeparator = QLatin1Char('.');
+
+QString ShortDateText(const QDate &date)
+{
+    return QLocale::c().toString(date, QStringLiteral("dd-MM-yyyy"));
+}
+
+QString LongTimeText(const QTime &time)
+{
+    return QLocale::c().toString(time, QStringLiteral("HH:mm:ss"));
+}
+
+QString DateTimeText(const QDateTime &dt)
+{
+    return ShortDateText(dt.date()) + QLatin1Char(' ') + LongTimeText(dt.time());
+}
+
+QChar DecimalSeparator()
+{
+    return g_decimalSeparator;
+}
+
+void SetDecimalSeparator(QChar mark)
+{
+    g_decimalSeparator = mark;
+}
+
+} // namespace platform

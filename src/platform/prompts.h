@@ -1,0 +1,106 @@
+#pragma once
+// Every message box, input box and file or print dialog of the program goes through this service, so tests can
+// answer them from a script. Product code never calls QMessageBox or QFileDialog itself.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace platform {
+
+enum class MsgType { Warning, Error, Information, Confirmation, Custom };
+enum class Button { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7, All = 8,
+                    NoToAll = 9, YesToAll = 10, Close = 11 };
+using Buttons = unsigned; // bit (1 << Button) per offered button
+constexpr Buttons buttonBit(Button b) { return 1u << static_cast<unsigned>(b); }
+constexpr Buttons YesNo = buttonBit(Button::Yes) | buttonBit(Button::No);
+constexpr Buttons YesNoCancel = YesNo | buttonBit(Button::Cancel);
+constexpr Buttons OkCancel = buttonBit(Button::Ok) | buttonBit(Button::Cancel);
+constexpr Buttons OkOnly = buttonBit(Button::Ok);
+
+enum class PromptKind { Message, Question, Input, OpenFile, SaveFile, Print };
+
+class Prompts
+{
+public:
+    virtual ~Prompts() = default;
+
+    // A plain message with an OK button (ShowMessage).
+    virtual void showMessage(const QString &text) = 0;
+    // A message with the given buttons; returns the one pressed (Cancel or the last button when closed).
+    virtual Button messageDlg(const QString &text, MsgType type, Buttons buttons) = 0;
+    // Input box: true with value set on OK, false on Cancel (value unchanged).
+    virtual bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool secret = false) = 0;
+    // File dialogs: true with path set when the user chose a file. filter in Qt form ("CSV (*.csv)").
+    virtual bool openFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) = 0;
+    virtual bool saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) = 0;
+    // Print dialog: true when the user wants to print; printerName set to the chosen printer.
+    virtual bool printDialog(QString &printerName) = 0;
+};
+
+// The service in force (the Qt one unless a test installed its own).
+Prompts &prompts();
+// Installs a service; returns the previous one. Null restores the Qt service.
+std::unique_ptr<Prompts> installPrompts(std::unique_ptr<Prompts> service);
+
+// Modal Qt dialogs.
+class QtPrompts : public Prompts
+{
+public:
+    void showMessage(const QString &text) override;
+    Button messageDlg(const QString &text, MsgType type, Buttons buttons) override;
+    bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool secret) override;
+    bool openFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) override;
+    bool saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) override;
+    bool printDialog(QString &printerName) override;
+};
+
+// Answers prompts from a queue, in order, and records every prompt. A prompt with no answer queued, or of
+// another kind than the answer expects, is recorded as a failure and answered negatively (Cancel / No / false).
+class ScriptedPrompts : public Prompts
+{
+public:
+    struct Shown
+    {
+        PromptKind kind;
+        QString text; // message text, or input prompt, or dialog caption
+    };
+
+    // Queue answers. expectText, when not empty, must be contained in the prompt's text.
+    ScriptedPrompts &expectMessage(const QString &expectText = QString());
+    ScriptedPrompts &answerQuestion(Button answer, const QString &expectText = QString());
+    ScriptedPrompts &answerInput(const QString &value, const QString &expectText = QString()); // OK with value
+    ScriptedPrompts &cancelInput(const QString &expectText = QString());
+    ScriptedPrompts &answerOpenFile(const QString &path); // empty path: cancelled
+    ScriptedPrompts &answerSaveFile(const QString &path); // empty path: cancelled
+    ScriptedPrompts &answerPrint(const QString &printerName); // empty: cancelled
+
+    const QList<Shown> &shown() const { return m_shown; }
+    QStringList shownTexts() const;
+    QStringList failures() const { return m_failures; }
+    int pending() const { return m_queue.size(); }
+
+    void showMessage(const QString &text) override;
+    Button messageDlg(const QString &text, MsgType type, Buttons buttons) override;
+    bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool secret) override;
+    bool openFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) override;
+    bool saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) override;
+    bool printDialog(QString &printerName) override;
+
+private:
+    struct Answer
+    {
+        PromptKind kind;
+        QString expectText;
+        Button button = Button::None;
+        QString value;
+        bool accepted = true;
+    };
+    bool take(PromptKind kind, const QString &text, Answer &answer);
+
+    QList<Answer> m_queue;
+    QList<Shown> m_shown;
+    QStringList m_failures;
+};
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#include "serialports.h"
+
+#include "inifile.h"
+
+#include <QSerialPortInfo>
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+const QString kSection = QStringLiteral("SerialPorts");
+}
+
+QStringList SerialPortNames(const QString &systemFile)
+{
+    QStringList names;
+    QStringList mappedDevices;
+    if (!systemFile.isEmpty()) {
+        const IniFile ini(systemFile);
+        for (const QString &line : ini.readSectionValues(kSection)) {
+            const int eq = line.indexOf(QLatin1Char('='));
+            const QString name = line.left(eq).trimmed();
+            if (name.isEmpty() || names.contains(name, Qt::CaseInsensitive))
+                continue;
+            names << name;
+            mappedDevices << line.mid(eq + 1).trimmed();
+        }
+    }
+    QStringList found;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        found << info.systemLocation();
+    std::sort(found.begin(), found.end());
+    for (const QString &device : found) {
+        if (!mappedDevices.contains(device) && !names.contains(device))
+            names << device;
+    }
+    return names;
+}
+
+QString ResolveSerialPort(const QString &name, const QString &systemFile)
+{
+    const QString trimmed = name.trimmed();
+    if (!systemFile.isEmpty()) {
+        const IniFile ini(systemFile);
+        const QString device = ini.readString(kSection, trimmed);
+        if (!device.isEmpty())
+            return device;
+    }
+    return trimmed;
+}
+
+} // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+// Serial port names as the system lists them ("COM3"), and what device each name opens.
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// The [SerialPorts] keys of the system file, in file order, then every port the machine has that the section
+// does not already map, in a stable order (their device paths). A missing file or section just gives fewer names.
+QStringList SerialPortNames(const QString &systemFile);
+// The device a port name opens: the [SerialPorts] value for the name (case-insensitive), a path as it is, or the
+// name itself for the serial library to resolve.
+QString ResolveSerialPort(const QString &name, const QString &systemFile);
+
+} // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+// Every text file of the system is Windows-1252 with CR LF line ends; a UTF-8 BOM marks a UTF-8 file.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// Bytes of a system text file to text: UTF-8 when the bytes start with a UTF-8 BOM, else Windows-1252.
+QString decodeText(const QByteArray &bytes);
+// Text to Windows-1252 bytes; a character the code page lacks becomes "?".
+QByteArray encodeText(const QString &text);
+
+// Whole file as text. False (and error set) when the file cannot be read.
+bool readTextFile(const QString &path, QString &text, QString *error = nullptr);
+// The file's lines without their line ends (CR LF, LF or a lone CR); a final line end adds no empty line.
+bool readTextLines(const QString &path, QStringList &lines, QString *error = nullptr);
+
+// Writes each line followed by CR LF, replacing the file. False (and error set) on failure.
+bool writeTextLines(const QString &path, const QStringList &lines, QString *error = nullptr);
+// Writes the text as it stands (no line end added), replacing the file.
+bool writeTextFile(const QString &path, const QString &text, QString *error = nullptr);
+// Appends each line followed by CR LF, creating the file when it is missing.
+bool appendTextLines(const QString &path, const QStringList &lines, QString *error = nullptr);
+
+} // namespace platform
