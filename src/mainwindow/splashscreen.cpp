@@ -2,6 +2,7 @@
 
 #include "link/apptools.h"
 #include "platform/inifile.h"
+#include "platform/paths.h"
 #include "platform/prompts.h"
 #include "platform/version.h"
 

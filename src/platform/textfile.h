@@ -11,6 +11,8 @@ namespace platform {
 QString decodeText(const QByteArray &bytes);
 // Text to Windows-1252 bytes; a character the code page lacks becomes "?".
 QByteArray encodeText(const QString &text);
+// Windows-1252 bytes to text, without looking for a BOM: for pieces of a file whose encoding is already known.
+QString decodeWindows1252(const QByteArray &bytes);
 
 // Whole file as text. False (and error set) when the file cannot be read.
 bool readTextFile(const QString &path, QString &text, QString *error = nullptr);

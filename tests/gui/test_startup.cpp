@@ -177,8 +177,9 @@ private slots:
     {
         QFETCH(int, daysBack);
         QFETCH(QTime, at);
+        QFETCH(bool, old);
         const QDate today(2026, 3, 29); // spans the spring daylight-saving change
-        QCOMPARE(IsOlderThanDays(QDateTime(today.addDays(-daysBack), at), today, 30), QFETCH(bool, old));
+        QCOMPARE(IsOlderThanDays(QDateTime(today.addDays(-daysBack), at), today, 30), old);
     }
 
     void runTimeFoldersAreCreated()

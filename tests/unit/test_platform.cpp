@@ -32,8 +32,9 @@ private slots:
     {
         QFETCH(double, scale);
         QFETCH(int, ms);
+        QFETCH(int, expected);
         setTimeScale(scale);
-        QCOMPARE(scaledMs(ms), QFETCH(int, expected));
+        QCOMPARE(scaledMs(ms), expected);
     }
 
     void timerIntervalZeroNeverFires()
