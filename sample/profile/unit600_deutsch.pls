@@ -5,7 +5,7 @@
 ;   R1  function 3  holding registers 0..39 (40)  -> datalog fields 3..42 (field = 3 + register)
 ;   R2  function 4  input registers 0..15 (16)    -> datalog fields 43..58 (field = 43 + register)
 ;   W1  function 6  one holding register; the register comes from the write slot
-;   Error log: function 3, holding registers 500..539: A words 500..519, B words 520..539
+;   Error log: function 3, holding registers 540..579: A words 540..559, B words 560..579
 ;
 ; Simulator seed and live behaviour (Hn = holding register n, In = input register n,
 ; T1..T4 = I0..I3; temperatures in 0.1 C, signed):
@@ -48,10 +48,10 @@
 ;   I13  seed     55  Supply fan output: by mode: Off 0, Away H8, Normal/Auto H9, Boost H10
 ;   I14  seed     55  Extract fan output: by mode: Off 0, Away H11, Normal/Auto H12, Boost H13
 ;   I15  seed    130  Firmware version: constant 130 (shown 1.30)
-;   H500..H539 error log, seed the first three entries, the rest 0:
-;     H500 = -20072  H520 = 10905   (03/11 2024 07:05, error 12, ON)
-;     H501 = -20072  H521 = 14616   (03/11 2024 09:30, error 12, OFF)
-;     H502 =   6041  H522 = -30581  (15/01 2025 22:45, error 5, ON)
+;   H540..H579 error log, seed the first three entries, the rest 0:
+;     H540 = -20072  H560 = 10905   (03/11 2024 07:05, error 12, ON)
+;     H541 = -20072  H561 = 14616   (03/11 2024 09:30, error 12, OFF)
+;     H542 =   6041  H562 = -30581  (15/01 2025 22:45, error 5, ON)
 ; Bit names list bit 15 first. Setpoint writes are stored as written (no clamping).
 
 [Device Unit 1]
@@ -144,7 +144,7 @@ EnableValue=1
 [ErrorlogQestions]
 ErrorLogEnable=true
 DebugLog=false
-Q1=1;3;500;40;Unit 1 Errorlog;Device Unit 1;
+Q1=1;3;540;40;Unit 1 Errorlog;Device Unit 1;
 
 [Ostvang]
 PCToolType=none

@@ -1,14 +1,37 @@
 #include "forms.h"
 
+#include "closedialog.h"
+#include "datetimeform.h"
+#include "infodialog.h"
+#include "languagedialog.h"
 #include "splashscreen.h"
 
 TSplashscreen *Splashscreen = nullptr;
+Tlanguagedialog *languagedialog = nullptr;
+TFormClosedialog *FormClosedialog = nullptr;
+Tdatetimeform *datetimeform = nullptr;
+TInfoDialogForm *InfoDialogForm = nullptr;
+
+namespace {
+template <typename T> void freeWindow(T *&window)
+{
+    delete window;
+    window = nullptr;
+}
+} // namespace
 
 void CreateFirstWindowGroup()
 {
     // TFormMain, Tlanguagedialog, TFormClosedialog, Tdatetimeform, TWartungPopupForm, TBetriebsStundenForm,
     // TServiceberichtForm, TInfoDialogForm, TBetriebnametool, TTestForm, TWartungtool, TPIViewForm:
     // each is added here, in this order, as it is built.
+    // TFormMain
+    languagedialog = new Tlanguagedialog();
+    FormClosedialog = new TFormClosedialog();
+    datetimeform = new Tdatetimeform();
+    // TWartungPopupForm, TBetriebsStundenForm, TServiceberichtForm
+    InfoDialogForm = new TInfoDialogForm();
+    // TBetriebnametool, TTestForm, TWartungtool, TPIViewForm
 }
 
 void CreateSecondWindowGroup()
@@ -23,6 +46,9 @@ QWidget *ApplicationMainWindow()
 
 void FreeWindows()
 {
-    delete Splashscreen;
-    Splashscreen = nullptr;
+    freeWindow(InfoDialogForm);
+    freeWindow(datetimeform);
+    freeWindow(FormClosedialog);
+    freeWindow(languagedialog);
+    freeWindow(Splashscreen);
 }

@@ -3,9 +3,17 @@
 // Windows reach each other through these instances.
 
 class QWidget;
+class TFormClosedialog;
+class TInfoDialogForm;
+class Tdatetimeform;
+class Tlanguagedialog;
 class TSplashscreen;
 
 extern TSplashscreen *Splashscreen;
+extern Tlanguagedialog *languagedialog;
+extern TFormClosedialog *FormClosedialog;
+extern Tdatetimeform *datetimeform;
+extern TInfoDialogForm *InfoDialogForm;
 
 // The windows created before the second progress text, and those after it, in their creation order.
 void CreateFirstWindowGroup();

@@ -2,6 +2,7 @@
 
 #include "forms.h"
 #include "splashscreen.h"
+#include "platform/process.h"
 #include "platform/prompts.h"
 #include "platform/timer.h"
 
@@ -9,9 +10,24 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+bool g_restartAtExit = false;
+}
+
+void RequestRestartAtExit()
+{
+    g_restartAtExit = true;
+}
+
+bool RestartRequested()
+{
+    return g_restartAtExit;
+}
+
 bool StartKorvel()
 {
     FreeWindows();
+    g_restartAtExit = false;
     Splashscreen = new TSplashscreen();
     if (!Splashscreen->FormCreate())
         return false;
@@ -51,6 +67,8 @@ int RunKorvel()
     if (StartKorvel())
         code = ApplicationMainWindow() ? QApplication::exec() : 0;
     FreeWindows();
+    if (RestartRequested())
+        platform::RestartSelf();
     return code;
 }
 

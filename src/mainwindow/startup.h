@@ -10,5 +10,10 @@ bool StartKorvel();
 // The whole program: start, message loop, windows freed. Returns the exit code.
 int RunKorvel();
 
+// The language change ends the program and starts it anew. The new instance is started only at the very end of
+// the shut-down, once this one has written its files and released its ports.
+void RequestRestartAtExit();
+bool RestartRequested();
+
 // The run-time folders below the data root that the main window creates at start.
 void CreateRunTimeFolders(const QString &dataRoot);

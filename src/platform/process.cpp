@@ -20,11 +20,8 @@ bool ShellOpen(const QString &path)
 
 bool RestartSelf()
 {
-    QStringList args = QCoreApplication::arguments();
-    if (args.isEmpty())
-        return false;
-    args.removeFirst();
-    return QProcess::startDetached(QCoreApplication::applicationFilePath(), args);
+    // No parameters: a production command line must not run its write again in the new instance.
+    return QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
 }
 
 } // namespace platform

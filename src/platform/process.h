@@ -8,7 +8,7 @@ namespace platform {
 // Opens a file the way the desktop does ("open"): an executable is started detached, no wait, no parameters;
 // any other file goes to its associated program. False when nothing could be started.
 bool ShellOpen(const QString &path);
-// Starts a new instance of this program with the same arguments, detached. Call it last, once files are written
+// Starts a new instance of this program, without parameters, detached. Call it last, once files are written
 // and ports released.
 bool RestartSelf();
 

@@ -1,0 +1,195 @@
+// korvel-sim: the simulated controller on a pseudo-terminal, for the demo and for trying the program by hand.
+
+#include "simcontroller.h"
+#include "unit600model.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <pthread.h>
+
+namespace {
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "korvel-sim: %s\n", qPrintable(message));
+    return 2;
+}
+
+bool toNumber(const QString &text, int low, int high, int &out)
+{
+    bool ok = false;
+    out = text.toInt(&ok, 0);
+    return ok && out >= low && out <= high;
+}
+
+// Points link at target, replacing a link left by an earlier run but never a real file.
+bool makeLink(const QString &link, const QString &target, QString &error)
+{
+    const QFileInfo info(link);
+    if (!QDir().mkpath(info.absolutePath())) {
+        error = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
+        return false;
+    }
+    if (info.isSymLink()) {
+        QFile::remove(link);
+    } else if (info.exists()) {
+        error = QStringLiteral("%1 exists and is not a link").arg(link);
+        return false;
+    }
+    if (!QFile::link(target, link)) {
+        error = QStringLiteral("cannot link %1 to %2").arg(link, target);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Block the stop signals before any thread starts, so that only sigwait below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("korvel-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated ventilation-unit controller: a Modbus RTU slave on a pseudo-terminal.\n"
+                       "Prints \"port: <slave device>\" and answers until SIGINT or SIGTERM."));
+    parser.addHelpOption();
+    const QCommandLineOption profileOption(QStringLiteral("profile"),
+                                           QStringLiteral("Map the registers the device profile polls."),
+                                           QStringLiteral("file"));
+    const QCommandLineOption registersOption(QStringLiteral("registers"),
+                                             QStringLiteral("Register values, lines node;fc;reg;value."),
+                                             QStringLiteral("file"));
+    const QCommandLineOption nodeOption(QStringLiteral("node"),
+                                        QStringLiteral("Serve this node address (repeatable; default 1 without a "
+                                                       "profile)."),
+                                        QStringLiteral("n"));
+    const QCommandLineOption linkOption(
+        QStringLiteral("link"), QStringLiteral("Symlink the slave device here while running."), QStringLiteral("path"));
+    const QCommandLineOption idOption(QStringLiteral("id"),
+                                      QStringLiteral("Identification bytes of the function-17 answer, 16 hex digits "
+                                                     "(default 0000000401070258)."),
+                                      QStringLiteral("hex16"));
+    const QCommandLineOption unlockOption(QStringLiteral("unlock"),
+                                          QStringLiteral("Unlock value expected in register 438 (default 4660)."),
+                                          QStringLiteral("n"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed of the live values (default 1)."),
+                                        QStringLiteral("n"));
+    const QCommandLineOption liveOption(QStringLiteral("live"), QStringLiteral("Let live values move."));
+    const QCommandLineOption tickOption(
+        QStringLiteral("tick"), QStringLiteral("Live update interval in ms (default 1000)."), QStringLiteral("ms"));
+    const QCommandLineOption modelOption(QStringLiteral("model"),
+                                         QStringLiteral("Seed and drive the nodes as this unit: unit600."),
+                                         QStringLiteral("name"));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"),
+                                           QStringLiteral("Print every transaction on stderr."));
+    parser.addOptions({profileOption, registersOption, nodeOption, linkOption, idOption, unlockOption, seedOption,
+                       liveOption, tickOption, modelOption, verboseOption});
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
+
+    int unlock = sim::SimController::DefaultUnlockValue;
+    if (parser.isSet(unlockOption) && !toNumber(parser.value(unlockOption), 0, 0xFFFF, unlock))
+        return fail(QStringLiteral("--unlock wants 0..65535, got \"%1\"").arg(parser.value(unlockOption)));
+    int seed = 1;
+    if (parser.isSet(seedOption) && !toNumber(parser.value(seedOption), 0, 0x7FFFFFFF, seed))
+        return fail(QStringLiteral("--seed wants a whole number, got \"%1\"").arg(parser.value(seedOption)));
+    int tick = 1000;
+    if (parser.isSet(tickOption) && !toNumber(parser.value(tickOption), 10, 600000, tick))
+        return fail(QStringLiteral("--tick wants 10..600000 ms, got \"%1\"").arg(parser.value(tickOption)));
+    const QString model = parser.value(modelOption);
+    if (!model.isEmpty() && model != QLatin1String("unit600"))
+        return fail(QStringLiteral("unknown --model \"%1\" (known: unit600)").arg(model));
+
+    sim::SimController controller{quint16(unlock), quint32(seed)};
+    if (parser.isSet(idOption)) {
+        const QByteArray id = sim::SimController::parseIdentification(parser.value(idOption));
+        if (id.isEmpty())
+            return fail(QStringLiteral("--id wants 16 hex digits, got \"%1\"").arg(parser.value(idOption)));
+        controller.setDefaultIdentification(id);
+    }
+
+    QList<int> nodes;
+    for (const QString &text : parser.values(nodeOption)) {
+        int node = 0;
+        if (!toNumber(text, 1, 247, node))
+            return fail(QStringLiteral("--node wants 1..247, got \"%1\"").arg(text));
+        nodes.append(node);
+    }
+    if (parser.isSet(profileOption)) {
+        QString error;
+        QStringList warnings;
+        if (!controller.loadProfile(parser.value(profileOption), &error, &warnings))
+            return fail(error);
+        for (const QString &w : warnings)
+            std::fprintf(stderr, "korvel-sim: profile: %s\n", qPrintable(w));
+    } else if (nodes.isEmpty()) {
+        nodes.append(1);
+    }
+    for (int node : nodes)
+        controller.addNode(node);
+
+    if (!model.isEmpty()) {
+        for (int node : controller.nodes()) {
+            sim::Unit600Model::seed(controller, node);
+            controller.setLiveModel(node, std::make_shared<sim::Unit600Model>());
+        }
+    }
+    if (parser.isSet(registersOption)) {
+        QString error;
+        if (!controller.loadRegisterFile(parser.value(registersOption), &error))
+            return fail(error);
+    }
+    if (parser.isSet(verboseOption)) {
+        controller.setTransactionObserver([](const sim::Transaction &t) {
+            std::fprintf(stderr, "%s\n", qPrintable(sim::describe(t)));
+            std::fflush(stderr);
+        });
+    }
+
+    QString error;
+    if (!controller.start(&error))
+        return fail(error);
+    if (parser.isSet(liveOption))
+        controller.setLiveRunning(true, tick);
+
+    const QString link = parser.value(linkOption);
+    if (!link.isEmpty() && !makeLink(link, controller.portPath(), error)) {
+        controller.stop();
+        return fail(error);
+    }
+
+    QStringList served;
+    for (int node : controller.nodes())
+        served.append(QString::number(node));
+    std::printf("port: %s\n", qPrintable(controller.portPath()));
+    if (!link.isEmpty())
+        std::printf("link: %s\n", qPrintable(link));
+    std::printf("nodes: %s\n", qPrintable(served.join(QLatin1Char(' '))));
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+
+    // Remove only our own link; another run may have taken the name meanwhile.
+    if (!link.isEmpty() && QFileInfo(link).symLinkTarget() == controller.portPath())
+        QFile::remove(link);
+    controller.stop();
+    return 0;
+}
