@@ -1,0 +1,696 @@
+#include "modbuspanel.h"
+
+#include "apptools.h"
+#include "platform/inifile.h"
+#include "platform/led.h"
+#include "platform/modbuscontrol.h"
+#include "platform/stringgrid.h"
+#include "platform/timer.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr int CycleFinished = 9999;
+constexpr int PayloadInterval = 10;
+constexpr int AfterWriteInterval = 100;
+constexpr int StopInterval = 50;
+constexpr int WaitRounds = 2000;
+constexpr int UnlockRegister = 438;
+
+// Request values and descriptor rows are fields each ended by ";"; a value that lost its final ";" would swallow
+// the fields we append to it.
+QString endedBySemicolon(const QString &value)
+{
+    QString v = value;
+    while (!v.isEmpty() && v.back().isSpace())
+        v.chop(1);
+    if (!v.endsWith(QLatin1Char(';')))
+        v += QLatin1Char(';');
+    return v;
+}
+
+// "key=value" split at the first "=".
+void splitEntry(const QString &line, QString &key, QString &value)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    key = eq < 0 ? line : line.left(eq);
+    value = eq < 0 ? QString() : line.mid(eq + 1);
+}
+
+QString hex4(int value)
+{
+    return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString hex2(int value)
+{
+    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+TModbusPanel::TModbusPanel(QWidget *Owner, platform::ModbusControl *control) : QWidget(Owner)
+{
+    ModbusControl = control ? control : new platform::ModbusControl(this);
+    ModbusControl->setParent(this);
+    StatusLed = new platform::Led(this);
+    StatusLabel = new QLabel(this);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(StatusLed);
+    layout->addWidget(StatusLabel, 1);
+
+    PollTimer = new platform::Timer(this, 1000, false);
+    PayloadTimer = new platform::Timer(this, PayloadInterval, false);
+    StopTimer = new platform::Timer(this, StopInterval, false);
+    connect(ModbusControl, &platform::ModbusControl::OnComplete, this, &TModbusPanel::TransactionComplete);
+    connect(PollTimer, &platform::Timer::OnTimer, this, &TModbusPanel::PollTimerTick);
+    connect(PayloadTimer, &platform::Timer::OnTimer, this, &TModbusPanel::PayloadTimerTick);
+    connect(StopTimer, &platform::Timer::OnTimer, this, &TModbusPanel::StopTimerTick);
+}
+
+TModbusPanel::~TModbusPanel()
+{
+    PollTimer->setEnabled(false);
+    PayloadTimer->setEnabled(false);
+    StopTimer->setEnabled(false);
+}
+
+bool TModbusPanel::readWhole(const QString &text, int &value)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+bool TModbusPanel::readSwitch(const QString &text, bool &value)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        value = true;
+        return true;
+    }
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+        value = false;
+        return true;
+    }
+    int number = 0;
+    if (!readWhole(t, number))
+        return false;
+    value = number != 0;
+    return true;
+}
+
+// ---- profile
+
+void TModbusPanel::LoadProfile()
+{
+    // A bad device section must not leave the lists of the previous profile behind: build them from what loaded.
+    std::exception_ptr failure;
+    try {
+        LoadDevices();
+    } catch (const AppTools::ConvertError &) {
+        failure = std::current_exception();
+    }
+    BuildPollList();
+    BuildWriteList();
+    CreateDeviceGrids();
+    PollIndex = 0;
+    WriteIndex = 0;
+    if (failure)
+        std::rethrow_exception(failure);
+
+    ReadSettings();
+    int delay = 0;
+    if (!readWhole(CommPort.DelayBetween, delay))
+        throw AppTools::ConvertError(
+            QStringLiteral("[CommInitModbus] DelayBetween \"%1\" of %2 is not a valid whole number")
+                .arg(CommPort.DelayBetween, SettingsFile));
+    PollTimer->setInterval(delay);
+    int times = 0;
+    if (!readWhole(CommPort.TimesBeforeNoCommError, times))
+        throw AppTools::ConvertError(
+            QStringLiteral("[CommInitModbus] TimesBeforeNoCommError \"%1\" of %2 is not a valid whole number")
+                .arg(CommPort.TimesBeforeNoCommError, SettingsFile));
+    StopTimer->setEnabled(false);
+    StopTimer->setInterval(StopInterval);
+}
+
+void TModbusPanel::LoadDevices()
+{
+    if (DataRoot.isEmpty())
+        return;
+    Devices.Clear();
+    const platform::IniFile profile(ProfileFile);
+    const QStringList sections = profile.readSections();
+    if (sections.isEmpty()) {
+        setStatusText(Labels.LabelPortEmptyFile);
+        return;
+    }
+    for (const QString &section : sections) {
+        if (!section.contains(QLatin1String("Device"))) {
+            setStatusText(Labels.LabelPortClosed);
+            continue;
+        }
+        const QStringList keys = profile.readSection(section);
+        const bool hasEnable = std::any_of(keys.begin(), keys.end(), [](const QString &k) {
+            return k.compare(QLatin1String("Enable"), Qt::CaseInsensitive) == 0;
+        });
+        if (!hasEnable)
+            continue;
+
+        auto device = std::make_unique<TMDevice>();
+        const QStringList lines = profile.readSectionValues(section);
+        if (lines.size() > 1) {
+            QString key, value;
+            splitEntry(lines.first(), key, value);
+            if (!readSwitch(value, device->Enabled))
+                throw AppTools::ConvertError(
+                    QStringLiteral("Profile %1, section [%2]: \"%3\" is not a valid switch (true, false or a number)")
+                        .arg(ProfileFile, section, lines.first()));
+            for (int k = 1; k < lines.size(); ++k) {
+                splitEntry(lines.at(k), key, value);
+                const QString record =
+                    endedBySemicolon(value) + section + QLatin1Char(';') + QString::number(k - 1) + QLatin1Char(';');
+                if (key.startsWith(QLatin1Char('R')))
+                    device->ReadRequests << record;
+                else if (key.startsWith(QLatin1Char('W')))
+                    device->WriteRequests << record;
+            }
+        }
+        device->Name = section;
+        Devices.Add(std::move(device));
+    }
+}
+
+void TModbusPanel::BuildPollList()
+{
+    PollList.clear();
+    for (int i = 0; i < Devices.Count(); ++i) {
+        const TMDevice *device = Devices.GetItem(i);
+        if (device->Enabled)
+            PollList << device->ReadRequests;
+    }
+}
+
+void TModbusPanel::BuildWriteList()
+{
+    WriteList.clear();
+    for (int i = 0; i < Devices.Count(); ++i) {
+        const TMDevice *device = Devices.GetItem(i);
+        if (device->Enabled)
+            WriteList << device->WriteRequests;
+    }
+}
+
+void TModbusPanel::CreateDeviceGrids()
+{
+    for (int i = 0; i < Devices.Count(); ++i) {
+        TMDevice *device = Devices.GetItem(i);
+        device->Grids.clear();
+        for (const QString &request : std::as_const(device->ReadRequests)) {
+            auto grid = std::make_unique<platform::StringGrid>();
+            FillGridFromSection(AppTools::GetRecordField(request, 4), *grid);
+            device->Grids.push_back(std::move(grid));
+        }
+    }
+}
+
+void TModbusPanel::FillGridFromSection(const QString &Section, platform::StringGrid &Grid)
+{
+    if (DataRoot.isEmpty())
+        return;
+    QStringList rows;
+    QString key, value;
+    for (const QString &line : platform::IniFile(ProfileFile).readSectionValues(Section)) {
+        splitEntry(line, key, value);
+        rows << endedBySemicolon(value) + key + QLatin1Char(';');
+    }
+    AppTools::ListToGrid(rows, Grid);
+}
+
+// ---- lists and lookups
+
+void TModbusPanel::ClearPollList()
+{
+    PollList.clear();
+    PollIndex = 0;
+}
+
+void TModbusPanel::AddPollRequest(const QString &Record)
+{
+    PollList << Record;
+    PollIndex = 0;
+}
+
+int TModbusPanel::DeviceIndexByName(const QString &Name) const
+{
+    for (int i = 0; i < Devices.Count(); ++i) {
+        if (Devices.GetItem(i)->Name.compare(Name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return Devices.Count();
+}
+
+int TModbusPanel::NodeAddressOfDevice(const QString &Name) const
+{
+    for (int i = 0; i < Devices.Count(); ++i) {
+        const TMDevice *device = Devices.GetItem(i);
+        if (device->Name != Name)
+            continue;
+        if (device->ReadRequests.isEmpty())
+            throw AppTools::ListIndexError(QStringLiteral("Device %1 has no read request").arg(Name));
+        int node = -1;
+        return readWhole(AppTools::GetRecordField(device->ReadRequests.first(), 0), node) ? node : -1;
+    }
+    return -1;
+}
+
+int TModbusPanel::WriteIndexOfDevice(int Index) const
+{
+    int position = 0;
+    for (int i = 0; i < Devices.Count(); ++i) {
+        const TMDevice *device = Devices.GetItem(i);
+        if (!device->Enabled)
+            continue;
+        if (i == Index)
+            return device->WriteRequests.isEmpty() ? -1 : position;
+        position += int(device->WriteRequests.size());
+    }
+    return -1;
+}
+
+// ---- write slot
+
+void TModbusPanel::WaitWriteTaken()
+{
+    int rounds = 0;
+    while (WritePending == 1 && rounds < WaitRounds) {
+        ++rounds;
+        platform::PumpWait(1);
+    }
+    WaitWriteCount = rounds;
+}
+
+void TModbusPanel::WaitWriteComplete()
+{
+    int rounds = 0;
+    while (WriteComplete == 0 && rounds < WaitRounds) {
+        ++rounds;
+        platform::PumpWait(1);
+    }
+    WaitCompleteCount = rounds;
+}
+
+void TModbusPanel::ArmPollTimer()
+{
+    if (StopRequested == 1)
+        StopTimer->setEnabled(true);
+    else
+        PollTimer->setEnabled(true);
+}
+
+void TModbusPanel::DoCycleDone()
+{
+    emit OnCycleDone(this);
+}
+
+void TModbusPanel::DoPingTestDone()
+{
+    emit OnPingTestDone(this);
+}
+
+// ---- poll cycle
+
+void TModbusPanel::PollTimerTick()
+{
+    try {
+        pollTick();
+    } catch (const std::exception &e) {
+        logHandlerError("PollTimerTick", e.what());
+    }
+}
+
+void TModbusPanel::pollTick()
+{
+    // One transaction at a time: a tick that comes while one is under way waits for its completion to re-arm.
+    if (m_inFlight)
+        return;
+
+    if (PingMode == 1) {
+        if (PingAddress.isEmpty())
+            return;
+        const Request ping{
+            PingAddress, QStringLiteral("17"), QStringLiteral("0"), QStringLiteral("1"), QString(), QString(),
+            QString()};
+        AddDebugLine(QStringLiteral("Ping device:  PortNum -> ") + CommPort.CommAdapter);
+        AddDebugLine(QStringLiteral("PingData -> "));
+        for (const QString &field :
+             {ping.node, ping.function, ping.offset, ping.quantity, ping.group, ping.device, ping.slot})
+            AddDebugLine(field);
+        startRequest(Kind::Ping, QString(), ping);
+        return;
+    }
+
+    QString record;
+    Kind kind = Kind::Poll;
+    if (WritePending == 1) {
+        if (WriteIndex < 0 || WriteIndex >= WriteList.size()) {
+            failSlotWrite(QStringLiteral("Write refused, no write request at index %1").arg(WriteIndex));
+            return;
+        }
+        record = WriteList.at(WriteIndex);
+        kind = Kind::Write;
+        AddDebugLine(QStringLiteral("Write device: ") + record);
+    } else {
+        const int n = int(PollList.size());
+        const int p = PollIndex;
+        if (p == CycleFinished && n > 0) {
+            PollIndex = 0;
+        } else if (p >= 0 && p < n - 1) {
+            PollIndex = p + 1;
+        } else if (n > 0 && p == n - 1) {
+            // Finish before telling anyone, so a handler that re-arms the poll timer at once is not undone here.
+            PollIndex = CycleFinished;
+            PollTimer->setEnabled(false);
+            DoCycleDone();
+            return;
+        } else {
+            return;
+        }
+        record = PollList.at(PollIndex);
+        AddDebugLine(QStringLiteral("Poll device: ") + record);
+    }
+
+    const QStringList fields = AppTools::ParseFields(record);
+    const auto field = [&fields](int i) { return i < fields.size() ? fields.at(i) : QString(); };
+    startRequest(kind, record, Request{field(0), field(1), field(2), field(3), field(4), field(5), field(6)});
+}
+
+void TModbusPanel::startRequest(Kind kind, const QString &record, const Request &request)
+{
+    int fc = -1;
+    if (readWhole(request.function, fc))
+        fc &= 0xFF;
+    // Only what the cycle knows how to send goes out; the slot only ever sends a single-register write.
+    const bool allowed = kind == Kind::Write ? fc == 6 : (fc == 3 || fc == 4 || fc == 6 || fc == 17);
+    if (!allowed) {
+        const QString reason = QStringLiteral("Request refused, function code -> ") + request.function;
+        if (kind == Kind::Write) {
+            failSlotWrite(reason);
+        } else {
+            AddDebugLine(reason);
+            ArmPollTimer();
+        }
+        return;
+    }
+
+    const int base = (fc == 4 || fc == 17) ? 30001 : 40001;
+    if (fc == 6)
+        ModbusControl->SetRequestRegister(0, WriteValue);
+    if (kind == Kind::Write) {
+        WritePending = 0;
+        WriteComplete = 0;
+    }
+    ModbusControl->Function_ = fc;
+    int quantity = 0;
+    if (!readWhole(request.quantity, quantity))
+        quantity = 0;
+    ModbusControl->MemQty = quantity;
+    int offset = 0;
+    if (kind == Kind::Write && WriteAddress >= 0) {
+        offset = WriteAddress;
+        WriteAddress = -1;
+    } else if (!readWhole(request.offset, offset)) {
+        offset = 0;
+    }
+    ModbusControl->MemStart = QString::number(base + offset);
+
+    // Node address marks: a whole number other than 9999 is sent; otherwise mark + "NU" + address decides by mode.
+    const QString node = request.node.trimmed();
+    QString target = node;
+    bool send = true;
+    int number = 0;
+    if (!readWhole(node, number) || number == CycleFinished) {
+        const QStringList parts = node.split(QStringLiteral("NU"));
+        if (parts.size() < 2) {
+            send = false;
+        } else {
+            const QString mark = parts.at(0);
+            if (mark == QLatin1String("W"))
+                send = PollMode != 1;
+            else if (mark == QLatin1String("I"))
+                send = PollMode != 2;
+            else if (mark == QLatin1String("WI") || mark == QLatin1String("IW"))
+                send = PollMode != 1 && PollMode != 2;
+            else if (mark.isEmpty())
+                send = false;
+            if (send && (mark == QLatin1String("W") || mark == QLatin1String("I") || mark == QLatin1String("WI") ||
+                         mark == QLatin1String("IW")))
+                target = parts.at(1);
+        }
+    }
+    ModbusControl->NodeAddress = target;
+
+    CurrentDevice = request.device;
+    if (!readWhole(request.slot, CurrentSlot))
+        CurrentSlot = 0;
+    m_kind = kind;
+    m_record = record;
+    m_function = fc;
+    m_register = offset;
+
+    if (!send) {
+        switch (kind) {
+        case Kind::Write:
+            failSlotWrite(QStringLiteral("Write skipped by node address mark -> ") + node);
+            break;
+        case Kind::Ping:
+            failPing(QStringLiteral("Ping skipped by node address mark -> ") + node);
+            break;
+        default:
+            m_answerPadded = true;
+            m_answerQty = quantity;
+            m_answer.clear();
+            PayloadTimerTick();
+            break;
+        }
+        return;
+    }
+
+    ModbusControl->AutoPollInterval = delayBetweenMs();
+    ModbusControl->AutoPollEnabled = false;
+    PollTimer->setEnabled(false);
+    m_inFlight = true;
+    ModbusControl->StartTransaction();
+}
+
+// A write that cannot go out still ends, as a failed single-register write, so its caller does not wait in vain.
+void TModbusPanel::failSlotWrite(const QString &reason)
+{
+    WritePending = 0;
+    WriteAddress = -1;
+    AddDebugLine(reason);
+    LastResult = platform::ModbusControl::ResultRefused;
+    LastResultString = reason;
+    LastFunction = 6;
+    WriteComplete = 1;
+    ArmPollTimer();
+}
+
+void TModbusPanel::failPing(const QString &reason)
+{
+    AddDebugLine(reason);
+    PingResult = QStringLiteral("Error ") + QString::number(platform::ModbusControl::ResultRefused);
+    DoPingTestDone();
+}
+
+void TModbusPanel::TransactionComplete(int n)
+{
+    try {
+        completeTransaction(n);
+    } catch (const std::exception &e) {
+        logHandlerError("TransactionComplete", e.what());
+        if (m_kind != Kind::Ping && !PollTimer->Enabled() && !PayloadTimer->Enabled() && !StopTimer->Enabled())
+            ArmPollTimer();
+    }
+}
+
+void TModbusPanel::completeTransaction(int n)
+{
+    if (!m_inFlight) {
+        AddDebugLine(QStringLiteral("Complete without a transaction under way, resultat %1").arg(n));
+        return;
+    }
+    m_inFlight = false;
+
+    StatusLed->toggle();
+    const QString resultString = ModbusControl->ResultString();
+    AddDebugLine(QStringLiteral("Complete resultat %1 %2").arg(n).arg(resultString));
+    LastResult = qint16(quint16(n));
+    LastFunction = m_function;
+    if (m_kind == Kind::Write)
+        WriteComplete = 1;
+    LastResultString = resultString;
+
+    QString identification;
+    if (n == 0) {
+        m_answerQty = ModbusControl->MemQty;
+        int node = 0;
+        m_answerPadded = !readWhole(ModbusControl->NodeAddress, node) || node == CycleFinished;
+        const int count = m_answerQty % 256 <= 0 ? m_answerQty % 256 + 256 : m_answerQty % 256;
+        m_answer.resize(count);
+        for (int i = 0; i < count; ++i)
+            m_answer[i] = quint16(ModbusControl->AnswerRegister(i));
+
+        QString dataword = QStringLiteral("dataword -> ");
+        QString length;
+        if (m_function == 3 || m_function == 4) {
+            for (int i = 1; i < ModbusControl->MemQty; ++i)
+                dataword += hex4(ModbusControl->AnswerRegister(i)) + QLatin1Char('-');
+            length = QString::number(ModbusControl->MemQty - 1);
+        } else if (m_function == 17) {
+            const int b = ModbusControl->AnswerByte(0) & 0xFF;
+            for (int i = 2; i <= b + 1; ++i)
+                identification += hex2(ModbusControl->AnswerByte(i));
+            dataword += identification;
+            length = QString::number(b + 1);
+        } else {
+            length = QStringLiteral("0");
+        }
+        AddDebugLine(dataword);
+        AddDebugLine(QStringLiteral("length ->") + length);
+    }
+
+    if (m_kind == Kind::Ping) {
+        if (n != 0) {
+            AddDebugLine(QStringLiteral("PingData result ErrorNumber -> %1").arg(n));
+            PingResult = QStringLiteral("Error %1").arg(n);
+        } else {
+            AddDebugLine(QStringLiteral("PingData result -> ") + identification);
+            PingResult = identification;
+        }
+        applyMemoLimit();
+        DoPingTestDone();
+        return;
+    }
+
+    PayloadTimer->setInterval(m_function == 6 ? AfterWriteInterval : PayloadInterval);
+    PollTimer->setInterval(m_function == 6 ? AfterWriteInterval : delayBetweenMs());
+    if (n != 0) {
+        // The failed request keeps its last answer and the cycle goes on with the next one.
+        if (n == platform::ModbusControl::ResultPortError)
+            setStatusText(Labels.LabelPortNoComm);
+        chargeFailure(n);
+        ArmPollTimer();
+    } else {
+        setStatusText(Labels.LabelPortCommOk);
+        PayloadTimer->setEnabled(true);
+    }
+    applyMemoLimit();
+}
+
+void TModbusPanel::chargeFailure(int n)
+{
+    int d = -1;
+    if (n == platform::ModbusControl::ResultNoReply) {
+        d = DeviceIndexByName(CurrentDevice);
+        if (d >= Devices.Count())
+            d = -1;
+    } else if (Devices.Count() > 0) {
+        d = 0;
+    }
+    if (d < 0) {
+        AddDebugLine(QStringLiteral("Failure charged to no device -> ") + CurrentDevice);
+        return;
+    }
+    TMDevice *device = Devices.GetItem(d);
+    const int limit = timesBeforeNoCommError();
+    ++device->ErrorCount;
+    if (device->ErrorCount > limit) {
+        setStatusText(Labels.LabelPortErrorDevice + QLatin1Char(' ') + device->Name);
+        device->ErrorCount = limit;
+    }
+}
+
+void TModbusPanel::PayloadTimerTick()
+{
+    PayloadTimer->setEnabled(false);
+    try {
+        storePayload();
+    } catch (const std::exception &e) {
+        logHandlerError("PayloadTimerTick", e.what());
+    }
+    ArmPollTimer();
+}
+
+void TModbusPanel::storePayload()
+{
+    int count = m_answerQty % 256;
+    if (count <= 0)
+        count += 256;
+    QString text;
+    text.reserve(count * 4);
+    for (int i = 0; i < count; ++i) {
+        if (m_answerPadded)
+            text += QLatin1String("0;");
+        else
+            text += QString::number(qint16(m_answer.value(i))) + QLatin1Char(';');
+    }
+    // The answer of a write to the unlock register would show the unlock value.
+    const bool secret = m_kind == Kind::Write && m_register == UnlockRegister;
+    AddDebugLine(m_answerPadded ? QStringLiteral("Padding Payload") : QStringLiteral("Payload"));
+    AddDebugLine(secret ? QStringLiteral("****") : text);
+    AddDebugLine(m_answerPadded ? QStringLiteral("End Padding Payload") : QStringLiteral("End Payload"));
+
+    const int d = DeviceIndexByName(CurrentDevice);
+    if (d >= Devices.Count())
+        return;
+    AddDebugLine(QStringLiteral("device num -> %1").arg(d));
+    TMDevice *device = Devices.GetItem(d);
+    if (m_kind == Kind::Write) {
+        device->LastWriteAnswer = text;
+    } else {
+        // A read answer goes to its read position; requests that are not the device's own keep their slot.
+        int position = device->ReadPosition(m_record);
+        if (position < 0)
+            position = CurrentSlot;
+        if (!device->StoreAnswer(position, text))
+            AddDebugLine(QStringLiteral("Answer not stored, slot -> %1").arg(CurrentSlot));
+    }
+    AddDebugLine(QStringLiteral("listnum -> %1").arg(CurrentSlot));
+    for (const QString &line : std::as_const(device->Results))
+        AddDebugLine(line);
+    device->ErrorCount = 0;
+}
+
+void TModbusPanel::flushPendingPayload()
+{
+    if (!PayloadTimer->Enabled())
+        return;
+    PayloadTimer->setEnabled(false);
+    storePayload();
+}
+
+int TModbusPanel::delayBetweenMs() const
+{
+    int delay = 0;
+    return readWhole(CommPort.DelayBetween, delay) ? delay : 1000;
+}
+
+int TModbusPanel::timesBeforeNoCommError() const
+{
+    int times = 0;
+    return readWhole(CommPort.TimesBeforeNoCommError, times) ? times : 0;
+}
+
+void TModbusPanel::logHandlerError(const char *where, const char *what)
+{
+    AddDebugLine(QStringLiteral("Error in %1: %2").arg(QLatin1String(where), QString::fromUtf8(what)));
+}

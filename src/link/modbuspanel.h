@@ -1,0 +1,215 @@
+#pragma once
+// The one path from the program to the controllers: the devices of the loaded profile, the poll cycle with its
+// write slot and ping, the port, and the synchronous register operations that bypass the cycle.
+
+#include "link/mdevice.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+class QLabel;
+
+namespace platform {
+class Led;
+class ModbusControl;
+class StringGrid;
+class Timer;
+} // namespace platform
+
+// [CommInitModbus] of the system file, as read.
+struct TCommPortParameters
+{
+    bool Enabled = false;
+    QString CommAdapter;
+    QString Commsettings;
+    QString TimeOuttrans;
+    QString DelayBetween;
+    QString DataMode;
+    QString TimesBeforeNoCommError;
+};
+
+// [ModbusPanel] of the language file: the status texts.
+struct TLabelstrings
+{
+    QString LabelPortClosed;
+    QString LabelPortOpen;
+    QString LabelPortWaiting;
+    QString LabelPortNoComm;
+    QString LabelPortCommError;
+    QString LabelPortCommOk;
+    QString LabelPortErrorDevice;
+    QString LabelPortNoDevices;
+    QString LabelPortEmptyFile;
+};
+
+class TModbusPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    // control: the bus control to host (the panel takes it over); null makes the real one.
+    explicit TModbusPanel(QWidget *Owner = nullptr, platform::ModbusControl *control = nullptr);
+    ~TModbusPanel() override;
+
+    // ---- fields (other windows read and set them directly)
+    quint8 PollMode = 0; // 0 normal, 1 maintenance tool open, 2 commissioning tool open
+    QString SettingsFile;
+    QString DataRoot; // empty: nothing is read from the profile or the system file
+    QString ProfileFile;
+    QString LanguageFile;
+    int PollIndex = 0; // position of the last polled request; 9999 = cycle finished
+    QStringList PollList;
+    QStringList WriteList;
+    QString CurrentDevice;
+    int CurrentSlot = 0;
+    platform::ModbusControl *ModbusControl = nullptr;
+    quint8 WritePending = 0;
+    quint8 PingMode = 0;
+    int AutoloadIndex = 0;
+    QString PingAddress;
+    QString PingResult;
+    quint8 StopRequested = 0;
+    quint16 WriteValue = 0;
+    int WriteIndex = 0;
+    int WriteAddress = -1; // register offset for the next write from the slot; -1 = the request's own
+    TCommPortParameters CommPort;
+    QStringList DebugMemo; // transaction log lines
+    bool DebugEnable = false;
+    TMDeviceList Devices;
+    platform::Timer *PollTimer = nullptr;
+    platform::Timer *PayloadTimer = nullptr;
+    platform::Timer *StopTimer = nullptr;
+    platform::Led *StatusLed = nullptr;
+    QLabel *StatusLabel = nullptr;
+    TLabelstrings Labels;
+    int SelectedDevice = 0;
+    int LastResult = 0;
+    QString LastResultString;
+    int WaitWriteCount = 0;
+    int WaitCompleteCount = 0;
+    int LastFunction = 0;
+    quint8 WriteComplete = 0;
+
+    // ---- paths and profile
+    void SetDataRoot(const QString &Path) { DataRoot = Path; }
+    void SetSettingsFile(const QString &Path) { SettingsFile = Path; }
+    void SetLanguageFile(const QString &Path) { LanguageFile = Path; }
+    void SetProfileFile(const QString &Path) { ProfileFile = Path; }
+    // Devices, lists, grids, settings. Throws AppTools::ConvertError for a bad profile switch or setting; the
+    // devices that did load, the lists and the grids are in place even then.
+    void LoadProfile();
+    void LoadDevices();
+    void BuildPollList();
+    void BuildWriteList();
+    void CreateDeviceGrids();
+    void FillGridFromSection(const QString &Section, platform::StringGrid &Grid);
+
+    // ---- poll cycle and write slot
+    void SetPollMode(quint8 Mode) { PollMode = Mode; }
+    void ClearPollList();
+    void AddPollRequest(const QString &Record);
+    int PollRequestCount() const { return int(PollList.size()); }
+    // First device whose name equals Name ignoring case; the device count when there is none.
+    int DeviceIndexByName(const QString &Name) const;
+    // Node address of the device named exactly Name (its first read request), -1 when there is none or it is no
+    // number. Throws AppTools::ListIndexError for a device without read requests.
+    int NodeAddressOfDevice(const QString &Name) const;
+    // Position in WriteList of the first write request of device Index; -1 when it has none there.
+    int WriteIndexOfDevice(int Index) const;
+    void WaitWriteTaken();
+    void WaitWriteComplete();
+    // Switches the stop timer on while a stop is requested, else the poll timer.
+    void ArmPollTimer();
+
+    // ---- settings, port, stop, ping
+    // Throws AppTools::ConvertError for a missing or bad DebugEnable or Enabled (the rest is then not read).
+    void ReadSettings();
+    // Throws AppTools::ConvertError for a CommAdapter without digits or a TimeOuttrans that is no whole number.
+    void OpenPort();
+    void ClosePort();
+    // The four numbers of a 16-digit identification; List stays empty for any other text.
+    static void SplitIdentification(QStringList &List, const QString &Text);
+
+    // ---- synchronous operations: each runs to its end, without pumping events, on the selected device's node
+    QString ReadHoldingRegisters(quint16 Register, int Quantity);
+    QString ReadInputRegisters(quint16 Register, int Quantity);
+    QString WriteSingleRegister(quint16 Register, int Value);
+    QString WriteMultipleRegisters(quint16 Register, int Quantity, const QString &Values);
+    QString ProtectedReadBlock(quint16 Register, int Quantity, quint16 Area);
+    QString ProtectedWriteBlock(quint16 Register, int Quantity, quint16 Area, const QString &Values);
+    QString OpenComm();
+    QString CloseComm();
+
+    // ---- debug memo
+    void AddDebugLine(const QString &Line);
+    // The memo as a debug log file below DataRoot; the file's path, or empty when it could not be written.
+    QString SaveDebugLog();
+
+    virtual void DoCycleDone();
+    virtual void DoPingTestDone();
+
+    // Handlers of the timers and the control; they never let an exception out.
+    void PollTimerTick();
+    void TransactionComplete(int n);
+    void PayloadTimerTick();
+    void StopTimerTick();
+
+signals:
+    void OnCycleDone(QObject *Sender);
+    void OnPingTestDone(QObject *Sender);
+    void StatusTextChanged(const QString &text);
+
+private:
+    enum class Kind
+    {
+        None,
+        Poll,
+        Write,
+        Ping
+    };
+    struct Request
+    {
+        QString node, function, offset, quantity, group, device, slot;
+    };
+
+    // A whole number in decimal (blanks around it allowed), within 32 bits.
+    static bool readWhole(const QString &text, int &value);
+    // "true"/"false" in any case, or a whole number (0 false).
+    static bool readSwitch(const QString &text, bool &value);
+
+    void pollTick();
+    void completeTransaction(int n);
+    void startRequest(Kind kind, const QString &record, const Request &request);
+    void failSlotWrite(const QString &reason);
+    void failPing(const QString &reason);
+    void storePayload();
+    void flushPendingPayload();
+    void chargeFailure(int n);
+    void applyMemoLimit();
+    void setStatusText(const QString &text);
+    void logHandlerError(const char *where, const char *what);
+    int delayBetweenMs() const;
+    int timesBeforeNoCommError() const;
+
+    bool syncNode(QString &error);
+    int runSync(int function, int memStart, int quantity);
+    QString syncPayload() const;
+    bool unlockValue(int &value);
+    bool unlockSequence(quint16 Area, QString &failure);
+    bool checkBlockWrite(int Quantity, const QString &Values, QVector<int> &values, QString &failure);
+    QString writeBlocks(quint16 Register, int Quantity, const QVector<int> &values);
+
+    // The transaction under way and the answer it left for the payload step, taken when it completed so that
+    // nothing done on the control in between can change what is stored.
+    Kind m_kind = Kind::None;
+    QString m_record;
+    int m_function = 0;
+    int m_register = 0;
+    bool m_inFlight = false;
+    bool m_answerPadded = false;
+    int m_answerQty = 0;
+    QVector<quint16> m_answer;
+
+    bool m_closing = false;
+};

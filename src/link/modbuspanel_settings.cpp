@@ -1,0 +1,204 @@
+// The link's settings and status texts, the port, the stop request, the identification and the debug memo.
+
+#include "modbuspanel.h"
+
+#include "apptools.h"
+#include "platform/inifile.h"
+#include "platform/led.h"
+#include "platform/modbuscontrol.h"
+#include "platform/textfile.h"
+#include "platform/timer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLabel>
+
+namespace {
+
+constexpr int MemoLimit = 100000;
+constexpr int BusyWaitMs = 100;
+
+// Restores a flag however the scope ends.
+class FlagGuard
+{
+public:
+    explicit FlagGuard(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~FlagGuard() { m_flag = false; }
+
+private:
+    bool &m_flag;
+};
+
+// Hexadecimal digits only (no sign, no prefix); 0 for anything else.
+qint64 hexValue(const QString &text)
+{
+    qint64 value = 0;
+    for (const QChar c : text) {
+        const int digit = QStringLiteral("0123456789ABCDEF").indexOf(c.toUpper());
+        if (digit < 0)
+            return 0;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+void TModbusPanel::ReadSettings()
+{
+    if (DataRoot.isEmpty())
+        return;
+    const QString section = QStringLiteral("CommInitModbus");
+    const platform::IniFile system(SettingsFile);
+    CommPort.CommAdapter = system.readString(section, QStringLiteral("CommAdapter"));
+    CommPort.Commsettings = system.readString(section, QStringLiteral("Commsettings"));
+    CommPort.TimeOuttrans = system.readString(section, QStringLiteral("TimeOuttrans"));
+    CommPort.DelayBetween = system.readString(section, QStringLiteral("DelayBetween"));
+    CommPort.DataMode = system.readString(section, QStringLiteral("DataMode"));
+    CommPort.TimesBeforeNoCommError = system.readString(section, QStringLiteral("TimesBeforeNoCommError"));
+
+    const auto requireSwitch = [&](const QString &key) {
+        bool value = false;
+        const QString text = system.readString(section, key);
+        if (!system.valueExists(section, key))
+            throw AppTools::ConvertError(QStringLiteral("[%1] %2 is missing in %3").arg(section, key, SettingsFile));
+        if (!readSwitch(text, value))
+            throw AppTools::ConvertError(
+                QStringLiteral("[%1] %2 \"%3\" of %4 is not a valid switch (true, false or a number)")
+                    .arg(section, key, text, SettingsFile));
+        return value;
+    };
+    DebugEnable = requireSwitch(QStringLiteral("DebugEnable"));
+    CommPort.Enabled = requireSwitch(QStringLiteral("Enabled"));
+
+    const QString texts = QStringLiteral("ModbusPanel");
+    const platform::IniFile language(LanguageFile);
+    Labels.LabelPortClosed = language.readString(texts, QStringLiteral("LabelPortClosed"));
+    Labels.LabelPortOpen = language.readString(texts, QStringLiteral("LabelPortOpen"));
+    Labels.LabelPortWaiting = language.readString(texts, QStringLiteral("LabelPortWaiting"));
+    Labels.LabelPortNoComm = language.readString(texts, QStringLiteral("LabelPortNoComm"));
+    Labels.LabelPortCommError = language.readString(texts, QStringLiteral("LabelPortCommError"));
+    Labels.LabelPortCommOk = language.readString(texts, QStringLiteral("LabelPortCommOk"));
+    Labels.LabelPortErrorDevice = language.readString(texts, QStringLiteral("LabelPortErrorDevice"));
+    Labels.LabelPortNoDevices = language.readString(texts, QStringLiteral("LabelPortNoDevices"));
+    Labels.LabelPortEmptyFile = language.readString(texts, QStringLiteral("LabelPortEmptyFile"));
+}
+
+void TModbusPanel::OpenPort()
+{
+    int adapter = 0;
+    if (AppTools::ParseInt(CommPort.CommAdapter, adapter) != 0)
+        throw AppTools::ConvertError(
+            QStringLiteral("[CommInitModbus] CommAdapter \"%1\" names no port number").arg(CommPort.CommAdapter));
+    if (adapter == 0)
+        return;
+    int timeout = 0;
+    if (!readWhole(CommPort.TimeOuttrans, timeout))
+        throw AppTools::ConvertError(QStringLiteral("[CommInitModbus] TimeOuttrans \"%1\" is not a valid whole number")
+                                         .arg(CommPort.TimeOuttrans));
+
+    // Opening an open port takes the new properties; the control moves to another port by itself.
+    ModbusControl->Adapter = adapter;
+    ModbusControl->AdapterName = CommPort.CommAdapter;
+    ModbusControl->SystemFile = SettingsFile;
+    ModbusControl->CommSettings = CommPort.Commsettings;
+    ModbusControl->TimeoutTrans = timeout;
+    ModbusControl->setEnabled(true);
+    setStatusText(Labels.LabelPortCommOk);
+}
+
+void TModbusPanel::ClosePort()
+{
+    if (StopRequested != 1 || m_closing)
+        return;
+    FlagGuard closing(m_closing);
+
+    PollTimer->setEnabled(false);
+    flushPendingPayload();
+    while (ModbusControl->Busy()) {
+        platform::PumpWait(BusyWaitMs);
+        setStatusText(Labels.LabelPortWaiting);
+    }
+    // The completion of the last transaction may still be queued behind the control's idle state.
+    for (int i = 0; m_inFlight && i < 50; ++i)
+        platform::PumpWait(10);
+    m_inFlight = false;
+    // What ran meanwhile may have re-armed the cycle; an answer that arrived is stored, not lost.
+    PollTimer->setEnabled(false);
+    StopTimer->setEnabled(false);
+    flushPendingPayload();
+    if (StopRequested != 1)
+        return; // a start (another ping, logging) came in while we waited: the port stays open
+
+    ModbusControl->setEnabled(false);
+    ModbusControl->ReleasePort();
+    setStatusText(Labels.LabelPortClosed);
+    StatusLed->setActive(false);
+    StopRequested = 0;
+}
+
+void TModbusPanel::StopTimerTick()
+{
+    StopTimer->setEnabled(false);
+    try {
+        ClosePort();
+    } catch (const std::exception &e) {
+        logHandlerError("StopTimerTick", e.what());
+    }
+}
+
+void TModbusPanel::SplitIdentification(QStringList &List, const QString &Text)
+{
+    List.clear();
+    if (Text.size() != 16)
+        return;
+    List << QString::number(qint32(quint32(hexValue(Text.mid(0, 8))))) << QString::number(hexValue(Text.mid(8, 2)))
+         << QString::number(hexValue(Text.mid(10, 2))) << QString::number(hexValue(Text.mid(12, 4)));
+}
+
+void TModbusPanel::AddDebugLine(const QString &Line)
+{
+    DebugMemo.append(Line);
+}
+
+QString TModbusPanel::SaveDebugLog()
+{
+    if (DataRoot.isEmpty())
+        return QString();
+    const QString folder = QDir(DataRoot).filePath(QStringLiteral("log/systemlog"));
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + AppTools::TimeStampDigits(QDateTime::currentDateTime()) +
+                         QStringLiteral("debug.log");
+    return platform::writeTextLines(path, DebugMemo) ? path : QString();
+}
+
+// Checked after every completed transaction, failed ones too, so a dead link cannot grow the memo without end.
+void TModbusPanel::applyMemoLimit()
+{
+    if (DebugMemo.size() <= MemoLimit)
+        return;
+    if (DebugEnable)
+        SaveDebugLog();
+    DebugMemo.clear();
+}
+
+void TModbusPanel::setStatusText(const QString &text)
+{
+    StatusLabel->setText(text);
+    emit StatusTextChanged(text);
+}
+
+QString TModbusPanel::OpenComm()
+{
+    StopRequested = 0;
+    ReadSettings();
+    OpenPort();
+    return QStringLiteral("_Succes");
+}
+
+QString TModbusPanel::CloseComm()
+{
+    StopRequested = 1;
+    ClosePort();
+    return QStringLiteral("_Succes");
+}
