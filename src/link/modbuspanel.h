@@ -127,6 +127,9 @@ public:
     void ReadSettings();
     // Throws AppTools::ConvertError for a CommAdapter without digits or a TimeOuttrans that is no whole number.
     void OpenPort();
+    // A device path, or a name whose digits give a port number other than 0.
+    static bool IsDevicePath(const QString &CommAdapter);
+    static bool PortCanOpen(const QString &CommAdapter);
     void ClosePort();
     // The four numbers of a 16-digit identification; List stays empty for any other text.
     static void SplitIdentification(QStringList &List, const QString &Text);

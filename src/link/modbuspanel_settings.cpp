@@ -84,13 +84,26 @@ void TModbusPanel::ReadSettings()
     Labels.LabelPortEmptyFile = language.readString(texts, QStringLiteral("LabelPortEmptyFile"));
 }
 
+bool TModbusPanel::IsDevicePath(const QString &CommAdapter)
+{
+    // A port the machine lists by its device path has no number of its own: it opens by its path.
+    return CommAdapter.trimmed().startsWith(QLatin1Char('/'));
+}
+
+bool TModbusPanel::PortCanOpen(const QString &CommAdapter)
+{
+    int adapter = 0;
+    return IsDevicePath(CommAdapter) || (AppTools::ParseInt(CommAdapter, adapter) == 0 && adapter != 0);
+}
+
 void TModbusPanel::OpenPort()
 {
     int adapter = 0;
-    if (AppTools::ParseInt(CommPort.CommAdapter, adapter) != 0)
+    const bool devicePath = IsDevicePath(CommPort.CommAdapter);
+    if (!devicePath && AppTools::ParseInt(CommPort.CommAdapter, adapter) != 0)
         throw AppTools::ConvertError(
             QStringLiteral("[CommInitModbus] CommAdapter \"%1\" names no port number").arg(CommPort.CommAdapter));
-    if (adapter == 0)
+    if (!devicePath && adapter == 0)
         return;
     int timeout = 0;
     if (!readWhole(CommPort.TimeOuttrans, timeout))

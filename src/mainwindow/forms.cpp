@@ -2,6 +2,7 @@
 
 #include "closedialog.h"
 #include "datetimeform.h"
+#include "formmain.h"
 #include "infodialog.h"
 #include "languagedialog.h"
 #include "splashscreen.h"
@@ -25,7 +26,7 @@ void CreateFirstWindowGroup()
     // TFormMain, Tlanguagedialog, TFormClosedialog, Tdatetimeform, TWartungPopupForm, TBetriebsStundenForm,
     // TServiceberichtForm, TInfoDialogForm, TBetriebnametool, TTestForm, TWartungtool, TPIViewForm:
     // each is added here, in this order, as it is built.
-    // TFormMain
+    FormMain = new TFormMain();
     languagedialog = new Tlanguagedialog();
     FormClosedialog = new TFormClosedialog();
     datetimeform = new Tdatetimeform();
@@ -41,7 +42,7 @@ void CreateSecondWindowGroup()
 
 QWidget *ApplicationMainWindow()
 {
-    return nullptr;
+    return FormMain;
 }
 
 void FreeWindows()
@@ -50,5 +51,6 @@ void FreeWindows()
     freeWindow(datetimeform);
     freeWindow(FormClosedialog);
     freeWindow(languagedialog);
+    freeWindow(FormMain);
     freeWindow(Splashscreen);
 }

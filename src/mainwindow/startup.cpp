@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "formmain.h"
 #include "forms.h"
 #include "splashscreen.h"
 #include "platform/process.h"
@@ -58,6 +59,11 @@ bool StartKorvel()
 
     // Hidden, not freed: the paths record stays in use for the whole run.
     Splashscreen->hide();
+    if (FormMain) {
+        FormMain->show();
+        // The main window's own start runs once the message loop runs, never inside the waits above.
+        FormMain->InitTimer->setEnabled(true);
+    }
     return true;
 }
 

@@ -12,6 +12,9 @@
 #include <condition_variable>
 #include <deque>
 #include <modbus.h>
+#include <poll.h>
+#include <unistd.h>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -199,7 +202,6 @@ struct ModbusControl::Private
     QString device;
     LineSettings line;
     int timeoutMs = 1000;
-    bool flushBeforeNext = false;
 
     std::mutex queueMutex;
     std::condition_variable wake;
@@ -212,6 +214,7 @@ struct ModbusControl::Private
     void closeLocked();
     QString openLocked(const QString &name, const QString &newDevice, const LineSettings &newLine, int timeout);
     Outcome execute(const Request &request); // with portMutex held
+    void drainLateReply();                   // with portMutex held
     void startWorker();
     void workerLoop();
     void post(quint64 generation, bool ownsBusy, const Outcome &outcome);
@@ -225,7 +228,6 @@ void ModbusControl::Private::closeLocked()
         ctx = nullptr;
     }
     device.clear();
-    flushBeforeNext = false;
 }
 
 QString ModbusControl::Private::openLocked(const QString &name, const QString &newDevice, const LineSettings &newLine,
@@ -258,15 +260,31 @@ QString ModbusControl::Private::openLocked(const QString &name, const QString &n
     return QString();
 }
 
+// After a time-out the slave may still answer. A request sent into that answer would take it for its own (same
+// node, function and size look alike), so wait until the line has been quiet for a while and drop what came.
+void ModbusControl::Private::drainLateReply()
+{
+    const int fd = modbus_get_socket(ctx);
+    if (fd < 0)
+        return;
+    const int quietMs = std::min(timeoutMs, 250);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * timeoutMs);
+    char discard[256];
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, quietMs) <= 0)
+            return;
+        if (::read(fd, discard, sizeof discard) <= 0)
+            return;
+    }
+}
+
 Outcome ModbusControl::Private::execute(const Request &request)
 {
     if (!ctx)
         return failure(ResultPortError, QStringLiteral("port not open"));
-    if (flushBeforeNext) {
-        // A reply that came in late after the last failure must not be taken for this one's.
-        modbus_flush(ctx);
-        flushBeforeNext = false;
-    }
+    // An RTU reply carries no start address: anything still on the line would be taken for this answer.
+    modbus_flush(ctx);
     if (modbus_set_slave(ctx, request.node) == -1)
         return failure(ResultRefused,
                        QStringLiteral("node address %1 refused (%2)").arg(request.node).arg(libraryMessage(errno)));
@@ -310,13 +328,13 @@ Outcome ModbusControl::Private::execute(const Request &request)
 
     if (rc == -1) {
         const int error = errno;
+        if (error == ETIMEDOUT)
+            drainLateReply();
         modbus_flush(ctx);
-        flushBeforeNext = true;
         return failureFromErrno(error, request, timeoutMs);
     }
     if (rc != expected) {
         modbus_flush(ctx);
-        flushBeforeNext = true;
         return failure(ResultInvalidReply, QStringLiteral("invalid reply from node %1 (%2 values instead of %3)")
                                                .arg(request.node)
                                                .arg(rc)

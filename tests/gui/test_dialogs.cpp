@@ -2,13 +2,14 @@
 // the countdown, the notice window and the date-time entry.
 #include "mainwindow/closedialog.h"
 #include "mainwindow/datetimeform.h"
+#include "mainwindow/formmain.h"
+#include "platform/timer.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/infodialog.h"
 #include "mainwindow/languagedialog.h"
 #include "mainwindow/splashscreen.h"
 #include "mainwindow/startup.h"
 #include "platform/inifile.h"
-#include "platform/timer.h"
 #include "support/testsupport.h"
 
 #include <QDateEdit>
@@ -71,6 +72,8 @@ private slots:
         m_root = testsupport::useSampleCopy(*m_dir);
         testsupport::ScopedPrompts script;
         QVERIFY(StartKorvel());
+        // These tests are about the dialogs: the main window's own start (the port scan) stays off.
+        FormMain->InitTimer->setEnabled(false);
         QVERIFY(script->failures().isEmpty());
         QVERIFY(languagedialog && FormClosedialog && datetimeform && InfoDialogForm);
         QVERIFY(!RestartRequested());

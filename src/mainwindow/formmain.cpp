@@ -1,0 +1,591 @@
+#include "formmain.h"
+
+#include "forms.h"
+#include "languagedialog.h"
+#include "splashscreen.h"
+#include "startup.h"
+#include "link/apptools.h"
+#include "link/datalogobserver.h"
+#include "link/modbuspanel.h"
+#include "platform/inifile.h"
+#include "platform/led.h"
+#include "platform/localeformat.h"
+#include "platform/stringgrid.h"
+#include "platform/textfile.h"
+#include "platform/timer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TFormMain *FormMain = nullptr;
+
+namespace {
+// "true"/"false" in any case or a number; anything else counts as off.
+bool readBooleanWord(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    bool isNumber = false;
+    const int n = t.toInt(&isNumber);
+    return isNumber && n != 0;
+}
+
+bool isTrueSwitch(const QString &text)
+{
+    return text.toLower() == QLatin1String("true");
+}
+
+QLabel *panelCaption(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setStyleSheet(QStringLiteral("font-weight: bold; padding: 3px 4px; background: palette(mid);"));
+    return label;
+}
+} // namespace
+
+TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FormMain"));
+    buildControls();
+    buildMenus();
+    FormCreate();
+}
+
+TFormMain::~TFormMain()
+{
+    delete ModbusPanel;
+    delete DatalogObserver;
+}
+
+void TFormMain::buildControls()
+{
+    auto *central = new QWidget(this);
+    auto *splitter = new QSplitter(Qt::Horizontal, central);
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(4, 4, 4, 0);
+    centralLayout->addWidget(splitter);
+    setCentralWidget(central);
+
+    PanelGroupSetpoints = new QWidget(splitter);
+    PanelGroupSetpoints->setObjectName(QStringLiteral("PanelGroupSetpoints"));
+    auto *groupLayout = new QVBoxLayout(PanelGroupSetpoints);
+    groupLayout->setContentsMargins(0, 0, 0, 0);
+    groupLayout->setSpacing(2);
+    auto *innerSplit = new QSplitter(Qt::Vertical, PanelGroupSetpoints);
+    groupLayout->addWidget(innerSplit);
+
+    CategoryPanelSetpoints = new QWidget(innerSplit);
+    CategoryPanelSetpoints->setObjectName(QStringLiteral("CategoryPanelSetpoints"));
+    auto *setpointsLayout = new QVBoxLayout(CategoryPanelSetpoints);
+    setpointsLayout->setContentsMargins(0, 0, 0, 0);
+    setpointsLayout->setSpacing(0);
+    CategoryPanelSetpointsCaption = panelCaption(QStringLiteral("CategoryPanelSetpointsCaption"), CategoryPanelSetpoints);
+    SetpointTreeView = new QTreeWidget(CategoryPanelSetpoints);
+    SetpointTreeView->setObjectName(QStringLiteral("SetpointTreeView"));
+    SetpointTreeView->setHeaderHidden(true);
+    setpointsLayout->addWidget(CategoryPanelSetpointsCaption);
+    setpointsLayout->addWidget(SetpointTreeView);
+
+    CategoryPanelDebug = new QWidget(innerSplit);
+    CategoryPanelDebug->setObjectName(QStringLiteral("CategoryPanelDebug"));
+    auto *debugLayout = new QVBoxLayout(CategoryPanelDebug);
+    debugLayout->setContentsMargins(0, 0, 0, 0);
+    debugLayout->setSpacing(0);
+    CategoryPanelDebugCaption = panelCaption(QStringLiteral("CategoryPanelDebugCaption"), CategoryPanelDebug);
+    MemoEventLog = new QPlainTextEdit(CategoryPanelDebug);
+    MemoEventLog->setObjectName(QStringLiteral("MemoEventLog"));
+    MemoEventLog->setReadOnly(true);
+    MemoEventLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoEventLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MemoEventLog->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    debugLayout->addWidget(CategoryPanelDebugCaption);
+    debugLayout->addWidget(MemoEventLog);
+    innerSplit->setStretchFactor(0, 3);
+    innerSplit->setStretchFactor(1, 2);
+
+    auto *right = new QWidget(splitter);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(2);
+    TheTab = new QTabWidget(right);
+    TheTab->setObjectName(QStringLiteral("TheTab"));
+    TabSetpoint = new QWidget;
+    TabSetpoint->setObjectName(QStringLiteral("TabSetpoint"));
+    TabGraph = new QWidget;
+    TabGraph->setObjectName(QStringLiteral("TabGraph"));
+    TheTab->addTab(TabSetpoint, QStringLiteral("Setpoint"));
+    TheTab->addTab(TabGraph, QStringLiteral("Graph"));
+    SetpointGrid = new platform::StringGrid(TabSetpoint);
+    SetpointGrid->setObjectName(QStringLiteral("SetpointGrid"));
+    auto *setpointPage = new QVBoxLayout(TabSetpoint);
+    setpointPage->setContentsMargins(0, 0, 0, 0);
+    setpointPage->addWidget(SetpointGrid);
+    graph = new QWidget(TabGraph);
+    graph->setObjectName(QStringLiteral("graph"));
+    auto *graphPage = new QVBoxLayout(TabGraph);
+    graphPage->setContentsMargins(0, 0, 0, 0);
+    graphPage->addWidget(graph);
+
+    TrafficButton = new QPushButton(TheTab);
+    TrafficButton->setObjectName(QStringLiteral("TrafficButton"));
+    TrafficButton->setMinimumWidth(110);
+    TheTab->setCornerWidget(TrafficButton, Qt::TopRightCorner);
+    connect(TrafficButton, &QPushButton::clicked, this, [this] { TrafficButtonClick(); });
+    connect(TheTab, &QTabWidget::currentChanged, this, [this] { TheTabChange(); });
+
+    GraphControlsPanel = new QWidget(right);
+    GraphControlsPanel->setObjectName(QStringLiteral("GraphControlsPanel"));
+    GraphControlsPanel->setFixedHeight(20);
+    auto *graphControls = new QHBoxLayout(GraphControlsPanel);
+    graphControls->setContentsMargins(0, 0, 0, 0);
+    graphControls->setSpacing(2);
+    GraphScrollBar = new QScrollBar(Qt::Horizontal, GraphControlsPanel);
+    GraphScrollBar->setObjectName(QStringLiteral("GraphScrollBar"));
+    ZoomOutButton = new QPushButton(QStringLiteral("-"), GraphControlsPanel);
+    ZoomOutButton->setObjectName(QStringLiteral("ZoomOutButton"));
+    ZoomInButton = new QPushButton(QStringLiteral("+"), GraphControlsPanel);
+    ZoomInButton->setObjectName(QStringLiteral("ZoomInButton"));
+    for (QPushButton *b : {ZoomOutButton, ZoomInButton})
+        b->setFixedSize(20, 20);
+    ZoomLabel = new QLabel(QStringLiteral("Zoom: 1"), GraphControlsPanel);
+    ZoomLabel->setObjectName(QStringLiteral("ZoomLabel"));
+    ZoomLabel->setMinimumWidth(60);
+    graphControls->addWidget(GraphScrollBar, 1);
+    graphControls->addWidget(ZoomOutButton);
+    graphControls->addWidget(ZoomInButton);
+    graphControls->addWidget(ZoomLabel);
+    rightLayout->addWidget(TheTab, 1);
+    rightLayout->addWidget(GraphControlsPanel);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 4);
+    splitter->setSizes({300, 1100});
+
+    // Status bar: link LED and text, progress, power meters, version.
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        StatusBarPanels[i] = new QWidget(bar);
+        StatusBarPanels[i]->setObjectName(QStringLiteral("StatusBarPanel%1").arg(i));
+        auto *panelLayout = new QHBoxLayout(StatusBarPanels[i]);
+        panelLayout->setContentsMargins(2, 0, 2, 0);
+        panelLayout->setSpacing(4);
+    }
+    StatusBarPanels[0]->setFixedWidth(200);
+    StatusBarPanels[2]->setFixedWidth(250);
+    StatusBarPanels[3]->setFixedWidth(170);
+    bar->addWidget(StatusBarPanels[0]);
+    bar->addWidget(StatusBarPanels[1], 1);
+    bar->addPermanentWidget(StatusBarPanels[2]);
+    bar->addPermanentWidget(StatusBarPanels[3]);
+    FileProgressBar = new QProgressBar(StatusBarPanels[1]);
+    FileProgressBar->setObjectName(QStringLiteral("FileProgressBar"));
+    FileProgressBar->setRange(0, 100);
+    FileProgressBar->setMaximumHeight(14);
+    FileProgressBar->setVisible(false);
+    StatusBarPanels[1]->layout()->addWidget(FileProgressBar);
+    VersionLabel = new QLabel(StatusBarPanels[3]);
+    VersionLabel->setObjectName(QStringLiteral("VersionLabel"));
+    StatusBarPanels[3]->layout()->addWidget(VersionLabel);
+
+    InitTimer = new platform::Timer(this, 200, false);
+    TimerLogAutostart = new platform::Timer(this, 5000, false);
+    Updatetimer = new platform::Timer(this, 10, false);
+    GraphDelayTimer = new platform::Timer(this, 1000, false);
+    connect(InitTimer, &platform::Timer::OnTimer, this, [this] { InitTimerTimer(); });
+    connect(TimerLogAutostart, &platform::Timer::OnTimer, this, [this] { TimerLogAutostartTimer(); });
+    connect(GraphDelayTimer, &platform::Timer::OnTimer, this, [this] { GraphDelayTimerTimer(); });
+}
+
+void TFormMain::buildMenus()
+{
+    const auto action = [this](QMenu *menu, const char *name, const char *caption, QKeySequence key,
+                               void (TFormMain::*handler)()) {
+        QAction *a = menu->addAction(QLatin1String(caption));
+        a->setObjectName(QLatin1String(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        if (handler)
+            connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    FileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    OpenProfile2 = action(FileMenu, "OpenProfile2", "Open Profile", Qt::Key_F2, &TFormMain::OpenProfile2Click);
+    OpenDatalogfile1 = action(FileMenu, "OpenDatalogfile1", "Open Datalog file", Qt::Key_F3, nullptr);
+    SDCardDatalog1 = action(FileMenu, "SDCardDatalog1", "SD-Card datalog", QKeySequence(), nullptr);
+    SDCardDatalog1->setVisible(false);
+    SaveUserDatalog1 =
+        action(FileMenu, "SaveUserDatalog1", "Save User Datalog", Qt::Key_F4, &TFormMain::SaveUserDatalog1Click);
+    StartLog1 = action(FileMenu, "StartLog1", "Start Log", Qt::Key_F5, &TFormMain::StartLog1Click);
+    StartLog1->setCheckable(true);
+    WindowSetpoint1 = action(FileMenu, "WindowSetpoint1", "Window Setpoint Active", Qt::Key_F6,
+                             &TFormMain::WindowSetpoint1Click);
+    WindowGraph1 =
+        action(FileMenu, "WindowGraph1", "Window Graph Active", Qt::Key_F7, &TFormMain::WindowGraph1Click);
+    Errorlog1 = action(FileMenu, "Errorlog1", "Show Device Errorlog", QKeySequence(), &TFormMain::Errorlog1Click);
+    TestPage1 = action(FileMenu, "TestPage1", "TestPage", QKeySequence(), &TFormMain::TestPage1Click);
+    Inbreibnametool1 = action(FileMenu, "Inbreibnametool1", "Inbetriebnahmetool", QKeySequence(),
+                              &TFormMain::Inbreibnametool1Click);
+    Inbreibnametool1->setVisible(false);
+    WartungTool1 = action(FileMenu, "WartungTool1", "Wartungstool", Qt::Key_F12, &TFormMain::WartungTool1Click);
+    WartungTool1->setVisible(false);
+    WartungTool1->setEnabled(false);
+    PCTool1 = action(FileMenu, "PCTool1", "PCTool", QKeySequence(), &TFormMain::PCTool1Click);
+    PCTool1->setVisible(false);
+    Close1 = action(FileMenu, "Close1", "Close program  ESC", QKeySequence(), &TFormMain::Close1Click);
+
+    ComportMenu = menuBar()->addMenu(QStringLiteral("CommPort"));
+    ComportMenu->setObjectName(QStringLiteral("ComportMenu"));
+    Setup1 = action(ComportMenu, "Setup1", "Setup", Qt::Key_F8, &TFormMain::Setup1Click);
+    ScanForDevice1 =
+        action(ComportMenu, "ScanForDevice1", "Scan For Device", Qt::Key_F9, &TFormMain::ScanForDevice1Click);
+
+    LanguageMenu = menuBar()->addMenu(QStringLiteral("sprog"));
+    LanguageMenu->setObjectName(QStringLiteral("LanguageMenu"));
+    Changelanguage1 =
+        action(LanguageMenu, "Changelanguage1", "skift sprog", QKeySequence(), &TFormMain::Changelanguage1Click);
+
+    // The commissioning entry is never shown; its key works while the entry is enabled.
+    auto *commissioningKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(commissioningKey, &QShortcut::activated, this, [this] {
+        if (CommissioningKeyEnabled)
+            Inbreibnametool1Click();
+    });
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { FormKeyDown(Qt::Key_Escape); });
+
+    Setpointpopup = new QMenu(this);
+    Setpointpopup->setObjectName(QStringLiteral("Setpointpopup"));
+    SaveSetpoints1 = Setpointpopup->addAction(QStringLiteral("Save setpoints"));
+    SaveSetpoints1->setObjectName(QStringLiteral("SaveSetpoints1"));
+    LoadSetpoints1 = Setpointpopup->addAction(QStringLiteral("Load setpoint from file"));
+    LoadSetpoints1->setObjectName(QStringLiteral("LoadSetpoints1"));
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    PopupGraphToolbar = PopupMenu->addAction(QStringLiteral("Graph toolbar"));
+    PopupHold = PopupMenu->addAction(QStringLiteral("Hold"));
+    PopupZoomAll = PopupMenu->addAction(QStringLiteral("Zoom all"));
+    PopupClearGraph = PopupMenu->addAction(QStringLiteral("Clear graph"));
+    PopupExportDataToCsv = PopupMenu->addAction(QStringLiteral("Export data to csv"));
+    GraphBinaryPopup = new QMenu(this);
+    GraphBinaryPopup->setObjectName(QStringLiteral("GraphBinaryPopup"));
+    DatalogMenu = new QMenu(this);
+    DatalogMenu->setObjectName(QStringLiteral("DatalogMenu"));
+}
+
+void TFormMain::FormCreate()
+{
+    PCToolLeft = false;
+    DatalogObserver = new TDatalogObserver;
+    platform::SetDecimalSeparator(QLatin1Char('.'));
+    VersionLabel->setText(AppTools::GetVersionText());
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect work = screen->availableGeometry();
+        resize(std::min(work.width(), 1400), work.height());
+    }
+    LoadLanguageTexts();
+    ReadUpdateTimerSettings();
+    TheTab->setCurrentWidget(TabGraph);
+    CreateModbusPanel();
+    BuildSetpointTree();
+    // The start timer is armed when the message loop starts (StartKorvel), not inside the start-up waits.
+    CreateRunTimeFolders(Splashscreen->CurrentInifilesPath.DataRoot);
+    CategoryPanelDebug->setVisible(true);
+    GraphZoom = 1;
+    TheTabChange();
+}
+
+void TFormMain::LoadLanguageTexts()
+{
+    const TCurrentInifilesPath &paths = Splashscreen->CurrentInifilesPath;
+    const platform::IniFile language(paths.LanguageFile);
+    const auto head = [&language](const char *key) {
+        return language.readString(QStringLiteral("HeadAppl"), QLatin1String(key));
+    };
+    setWindowTitle(head("appl_title"));
+    TheTab->setTabText(TheTab->indexOf(TabSetpoint), head("TabSetpoint"));
+    TheTab->setTabText(TheTab->indexOf(TabGraph), head("TabGraph"));
+    CategoryPanelSetpointsCaption->setText(head("CategoryPanelSetpoint"));
+    CategoryPanelDebugCaption->setText(head("CategoryPanelEventlog"));
+    MessagesText = {head("MessageClearGraphData"), head("MessageLoggingStart"), head("MessageLoggingStop"),
+                    head("MessageStopLog")};
+    ButtonsText = {head("TrafficButtonON"), head("TrafficButtonOFF")};
+    FileDialogText = {head("DialogOpenProfileCaption"), head("DialogOpenDatalogFileCaption"),
+                      head("DialogSaveDatalogFile")};
+    FileMenu->setTitle(head("FileMenu_Caption"));
+    OpenProfile2->setText(head("FileMenu_OpenProfile"));
+    OpenDatalogfile1->setText(head("FileMenu_OpenDatalogFile"));
+    SaveUserDatalog1->setText(head("FileMenu_SaveUserDatalog"));
+    StartLog1->setText(head("FileMenu_StartLog"));
+    Close1->setText(head("FileMenu_CloseProgram"));
+    WindowSetpoint1->setText(head("FileMenu_Activepage_setpoint"));
+    WindowGraph1->setText(head("FileMenu_Activepage_graph"));
+    ComportMenu->setTitle(head("ComportMenu_Caption"));
+    Setup1->setText(head("ComportMenu_Setup"));
+    LanguageMenu->setTitle(head("Language_caption"));
+    Changelanguage1->setText(head("LanguageMenu_Setup"));
+    PopupGraphToolbar->setText(head("PopupMenu_GraphToolbar"));
+    PopupHold->setText(head("PopupMenu_Hold"));
+    PopupZoomAll->setText(head("PopupMenu_ZoomAll"));
+    PopupClearGraph->setText(head("PopupMenu_ClearGraph"));
+    PopupExportDataToCsv->setText(head("PopupMenu_Exportdatatocsv"));
+
+    SetpointHeadlines.clear();
+    for (int i = 0; i < 6; ++i)
+        SetpointHeadlines << language.readString(QStringLiteral("SetpointHeadlines"), QStringLiteral("Col%1").arg(i));
+    DataUnits = language.readSectionValues(QStringLiteral("DataUnits"));
+    UserUnits = language.readSectionValues(QStringLiteral("UserUnits"));
+    ComportMessages = language.readSectionValues(QStringLiteral("TestfileComport"));
+
+    const platform::IniFile system(paths.SystemFile);
+    PortScan = isTrueSwitch(system.readString(QStringLiteral("Port"), QStringLiteral("PortScan")));
+    AutoloadProfile = isTrueSwitch(system.readString(QStringLiteral("Profile"), QStringLiteral("AutoloadProfile")));
+    AutoloadIDs = system.readSectionValues(QStringLiteral("AutoloadID"));
+    ModelFamilies = system.readSectionValues(QStringLiteral("ModelFamily"));
+    ModelProfiles = system.readSectionValues(QStringLiteral("ModelProfile"));
+    TestPageEnabled = isTrueSwitch(system.readString(QStringLiteral("TestPage"), QStringLiteral("Enabled")));
+    TestPage1->setVisible(TestPageEnabled);
+    TestPageAutoShow = isTrueSwitch(system.readString(QStringLiteral("TestPage"), QStringLiteral("AutoShow")));
+    LogAutoStart = isTrueSwitch(system.readString(QStringLiteral("LogAutoStart"), QStringLiteral("Enabled")));
+    TrafficButton->setText(ButtonsText.TrafficButtonOFF);
+}
+
+void TFormMain::ReadUpdateTimerSettings()
+{
+    const platform::IniFile system(Splashscreen->CurrentInifilesPath.SystemFile);
+    const QString section = QStringLiteral("UpdateTimer");
+    Updatetimer->setInterval(10);
+    GraphDelayTimer->setInterval(std::max(10, system.readInteger(section, QStringLiteral("Time"), 1000)));
+    XAxisJump = system.readInteger(section, QStringLiteral("XAxisJump"), 1000);
+    DatalogCount = system.readInteger(section, QStringLiteral("DatalogCount"), 50000);
+    if (DatalogCount < 1)
+        DatalogCount = 50000; // a partial file every line (or never) is not what anyone asks for
+}
+
+void TFormMain::CreateModbusPanel()
+{
+    const TCurrentInifilesPath &paths = Splashscreen->CurrentInifilesPath;
+    ModbusPanel = new TModbusPanel(this);
+    ModbusPanel->setObjectName(QStringLiteral("ModbusPanel"));
+    ModbusPanel->setVisible(false);
+    ModbusPanel->SetDataRoot(paths.DataRoot);
+    ModbusPanel->SetSettingsFile(paths.SystemFile);
+    ModbusPanel->SetLanguageFile(paths.LanguageFile);
+    ModbusPanel->SetProfileFile(paths.ProfileFile);
+    try {
+        ModbusPanel->LoadProfile();
+    } catch (const std::exception &e) {
+        LogEvent(QString::fromUtf8(e.what()));
+    }
+    connect(ModbusPanel, &TModbusPanel::OnCycleDone, this, [this] { PanelCycleDone(); });
+    connect(ModbusPanel, &TModbusPanel::OnPingTestDone, this, [this] { PingTestDone(); });
+    ModbusPanel->StatusLed->setFixedSize(12, 12);
+    ModbusPanel->StatusLed->setColor(QColor(0, 255, 0));
+    StatusBarPanels[0]->layout()->addWidget(ModbusPanel->StatusLed);
+    StatusBarPanels[0]->layout()->addWidget(ModbusPanel->StatusLabel);
+    static_cast<QHBoxLayout *>(StatusBarPanels[0]->layout())->setStretch(1, 1);
+}
+
+void TFormMain::FormShow()
+{
+    const platform::IniFile system(Splashscreen->CurrentInifilesPath.SystemFile);
+    PCTool1->setVisible(readBooleanWord(system.readString(QStringLiteral("Ostvang"), QStringLiteral("PCTool"),
+                                                          QStringLiteral("false"))) &&
+                        !PCToolLeft);
+}
+
+void TFormMain::FormResize()
+{
+    LayoutSetpointGrid();
+}
+
+void TFormMain::FormKeyDown(int key)
+{
+    if (key == Qt::Key_Escape)
+        close();
+}
+
+void TFormMain::TheTabChange()
+{
+    GraphControlsPanel->setVisible(TheTab->currentWidget() != TabSetpoint);
+}
+
+void TFormMain::LogEvent(const QString &line)
+{
+    MemoEventLog->appendPlainText(line);
+}
+
+void TFormMain::ParseCommandLine()
+{
+    ParseSetpointCommandLine(QCoreApplication::arguments(), SystemParameters);
+}
+
+void TFormMain::ProductionWrite()
+{
+    // The setpoint-file writer carries the rows to the device; until it is part of the program the checked
+    // values are kept and nothing is written.
+    if (SystemParameters.SetpointFile.isEmpty())
+        return;
+    LogEvent(QStringLiteral("Setpoint file ") + SystemParameters.SetpointFile + QStringLiteral(" VNUM ") +
+             SystemParameters.VNUM + QStringLiteral(" FWMIN ") + SystemParameters.FWMIN + QStringLiteral(" FWMAX ") +
+             SystemParameters.FWMAX);
+}
+
+// ---- menu commands
+
+void TFormMain::WindowSetpoint1Click()
+{
+    TheTab->setCurrentWidget(TabSetpoint);
+}
+
+void TFormMain::WindowGraph1Click()
+{
+    TheTab->setCurrentWidget(TabGraph);
+}
+
+void TFormMain::StartLog1Click()
+{
+    TrafficButtonClick();
+}
+
+void TFormMain::TestPage1Click()
+{
+    // The production test window opens here once it is part of the program.
+}
+
+void TFormMain::Inbreibnametool1Click()
+{
+    TheTab->setCurrentWidget(TabSetpoint);
+    const int graphIndex = TheTab->indexOf(TabGraph);
+    if (graphIndex >= 0)
+        TheTab->removeTab(graphIndex);
+    // The commissioning tool is prepared and shown here once it is part of the program.
+}
+
+void TFormMain::WartungTool1Click()
+{
+    TheTab->setCurrentWidget(TabGraph);
+    // The maintenance tool is shown here once it is part of the program.
+}
+
+void TFormMain::PCTool1Click()
+{
+    // The PC-tool window replaces the main window here once it is part of the program.
+}
+
+void TFormMain::Setup1Click()
+{
+    StopLog(TrafficButton);
+    // The communication setup dialog is shown here once it is part of the program.
+}
+
+void TFormMain::Errorlog1Click()
+{
+    // The device error log is read here once it is part of the program.
+}
+
+void TFormMain::SaveUserDatalog1Click()
+{
+    // Saving the held datalog comes with the datalog files.
+}
+
+void TFormMain::Close1Click()
+{
+    close();
+}
+
+void TFormMain::Changelanguage1Click()
+{
+    if (languagedialog)
+        languagedialog->exec();
+}
+
+// ---- window events
+
+void TFormMain::FormClose()
+{
+    const TCurrentInifilesPath &paths = Splashscreen->CurrentInifilesPath;
+    const QString logFolder = paths.DataRoot + QStringLiteral("log/systemlog/");
+    const QString stamp = AppTools::TimeStampDigits(QDateTime::currentDateTime());
+    const bool haveLogFolder = QFileInfo(logFolder).isDir();
+    // The datalog goes first and every step is guarded, so one failure never costs the data of the others.
+    const auto guarded = [this](const char *what, const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const std::exception &e) {
+            LogEvent(QStringLiteral("%1 failed: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
+        }
+    };
+    if (haveLogFolder) {
+        guarded("Saving the datalog",
+                [&] { SaveDatalogCsv(logFolder + QStringLiteral("datalog") + stamp + QStringLiteral(".csv")); });
+    }
+    if (ProfileLoaded) {
+        guarded("Saving the graph settings", [&] {
+            SaveVisibleGraph();
+            SaveGraphPoints();
+        });
+    }
+    if (haveLogFolder) {
+        guarded("Saving the event log", [&] {
+            platform::writeTextLines(logFolder + stamp + QStringLiteral("eventlog.log"),
+                                     MemoEventLog->toPlainText().split(QLatin1Char('\n')));
+        });
+    }
+    if (ModbusPanel) {
+        ModbusPanel->StopRequested = 1;
+        if (ModbusPanel->DebugEnable && haveLogFolder)
+            guarded("Saving the debug log", [&] { ModbusPanel->SaveDebugLog(); });
+        delete ModbusPanel;
+        ModbusPanel = nullptr;
+    }
+}
+
+void TFormMain::closeEvent(QCloseEvent *event)
+{
+    if (!m_closing) {
+        m_closing = true;
+        FormClose();
+    }
+    event->accept();
+}
+
+void TFormMain::keyPressEvent(QKeyEvent *event)
+{
+    FormKeyDown(event->key());
+    QMainWindow::keyPressEvent(event);
+}
+
+void TFormMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TFormMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    FormShow();
+}

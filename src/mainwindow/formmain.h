@@ -1,0 +1,215 @@
+#pragma once
+// The main window: pages for setpoints and graph, the logging button, status bar, menus and event log, and the
+// start sequence that finds the controller and its profile. Its concerns live in separate files:
+// formmain.cpp (frame, texts, menus, keys, shut-down), formmain_connect.cpp (start sequence, port scan, profile
+// load), formmain_log.cpp (logging).
+
+#include "mainwindow/commandline.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollBar;
+class QTabWidget;
+class QTreeWidget;
+class QWidget;
+class TDatalogObserver;
+class TModbusPanel;
+
+namespace platform {
+class StringGrid;
+class Timer;
+} // namespace platform
+
+class TFormMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFormMain(QWidget *parent = nullptr);
+    ~TFormMain() override;
+
+    // ---- texts from [HeadAppl]
+    struct TMessagesText
+    {
+        QString MessageClearGraphData, MessageLoggingStart, MessageLoggingStop, MessageStopLog;
+    } MessagesText;
+    struct TButtonsText
+    {
+        QString TrafficButtonON, TrafficButtonOFF;
+    } ButtonsText;
+    struct TFileDialogText
+    {
+        QString DialogOpenProfileCaption, DialogOpenDatalogFileCaption, DialogSaveDatalogFile;
+    } FileDialogText;
+    QStringList SetpointHeadlines; // [SetpointHeadlines] Col0..Col5
+    QStringList DataUnits;         // [DataUnits] lines
+    QStringList UserUnits;         // [UserUnits] lines
+    QStringList ComportMessages;   // [TestfileComport] lines, by position
+
+    TSystemParameters SystemParameters;
+    bool PCToolLeft = false;
+
+    // ---- system-file switches read at creation
+    bool PortScan = false;
+    bool AutoloadProfile = false;
+    QStringList AutoloadIDs;
+    QStringList ModelFamilies;
+    QStringList ModelProfiles;
+    bool LogAutoStart = false;
+    int XAxisJump = 1000;
+    int DatalogCount = 50000;
+
+    // ---- connection and profile
+    int ScanState = 0; // 0 start, 1 a ping is under way
+    QStringList PortList;
+    int PortIndex = 0;
+    int RetryCount = 0;
+    bool PingByIdMode = false;
+    bool ProfileLoaded = false;
+    QString ProfilePath;
+    bool TestPageEnabled = false;
+    bool TestPageAutoShow = false;
+    QString UnitTestFile;
+    bool DeviceIdentified = false;
+    bool IBNTAutoshow = false;
+    QString IBNTFileName;
+    // The commissioning entry is never shown (a hidden action reports itself disabled); its F10 key follows this.
+    bool CommissioningKeyEnabled = true;
+    int HardwareVariant = 1;
+    QStringList GraphPointLines;
+    QStringList VisibleGraphLines;
+    QStringList ChannelNames;
+    int PlottedChannelCount = 0;
+    QStringList ErrorLogRequests;
+    bool ErrorLogDebug = false;
+    struct TWriteLock
+    {
+        bool Enabled = false;
+        int SNUM = 0, MADR = 0, ThresholdValue = 0, EnableValue = 0;
+    } WriteLock;
+
+    // ---- logging
+    bool Logging = false;
+
+    // ---- shared objects
+    TModbusPanel *ModbusPanel = nullptr;
+    TDatalogObserver *DatalogObserver = nullptr;
+
+    // ---- controls
+    QTabWidget *TheTab = nullptr;
+    QWidget *TabSetpoint = nullptr;
+    QWidget *TabGraph = nullptr;
+    QPushButton *TrafficButton = nullptr;
+    QWidget *StatusBarPanels[4] = {};
+    QLabel *VersionLabel = nullptr;
+    QProgressBar *FileProgressBar = nullptr;
+    QWidget *GraphControlsPanel = nullptr;
+    QScrollBar *GraphScrollBar = nullptr;
+    QPushButton *ZoomOutButton = nullptr;
+    QPushButton *ZoomInButton = nullptr;
+    QLabel *ZoomLabel = nullptr;
+    QWidget *PanelGroupSetpoints = nullptr;
+    QWidget *CategoryPanelSetpoints = nullptr;
+    QWidget *CategoryPanelDebug = nullptr;
+    QLabel *CategoryPanelSetpointsCaption = nullptr;
+    QLabel *CategoryPanelDebugCaption = nullptr;
+    QTreeWidget *SetpointTreeView = nullptr;
+    QPlainTextEdit *MemoEventLog = nullptr;
+    platform::StringGrid *SetpointGrid = nullptr;
+    QWidget *graph = nullptr;
+    QMenu *FileMenu = nullptr, *ComportMenu = nullptr, *LanguageMenu = nullptr;
+    QMenu *PopupMenu = nullptr, *Setpointpopup = nullptr, *GraphBinaryPopup = nullptr, *DatalogMenu = nullptr;
+    QAction *OpenProfile2 = nullptr, *OpenDatalogfile1 = nullptr, *SDCardDatalog1 = nullptr,
+            *SaveUserDatalog1 = nullptr, *StartLog1 = nullptr, *WindowSetpoint1 = nullptr, *WindowGraph1 = nullptr,
+            *Errorlog1 = nullptr, *TestPage1 = nullptr, *Inbreibnametool1 = nullptr, *WartungTool1 = nullptr,
+            *PCTool1 = nullptr, *Close1 = nullptr, *Setup1 = nullptr, *ScanForDevice1 = nullptr,
+            *Changelanguage1 = nullptr;
+    QAction *PopupGraphToolbar = nullptr, *PopupHold = nullptr, *PopupZoomAll = nullptr, *PopupClearGraph = nullptr,
+            *PopupExportDataToCsv = nullptr, *SaveSetpoints1 = nullptr, *LoadSetpoints1 = nullptr;
+    platform::Timer *InitTimer = nullptr;
+    platform::Timer *TimerLogAutostart = nullptr;
+    platform::Timer *Updatetimer = nullptr;
+    platform::Timer *GraphDelayTimer = nullptr;
+    int GraphZoom = 1;
+
+    // ---- frame
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void FormClose();
+    void FormKeyDown(int key);
+    void TheTabChange();
+    void LoadLanguageTexts();
+    void ReadUpdateTimerSettings();
+    void CreateModbusPanel();
+    void ParseCommandLine();
+    void ProductionWrite();
+    void LogEvent(const QString &line);
+
+    // ---- menu handlers
+    void OpenProfile2Click();
+    void ScanForDevice1Click();
+    void StartLog1Click();
+    void SaveUserDatalog1Click();
+    void Errorlog1Click();
+    void WindowSetpoint1Click();
+    void WindowGraph1Click();
+    void TestPage1Click();
+    void Inbreibnametool1Click();
+    void WartungTool1Click();
+    void PCTool1Click();
+    void Setup1Click();
+    void Close1Click();
+    void Changelanguage1Click();
+
+    // ---- connection and profile
+    void InitTimerTimer();
+    void ConnectDevice();
+    void ScanForDevice();
+    void PingTestDone();
+    void PingById();
+    void OpenProfileDialog();
+    void LoadGraphPoints(const QString &Path);
+    void LoadProfilePages(const QString &Path);
+    void ApplyProfile();
+    void AfterProfileLoaded();
+    QString LanguageProfileName(const QString &Base, const QString &Ext) const;
+    void TimerLogAutostartTimer();
+
+    // ---- logging, setpoints, graph: each grows with its own window part
+    void StartLog(QObject *Sender, bool Ask, bool Reset);
+    void StopLog(QObject *Sender);
+    void TrafficButtonClick();
+    void PanelCycleDone();
+    void GraphDelayTimerTimer();
+    void BuildSetpointTree();
+    void LayoutSetpointGrid();
+    void SetupGraph(bool CreateChannels);
+    void ClearGraph();
+    void SaveVisibleGraph();
+    void SaveGraphPoints();
+    bool SaveDatalogCsv(const QString &FileName);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void setProgress(int percent, bool visible);
+    void startPing(const QString &port);
+    void endPing();
+    void showComportMessage(int position, const QString &tail = QString());
+    bool m_closing = false;
+};
+
+extern TFormMain *FormMain;
