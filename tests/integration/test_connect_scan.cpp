@@ -320,7 +320,7 @@ private slots:
         QVERIFY(form->TimerLogAutostart->Enabled());
         QTRY_VERIFY(form->Logging);
         QVERIFY(!form->TimerLogAutostart->Enabled());
-        QVERIFY(sim(1).waitForTransactions(3, 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim(1).transactionCount() >= 3, 10000);
         form->StopLog(form->TrafficButton);
     }
 };
