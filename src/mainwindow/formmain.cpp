@@ -146,10 +146,14 @@ void TFormMain::buildControls()
     graphPage->setContentsMargins(0, 0, 0, 0);
     graphPage->addWidget(graph);
 
-    TrafficButton = new QPushButton(TheTab);
+    auto *corner = new QWidget(TheTab);
+    auto *cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->setContentsMargins(0, 2, 4, 2);
+    TrafficButton = new QPushButton(corner);
     TrafficButton->setObjectName(QStringLiteral("TrafficButton"));
     TrafficButton->setMinimumWidth(110);
-    TheTab->setCornerWidget(TrafficButton, Qt::TopRightCorner);
+    cornerLayout->addWidget(TrafficButton);
+    TheTab->setCornerWidget(corner, Qt::TopRightCorner);
     connect(TrafficButton, &QPushButton::clicked, this, [this] { TrafficButtonClick(); });
     connect(TheTab, &QTabWidget::currentChanged, this, [this] { TheTabChange(); });
 
