@@ -382,10 +382,11 @@ void TFormMain::ReadUpdateTimerSettings()
     const QString section = QStringLiteral("UpdateTimer");
     Updatetimer->setInterval(10);
     GraphDelayTimer->setInterval(std::max(10, system.readInteger(section, QStringLiteral("Time"), 1000)));
-    XAxisJump = system.readInteger(section, QStringLiteral("XAxisJump"), 1000);
-    DatalogCount = system.readInteger(section, QStringLiteral("DatalogCount"), 50000);
-    if (DatalogCount < 1)
-        DatalogCount = 50000; // a partial file every line (or never) is not what anyone asks for
+    TUpdateTimerCallBackEvents &events = UpdateTimerCallBackEvents;
+    events.XAxisJump = system.readInteger(section, QStringLiteral("XAxisJump"), 1000);
+    events.DatalogCount = system.readInteger(section, QStringLiteral("DatalogCount"), 50000);
+    if (events.DatalogCount < 1)
+        events.DatalogCount = 50000; // a partial file every line (or never) is not what anyone asks for
 }
 
 void TFormMain::CreateModbusPanel()
@@ -508,11 +509,6 @@ void TFormMain::Setup1Click()
 void TFormMain::Errorlog1Click()
 {
     // The device error log is read here once it is part of the program.
-}
-
-void TFormMain::SaveUserDatalog1Click()
-{
-    // Saving the held datalog comes with the datalog files.
 }
 
 void TFormMain::Close1Click()

@@ -5,6 +5,7 @@
 // load), formmain_log.cpp (logging).
 
 #include "mainwindow/commandline.h"
+#include "mainwindow/helddatalog.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -62,8 +63,6 @@ public:
     QStringList ModelFamilies;
     QStringList ModelProfiles;
     bool LogAutoStart = false;
-    int XAxisJump = 1000;
-    int DatalogCount = 50000;
 
     // ---- connection and profile
     int ScanState = 0; // 0 start, 1 a ping is under way
@@ -96,6 +95,18 @@ public:
 
     // ---- logging
     bool Logging = false;
+    // The sources of a datalog line, then the two [UpdateTimer] numbers.
+    struct TUpdateTimerCallBackEvents
+    {
+        QString ModbusData;
+        QString Source2;
+        QString WattmeterData;
+        QString Source4, Source5, Source6, Source7;
+        int XAxisJump = 1000;
+        int DatalogCount = 50000;
+    } UpdateTimerCallBackEvents;
+    THeldDatalog HeldDatalog; // LineCount, LineDates, LineTimes and LineValues
+    QString LogStartDate;
 
     // ---- shared objects
     TModbusPanel *ModbusPanel = nullptr;
@@ -187,7 +198,18 @@ public:
     void StopLog(QObject *Sender);
     void TrafficButtonClick();
     void PanelCycleDone();
+    void UpdateTimerTimer();
     void GraphDelayTimerTimer();
+    void BuildDatalogLine();
+    void CheckWritingForbidden(const QString &Line);
+    void MetrahitCycleDone();
+    void HamegCycleDone();
+    // Receivers of every datalog line that the setpoint grid and the graph fill.
+    void RefreshSetpointValues(const QString &Line);
+    void GraphAddLine(const QString &Line);
+    void ExportDatatocsv1Click();
+    // The trailer line of every datalog CSV file.
+    QString DatalogTrailer() const;
     void BuildSetpointTree();
     void LayoutSetpointGrid();
     void SetupGraph(bool CreateChannels);

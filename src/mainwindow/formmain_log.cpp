@@ -74,7 +74,11 @@ void TFormMain::ClearGraph() {}
 void TFormMain::SaveVisibleGraph() {}
 void TFormMain::SaveGraphPoints() {}
 
-bool TFormMain::SaveDatalogCsv(const QString &)
-{
-    return false;
-}
+void TFormMain::UpdateTimerTimer() {}
+void TFormMain::BuildDatalogLine() {}
+void TFormMain::CheckWritingForbidden(const QString &) {}
+void TFormMain::MetrahitCycleDone() {}
+void TFormMain::HamegCycleDone() {}
+void TFormMain::RefreshSetpointValues(const QString &) {}
+void TFormMain::GraphAddLine(const QString &) {}
+

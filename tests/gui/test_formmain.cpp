@@ -107,7 +107,7 @@ private slots:
         testsupport::ScopedPrompts script;
         QVERIFY(StartKorvel());
         QCOMPARE(FormMain->GraphDelayTimer->Interval(), interval);
-        QCOMPARE(FormMain->DatalogCount, datalogCount);
+        QCOMPARE(FormMain->UpdateTimerCallBackEvents.DatalogCount, datalogCount);
         QCOMPARE(FormMain->Updatetimer->Interval(), 10);
     }
 
