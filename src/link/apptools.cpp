@@ -546,6 +546,27 @@ int ParseInt(const QString &text, int &value)
     return 0;
 }
 
+bool ParseBooleanWord(const QString &text, bool &value)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+        t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+        value = t.size() == 4;
+        return true;
+    }
+    bool isNumber = false;
+    const int number = t.toInt(&isNumber);
+    if (!isNumber)
+        return false;
+    value = number != 0;
+    return true;
+}
+
+bool IsTrueSwitch(const QString &text)
+{
+    return text.toLower() == QLatin1String("true");
+}
+
 int DigitsToIntDef(const QString &text)
 {
     int value = 0;

@@ -87,6 +87,11 @@ QString FormatValueByType(const QString &value, const QString &typeCode, const Q
 int ParseReal(const QString &text, double &value);
 // The "-" and digits of text as a 32-bit whole number. Returns 0 and sets value, or the position as above.
 int ParseInt(const QString &text, int &value);
+// A switch written as "true"/"false" in any case or as a number (0 off, any other on). False when the text is
+// none of these (value unchanged).
+bool ParseBooleanWord(const QString &text, bool &value);
+// A switch that is on only when its lower-cased text is "true".
+bool IsTrueSwitch(const QString &text);
 // The "-" and digits of text as a whole number, -1 when they do not form one.
 int DigitsToIntDef(const QString &text);
 QString DigitsOnly(const QString &text);

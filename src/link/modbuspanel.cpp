@@ -91,20 +91,7 @@ bool TModbusPanel::readWhole(const QString &text, int &value)
 
 bool TModbusPanel::readSwitch(const QString &text, bool &value)
 {
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
-        value = true;
-        return true;
-    }
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
-        value = false;
-        return true;
-    }
-    int number = 0;
-    if (!readWhole(t, number))
-        return false;
-    value = number != 0;
-    return true;
+    return AppTools::ParseBooleanWord(text, value);
 }
 
 // ---- profile

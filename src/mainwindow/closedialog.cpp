@@ -1,5 +1,6 @@
 #include "closedialog.h"
 
+#include "dialoglines.h"
 #include "platform/timer.h"
 
 #include <QCloseEvent>
@@ -9,23 +10,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace {
-constexpr int kLineWidth = 420;
-
-QLabel *makeLine(QWidget *parent, const char *name, int pointSizeDelta, bool bold)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setFixedSize(kLineWidth, bold ? 34 : 44);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() + pointSizeDelta);
-    font.setBold(bold);
-    label->setFont(font);
-    return label;
-}
-} // namespace
 
 TFormClosedialog::TFormClosedialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -34,14 +18,14 @@ TFormClosedialog::TFormClosedialog(QWidget *parent)
     // A secondary window: closing it never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    Lab_headline = makeLine(this, "Lab_headline", 4, true);
-    lab_exstrainfo = makeLine(this, "lab_exstrainfo", 2, false);
+    Lab_headline = MakeDialogLine(this, "Lab_headline", 4, true);
+    lab_exstrainfo = MakeDialogLine(this, "lab_exstrainfo", 2, false);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setFixedSize(kLineWidth, 20);
+    ProgressBar1->setFixedSize(DialogLineWidth, 20);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setRange(0, 100);
-    lab_exstrainfo_below = makeLine(this, "lab_exstrainfo_below", 2, false);
+    lab_exstrainfo_below = MakeDialogLine(this, "lab_exstrainfo_below", 2, false);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);

@@ -87,11 +87,6 @@ int indexOfName(const QStringList &names, const QString &name)
     return -1;
 }
 
-bool isTrue(const QString &text)
-{
-    return text.trimmed().toLower() == QLatin1String("true");
-}
-
 // A Modbus node address the link can ping: a whole number from 1 to 247.
 bool readNodeAddress(const QString &text, int &node)
 {
@@ -672,7 +667,7 @@ void TFormMain::LoadProfilePages(const QString &Path)
         TestPage1->setVisible(false);
     }
 
-    IBNTAutoshow = isTrue(profile.readString(QStringLiteral("IBNTPage"), QStringLiteral("Autoshow")));
+    IBNTAutoshow = AppTools::IsTrueSwitch(profile.readString(QStringLiteral("IBNTPage"), QStringLiteral("Autoshow")));
     IBNTFileName = profile.readString(QStringLiteral("IBNTPage"), QStringLiteral("IBNTFileName"));
     if (IBNTFileName.isEmpty() || !QFileInfo(cfg + IBNTFileName).isFile()) {
         IBNTAutoshow = false;
@@ -688,9 +683,9 @@ void TFormMain::LoadProfilePages(const QString &Path)
     WriteLock.MADR = profile.readInteger(lock, QStringLiteral("MADR"), 0);
     WriteLock.EnableValue = profile.readInteger(lock, QStringLiteral("EnableValue"), 0);
     WriteLock.ThresholdValue = profile.readInteger(lock, QStringLiteral("ThresholdValue"), 0);
-    WriteLock.Enabled = isTrue(profile.readString(lock, QStringLiteral("Enabled")));
+    WriteLock.Enabled = AppTools::IsTrueSwitch(profile.readString(lock, QStringLiteral("Enabled")));
 
-    if (isTrue(profile.readString(QStringLiteral("WartungPage"), QStringLiteral("Enabled")))) {
+    if (AppTools::IsTrueSwitch(profile.readString(QStringLiteral("WartungPage"), QStringLiteral("Enabled")))) {
         WartungTool1->setVisible(true);
         WartungTool1->setEnabled(true);
     }
@@ -713,7 +708,7 @@ void TFormMain::ApplyProfile()
     ErrorLogRequests = profile.readSectionValues(section);
     if (profile.readString(section, QStringLiteral("ErrorLogEnable")).toLower() == QLatin1String("false"))
         Errorlog1->setVisible(false);
-    ErrorLogDebug = isTrue(profile.readString(section, QStringLiteral("DebugLog")));
+    ErrorLogDebug = AppTools::IsTrueSwitch(profile.readString(section, QStringLiteral("DebugLog")));
     for (const QString &key : {QStringLiteral("ErrorLogEnable"), QStringLiteral("DebugLog")}) {
         for (int i = indexOfKey(ErrorLogRequests, key); i >= 0; i = indexOfKey(ErrorLogRequests, key))
             ErrorLogRequests.removeAt(i);

@@ -1,6 +1,7 @@
 #include "infodialog.h"
 
 #include "forms.h"
+#include "dialoglines.h"
 #include "platform/timer.h"
 
 #include <QCloseEvent>
@@ -11,23 +12,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace {
-constexpr int kLineWidth = 420;
-
-QLabel *makeLine(QWidget *parent, const char *name, int pointSizeDelta, bool bold)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setFixedSize(kLineWidth, bold ? 34 : 44);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() + pointSizeDelta);
-    font.setBold(bold);
-    label->setFont(font);
-    return label;
-}
-} // namespace
 
 TInfoDialogForm::TInfoDialogForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -35,9 +19,9 @@ TInfoDialogForm::TInfoDialogForm(QWidget *parent)
     setObjectName(QStringLiteral("InfoDialogForm"));
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    Lab_headline = makeLine(this, "Lab_headline", 4, true);
-    lab_exstrainfo = makeLine(this, "lab_exstrainfo", 2, false);
-    lab_exstrainfo_below = makeLine(this, "lab_exstrainfo_below", 2, false);
+    Lab_headline = MakeDialogLine(this, "Lab_headline", 4, true);
+    lab_exstrainfo = MakeDialogLine(this, "lab_exstrainfo", 2, false);
+    lab_exstrainfo_below = MakeDialogLine(this, "lab_exstrainfo_below", 2, false);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);
