@@ -38,20 +38,11 @@
 TFormMain *FormMain = nullptr;
 
 namespace {
-// "true"/"false" in any case or a number; anything else counts as off.
+// A Boolean word; anything else counts as off.
 bool readBooleanWord(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    bool isNumber = false;
-    const int n = t.toInt(&isNumber);
-    return isNumber && n != 0;
-}
-
-bool isTrueSwitch(const QString &text)
-{
-    return text.toLower() == QLatin1String("true");
+    bool value = false;
+    return AppTools::ParseBooleanWord(text, value) && value;
 }
 
 QLabel *panelCaption(const QString &name, QWidget *parent)
@@ -364,15 +355,15 @@ void TFormMain::LoadLanguageTexts()
     ComportMessages = language.readSectionValues(QStringLiteral("TestfileComport"));
 
     const platform::IniFile system(paths.SystemFile);
-    PortScan = isTrueSwitch(system.readString(QStringLiteral("Port"), QStringLiteral("PortScan")));
-    AutoloadProfile = isTrueSwitch(system.readString(QStringLiteral("Profile"), QStringLiteral("AutoloadProfile")));
+    PortScan = AppTools::IsTrueSwitch(system.readString(QStringLiteral("Port"), QStringLiteral("PortScan")));
+    AutoloadProfile = AppTools::IsTrueSwitch(system.readString(QStringLiteral("Profile"), QStringLiteral("AutoloadProfile")));
     AutoloadIDs = system.readSectionValues(QStringLiteral("AutoloadID"));
     ModelFamilies = system.readSectionValues(QStringLiteral("ModelFamily"));
     ModelProfiles = system.readSectionValues(QStringLiteral("ModelProfile"));
-    TestPageEnabled = isTrueSwitch(system.readString(QStringLiteral("TestPage"), QStringLiteral("Enabled")));
+    TestPageEnabled = AppTools::IsTrueSwitch(system.readString(QStringLiteral("TestPage"), QStringLiteral("Enabled")));
     TestPage1->setVisible(TestPageEnabled);
-    TestPageAutoShow = isTrueSwitch(system.readString(QStringLiteral("TestPage"), QStringLiteral("AutoShow")));
-    LogAutoStart = isTrueSwitch(system.readString(QStringLiteral("LogAutoStart"), QStringLiteral("Enabled")));
+    TestPageAutoShow = AppTools::IsTrueSwitch(system.readString(QStringLiteral("TestPage"), QStringLiteral("AutoShow")));
+    LogAutoStart = AppTools::IsTrueSwitch(system.readString(QStringLiteral("LogAutoStart"), QStringLiteral("Enabled")));
     TrafficButton->setText(ButtonsText.TrafficButtonOFF);
 }
 
