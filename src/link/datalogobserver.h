@@ -21,14 +21,12 @@ public:
         DuplicateError() : std::runtime_error("Duplicates not allowed") {}
     };
 
-    // Names are compared exactly, case included. A name given twice throws DuplicateError.
-    void Add(const QString &Name, const PNotifyEvent &Handler);
-    void Remove(const QString &Name);
-    bool Contains(const QString &Name) const;
-    int Count() const { return int(m_handlers.size()); }
-    // Calls every handler in the order they subscribed. A handler that throws does not keep the line from the
-    // handlers after it; the names of those that threw are returned with their messages.
-    QStringList Notify(const QString &Line);
+    // Names are compared exactly, case included. A name given twice throws DuplicateError and the first stays.
+    // There is no unsubscribe: subscribers live as long as the program.
+    void Subscribe(const QString &Name, const PNotifyEvent &Handler);
+    // Calls every handler once, in the order they subscribed. A handler that throws does not keep the line from
+    // the handlers after it; "name: message" of each one that threw is returned.
+    QStringList NotifyAll(const QString &Line);
 
 private:
     struct Entry

@@ -369,6 +369,11 @@ void TModbusPanel::pollTick()
             DoCycleDone();
             return;
         } else {
+            // Nothing to poll: the timer keeps ticking, but a stop request must still close the port.
+            if (StopRequested == 1) {
+                PollTimer->setEnabled(false);
+                StopTimer->setEnabled(true);
+            }
             return;
         }
         record = PollList.at(PollIndex);

@@ -137,11 +137,16 @@ void TModbusPanel::ClosePort()
         platform::PumpWait(10);
     m_inFlight = false;
     // What ran meanwhile may have re-armed the cycle; an answer that arrived is stored, not lost.
+    const bool rearmed = PollTimer->Enabled() || StopTimer->Enabled() || PayloadTimer->Enabled();
+    flushPendingPayload();
     PollTimer->setEnabled(false);
     StopTimer->setEnabled(false);
-    flushPendingPayload();
-    if (StopRequested != 1)
-        return; // a start (another ping, logging) came in while we waited: the port stays open
+    if (StopRequested != 1) {
+        // A start (another ping, logging) came in while we waited: the port stays open and the cycle goes on.
+        if (rearmed)
+            PollTimer->setEnabled(true);
+        return;
+    }
 
     ModbusControl->setEnabled(false);
     ModbusControl->ReleasePort();

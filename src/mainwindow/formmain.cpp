@@ -209,6 +209,7 @@ void TFormMain::buildControls()
     GraphDelayTimer = new platform::Timer(this, 1000, false);
     connect(InitTimer, &platform::Timer::OnTimer, this, [this] { InitTimerTimer(); });
     connect(TimerLogAutostart, &platform::Timer::OnTimer, this, [this] { TimerLogAutostartTimer(); });
+    connect(Updatetimer, &platform::Timer::OnTimer, this, [this] { UpdateTimerTimer(); });
     connect(GraphDelayTimer, &platform::Timer::OnTimer, this, [this] { GraphDelayTimerTimer(); });
 }
 
@@ -284,6 +285,7 @@ void TFormMain::buildMenus()
     PopupZoomAll = PopupMenu->addAction(QStringLiteral("Zoom all"));
     PopupClearGraph = PopupMenu->addAction(QStringLiteral("Clear graph"));
     PopupExportDataToCsv = PopupMenu->addAction(QStringLiteral("Export data to csv"));
+    connect(PopupExportDataToCsv, &QAction::triggered, this, [this] { ExportDatatocsv1Click(); });
     GraphBinaryPopup = new QMenu(this);
     GraphBinaryPopup->setObjectName(QStringLiteral("GraphBinaryPopup"));
     DatalogMenu = new QMenu(this);

@@ -7,8 +7,10 @@
 #include "mainwindow/commandline.h"
 #include "mainwindow/helddatalog.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -107,6 +109,18 @@ public:
     } UpdateTimerCallBackEvents;
     THeldDatalog HeldDatalog; // LineCount, LineDates, LineTimes and LineValues
     QString LogStartDate;
+    // The moment of a datalog line and of the partial files' names; empty: the system clock. Tests set it.
+    std::function<QDateTime()> LogClock;
+    struct TLogState
+    {
+        // Set by StopLog, cleared only by a StartLog that starts polling: the link drops its own stop request
+        // once it has closed, so that alone cannot tell the pacing to leave polling off.
+        bool PollingStopped = true;
+        // The partial file this held datalog last wrote; another datalog never overwrites a file of that name.
+        QString LastPartialFile;
+        // Receiver failures already in the event log; one that works again is taken off.
+        QStringList ReportedFailures;
+    } LogState;
 
     // ---- shared objects
     TModbusPanel *ModbusPanel = nullptr;

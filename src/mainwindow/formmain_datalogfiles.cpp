@@ -1,15 +1,78 @@
 // Datalog CSV files: the held datalog as CSV, the user's save, and the graph export table.
 #include "formmain.h"
 
-void TFormMain::SaveUserDatalog1Click() {}
-void TFormMain::ExportDatatocsv1Click() {}
+#include "datalogcsv.h"
+#include "forms.h"
+#include "graphexport.h"
+#include "link/mdevice.h"
+#include "link/modbuspanel.h"
+#include "platform/prompts.h"
+#include "splashscreen.h"
+
+#include <QPushButton>
+
+namespace {
+
+QString dataRoot()
+{
+    return Splashscreen ? Splashscreen->CurrentInifilesPath.DataRoot : QString();
+}
+
+// What the graph holds for the export. The graph keeps no sample buffer yet, so there are no channels and the
+// export reports that the buffer is empty; the graph fills the channels here once it has one.
+TGraphExportSource graphExportSource(const TFormMain &form)
+{
+    TGraphExportSource source;
+    source.LogStartDate = form.LogStartDate;
+    source.ProfilePath = form.ProfilePath;
+    return source;
+}
+
+} // namespace
 
 QString TFormMain::DatalogTrailer() const
 {
-    return QString();
+    QStringList records;
+    // After shut-down has freed the link the trailer still names the profile.
+    if (ModbusPanel) {
+        for (int i = 0; i < ModbusPanel->Devices.Count(); ++i)
+            records << ModbusPanel->Devices.GetItem(i)->ReadRequests;
+    }
+    return DatalogCsv::HeaderTrailer(records, ProfilePath);
 }
 
-bool TFormMain::SaveDatalogCsv(const QString &)
+bool TFormMain::SaveDatalogCsv(const QString &FileName)
 {
+    // The partial and shut-down files are written without anyone watching: a failure goes to the event log.
+    QString error;
+    if (DatalogCsv::Save(FileName, HeldDatalog, HeldDatalog.LineCount(), DatalogTrailer(), &error))
+        return true;
+    LogEvent(error);
     return false;
+}
+
+void TFormMain::SaveUserDatalog1Click()
+{
+    StopLog(TrafficButton);
+    QString chosen;
+    if (!platform::prompts().saveFileName(FileDialogText.DialogSaveDatalogFile,
+                                          dataRoot() + QStringLiteral("log/userlog"), QStringLiteral("csv (*.csv)"),
+                                          chosen) ||
+        chosen.isEmpty())
+        return;
+    const QString fileName = DatalogCsv::CsvFileName(chosen);
+    QString error;
+    if (!DatalogCsv::Save(fileName, HeldDatalog, HeldDatalog.LineCount(), DatalogTrailer(), &error)) {
+        platform::prompts().messageDlg(error, platform::MsgType::Error, platform::OkOnly);
+        return;
+    }
+    // The system's own words; the held datalog itself is kept.
+    LogEvent(QStringLiteral("StringDatalog saved and cleared"));
+}
+
+void TFormMain::ExportDatatocsv1Click()
+{
+    StopLog(TrafficButton);
+    GraphExport::Export(graphExportSource(*this), dataRoot(), FileDialogText.DialogSaveDatalogFile,
+                        [this](const QString &line) { LogEvent(line); });
 }

@@ -1,71 +1,397 @@
-// Logging: start and stop of polling, the logging button and the cycle handling.
+// Logging: start and stop of polling, the logging button, the pacing of the poll cycles and the datalog line with
+// its receivers.
 #include "formmain.h"
 
-#include "splashscreen.h"
 #include "forms.h"
+#include "link/apptools.h"
+#include "link/datalogobserver.h"
+#include "link/mdevice.h"
 #include "link/modbuspanel.h"
+#include "platform/localeformat.h"
+#include "platform/modbuscontrol.h"
+#include "platform/prompts.h"
 #include "platform/timer.h"
+#include "splashscreen.h"
 
+#include <QAction>
+#include <QFileInfo>
 #include <QPushButton>
+#include <exception>
+#include <functional>
 
-void TFormMain::StartLog(QObject *, bool, bool Reset)
+namespace {
+
+QDateTime logNow(const TFormMain &form)
 {
-    if (!ModbusPanel)
-        return;
-    try {
-        ModbusPanel->ReadSettings();
-        if (ModbusPanel->CommPort.Enabled) {
-            ModbusPanel->OpenPort();
-            ModbusPanel->StopRequested = 0;
-            ModbusPanel->PollTimer->setEnabled(true);
+    return form.LogClock ? form.LogClock() : QDateTime::currentDateTime();
+}
+
+// True while the link is inside a cycle: a transaction under way, an answer waiting to be stored or the next
+// request due. Such a cycle goes on by itself and ends with OnCycleDone; arming the poll timer on top of it would
+// let a request start before the answer of the one before is stored.
+bool cycleUnderWay(const TModbusPanel &panel)
+{
+    return (panel.ModbusControl && panel.ModbusControl->Busy()) || panel.PayloadTimer->Enabled() ||
+           panel.PollTimer->Enabled();
+}
+
+// A whole number in 32 bits, blanks around it allowed; anything else is 0, as a datalog column holds it.
+int fieldValue(QStringView field, bool *ok = nullptr)
+{
+    const QStringView t = field.trimmed();
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    const bool negative = n > 0 && t[0] == QLatin1Char('-');
+    if (n > 0 && (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+')))
+        ++i;
+    qint64 acc = 0;
+    bool good = i < n;
+    for (; good && i < n; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c < u'0' || c > u'9' || acc > qint64(INT_MAX) + 1) {
+            good = false;
+            break;
         }
-    } catch (const std::exception &e) {
-        LogEvent(QString::fromUtf8(e.what()));
-        return;
+        acc = acc * 10 + (c - u'0');
     }
+    if (negative)
+        acc = -acc;
+    good = good && acc >= INT_MIN && acc <= INT_MAX;
+    if (ok)
+        *ok = good;
+    return good ? int(acc) : 0;
+}
+
+// The value fields of a line (everything after the time), split at every ";": a text that ends with ";" has an
+// empty last field, which is a column like any other.
+QVector<int> lineValues(const QString &sources)
+{
+    QVector<int> values;
+    values.reserve(sources.count(QLatin1Char(';')) + 1);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype end = sources.indexOf(QLatin1Char(';'), from);
+        values.append(fieldValue(QStringView(sources).mid(from, end < 0 ? -1 : end - from)));
+        if (end < 0)
+            break;
+        from = end + 1;
+    }
+    return values;
+}
+
+QString fieldAt(const QString &line, int position)
+{
+    if (position < 0)
+        return QString();
+    qsizetype from = 0;
+    for (int k = 0; k < position; ++k) {
+        from = line.indexOf(QLatin1Char(';'), from);
+        if (from < 0)
+            return QString();
+        ++from;
+    }
+    const qsizetype end = line.indexOf(QLatin1Char(';'), from);
+    return line.mid(from, end < 0 ? -1 : end - from);
+}
+
+// A failure goes to the event log once; should the same receiver fail on every line, the log is not flooded.
+void reportFailure(TFormMain &form, const QString &what)
+{
+    if (form.LogState.ReportedFailures.contains(what))
+        return;
+    form.LogState.ReportedFailures << what;
+    form.LogEvent(what);
+}
+
+void runReceiver(TFormMain &form, const QString &name, const std::function<void()> &step)
+{
+    const QString prefix = QStringLiteral("Datalog receiver %1 failed: ").arg(name);
+    QString failure;
+    try {
+        step();
+    } catch (const std::exception &e) {
+        failure = prefix + QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = prefix + QStringLiteral("unknown error");
+    }
+    QStringList &reported = form.LogState.ReportedFailures;
+    for (qsizetype i = reported.size() - 1; i >= 0; --i) {
+        if (reported.at(i).startsWith(prefix) && reported.at(i) != failure)
+            reported.removeAt(i);
+    }
+    if (!failure.isEmpty())
+        reportFailure(form, failure);
+}
+
+void notifySubscribers(TFormMain &form, const QString &line)
+{
+    if (!form.DatalogObserver)
+        return;
+    const QString prefix = QStringLiteral("Datalog subscriber ");
+    QStringList failures;
+    runReceiver(form, QStringLiteral("observer"), [&] { failures = form.DatalogObserver->NotifyAll(line); });
+    for (QString &f : failures)
+        f.prepend(prefix);
+    QStringList &reported = form.LogState.ReportedFailures;
+    for (qsizetype i = reported.size() - 1; i >= 0; --i) {
+        if (reported.at(i).startsWith(prefix) && !failures.contains(reported.at(i)))
+            reported.removeAt(i);
+    }
+    for (const QString &f : std::as_const(failures))
+        reportFailure(form, f);
+}
+
+// The partial file for this moment. A file of that name that another held datalog wrote (a clear within the same
+// second) is not overwritten: the name gets a number.
+QString partialFileName(const TFormMain &form, const QDateTime &moment)
+{
+    const QString root = Splashscreen ? Splashscreen->CurrentInifilesPath.DataRoot : QString();
+    const QString base =
+        root + QStringLiteral("log/userlog/datalog") + AppTools::TimeStampDigits(moment) + QStringLiteral("partial");
+    QString name = base + QStringLiteral(".csv");
+    for (int n = 2; QFileInfo::exists(name) && name != form.LogState.LastPartialFile; ++n)
+        name = base + QStringLiteral("_%1.csv").arg(n);
+    return name;
+}
+
+QString hoursMinutes(const QTime &time)
+{
+    return QStringLiteral("%1:%2")
+        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+// ---- start and stop
+
+void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
+{
+    if (TestPageEnabled && !ProfileLoaded) {
+        ConnectDevice();
+        for (int i = 0; i < 5; ++i)
+            platform::PumpWait(100);
+    }
+    if (TestPageEnabled && !DeviceIdentified)
+        return;
+
+    // The held lines go to a partial file before anything clears them; should that fail they are kept.
+    const auto clearHeld = [this](bool saveEmpty) {
+        if (HeldDatalog.LineCount() > 0 || saveEmpty) {
+            const QDateTime now = logNow(*this);
+            const QString file = partialFileName(*this, now);
+            if (!SaveDatalogCsv(file)) {
+                LogEvent(QStringLiteral("The held datalog could not be saved to %1; it is kept and its numbering "
+                                        "goes on.")
+                             .arg(file));
+                return false;
+            }
+            LogState.LastPartialFile = file;
+        }
+        ClearGraph();
+        SetupGraph(false);
+        HeldDatalog.Clear();
+        LogState.LastPartialFile.clear();
+        return true;
+    };
+    if (Ask) {
+        if (platform::prompts().messageDlg(MessagesText.MessageClearGraphData, platform::MsgType::Information,
+                                           platform::YesNo) == platform::Button::Yes &&
+            !clearHeld(true))
+            platform::prompts().showMessage(
+                QStringLiteral("The held datalog could not be saved, so it was not cleared."));
+    } else if (Reset) {
+        clearHeld(false);
+    }
+
+    if (ModbusPanel) {
+        try {
+            ModbusPanel->ReadSettings();
+            if (ModbusPanel->CommPort.Enabled) {
+                ModbusPanel->OpenPort();
+                if (ModbusPanel->ModbusControl && !ModbusPanel->ModbusControl->OpenError().isEmpty())
+                    LogEvent(ModbusPanel->ModbusControl->OpenError());
+                ModbusPanel->StopRequested = 0;
+                LogState.PollingStopped = false;
+                // A cycle that is under way, or whose line or delay is still due, re-arms the link itself.
+                if (!cycleUnderWay(*ModbusPanel) && !Updatetimer->Enabled() && !GraphDelayTimer->Enabled())
+                    ModbusPanel->PollTimer->setEnabled(true);
+            }
+        } catch (const std::exception &e) {
+            LogEvent(QStringLiteral("Logging not started: ") + QString::fromUtf8(e.what()));
+            return;
+        }
+    }
+
     TrafficButton->setText(ButtonsText.TrafficButtonON);
     TrafficButton->setStyleSheet(QStringLiteral("background-color: #3cb043; color: white;"));
     StartLog1->setChecked(true);
-    if (Reset)
-        LogEvent(MessagesText.MessageLoggingStart);
-    Logging = true;
+    // ... the power meter (TMetrahitWattmeter or THamegWattform) is started here once it is part of the program.
+
+    if (Reset) {
+        const QDateTime now = logNow(*this);
+        const QString today = platform::ShortDateText(now.date());
+        LogEvent(MessagesText.MessageLoggingStart + QLatin1Char(' ') + hoursMinutes(now.time()) + QLatin1Char(' ') +
+                 today);
+        // The snapshot of a cycle before this start would give the first line values of another time.
+        UpdateTimerCallBackEvents.ModbusData.clear();
+        Logging = true;
+        Updatetimer->setEnabled(true);
+        LogStartDate = today;
+    }
 }
 
 void TFormMain::StopLog(QObject *)
 {
     if (ModbusPanel)
         ModbusPanel->StopRequested = 1;
+    const bool wasPolling = !LogState.PollingStopped;
+    LogState.PollingStopped = true;
     TrafficButton->setText(ButtonsText.TrafficButtonOFF);
     TrafficButton->setStyleSheet(QString());
     StartLog1->setChecked(false);
-    if (Logging)
-        LogEvent(MessagesText.MessageLoggingStop);
+    // ... the power meter is stopped here once it is part of the program.
+    const QDateTime now = logNow(*this);
+    LogEvent(MessagesText.MessageLoggingStop + QLatin1Char(' ') + hoursMinutes(now.time()) + QLatin1Char(' ') +
+             platform::ShortDateText(now.date()));
     Logging = false;
-    GraphDelayTimer->setEnabled(false);
+    // A line still due keeps its timer: that cycle is complete, and the delay after it takes the stop to the link.
+    if (wasPolling && ModbusPanel && !Updatetimer->Enabled() && !GraphDelayTimer->Enabled() &&
+        !cycleUnderWay(*ModbusPanel))
+        ModbusPanel->ArmPollTimer(); // nothing else would take the stop request to the link
     if (TestPageEnabled)
         ProfileLoaded = false;
 }
 
 void TFormMain::TrafficButtonClick()
 {
-    if (Logging)
+    if (Logging) {
         StopLog(TrafficButton);
-    else
+        // ... the graph's first cursor is shown here once the graph is part of the program.
+    } else {
         StartLog(TrafficButton, true, true);
+        // ... and hidden here.
+    }
 }
+
+// ---- poll-cycle pacing
 
 void TFormMain::PanelCycleDone()
 {
-    // The next cycle follows the configured delay.
+    if (!ModbusPanel)
+        return;
+    // Error-log mode (the device error log's reading) takes the cycle here once it is part of the program.
+    try {
+        QString snapshot;
+        const TMDeviceList &devices = ModbusPanel->Devices;
+        for (int i = 0; i < devices.Count(); ++i) {
+            const TMDevice *device = devices.GetItem(i);
+            if (device->HasAllReadAnswers())
+                snapshot += device->ReadAnswersText();
+        }
+        UpdateTimerCallBackEvents.ModbusData = snapshot;
+    } catch (const std::exception &e) {
+        LogEvent(QStringLiteral("Poll cycle: ") + QString::fromUtf8(e.what()));
+    }
+    // ... the production test's wait counter (TTestForm.WaitCycles) counts down here once it is part of the program.
+    if (!Updatetimer->Enabled())
+        Updatetimer->setEnabled(true);
+}
+
+void TFormMain::UpdateTimerTimer()
+{
+    Updatetimer->setEnabled(false);
+    runReceiver(*this, QStringLiteral("line"), [this] { BuildDatalogLine(); });
     GraphDelayTimer->setEnabled(true);
 }
 
 void TFormMain::GraphDelayTimerTimer()
 {
     GraphDelayTimer->setEnabled(false);
-    if (ModbusPanel)
-        ModbusPanel->ArmPollTimer();
+    if (!ModbusPanel)
+        return;
+    if (LogState.PollingStopped) {
+        // The stop still wants honouring; once the link has closed nothing starts it again before StartLog.
+        if (ModbusPanel->StopRequested == 1)
+            ModbusPanel->StopTimer->setEnabled(true);
+        return;
+    }
+    if (cycleUnderWay(*ModbusPanel))
+        return; // started meanwhile (StartLog); its own end brings the next delay
+    ModbusPanel->ArmPollTimer();
 }
+
+// ---- the datalog line
+
+void TFormMain::BuildDatalogLine()
+{
+    Updatetimer->setEnabled(false);
+    const TUpdateTimerCallBackEvents &events = UpdateTimerCallBackEvents;
+    const QString sources = events.ModbusData + events.Source2 + events.WattmeterData + events.Source4 +
+                            events.Source5 + events.Source6 + events.Source7;
+    if (sources.isEmpty())
+        return;
+
+    const QDateTime now = logNow(*this);
+    const int number = HeldDatalog.LineCount();
+    const QString line = QString::number(number) + QLatin1Char(';') + platform::ShortDateText(now.date()) +
+                         QLatin1Char(';') + platform::LongTimeText(now.time()) + QLatin1Char(';') + sources;
+    const QVector<int> values = lineValues(sources);
+
+    // Each receiver on its own: one that fails does not keep the line from the ones after it.
+    // ... the commissioning tool, while active, keeps the line from the subscribers and the graph.
+    notifySubscribers(*this, line);
+    runReceiver(*this, QStringLiteral("graph"), [&] { GraphAddLine(line); });
+    runReceiver(*this, QStringLiteral("setpoints"), [&] { RefreshSetpointValues(line); });
+    const int every = events.DatalogCount >= 1 ? events.DatalogCount : 50000;
+    if (number > 0 && number % every == 0) {
+        // Holds the lines before this one; the held datalog is not cut.
+        runReceiver(*this, QStringLiteral("partial file"), [&] {
+            const QString file = partialFileName(*this, now);
+            if (SaveDatalogCsv(file))
+                LogState.LastPartialFile = file;
+        });
+    }
+    // ... the production test (TTestForm.DatalogLines), the commissioning tool (TBetriebnametool.DatalogLines) and
+    // the maintenance tool (TWartungtool.DatalogLines) take the line here once they are part of the program.
+    runReceiver(*this, QStringLiteral("write lock"), [&] { CheckWritingForbidden(line); });
+
+    HeldDatalog.AppendLine(now.date(), now.time(), values);
+}
+
+void TFormMain::CheckWritingForbidden(const QString &Line)
+{
+    if (!WriteLock.Enabled || !ModbusPanel)
+        return;
+    bool ok = false;
+    int watched = fieldValue(fieldAt(Line, WriteLock.SNUM), &ok);
+    if (!ok)
+        watched = 9999;
+    if (quint16(watched) >= WriteLock.ThresholdValue || ModbusPanel->WritePending != 0)
+        return;
+    const int request = ModbusPanel->WriteIndexOfDevice(ModbusPanel->SelectedDevice);
+    if (request < 0)
+        return; // the selected device has nothing to write with
+    if (WriteLock.MADR < 0 || WriteLock.MADR > 65535) {
+        reportFailure(*this, QStringLiteral("[DisableWritingForbidden] MADR %1 is no register: nothing is written.")
+                                 .arg(WriteLock.MADR));
+        return;
+    }
+    ModbusPanel->WriteIndex = request;
+    ModbusPanel->WriteValue = quint16(WriteLock.EnableValue);
+    ModbusPanel->WriteAddress = WriteLock.MADR;
+    ModbusPanel->WritePending = 1;
+}
+
+// ---- power meters: each copies its newest reading into WattmeterData once the meters are part of the program
+
+void TFormMain::MetrahitCycleDone() {}
+void TFormMain::HamegCycleDone() {}
+
+// ---- receivers and graph steps that the setpoint grid and the graph fill
+
+void TFormMain::RefreshSetpointValues(const QString &) {}
+void TFormMain::GraphAddLine(const QString &) {}
 
 void TFormMain::BuildSetpointTree() {}
 void TFormMain::LayoutSetpointGrid() {}
@@ -73,12 +399,3 @@ void TFormMain::SetupGraph(bool) {}
 void TFormMain::ClearGraph() {}
 void TFormMain::SaveVisibleGraph() {}
 void TFormMain::SaveGraphPoints() {}
-
-void TFormMain::UpdateTimerTimer() {}
-void TFormMain::BuildDatalogLine() {}
-void TFormMain::CheckWritingForbidden(const QString &) {}
-void TFormMain::MetrahitCycleDone() {}
-void TFormMain::HamegCycleDone() {}
-void TFormMain::RefreshSetpointValues(const QString &) {}
-void TFormMain::GraphAddLine(const QString &) {}
-

@@ -1,13 +1,16 @@
 #pragma once
 // The datalog held in memory since the last clear: for every line its date, its time and its value fields.
-// Values are kept by column; a column stays 16 bits wide per value until a value needs more, so a long run costs
-// little memory, and adding a line costs the same at line 1,000,000 as at line 1.
+// Values are kept by column, 16 bits wide per value until a value needs more, so a long run costs little memory,
+// and adding a line costs the same at line 1,000,000 as at line 1.
+// Used on the UI thread only (the text getters keep a cache).
 
 #include <QDate>
 #include <QString>
 #include <QTime>
 #include <QVector>
+#include <climits>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class THeldDatalog
@@ -30,18 +33,55 @@ public:
     std::size_t MemoryBytes() const;
 
 private:
-    struct Column
+    // The lines are held in blocks of BlockLines: adding a line never moves what is already held, and a block takes
+    // one piece of memory for all its columns, so a new block costs one allocation however wide the lines are.
+    static constexpr int BlockShift = 12;
+    static constexpr int BlockLines = 1 << BlockShift;
+
+    struct Stamp
     {
-        std::vector<std::int16_t> narrow; // used while every value fits 16 bits
-        std::vector<std::int32_t> wide;   // used once one does not
-        bool isWide = false;
-        int value(int line) const;
-        void append(int value);
-        void padTo(int lines);
-        std::size_t bytes() const;
+        std::int32_t day;   // Julian day; InvalidDay for none
+        std::int32_t msecs; // time of day in ms; -1 for none
     };
-    std::vector<std::int32_t> m_days;     // Julian day of each line
-    std::vector<std::int32_t> m_msecs;    // time of day of each line, ms
-    std::vector<Column> m_columns;
+    static constexpr std::int32_t InvalidDay = INT32_MIN;
+
+    struct Block
+    {
+        int columns = 0;
+        std::unique_ptr<std::int16_t[]> narrow; // column c of line i at c * BlockLines + i
+        // By column, once one of this block's values does not fit 16 bits; that column's values are then here.
+        std::vector<std::vector<std::int32_t>> wide;
+        std::unique_ptr<Stamp[]> stamps;
+        int value(int column, int index) const;
+    };
+
+    void newBlock();
+    static void growBlock(Block &block, int columns, int used);
+    static void store(Block &block, int column, int index, int value);
+
+    std::vector<Block> m_blocks;
+    int m_columnCount = 0;
     int m_lineCount = 0;
+    // The last texts given out: a CSV writer asks for the same date (and often the same second) row after row.
+    mutable std::int32_t m_dateKey = InvalidDay;
+    mutable QString m_dateText;
+    mutable std::int32_t m_timeKey = -1;
+    mutable QString m_timeText;
 };
+
+// The CSV writers ask for every value of every line: kept inline.
+inline int THeldDatalog::Block::value(int column, int index) const
+{
+    if (column >= columns)
+        return 0;
+    if (!wide.empty() && !wide[std::size_t(column)].empty())
+        return wide[std::size_t(column)][std::size_t(index)];
+    return narrow[std::size_t(column) * BlockLines + std::size_t(index)];
+}
+
+inline int THeldDatalog::Value(int column, int line) const
+{
+    if (column < 0 || column >= m_columnCount || line < 0 || line >= m_lineCount)
+        return 0;
+    return m_blocks[std::size_t(line >> BlockShift)].value(column, line & (BlockLines - 1));
+}

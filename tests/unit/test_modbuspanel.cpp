@@ -76,6 +76,8 @@ private slots:
     void refusedFunctionCodes_data();
     void refusedFunctionCodes();
     void stopWhileBusy();
+    void startWhileClosingKeepsPolling();
+    void stopWithAnEmptyPollListClosesThePort();
     void stopRequestAtRearm();
     void ping_data();
     void ping();
@@ -576,6 +578,39 @@ void TestModbusPanel::stopWhileBusy()
     QCOMPARE(rig.device(0)->ReadAnswer(1), QStringLiteral("10;11;"));
     pumpFor(50);
     QCOMPARE(rig.control->log.size(), 1);
+}
+
+void TestModbusPanel::startWhileClosingKeepsPolling()
+{
+    PanelRig rig(ThreeReads);
+    rig.panel->LoadProfile();
+    rig.panel->OpenPort();
+    rig.control->hold = true;
+    rig.panel->PollTimerTick();
+    QVERIFY(rig.control->Busy());
+    // Logging starts again while the port waits to close for the reply under way.
+    QTimer::singleShot(platform::scaledMs(200), rig.panel.get(), [&] { rig.panel->StopRequested = 0; });
+    QTimer::singleShot(platform::scaledMs(400), rig.control, [&] { rig.control->release(); });
+    rig.panel->StopRequested = 1;
+    rig.panel->ClosePort();
+    QVERIFY(rig.control->isOpen());
+    const int sent = int(rig.control->log.size());
+    QTRY_VERIFY(rig.control->log.size() > sent);
+}
+
+void TestModbusPanel::stopWithAnEmptyPollListClosesThePort()
+{
+    PanelRig rig(ThreeReads);
+    rig.panel->LoadProfile();
+    rig.panel->OpenPort();
+    rig.panel->ClearPollList();
+    rig.panel->PollTimer->setEnabled(true);
+    pumpFor(30);
+    QVERIFY(rig.control->isOpen());
+    rig.panel->StopRequested = 1;
+    QTRY_VERIFY(!rig.control->isOpen());
+    QCOMPARE(rig.panel->StopRequested, quint8(0));
+    QVERIFY(rig.control->log.isEmpty());
 }
 
 void TestModbusPanel::stopRequestAtRearm()

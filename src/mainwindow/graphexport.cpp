@@ -1,0 +1,156 @@
+#include "graphexport.h"
+
+#include "datalogcsv.h"
+#include "link/apptools.h"
+#include "platform/localeformat.h"
+#include "platform/prompts.h"
+#include "platform/textfile.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <algorithm>
+#include <exception>
+
+namespace GraphExport {
+
+namespace {
+
+// "," while the export runs; "." afterwards whatever way it ends.
+class DecimalCommaScope
+{
+public:
+    DecimalCommaScope() { platform::SetDecimalSeparator(QLatin1Char(',')); }
+    ~DecimalCommaScope() { platform::SetDecimalSeparator(QLatin1Char('.')); }
+    DecimalCommaScope(const DecimalCommaScope &) = delete;
+    DecimalCommaScope &operator=(const DecimalCommaScope &) = delete;
+};
+
+class WaitCursor
+{
+public:
+    WaitCursor() : m_active(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_active)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (m_active)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+
+private:
+    bool m_active;
+};
+
+constexpr int ValueDecimals = 2;
+
+} // namespace
+
+QString NoDataText()
+{
+    return QStringLiteral("No data in graph buffer");
+}
+
+int SampleCount(const TGraphExportSource &source)
+{
+    qsizetype count = 0;
+    for (const TGraphExportChannel &channel : source.Channels)
+        count = std::max(count, channel.Samples.size());
+    return int(count);
+}
+
+QList<QStringList> BuildTable(const TGraphExportSource &source)
+{
+    QVector<const TGraphExportChannel *> shown;
+    for (const TGraphExportChannel &channel : source.Channels) {
+        if (channel.Shown)
+            shown << &channel;
+    }
+    const int columns = int(shown.size()) + 1;
+    const int samples = SampleCount(source);
+
+    QList<QStringList> table;
+    table.reserve(samples + 2);
+    QStringList head = {QStringLiteral("LogStartDate"), source.LogStartDate, QStringLiteral("Profile"),
+                        source.ProfilePath};
+    while (head.size() > columns)
+        head.removeLast();
+    while (head.size() < columns)
+        head << QString();
+    table << head;
+
+    QStringList names = {QStringLiteral("Time")};
+    for (const TGraphExportChannel *channel : std::as_const(shown))
+        names << channel->Caption;
+    table << names;
+
+    // A channel or a time list shorter than the buffer leaves its cells empty rather than failing the export.
+    for (int k = 0; k < samples; ++k) {
+        QStringList row;
+        row.reserve(columns);
+        row << source.Times.value(k);
+        for (const TGraphExportChannel *channel : std::as_const(shown))
+            row << (k < channel->Samples.size() ? AppTools::FormatFixed(channel->Samples.at(k), ValueDecimals)
+                                                : QString());
+        table << row;
+    }
+    return table;
+}
+
+QByteArray TableBytes(const QList<QStringList> &table)
+{
+    QString text;
+    for (const QStringList &row : table) {
+        text += AppTools::JoinFields(row);
+        text += QLatin1String("\r\n");
+    }
+    return platform::encodeText(text);
+}
+
+QString ExportFolder(const QString &dataRoot)
+{
+    return dataRoot + QLatin1String("log/exported/");
+}
+
+bool Export(const TGraphExportSource &source, const QString &dataRoot, const QString &dialogTitle,
+            const std::function<void(const QString &)> &logEvent)
+{
+    const DecimalCommaScope comma;
+    const auto fail = [&logEvent](const QString &reason) {
+        if (!reason.isEmpty() && logEvent)
+            logEvent(reason);
+        platform::prompts().messageDlg(NoDataText(), platform::MsgType::Error, platform::OkOnly);
+        return false;
+    };
+    QByteArray bytes;
+    try {
+        if (SampleCount(source) == 0)
+            return fail(QString());
+        bytes = TableBytes(BuildTable(source));
+    } catch (const std::exception &e) {
+        return fail(QStringLiteral("Graph export: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+
+    QString chosen;
+    if (!platform::prompts().saveFileName(dialogTitle, ExportFolder(dataRoot), QStringLiteral("csv (*.csv)"), chosen) ||
+        chosen.isEmpty())
+        return false;
+    const QString fileName = DatalogCsv::CsvFileName(chosen);
+    QString error;
+    bool written = false;
+    {
+        const WaitCursor wait;
+        written = DatalogCsv::WriteFile(fileName, bytes, &error);
+    }
+    if (!written)
+        return fail(error);
+    if (logEvent)
+        logEvent(QStringLiteral("Saved Visualgraphdata ") + fileName);
+    return true;
+}
+
+} // namespace GraphExport
