@@ -1,0 +1,115 @@
+#include "serialcomm.h"
+
+namespace platform {
+
+SerialComm::SerialComm(QObject *parent) : QObject(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
+}
+
+SerialComm::~SerialComm()
+{
+    close();
+}
+
+bool SerialComm::open()
+{
+    close();
+    m_errorKind = OpenError::None;
+    m_errorString.clear();
+    m_buffer.clear();
+    m_port.setPortName(m_device);
+    if (m_device.trimmed().isEmpty()) {
+        m_errorKind = OpenError::NotFound;
+        m_errorString = QStringLiteral("No port name");
+        return false;
+    }
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        switch (m_port.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            m_errorKind = OpenError::NotFound;
+            break;
+        case QSerialPort::PermissionError:
+            m_errorKind = OpenError::Permission;
+            break;
+        case QSerialPort::OpenError:
+            m_errorKind = OpenError::Busy;
+            break;
+        default:
+            m_errorKind = OpenError::Other;
+            break;
+        }
+        m_errorString = m_port.errorString();
+        return false;
+    }
+    const bool settings = m_port.setBaudRate(m_baud) && m_port.setDataBits(QSerialPort::Data8) &&
+                          m_port.setParity(QSerialPort::NoParity) && m_port.setStopBits(QSerialPort::OneStop) &&
+                          m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!settings) {
+        m_errorKind = OpenError::Settings;
+        m_errorString = m_port.errorString();
+        m_port.close();
+        return false;
+    }
+    // Pseudo-terminals refuse the modem lines; the loader does not need them.
+    m_port.setDataTerminalReady(false);
+    m_port.setRequestToSend(false);
+    m_port.clearError();
+    return true;
+}
+
+void SerialComm::close()
+{
+    if (m_port.isOpen())
+        m_port.close();
+    m_buffer.clear();
+}
+
+bool SerialComm::isOpen() const
+{
+    return m_port.isOpen();
+}
+
+void SerialComm::writeText(const QString &text)
+{
+    writeBytes(text.toLatin1());
+}
+
+void SerialComm::writeBytes(const QByteArray &bytes)
+{
+    if (!m_port.isOpen() || bytes.isEmpty())
+        return;
+    m_port.write(bytes);
+}
+
+QString SerialComm::readAllText()
+{
+    if (m_port.isOpen())
+        m_buffer += m_port.readAll();
+    const QString text = QString::fromLatin1(m_buffer);
+    m_buffer.clear();
+    return text;
+}
+
+int SerialComm::bufferedCount() const
+{
+    return int(m_buffer.size() + (m_port.isOpen() ? m_port.bytesAvailable() : 0));
+}
+
+void SerialComm::onReadyRead()
+{
+    const QByteArray chunk = m_port.readAll();
+    if (chunk.isEmpty())
+        return;
+    m_buffer += chunk;
+    emit rxChar(int(chunk.size()));
+    // Count the lines this chunk completed; a handler that reads everything leaves the later events empty.
+    const int lines = int(chunk.count(m_eventChar));
+    for (int i = 0; i < lines; ++i) {
+        if (!m_port.isOpen() && m_buffer.isEmpty())
+            break;
+        emit rxFlag();
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+// A text serial port in the manner the loader expects of its port component: open and close with an error kind,
+// writes that do nothing on a closed port, a read of everything buffered, and events on the UI thread.
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+namespace platform {
+
+class SerialComm : public QObject
+{
+    Q_OBJECT
+public:
+    enum class OpenError
+    {
+        None,
+        NotFound,
+        Permission,
+        Busy,
+        Settings,
+        Other
+    };
+
+    explicit SerialComm(QObject *parent = nullptr);
+    ~SerialComm() override;
+
+    void setDeviceName(const QString &device) { m_device = device; }
+    QString deviceName() const { return m_device; }
+    // 8 data bits, no parity, one stop bit, no flow control.
+    void setBaudRate(int baud) { m_baud = baud; }
+    int baudRate() const { return m_baud; }
+    // The character that ends a line; each complete line raises one rxFlag().
+    void setEventChar(char c) { m_eventChar = c; }
+
+    bool open();
+    void close();
+    bool isOpen() const;
+    OpenError errorKind() const { return m_errorKind; }
+    QString errorString() const { return m_errorString; }
+
+    void writeText(const QString &text);
+    void writeBytes(const QByteArray &bytes);
+    // Everything received and not yet read.
+    QString readAllText();
+    int bufferedCount() const;
+
+signals:
+    // Some characters arrived.
+    void rxChar(int count);
+    // One complete line (ending with the event character) arrived; raised once per line.
+    void rxFlag();
+
+private:
+    void onReadyRead();
+
+    QSerialPort m_port;
+    QString m_device;
+    int m_baud = 9600;
+    char m_eventChar = '\n';
+    QByteArray m_buffer;
+    OpenError m_errorKind = OpenError::None;
+    QString m_errorString;
+};
+
+} // namespace platform
