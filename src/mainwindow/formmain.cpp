@@ -2,8 +2,6 @@
 
 #include "forms.h"
 #include "languagedialog.h"
-#include "splashscreen.h"
-#include "startup.h"
 #include "link/apptools.h"
 #include "link/datalogobserver.h"
 #include "link/modbuspanel.h"
@@ -13,6 +11,8 @@
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
+#include "splashscreen.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -90,7 +90,8 @@ void TFormMain::buildControls()
     auto *setpointsLayout = new QVBoxLayout(CategoryPanelSetpoints);
     setpointsLayout->setContentsMargins(0, 0, 0, 0);
     setpointsLayout->setSpacing(0);
-    CategoryPanelSetpointsCaption = panelCaption(QStringLiteral("CategoryPanelSetpointsCaption"), CategoryPanelSetpoints);
+    CategoryPanelSetpointsCaption =
+        panelCaption(QStringLiteral("CategoryPanelSetpointsCaption"), CategoryPanelSetpoints);
     SetpointTreeView = new QTreeWidget(CategoryPanelSetpoints);
     SetpointTreeView->setObjectName(QStringLiteral("SetpointTreeView"));
     SetpointTreeView->setHeaderHidden(true);
@@ -235,14 +236,13 @@ void TFormMain::buildMenus()
         action(FileMenu, "SaveUserDatalog1", "Save User Datalog", Qt::Key_F4, &TFormMain::SaveUserDatalog1Click);
     StartLog1 = action(FileMenu, "StartLog1", "Start Log", Qt::Key_F5, &TFormMain::StartLog1Click);
     StartLog1->setCheckable(true);
-    WindowSetpoint1 = action(FileMenu, "WindowSetpoint1", "Window Setpoint Active", Qt::Key_F6,
-                             &TFormMain::WindowSetpoint1Click);
-    WindowGraph1 =
-        action(FileMenu, "WindowGraph1", "Window Graph Active", Qt::Key_F7, &TFormMain::WindowGraph1Click);
+    WindowSetpoint1 =
+        action(FileMenu, "WindowSetpoint1", "Window Setpoint Active", Qt::Key_F6, &TFormMain::WindowSetpoint1Click);
+    WindowGraph1 = action(FileMenu, "WindowGraph1", "Window Graph Active", Qt::Key_F7, &TFormMain::WindowGraph1Click);
     Errorlog1 = action(FileMenu, "Errorlog1", "Show Device Errorlog", QKeySequence(), &TFormMain::Errorlog1Click);
     TestPage1 = action(FileMenu, "TestPage1", "TestPage", QKeySequence(), &TFormMain::TestPage1Click);
-    Inbreibnametool1 = action(FileMenu, "Inbreibnametool1", "Inbetriebnahmetool", QKeySequence(),
-                              &TFormMain::Inbreibnametool1Click);
+    Inbreibnametool1 =
+        action(FileMenu, "Inbreibnametool1", "Inbetriebnahmetool", QKeySequence(), &TFormMain::Inbreibnametool1Click);
     Inbreibnametool1->setVisible(false);
     WartungTool1 = action(FileMenu, "WartungTool1", "Wartungstool", Qt::Key_F12, &TFormMain::WartungTool1Click);
     WartungTool1->setVisible(false);
@@ -358,13 +358,15 @@ void TFormMain::LoadLanguageTexts()
 
     const platform::IniFile system(paths.SystemFile);
     PortScan = AppTools::IsTrueSwitch(system.readString(QStringLiteral("Port"), QStringLiteral("PortScan")));
-    AutoloadProfile = AppTools::IsTrueSwitch(system.readString(QStringLiteral("Profile"), QStringLiteral("AutoloadProfile")));
+    AutoloadProfile =
+        AppTools::IsTrueSwitch(system.readString(QStringLiteral("Profile"), QStringLiteral("AutoloadProfile")));
     AutoloadIDs = system.readSectionValues(QStringLiteral("AutoloadID"));
     ModelFamilies = system.readSectionValues(QStringLiteral("ModelFamily"));
     ModelProfiles = system.readSectionValues(QStringLiteral("ModelProfile"));
     TestPageEnabled = AppTools::IsTrueSwitch(system.readString(QStringLiteral("TestPage"), QStringLiteral("Enabled")));
     TestPage1->setVisible(TestPageEnabled);
-    TestPageAutoShow = AppTools::IsTrueSwitch(system.readString(QStringLiteral("TestPage"), QStringLiteral("AutoShow")));
+    TestPageAutoShow =
+        AppTools::IsTrueSwitch(system.readString(QStringLiteral("TestPage"), QStringLiteral("AutoShow")));
     LogAutoStart = AppTools::IsTrueSwitch(system.readString(QStringLiteral("LogAutoStart"), QStringLiteral("Enabled")));
     TrafficButton->setText(ButtonsText.TrafficButtonOFF);
 }

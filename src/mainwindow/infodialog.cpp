@@ -1,7 +1,7 @@
 #include "infodialog.h"
 
-#include "forms.h"
 #include "dialoglines.h"
+#include "forms.h"
 #include "platform/timer.h"
 
 #include <QCloseEvent>
@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
 
 TInfoDialogForm::TInfoDialogForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)

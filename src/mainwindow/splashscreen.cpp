@@ -59,11 +59,8 @@ bool TSplashscreen::FormCreate()
     if (!LoadPaths())
         return false;
     const platform::FileVersion v = platform::ReadFixedFileInfo();
-    ver_lab->setText(VersionText.VersionString + QStringLiteral(" %1.%2.%3 Build: %4")
-                                                     .arg(v.major)
-                                                     .arg(v.minor)
-                                                     .arg(v.release)
-                                                     .arg(v.build));
+    ver_lab->setText(VersionText.VersionString +
+                     QStringLiteral(" %1.%2.%3 Build: %4").arg(v.major).arg(v.minor).arg(v.release).arg(v.build));
     return LoadPictures();
 }
 
@@ -77,7 +74,8 @@ bool TSplashscreen::LoadPaths()
     if (!CurrentInifilesPath.SystemFile.isEmpty())
         CurrentInifilesPath.LanguageFile = AppTools::GetLanguageFilePath(CurrentInifilesPath.SystemFile);
 
-    const bool systemFileOk = !CurrentInifilesPath.SystemFile.isEmpty() && QFileInfo(CurrentInifilesPath.SystemFile).isFile();
+    const bool systemFileOk =
+        !CurrentInifilesPath.SystemFile.isEmpty() && QFileInfo(CurrentInifilesPath.SystemFile).isFile();
     const bool languageFileOk = systemFileOk && QFileInfo(CurrentInifilesPath.LanguageFile).isFile();
     if (!languageFileOk) {
         platform::prompts().showMessage(kBadConfiguration);
@@ -91,7 +89,8 @@ bool TSplashscreen::LoadPaths()
     MessagesText.MessageLogFileDeleted = language.readString(kSection, QStringLiteral("MessageLogFileDeleted"));
     MessagesText.MessageMainAppDone = language.readString(kSection, QStringLiteral("MessageMainAppDone"));
     MessagesText.MessageApplicationReady = language.readString(kSection, QStringLiteral("MessageApplicationReady"));
-    MessagesText.MessageFileStructureMissing = language.readString(kSection, QStringLiteral("MessageFileStructureMissing"));
+    MessagesText.MessageFileStructureMissing =
+        language.readString(kSection, QStringLiteral("MessageFileStructureMissing"));
     VersionText.VersionString = language.readString(kSection, QStringLiteral("VersionString"));
     return true;
 }

@@ -2,10 +2,10 @@
 
 #include "formmain.h"
 #include "forms.h"
-#include "splashscreen.h"
 #include "platform/process.h"
 #include "platform/prompts.h"
 #include "platform/timer.h"
+#include "splashscreen.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,8 +9,8 @@
 
 namespace platform {
 
-QString ShortDateText(const QDate &date); // "dd-MM-yyyy"
-QString LongTimeText(const QTime &time);  // "HH:mm:ss"
+QString ShortDateText(const QDate &date);  // "dd-MM-yyyy"
+QString LongTimeText(const QTime &time);   // "HH:mm:ss"
 QString DateTimeText(const QDateTime &dt); // short date, blank, long time
 
 // The program's decimal mark: "." from the start; only the graph export switches it to "," while it writes.

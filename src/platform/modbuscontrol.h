@@ -15,7 +15,8 @@ class ModbusControl : public QObject
     Q_OBJECT
 public:
     // Result codes. 512 + exception code for an exception reply.
-    enum : int {
+    enum : int
+    {
         ResultOk = 0,
         ResultNoReply = 256,
         ResultException = 512,
@@ -48,16 +49,16 @@ public:
     // transaction's result 1280.
     virtual void setEnabled(bool enabled);
     bool Enabled() const;
-    QString OpenError() const;   // why the last open failed, empty when it did not
+    QString OpenError() const; // why the last open failed, empty when it did not
 
     // ---- methods
-    virtual void StartTransaction();              // method 54: OnComplete follows, never from inside this call
-    virtual void RunTransaction();                // method 55: returns when done; no events, no OnComplete
-    virtual void ReleasePort();                   // method 33: after Enabled := false
-    int AnswerRegister(int index) const;          // method 29: unsigned 16 bit, 0 outside the answer
-    int AnswerByte(int index) const;              // method 27: function 17 answer, see AnswerBytesView
+    virtual void StartTransaction();               // method 54: OnComplete follows, never from inside this call
+    virtual void RunTransaction();                 // method 55: returns when done; no events, no OnComplete
+    virtual void ReleasePort();                    // method 33: after Enabled := false
+    int AnswerRegister(int index) const;           // method 29: unsigned 16 bit, 0 outside the answer
+    int AnswerByte(int index) const;               // method 27: function 17 answer, see AnswerBytesView
     void SetRequestRegister(int index, int value); // method 30 (function 6 uses index 0)
-    void PutRegister(int index, int value);       // method 43 (function 16)
+    void PutRegister(int index, int value);        // method 43 (function 16)
 
     // The function-17 answer as the link reads it: byte 0 the count of identification bytes, byte 1 the
     // server id, then the identification bytes. Input: the bytes after the reply's byte count.

@@ -21,8 +21,8 @@ QString FindSystemFileIn(const QString &programFolder)
 {
     const QDir cfg(QDir(programFolder).filePath(QStringLiteral("cfg")));
     // Hidden and system files count too: only folders are left out.
-    const QFileInfoList found = cfg.entryInfoList({QStringLiteral("system_*.inn")},
-                                                  QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList found =
+        cfg.entryInfoList({QStringLiteral("system_*.inn")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     if (found.size() != 1)
         return QString();
     return found.first().absoluteFilePath();

@@ -19,12 +19,18 @@ std::unique_ptr<Prompts> &current()
 QString kindName(PromptKind kind)
 {
     switch (kind) {
-    case PromptKind::Message: return QStringLiteral("message");
-    case PromptKind::Question: return QStringLiteral("question");
-    case PromptKind::Input: return QStringLiteral("input box");
-    case PromptKind::OpenFile: return QStringLiteral("open dialog");
-    case PromptKind::SaveFile: return QStringLiteral("save dialog");
-    case PromptKind::Print: return QStringLiteral("print dialog");
+    case PromptKind::Message:
+        return QStringLiteral("message");
+    case PromptKind::Question:
+        return QStringLiteral("question");
+    case PromptKind::Input:
+        return QStringLiteral("input box");
+    case PromptKind::OpenFile:
+        return QStringLiteral("open dialog");
+    case PromptKind::SaveFile:
+        return QStringLiteral("save dialog");
+    case PromptKind::Print:
+        return QStringLiteral("print dialog");
     }
     return QString();
 }
@@ -35,11 +41,15 @@ struct QtButton
     QMessageBox::StandardButton standard;
 };
 const QtButton kButtons[] = {
-    {Button::Yes, QMessageBox::Yes},         {Button::No, QMessageBox::No},
-    {Button::Ok, QMessageBox::Ok},           {Button::Cancel, QMessageBox::Cancel},
-    {Button::Abort, QMessageBox::Abort},     {Button::Retry, QMessageBox::Retry},
+    {Button::Yes, QMessageBox::Yes},
+    {Button::No, QMessageBox::No},
+    {Button::Ok, QMessageBox::Ok},
+    {Button::Cancel, QMessageBox::Cancel},
+    {Button::Abort, QMessageBox::Abort},
+    {Button::Retry, QMessageBox::Retry},
     {Button::Ignore, QMessageBox::Ignore},
-    {Button::NoToAll, QMessageBox::NoToAll}, {Button::YesToAll, QMessageBox::YesToAll},
+    {Button::NoToAll, QMessageBox::NoToAll},
+    {Button::YesToAll, QMessageBox::YesToAll},
     {Button::Close, QMessageBox::Close},
 };
 } // namespace
@@ -68,11 +78,20 @@ Button QtPrompts::messageDlg(const QString &text, MsgType type, Buttons buttons)
     QMessageBox box(QApplication::activeWindow());
     box.setText(text);
     switch (type) {
-    case MsgType::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MsgType::Error: box.setIcon(QMessageBox::Critical); break;
-    case MsgType::Information: box.setIcon(QMessageBox::Information); break;
-    case MsgType::Confirmation: box.setIcon(QMessageBox::Question); break;
-    case MsgType::Custom: break;
+    case MsgType::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MsgType::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MsgType::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MsgType::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MsgType::Custom:
+        break;
     }
     QMessageBox::StandardButtons standard;
     Button last = Button::Ok;
@@ -190,7 +209,8 @@ bool ScriptedPrompts::take(PromptKind kind, const QString &text, Answer &answer)
     }
     const Answer next = m_queue.first();
     if (next.kind != kind) {
-        m_failures << QStringLiteral("expected a %1 but got a %2: \"%3\"").arg(kindName(next.kind), kindName(kind), text);
+        m_failures
+            << QStringLiteral("expected a %1 but got a %2: \"%3\"").arg(kindName(next.kind), kindName(kind), text);
         return false;
     }
     m_queue.removeFirst();

@@ -8,17 +8,48 @@
 
 namespace platform {
 
-enum class MsgType { Warning, Error, Information, Confirmation, Custom };
-enum class Button { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7, All = 8,
-                    NoToAll = 9, YesToAll = 10, Close = 11 };
+enum class MsgType
+{
+    Warning,
+    Error,
+    Information,
+    Confirmation,
+    Custom
+};
+enum class Button
+{
+    None = 0,
+    Ok = 1,
+    Cancel = 2,
+    Abort = 3,
+    Retry = 4,
+    Ignore = 5,
+    Yes = 6,
+    No = 7,
+    All = 8,
+    NoToAll = 9,
+    YesToAll = 10,
+    Close = 11
+};
 using Buttons = unsigned; // bit (1 << Button) per offered button
-constexpr Buttons buttonBit(Button b) { return 1u << static_cast<unsigned>(b); }
+constexpr Buttons buttonBit(Button b)
+{
+    return 1u << static_cast<unsigned>(b);
+}
 constexpr Buttons YesNo = buttonBit(Button::Yes) | buttonBit(Button::No);
 constexpr Buttons YesNoCancel = YesNo | buttonBit(Button::Cancel);
 constexpr Buttons OkCancel = buttonBit(Button::Ok) | buttonBit(Button::Cancel);
 constexpr Buttons OkOnly = buttonBit(Button::Ok);
 
-enum class PromptKind { Message, Question, Input, OpenFile, SaveFile, Print };
+enum class PromptKind
+{
+    Message,
+    Question,
+    Input,
+    OpenFile,
+    SaveFile,
+    Print
+};
 
 class Prompts
 {
@@ -71,8 +102,8 @@ public:
     ScriptedPrompts &answerQuestion(Button answer, const QString &expectText = QString());
     ScriptedPrompts &answerInput(const QString &value, const QString &expectText = QString()); // OK with value
     ScriptedPrompts &cancelInput(const QString &expectText = QString());
-    ScriptedPrompts &answerOpenFile(const QString &path); // empty path: cancelled
-    ScriptedPrompts &answerSaveFile(const QString &path); // empty path: cancelled
+    ScriptedPrompts &answerOpenFile(const QString &path);     // empty path: cancelled
+    ScriptedPrompts &answerSaveFile(const QString &path);     // empty path: cancelled
     ScriptedPrompts &answerPrint(const QString &printerName); // empty: cancelled
 
     const QList<Shown> &shown() const { return m_shown; }

@@ -52,8 +52,7 @@ void PumpWait(int ms)
     } while (clock.elapsed() < total);
 }
 
-Timer::Timer(QObject *parent, int interval, bool enabled)
-    : QObject(parent), m_interval(interval), m_enabled(enabled)
+Timer::Timer(QObject *parent, int interval, bool enabled) : QObject(parent), m_interval(interval), m_enabled(enabled)
 {
     connect(&m_timer, &QTimer::timeout, this, &Timer::OnTimer);
     apply();

@@ -3,13 +3,13 @@
 #include "mainwindow/closedialog.h"
 #include "mainwindow/datetimeform.h"
 #include "mainwindow/formmain.h"
-#include "platform/timer.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/infodialog.h"
 #include "mainwindow/languagedialog.h"
 #include "mainwindow/splashscreen.h"
 #include "mainwindow/startup.h"
 #include "platform/inifile.h"
+#include "platform/timer.h"
 #include "support/testsupport.h"
 
 #include <QDateEdit>

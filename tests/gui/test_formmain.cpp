@@ -88,10 +88,14 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::addColumn<int>("interval");
         QTest::addColumn<int>("datalogCount");
-        QTest::newRow("sample") << "1000" << "50000" << 1000 << 50000;
-        QTest::newRow("too short") << "5" << "10" << 10 << 10;
-        QTest::newRow("no numbers") << "soon" << "many" << 1000 << 50000;
-        QTest::newRow("count below one") << "250" << "0" << 250 << 50000;
+        QTest::newRow("sample") << "1000"
+                                << "50000" << 1000 << 50000;
+        QTest::newRow("too short") << "5"
+                                   << "10" << 10 << 10;
+        QTest::newRow("no numbers") << "soon"
+                                    << "many" << 1000 << 50000;
+        QTest::newRow("count below one") << "250"
+                                         << "0" << 250 << 50000;
     }
     void updateTimerSettings()
     {

@@ -76,10 +76,11 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QStringList>("messages");
-        const QString missingStructure =
-            TSplashscreen::FileStructureMissingText(TMessagesText{});
-        QTest::newRow("no system file") << "remove cfg/system_demo.inn" << QStringList{kBadConfiguration, missingStructure};
-        QTest::newRow("two system files") << "add cfg/system_two.inn" << QStringList{kBadConfiguration, missingStructure};
+        const QString missingStructure = TSplashscreen::FileStructureMissingText(TMessagesText{});
+        QTest::newRow("no system file") << "remove cfg/system_demo.inn"
+                                        << QStringList{kBadConfiguration, missingStructure};
+        QTest::newRow("two system files")
+            << "add cfg/system_two.inn" << QStringList{kBadConfiguration, missingStructure};
         QTest::newRow("no cfg folder") << "remove cfg" << QStringList{kBadConfiguration, missingStructure};
         QTest::newRow("language file missing") << "remove cfg/english.lng" << QStringList{kBadConfiguration};
         QTest::newRow("logo missing") << "remove cfg/logo.bmp" << QStringList{QStringLiteral("Error: File not found")};

@@ -17,13 +17,15 @@ private slots:
         QTest::newRow("four digits") << QByteArray("x;VNUM: 1234;FWMIN: 1;FWMAX: 2") << "wrong length VNUM -> 1234"
                                      << "1234";
         QTest::newRow("only ten characters from the colon")
-            << QByteArray("x;VNUM: 12-345678;FWMIN: 1;FWMAX: 2") << "wrong length VNUM -> 12-34567" << "12-34567";
+            << QByteArray("x;VNUM: 12-345678;FWMIN: 1;FWMAX: 2") << "wrong length VNUM -> 12-34567"
+            << "12-34567";
         QTest::newRow("no colon counts from the start") << QByteArray("x;12345;7;8") << QString() << "12345";
         QTest::newRow("empty FWMIN") << QByteArray("x;VNUM: 12345;FWMIN: ;FWMAX: 2") << "wrong length FWMIN -> "
                                      << "12345";
         QTest::newRow("missing FWMAX") << QByteArray("x;VNUM: 12345;FWMIN: 3") << "wrong length FWMAX -> "
                                        << "12345";
-        QTest::newRow("no second line") << QByteArray() << "wrong length VNUM -> " << "";
+        QTest::newRow("no second line") << QByteArray() << "wrong length VNUM -> "
+                                        << "";
     }
     void setpointFileChecks()
     {
