@@ -8,6 +8,7 @@
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
 #include "platform/version.h"
+#include "platform/waitcursor.h"
 
 #include <QCollator>
 #include <QComboBox>
@@ -215,27 +216,6 @@ int scanReal(const QString &text, QChar mark, double &value)
     value = negative ? -parsed : parsed;
     return 0;
 }
-
-// Hourglass while a file is written, restored on every way out.
-class WaitCursor
-{
-public:
-    WaitCursor() : m_active(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_active)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (m_active)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-
-private:
-    bool m_active;
-};
 
 void sortRecords(QStringList &lines)
 {
@@ -679,7 +659,7 @@ bool SaveGridToCsv(const platform::StringGrid &grid, const QString &fileName)
     bool written = false;
     QString error;
     {
-        WaitCursor wait;
+        platform::WaitCursor wait;
         QStringList lines;
         lines.reserve(grid.rowCount());
         for (int row = 0; row < grid.rowCount(); ++row)

@@ -5,6 +5,7 @@
 #include "platform/localeformat.h"
 #include "platform/prompts.h"
 #include "platform/textfile.h"
+#include "platform/waitcursor.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -24,26 +25,6 @@ public:
     ~DecimalCommaScope() { platform::SetDecimalSeparator(QLatin1Char('.')); }
     DecimalCommaScope(const DecimalCommaScope &) = delete;
     DecimalCommaScope &operator=(const DecimalCommaScope &) = delete;
-};
-
-class WaitCursor
-{
-public:
-    WaitCursor() : m_active(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_active)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (m_active)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-
-private:
-    bool m_active;
 };
 
 constexpr int ValueDecimals = 2;
@@ -143,7 +124,7 @@ bool Export(const TGraphExportSource &source, const QString &dataRoot, const QSt
     QString error;
     bool written = false;
     {
-        const WaitCursor wait;
+        const platform::WaitCursor wait;
         written = DatalogCsv::WriteFile(fileName, bytes, &error);
     }
     if (!written)
