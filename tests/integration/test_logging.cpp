@@ -194,6 +194,46 @@ private slots:
         QVERIFY(rig.lines.at(2).startsWith(QLatin1String("2;15-03-2025;00:00:00;")));
     }
 
+    // A fault in the middle of a run costs no line: the saved file holds every line with its values.
+    void faultInTheMiddleThenSaveUserDatalog()
+    {
+        SimController controller;
+        QVERIFY(startController(controller));
+        LogRig rig(controller);
+        TFormMain *form = rig.open(oneDevice());
+        QVERIFY(form);
+        controller.setHolding(1, 0, 1);
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(rig.waitLines(3));
+        controller.setFault(1, Fault::silence());
+        QVERIFY(QTest::qWaitFor([&] { return form->ModbusPanel->Devices.GetItem(0)->ErrorCount > 0; }, WaitMs));
+        controller.setFault(1, Fault());
+        controller.setHolding(1, 0, 2);
+        QVERIFY(QTest::qWaitFor([&] { return rig.lines.last().contains(QLatin1String(";2;0;0;")); }, WaitMs));
+        QVERIFY(rig.waitLines(int(rig.lines.size()) + 1));
+
+        const QString target = rig.root + QStringLiteral("log/userlog/after fault");
+        rig.script->answerSaveFile(target);
+        form->SaveUserDatalog1Click();
+        QVERIFY(rig.script->failures().isEmpty());
+        QVERIFY(!form->Logging);
+        QVERIFY(QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl->Enabled(); }, WaitMs));
+
+        const QList<QByteArray> rows = testsupport::readFile(target + QStringLiteral(".csv")).split('\n');
+        const int held = form->HeldDatalog.LineCount();
+        QVERIFY(held >= 5);
+        QVERIFY(rows.size() >= held + 1);
+        for (int n = 0; n < held; ++n) {
+            // The file numbers from 1; its values are those of the line the receivers saw.
+            const QString line = rig.lines.at(n);
+            const QString values = line.section(QLatin1Char(';'), 3);
+            QCOMPARE(QString::fromLatin1(rows.at(n)).trimmed(), QString::number(n + 1) + QLatin1Char(';') +
+                                                                    line.section(QLatin1Char(';'), 1, 2) +
+                                                                    QLatin1Char(';') + values + QStringLiteral("0;"));
+        }
+        QVERIFY(rows.at(held).startsWith(";[HeaderStart]"));
+    }
+
     // Only a device that has answered every read request contributes; without any, and without a meter
     // text, a cycle gives no line and uses no number.
     void snapshotOfCompleteDevicesOnly()
