@@ -390,11 +390,8 @@ void TFormMain::HamegCycleDone() {}
 
 // ---- receivers and graph steps that the setpoint grid and the graph fill
 
-void TFormMain::RefreshSetpointValues(const QString &) {}
 void TFormMain::GraphAddLine(const QString &) {}
 
-void TFormMain::BuildSetpointTree() {}
-void TFormMain::LayoutSetpointGrid() {}
 void TFormMain::SetupGraph(bool) {}
 void TFormMain::ClearGraph() {}
 void TFormMain::SaveVisibleGraph() {}
