@@ -232,6 +232,44 @@ public:
     void SaveGraphPoints();
     bool SaveDatalogCsv(const QString &FileName);
 
+    // ---- setpoint tree and grid
+    QStringList ListedRows; // descriptor rows of the chosen group, minimum and maximum as shown values
+    QStringList ValueTexts; // value text of each listed row from the newest datalog line
+    int GridReady = 0;
+    int CurrentModbusID = 0;
+    QString PopupDevice;
+    struct THelpfileDoc
+    {
+        QStringList ParaIds;
+        int ParaId = 0;
+    } HelpfileDoc;
+    // What the grid hands to the value entry; OpenValueEntry shows it.
+    struct TValueEntryRequest
+    {
+        QString RecordText, ValueText;
+        int SelectAll = 0;
+    } ValueEntryRequest;
+    // Shows the value entry for ValueEntryRequest; tests replace it.
+    std::function<void()> ShowValueEntry;
+    // Unreadable rows already in the event log, so each is told once.
+    QStringList ReportedBadRows;
+    bool SetpointControlsConnected = false;
+    // Throws AppTools::ConvertError when minimum, maximum, decimals or offset is not a whole number.
+    QString FormatSetpointRow(const QString &Row);
+    // A row whose data position, decimals or offset is not a whole number gets an empty value, told once.
+    void ConvertRowValues(const QString &Line, QStringList &Values, const QStringList &Rows);
+    QString FormatValueText(int Index) const;
+    void SetpointTreeViewClick();
+    void SetpointTreeViewKeyPress(QChar Key);
+    void SetpointTreeViewMouseDown(Qt::MouseButton Button, const QPoint &GlobalPos);
+    void Savesetpoints1Click();
+    void SetpointGridSelectCell(int ACol, int ARow);
+    void SetpointGridKeyPress(QChar Key);
+    void SetpointGridDblClick(int ARow);
+    void CopyDeviceRows(platform::StringGrid &Grid);
+    void ConnectSetpointControls();
+    void OpenValueEntry();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -4,6 +4,7 @@
 #include "datetimeform.h"
 #include "formmain.h"
 #include "infodialog.h"
+#include "inputdialog.h"
 #include "languagedialog.h"
 #include "splashscreen.h"
 
@@ -12,6 +13,7 @@ Tlanguagedialog *languagedialog = nullptr;
 TFormClosedialog *FormClosedialog = nullptr;
 Tdatetimeform *datetimeform = nullptr;
 TInfoDialogForm *InfoDialogForm = nullptr;
+TInputDialog *InputDialog = nullptr;
 
 namespace {
 template <typename T> void freeWindow(T *&window)
@@ -38,6 +40,8 @@ void CreateFirstWindowGroup()
 void CreateSecondWindowGroup()
 {
     // TInputDialog, TSetupForm, THamegWattform, TLoadSetpoints: added here, in this order, as they are built.
+    InputDialog = new TInputDialog();
+    // TSetupForm, THamegWattform, TLoadSetpoints
 }
 
 QWidget *ApplicationMainWindow()
@@ -47,6 +51,7 @@ QWidget *ApplicationMainWindow()
 
 void FreeWindows()
 {
+    freeWindow(InputDialog);
     freeWindow(InfoDialogForm);
     freeWindow(datetimeform);
     freeWindow(FormClosedialog);

@@ -5,6 +5,7 @@
 class QWidget;
 class TFormClosedialog;
 class TInfoDialogForm;
+class TInputDialog;
 class Tdatetimeform;
 class Tlanguagedialog;
 class TSplashscreen;
@@ -14,6 +15,7 @@ extern Tlanguagedialog *languagedialog;
 extern TFormClosedialog *FormClosedialog;
 extern Tdatetimeform *datetimeform;
 extern TInfoDialogForm *InfoDialogForm;
+extern TInputDialog *InputDialog;
 
 // The windows created before the second progress text, and those after it, in their creation order.
 void CreateFirstWindowGroup();
