@@ -3,12 +3,16 @@
 #include "gui/connect_rig.h"
 #include "link/apptools.h"
 #include "link/datalogobserver.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/inputdialog.h"
 #include "platform/localeformat.h"
 #include "platform/modbuscontrol.h"
 #include "simcontroller.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <memory>
 
 using platform::Button;
@@ -232,6 +236,49 @@ private slots:
                                                                     QLatin1Char(';') + values + QStringLiteral("0;"));
         }
         QVERIFY(rows.at(held).startsWith(";[HeaderStart]"));
+    }
+
+    // A setpoint changed from the grid reaches the controller and comes back in the grid on the next cycle.
+    void changeASetpointFromTheGrid()
+    {
+        SimController controller;
+        QVERIFY(startController(controller));
+        LogRig rig(controller);
+        TFormMain *form = rig.open("[Device Unit 1]\r\nEnable=true\r\nR1=1;3;0;3;Unit 1 Setpoints;\r\n"
+                                   "W1=1;6;0;1;Unit 1 Setpoints;\r\n[Unit 1 Setpoints]\r\n"
+                                   "H000=Supply setpoint;;100;300;1;0;0;3;1;;;;;;Comfort;\r\n");
+        QVERIFY(form);
+        controller.setHolding(1, 0, 215);
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(rig.waitLines(2));
+
+        QTreeWidgetItem *group = nullptr;
+        for (int d = 0; d < form->SetpointTreeView->topLevelItemCount() && !group; ++d) {
+            QTreeWidgetItem *device = form->SetpointTreeView->topLevelItem(d);
+            for (int g = 0; g < device->childCount(); ++g) {
+                if (device->child(g)->text(0) == QLatin1String("Comfort"))
+                    group = device->child(g);
+            }
+        }
+        QVERIFY(group);
+        form->SetpointTreeView->setCurrentItem(group);
+        form->SetpointTreeViewClick();
+        QCOMPARE(form->ListedRows.size(), 1);
+        QVERIFY(rig.waitLines(int(rig.lines.size()) + 1));
+        QCOMPARE(form->ValueTexts.value(0), QStringLiteral("21.5"));
+
+        InputDialog->RecordText = form->ListedRows.at(0);
+        InputDialog->ValueText = form->ValueTexts.at(0);
+        InputDialog->FormShow();
+        InputDialog->EValue->setText(QStringLiteral("22.5"));
+        InputDialog->SendValue();
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QTRY_COMPARE_WITH_TIMEOUT(controller.holding(1, 0), quint16(225), WaitMs);
+        QCOMPARE(rig.writes(1, 0, 225), 1);
+        const int seen = int(rig.lines.size());
+        QVERIFY(rig.waitLines(seen + 2));
+        QCOMPARE(form->ValueTexts.value(0), QStringLiteral("22.5"));
+        QVERIFY(rig.stop(form));
     }
 
     // Only a device that has answered every read request contributes; without any, and without a meter
