@@ -32,6 +32,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -430,6 +431,9 @@ void TFormMain::FormKeyDown(int key)
 void TFormMain::TheTabChange()
 {
     GraphControlsPanel->setVisible(TheTab->currentWidget() != TabSetpoint);
+    // A grid laid out while its page was hidden had no width of its own yet.
+    if (TheTab->currentWidget() == TabSetpoint)
+        QTimer::singleShot(0, this, [this] { SizeSetpointColumns(); });
 }
 
 void TFormMain::LogEvent(const QString &line)

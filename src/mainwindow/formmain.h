@@ -226,6 +226,8 @@ public:
     QString DatalogTrailer() const;
     void BuildSetpointTree();
     void LayoutSetpointGrid();
+    // The grid's column widths follow its width (first column 3 units, the others 1).
+    void SizeSetpointColumns();
     void SetupGraph(bool CreateChannels);
     void ClearGraph();
     void SaveVisibleGraph();

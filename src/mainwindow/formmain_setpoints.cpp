@@ -479,13 +479,18 @@ void TFormMain::OpenValueEntry()
 
 // ---- layout and copies
 
-void TFormMain::LayoutSetpointGrid()
+void TFormMain::SizeSetpointColumns()
 {
-    ConnectSetpointControls();
     const int u = (SetpointGrid->viewport()->width() - 5) / 7;
     SetpointGrid->setColumnWidth(0, 3 * u);
     for (int c = 1; c < GridColumns; ++c)
         SetpointGrid->setColumnWidth(c, u);
+}
+
+void TFormMain::LayoutSetpointGrid()
+{
+    ConnectSetpointControls();
+    SizeSetpointColumns();
     SetpointTreeView->expandAll();
     if (auto *split = qobject_cast<QSplitter *>(CategoryPanelSetpoints->parentWidget())) {
         const int h = PanelGroupSetpoints->contentsRect().height();
