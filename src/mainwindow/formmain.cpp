@@ -65,6 +65,7 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
 
 TFormMain::~TFormMain()
 {
+    delete SetpointFilter;
     delete ModbusPanel;
     delete DatalogObserver;
 }

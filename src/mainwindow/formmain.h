@@ -270,6 +270,8 @@ public:
     void SetpointGridDblClick(int ARow);
     void CopyDeviceRows(platform::StringGrid &Grid);
     void ConnectSetpointControls();
+    // Forwards the tree's and grid's input; freed first when the window goes, before the controls it watches.
+    QObject *SetpointFilter = nullptr;
     void OpenValueEntry();
 
 protected:

@@ -218,6 +218,7 @@ void TFormMain::ConnectSetpointControls()
     SetpointGrid->setItemDelegate(new SetpointGridDelegate(*this, SetpointGrid));
 
     auto *filter = new SetpointEventFilter(*this, this);
+    SetpointFilter = filter;
     SetpointGrid->installEventFilter(filter);
     SetpointGrid->viewport()->installEventFilter(filter);
     SetpointTreeView->installEventFilter(filter);
