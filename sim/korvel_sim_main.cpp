@@ -1,6 +1,7 @@
 // korvel-sim: the simulated controller on a pseudo-terminal, for the demo and for trying the program by hand.
 
 #include "simcontroller.h"
+#include "simmain.h"
 #include "unit600model.h"
 
 #include <QCommandLineParser>
@@ -11,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <pthread.h>
 
 namespace {
 
@@ -28,38 +28,11 @@ bool toNumber(const QString &text, int low, int high, int &out)
     return ok && out >= low && out <= high;
 }
 
-// Points link at target, replacing a link left by an earlier run but never a real file.
-bool makeLink(const QString &link, const QString &target, QString &error)
-{
-    const QFileInfo info(link);
-    if (!QDir().mkpath(info.absolutePath())) {
-        error = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
-        return false;
-    }
-    if (info.isSymLink()) {
-        QFile::remove(link);
-    } else if (info.exists()) {
-        error = QStringLiteral("%1 exists and is not a link").arg(link);
-        return false;
-    }
-    if (!QFile::link(target, link)) {
-        error = QStringLiteral("cannot link %1 to %2").arg(link, target);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    // Block the stop signals before any thread starts, so that only sigwait below sees them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const sigset_t stopSignals = sim::BlockStopSignals();
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvel-sim"));
@@ -170,7 +143,7 @@ int main(int argc, char *argv[])
         controller.setLiveRunning(true, tick);
 
     const QString link = parser.value(linkOption);
-    if (!link.isEmpty() && !makeLink(link, controller.portPath(), error)) {
+    if (!link.isEmpty() && !sim::MakePortLink(link, controller.portPath(), error)) {
         controller.stop();
         return fail(error);
     }
@@ -184,12 +157,8 @@ int main(int argc, char *argv[])
     std::printf("nodes: %s\n", qPrintable(served.join(QLatin1Char(' '))));
     std::fflush(stdout);
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-
-    // Remove only our own link; another run may have taken the name meanwhile.
-    if (!link.isEmpty() && QFileInfo(link).symLinkTarget() == controller.portPath())
-        QFile::remove(link);
+    sim::WaitForStopSignal(stopSignals);
+    sim::RemovePortLink(link, controller.portPath());
     controller.stop();
     return 0;
 }

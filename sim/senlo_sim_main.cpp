@@ -1,6 +1,7 @@
 // senlo-sim: the simulated controller bootloader on a pseudo-terminal, for trying senlo by hand.
 
 #include "bootloadersim.h"
+#include "simmain.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <csignal>
 #include <cstdio>
-#include <pthread.h>
 
 namespace {
 
@@ -23,12 +23,7 @@ int fail(const QString &message)
 
 int main(int argc, char *argv[])
 {
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const sigset_t stopSignals = sim::BlockStopSignals();
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("senlo-sim"));
@@ -61,24 +56,14 @@ int main(int argc, char *argv[])
     if (!target.start(&error))
         return fail(error);
     const QString link = parser.value(linkOption);
-    if (!link.isEmpty()) {
-        const QFileInfo info(link);
-        QDir().mkpath(info.absolutePath());
-        if (info.isSymLink())
-            QFile::remove(link);
-        if (info.exists() && !info.isSymLink())
-            return fail(QStringLiteral("%1 exists and is not a link").arg(link));
-        if (!QFile::link(target.portPath(), link))
-            return fail(QStringLiteral("cannot link %1 to %2").arg(link, target.portPath()));
-    }
+    if (!link.isEmpty() && !sim::MakePortLink(link, target.portPath(), error))
+        return fail(error);
     std::printf("port: %s\n", qPrintable(target.portPath()));
     std::fflush(stdout);
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    sim::WaitForStopSignal(stopSignals);
+    sim::RemovePortLink(link, target.portPath());
     target.stop();
-    if (!link.isEmpty())
-        QFile::remove(link);
     const QByteArray image = target.image();
     std::printf("data records: %d, written blocks: %d, image bytes: %d, resets: %d\n", target.dataRecordsReceived(),
                 int(target.dataSequences().size()), int(image.size()), target.resets());
