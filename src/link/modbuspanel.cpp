@@ -406,6 +406,7 @@ void TModbusPanel::startRequest(Kind kind, const QString &record, const Request 
     const int base = (fc == 4 || fc == 17) ? 30001 : 40001;
     if (fc == 6)
         ModbusControl->SetRequestRegister(0, WriteValue);
+    m_writeValue = WriteValue;
     if (kind == Kind::Write) {
         WritePending = 0;
         WriteComplete = 0;
@@ -487,6 +488,7 @@ void TModbusPanel::startRequest(Kind kind, const QString &record, const Request 
 void TModbusPanel::failSlotWrite(const QString &reason)
 {
     WritePending = 0;
+    LastWrite = {platform::ModbusControl::ResultRefused, WriteAddress, WriteValue};
     WriteAddress = -1;
     AddDebugLine(reason);
     LastResult = platform::ModbusControl::ResultRefused;
@@ -527,8 +529,10 @@ void TModbusPanel::completeTransaction(int n)
     AddDebugLine(QStringLiteral("Complete resultat %1 %2").arg(n).arg(resultString));
     LastResult = qint16(quint16(n));
     LastFunction = m_function;
-    if (m_kind == Kind::Write)
+    if (m_kind == Kind::Write) {
+        LastWrite = {LastResult, m_register, m_writeValue};
         WriteComplete = 1;
+    }
     LastResultString = resultString;
 
     QString identification;

@@ -90,6 +90,15 @@ public:
     int WaitCompleteCount = 0;
     int LastFunction = 0;
     quint8 WriteComplete = 0;
+    // The outcome of the last write from the slot. LastResult and LastFunction belong to whatever transaction
+    // finished last, which may already be the next read by the time a waiting caller looks.
+    struct TSlotWriteOutcome
+    {
+        int Result = 0;
+        int Register = -1; // register offset written (or meant to be)
+        quint16 Value = 0;
+    };
+    TSlotWriteOutcome LastWrite;
 
     // ---- paths and profile
     void SetDataRoot(const QString &Path) { DataRoot = Path; }
@@ -209,6 +218,7 @@ private:
     QString m_record;
     int m_function = 0;
     int m_register = 0;
+    quint16 m_writeValue = 0;
     bool m_inFlight = false;
     bool m_answerPadded = false;
     int m_answerQty = 0;

@@ -169,7 +169,7 @@ TWriteOutcome QueueWrite(TModbusPanel &panel, int address, int value)
     panel.WaitWriteComplete();
     if (panel.WriteComplete == 0)
         return TWriteOutcome::NotCompleted;
-    return panel.LastResult == 0 && panel.LastFunction == 6 ? TWriteOutcome::Written : TWriteOutcome::Failed;
+    return panel.LastWrite.Result == 0 ? TWriteOutcome::Written : TWriteOutcome::Failed;
 }
 
 } // namespace ValueEntry
@@ -546,8 +546,7 @@ void TInputDialog::QueueWrite()
         failure = QStringLiteral("The write was sent but not confirmed in time.");
         break;
     case TWriteOutcome::Failed:
-        failure = QStringLiteral("Write failed, result ") + QString::number(panel->LastResult) +
-                  QStringLiteral(" function ") + QString::number(panel->LastFunction) + QStringLiteral(".");
+        failure = QStringLiteral("Write failed, result ") + QString::number(panel->LastWrite.Result) + QStringLiteral(".");
         break;
     }
     if (!failure.isEmpty()) {

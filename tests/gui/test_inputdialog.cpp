@@ -188,8 +188,7 @@ private slots:
                 panel->WritePending = 0;
                 panel->WriteComplete = 0;
                 QTimer::singleShot(0, [panel] {
-                    panel->LastResult = 0;
-                    panel->LastFunction = 6;
+                    panel->LastWrite.Result = 0;
                     panel->WriteComplete = 1;
                 });
             }

@@ -193,8 +193,8 @@ void TestModbusPanelLink::writeSlot()
     QCOMPARE(panel.WritePending, quint8(0));
     panel.WaitWriteComplete();
     QCOMPARE(panel.WriteComplete, quint8(1));
-    QCOMPARE(panel.LastResult, 0);
-    QCOMPARE(panel.LastFunction, 6);
+    QCOMPARE(panel.LastWrite.Result, 0);
+    QCOMPARE(panel.LastWrite.Value, quint16(value));
     QCOMPARE(panel.WriteAddress, -1);
     QCOMPARE(rig.sim.holding(1, reg), quint16(value));
 

@@ -326,8 +326,9 @@ void TestModbusPanel::writeSlotPriorityAndPacing()
     rig.panel->WaitWriteComplete();
     QCOMPARE(rig.panel->WritePending, quint8(0));
     QCOMPARE(rig.panel->WriteComplete, quint8(1));
-    QCOMPARE(rig.panel->LastResult, 0);
-    QCOMPARE(rig.panel->LastFunction, 6);
+    QCOMPARE(rig.panel->LastWrite.Result, 0);
+    QCOMPARE(rig.panel->LastWrite.Register, 7);
+    QCOMPARE(rig.panel->LastWrite.Value, quint16(1234));
     QCOMPARE(rig.panel->WriteAddress, -1);
     QVERIFY(rig.panel->WaitCompleteCount < 2000);
 
@@ -386,8 +387,9 @@ void TestModbusPanel::slotWriteThatCannotGoOut()
     QVERIFY(rig.panel->WaitCompleteCount < 2000);
     QCOMPARE(rig.panel->WritePending, quint8(0));
     QCOMPARE(rig.panel->WriteComplete, quint8(1));
-    QCOMPARE(rig.panel->LastFunction, 6);
-    QVERIFY(rig.panel->LastResult != 0);
+    // Judged from the write's own outcome: the next read may already have finished.
+    QCOMPARE(rig.panel->LastWrite.Result, int(platform::ModbusControl::ResultRefused));
+    QCOMPARE(rig.panel->LastWrite.Value, quint16(99));
     QCOMPARE(rig.panel->WriteAddress, -1);
     for (const FakeTransaction &t : std::as_const(rig.control->log))
         QCOMPARE(t.function, 3);

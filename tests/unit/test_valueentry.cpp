@@ -318,7 +318,7 @@ void TestValueEntry::failedWriteIsReported()
     rig.panel->SelectedDevice = 1;
 
     QCOMPARE(ValueEntry::QueueWrite(*rig.panel, 120, 5), ValueEntry::TWriteOutcome::Failed);
-    QCOMPARE(rig.panel->LastResult, 514);
+    QCOMPARE(rig.panel->LastWrite.Result, 514);
 }
 
 QTEST_MAIN(TestValueEntry)
