@@ -19,7 +19,6 @@ constexpr int PayloadInterval = 10;
 constexpr int AfterWriteInterval = 100;
 constexpr int StopInterval = 50;
 constexpr int WaitRounds = 2000;
-constexpr int UnlockRegister = 438;
 
 // Request values and descriptor rows are fields each ended by ";"; a value that lost its final ";" would swallow
 // the fields we append to it.
@@ -293,6 +292,28 @@ void TModbusPanel::WaitWriteComplete()
         platform::PumpWait(1);
     }
     WaitCompleteCount = rounds;
+}
+
+TModbusPanel::TSlotWriteOutcome TModbusPanel::SlotWrite(int Index, int Address, int Value)
+{
+    if (Index < 0 || Index >= WriteList.size())
+        return TSlotWriteOutcome::NoWriteRequest;
+    WriteIndex = Index;
+    WriteAddress = Address;
+    WriteValue = quint16(Value);
+    WriteComplete = 0;
+    WritePending = 1;
+    WaitWriteTaken();
+    if (WritePending == 1) {
+        // Withdrawn, so it cannot go out later when nobody expects it any more.
+        WritePending = 0;
+        WriteAddress = -1;
+        return TSlotWriteOutcome::NotTaken;
+    }
+    WaitWriteComplete();
+    if (WriteComplete == 0)
+        return TSlotWriteOutcome::NotCompleted;
+    return LastWrite.Result == 0 ? TSlotWriteOutcome::Written : TSlotWriteOutcome::Failed;
 }
 
 void TModbusPanel::ArmPollTimer()
@@ -640,7 +661,7 @@ void TModbusPanel::storePayload()
             text += QString::number(qint16(m_answer.value(i))) + QLatin1Char(';');
     }
     // The answer of a write to the unlock register would show the unlock value.
-    const bool secret = m_kind == Kind::Write && m_register == UnlockRegister;
+    const bool secret = m_kind == Kind::Write && IsSecretRegister(m_register);
     AddDebugLine(m_answerPadded ? QStringLiteral("Padding Payload") : QStringLiteral("Payload"));
     AddDebugLine(secret ? QStringLiteral("****") : text);
     AddDebugLine(m_answerPadded ? QStringLiteral("End Padding Payload") : QStringLiteral("End Payload"));

@@ -92,13 +92,30 @@ public:
     quint8 WriteComplete = 0;
     // The outcome of the last write from the slot. LastResult and LastFunction belong to whatever transaction
     // finished last, which may already be the next read by the time a waiting caller looks.
-    struct TSlotWriteOutcome
+    struct TLastWrite
     {
         int Result = 0;
         int Register = -1; // register offset written (or meant to be)
         quint16 Value = 0;
     };
-    TSlotWriteOutcome LastWrite;
+    TLastWrite LastWrite;
+    // Result of handing a value to the write slot.
+    enum class TSlotWriteOutcome
+    {
+        Written,        // taken, and its own transaction ended with result 0
+        NoWriteRequest, // no write request at that index: nothing queued
+        NotTaken,       // the link did not take it in time: withdrawn from the slot
+        NotCompleted,   // taken, but no completion reported in time
+        Failed          // completed with an error result
+    };
+
+    // The controller codes (unlock, output override, heat-pump run) never go to a log in the clear.
+    static bool IsSecretRegister(int Register) { return Register == 438 || Register == 109 || Register == 111; }
+    // Value as a log shows it: "****" for the registers above.
+    static QString LoggedValue(int Register, int Value)
+    {
+        return IsSecretRegister(Register) ? QStringLiteral("****") : QString::number(Value);
+    }
 
     // ---- paths and profile
     void SetDataRoot(const QString &Path) { DataRoot = Path; }
@@ -128,6 +145,9 @@ public:
     int WriteIndexOfDevice(int Index) const;
     void WaitWriteTaken();
     void WaitWriteComplete();
+    // Places Value in the slot for write request Index at register offset Address (-1: the request's own) and
+    // waits, pumping events, until the link has taken and completed it or the waits run out.
+    TSlotWriteOutcome SlotWrite(int Index, int Address, int Value);
     // Switches the stop timer on while a stop is requested, else the poll timer.
     void ArmPollTimer();
 

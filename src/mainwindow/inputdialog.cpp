@@ -151,25 +151,7 @@ TSendResult EvaluateEntry(const TEntryRow &row, const QString &text)
 
 TWriteOutcome QueueWrite(TModbusPanel &panel, int address, int value)
 {
-    const int index = panel.WriteIndexOfDevice(panel.SelectedDevice);
-    if (index < 0)
-        return TWriteOutcome::NoWriteRequest;
-    panel.WriteIndex = index;
-    panel.WriteAddress = address;
-    panel.WriteValue = quint16(value);
-    panel.WriteComplete = 0;
-    panel.WritePending = 1;
-    panel.WaitWriteTaken();
-    if (panel.WritePending == 1) {
-        // Withdrawn, so it cannot go out later when nobody expects it any more.
-        panel.WritePending = 0;
-        panel.WriteAddress = -1;
-        return TWriteOutcome::NotTaken;
-    }
-    panel.WaitWriteComplete();
-    if (panel.WriteComplete == 0)
-        return TWriteOutcome::NotCompleted;
-    return panel.LastWrite.Result == 0 ? TWriteOutcome::Written : TWriteOutcome::Failed;
+    return panel.SlotWrite(panel.WriteIndexOfDevice(panel.SelectedDevice), address, value);
 }
 
 } // namespace ValueEntry

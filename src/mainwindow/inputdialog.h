@@ -2,6 +2,8 @@
 // The modal dialog in which one setpoint of a controller is changed: the entered value is scaled to raw units,
 // checked against the row's range and placed in the link's write slot.
 
+#include "link/modbuspanel.h"
+
 #include <QDialog>
 #include <QRect>
 #include <QString>
@@ -10,7 +12,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TModbusPanel;
 
 namespace ValueEntry {
 
@@ -56,15 +57,7 @@ TSendResult EvaluateEntry(const TEntryRow &row, const QString &text);
 // A raw register value must fit 16 bits, signed or unsigned.
 bool FitsRegister(qint64 value);
 
-// Result of handing a value to the write slot.
-enum class TWriteOutcome
-{
-    Written,        // taken and acknowledged (result 0, function 6)
-    NoWriteRequest, // the device has no write request: nothing queued
-    NotTaken,       // the link did not take it in time: withdrawn from the slot
-    NotCompleted,   // taken, but no completion reported in time
-    Failed          // completed with an error result or another function
-};
+using TWriteOutcome = TModbusPanel::TSlotWriteOutcome;
 // Places value in the slot for the selected device's own write request and waits for the link.
 TWriteOutcome QueueWrite(TModbusPanel &panel, int address, int value);
 
