@@ -8,6 +8,7 @@
 #include "platform/inifile.h"
 #include "platform/led.h"
 #include "platform/localeformat.h"
+#include "platform/scope.h"
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
@@ -60,6 +61,7 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("FormMain"));
     buildControls();
     buildMenus();
+    ConnectGraphControls();
     FormCreate();
 }
 
@@ -134,7 +136,7 @@ void TFormMain::buildControls()
     auto *setpointPage = new QVBoxLayout(TabSetpoint);
     setpointPage->setContentsMargins(0, 0, 0, 0);
     setpointPage->addWidget(SetpointGrid);
-    graph = new QWidget(TabGraph);
+    graph = new platform::Scope(TabGraph);
     graph->setObjectName(QStringLiteral("graph"));
     auto *graphPage = new QVBoxLayout(TabGraph);
     graphPage->setContentsMargins(0, 0, 0, 0);
@@ -157,21 +159,21 @@ void TFormMain::buildControls()
     auto *graphControls = new QHBoxLayout(GraphControlsPanel);
     graphControls->setContentsMargins(0, 0, 0, 0);
     graphControls->setSpacing(2);
-    GraphScrollBar = new QScrollBar(Qt::Horizontal, GraphControlsPanel);
-    GraphScrollBar->setObjectName(QStringLiteral("GraphScrollBar"));
-    ZoomOutButton = new QPushButton(QStringLiteral("-"), GraphControlsPanel);
-    ZoomOutButton->setObjectName(QStringLiteral("ZoomOutButton"));
-    ZoomInButton = new QPushButton(QStringLiteral("+"), GraphControlsPanel);
-    ZoomInButton->setObjectName(QStringLiteral("ZoomInButton"));
-    for (QPushButton *b : {ZoomOutButton, ZoomInButton})
+    GraphScroll = new QScrollBar(Qt::Horizontal, GraphControlsPanel);
+    GraphScroll->setObjectName(QStringLiteral("GraphScroll"));
+    GraphZoomMinusButton = new QPushButton(QStringLiteral("-"), GraphControlsPanel);
+    GraphZoomMinusButton->setObjectName(QStringLiteral("GraphZoomMinusButton"));
+    GraphZoomPlusButton = new QPushButton(QStringLiteral("+"), GraphControlsPanel);
+    GraphZoomPlusButton->setObjectName(QStringLiteral("GraphZoomPlusButton"));
+    for (QPushButton *b : {GraphZoomMinusButton, GraphZoomPlusButton})
         b->setFixedSize(20, 20);
-    ZoomLabel = new QLabel(QStringLiteral("Zoom: 1"), GraphControlsPanel);
-    ZoomLabel->setObjectName(QStringLiteral("ZoomLabel"));
-    ZoomLabel->setMinimumWidth(60);
-    graphControls->addWidget(GraphScrollBar, 1);
-    graphControls->addWidget(ZoomOutButton);
-    graphControls->addWidget(ZoomInButton);
-    graphControls->addWidget(ZoomLabel);
+    GraphZoomLevelLabel = new QLabel(QStringLiteral("Zoom: 1"), GraphControlsPanel);
+    GraphZoomLevelLabel->setObjectName(QStringLiteral("GraphZoomLevelLabel"));
+    GraphZoomLevelLabel->setMinimumWidth(60);
+    graphControls->addWidget(GraphScroll, 1);
+    graphControls->addWidget(GraphZoomMinusButton);
+    graphControls->addWidget(GraphZoomPlusButton);
+    graphControls->addWidget(GraphZoomLevelLabel);
     rightLayout->addWidget(TheTab, 1);
     rightLayout->addWidget(GraphControlsPanel);
     splitter->setStretchFactor(0, 1);
@@ -280,14 +282,16 @@ void TFormMain::buildMenus()
     SaveSetpoints1->setObjectName(QStringLiteral("SaveSetpoints1"));
     LoadSetpoints1 = Setpointpopup->addAction(QStringLiteral("Load setpoint from file"));
     LoadSetpoints1->setObjectName(QStringLiteral("LoadSetpoints1"));
+    connect(SaveSetpoints1, &QAction::triggered, this, [this] { Savesetpoints1Click(); });
+    connect(LoadSetpoints1, &QAction::triggered, this, [this] { Loadsetpointfromfile1Click(); });
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    PopupGraphToolbar = PopupMenu->addAction(QStringLiteral("Graph toolbar"));
-    PopupHold = PopupMenu->addAction(QStringLiteral("Hold"));
-    PopupZoomAll = PopupMenu->addAction(QStringLiteral("Zoom all"));
-    PopupClearGraph = PopupMenu->addAction(QStringLiteral("Clear graph"));
-    PopupExportDataToCsv = PopupMenu->addAction(QStringLiteral("Export data to csv"));
-    connect(PopupExportDataToCsv, &QAction::triggered, this, [this] { ExportDatatocsv1Click(); });
+    Graphitems1 = PopupMenu->addAction(QStringLiteral("Graph toolbar"));
+    Hold1 = PopupMenu->addAction(QStringLiteral("Hold"));
+    zoomall1 = PopupMenu->addAction(QStringLiteral("Zoom all"));
+    Cleargraph1 = PopupMenu->addAction(QStringLiteral("Clear graph"));
+    Exportdatatocsv1 = PopupMenu->addAction(QStringLiteral("Export data to csv"));
+    connect(Exportdatatocsv1, &QAction::triggered, this, [this] { ExportDatatocsv1Click(); });
     GraphBinaryPopup = new QMenu(this);
     GraphBinaryPopup->setObjectName(QStringLiteral("GraphBinaryPopup"));
     DatalogMenu = new QMenu(this);
@@ -312,7 +316,7 @@ void TFormMain::FormCreate()
     // The start timer is armed when the message loop starts (StartKorvel), not inside the start-up waits.
     CreateRunTimeFolders(Splashscreen->CurrentInifilesPath.DataRoot);
     CategoryPanelDebug->setVisible(true);
-    GraphZoom = 1;
+    Zoom = 1;
     TheTabChange();
 }
 
@@ -345,11 +349,11 @@ void TFormMain::LoadLanguageTexts()
     Setup1->setText(head("ComportMenu_Setup"));
     LanguageMenu->setTitle(head("Language_caption"));
     Changelanguage1->setText(head("LanguageMenu_Setup"));
-    PopupGraphToolbar->setText(head("PopupMenu_GraphToolbar"));
-    PopupHold->setText(head("PopupMenu_Hold"));
-    PopupZoomAll->setText(head("PopupMenu_ZoomAll"));
-    PopupClearGraph->setText(head("PopupMenu_ClearGraph"));
-    PopupExportDataToCsv->setText(head("PopupMenu_Exportdatatocsv"));
+    Graphitems1->setText(head("PopupMenu_GraphToolbar"));
+    Hold1->setText(head("PopupMenu_Hold"));
+    zoomall1->setText(head("PopupMenu_ZoomAll"));
+    Cleargraph1->setText(head("PopupMenu_ClearGraph"));
+    Exportdatatocsv1->setText(head("PopupMenu_Exportdatatocsv"));
 
     SetpointHeadlines.clear();
     for (int i = 0; i < 6; ++i)
@@ -445,17 +449,6 @@ void TFormMain::LogEvent(const QString &line)
 void TFormMain::ParseCommandLine()
 {
     ParseSetpointCommandLine(QCoreApplication::arguments(), SystemParameters);
-}
-
-void TFormMain::ProductionWrite()
-{
-    // The setpoint-file writer carries the rows to the device; until it is part of the program the checked
-    // values are kept and nothing is written.
-    if (SystemParameters.SetpointFile.isEmpty())
-        return;
-    LogEvent(QStringLiteral("Setpoint file ") + SystemParameters.SetpointFile + QStringLiteral(" VNUM ") +
-             SystemParameters.VNUM + QStringLiteral(" FWMIN ") + SystemParameters.FWMIN + QStringLiteral(" FWMAX ") +
-             SystemParameters.FWMAX);
 }
 
 // ---- menu commands

@@ -26,6 +26,7 @@ class TDatalogObserver;
 class TModbusPanel;
 
 namespace platform {
+class Scope;
 class StringGrid;
 class Timer;
 } // namespace platform
@@ -135,10 +136,10 @@ public:
     QLabel *VersionLabel = nullptr;
     QProgressBar *FileProgressBar = nullptr;
     QWidget *GraphControlsPanel = nullptr;
-    QScrollBar *GraphScrollBar = nullptr;
-    QPushButton *ZoomOutButton = nullptr;
-    QPushButton *ZoomInButton = nullptr;
-    QLabel *ZoomLabel = nullptr;
+    QScrollBar *GraphScroll = nullptr;
+    QPushButton *GraphZoomMinusButton = nullptr;
+    QPushButton *GraphZoomPlusButton = nullptr;
+    QLabel *GraphZoomLevelLabel = nullptr;
     QWidget *PanelGroupSetpoints = nullptr;
     QWidget *CategoryPanelSetpoints = nullptr;
     QWidget *CategoryPanelDebug = nullptr;
@@ -147,7 +148,7 @@ public:
     QTreeWidget *SetpointTreeView = nullptr;
     QPlainTextEdit *MemoEventLog = nullptr;
     platform::StringGrid *SetpointGrid = nullptr;
-    QWidget *graph = nullptr;
+    platform::Scope *graph = nullptr;
     QMenu *FileMenu = nullptr, *ComportMenu = nullptr, *LanguageMenu = nullptr;
     QMenu *PopupMenu = nullptr, *Setpointpopup = nullptr, *GraphBinaryPopup = nullptr, *DatalogMenu = nullptr;
     QAction *OpenProfile2 = nullptr, *OpenDatalogfile1 = nullptr, *SDCardDatalog1 = nullptr,
@@ -155,13 +156,27 @@ public:
             *Errorlog1 = nullptr, *TestPage1 = nullptr, *Inbreibnametool1 = nullptr, *WartungTool1 = nullptr,
             *PCTool1 = nullptr, *Close1 = nullptr, *Setup1 = nullptr, *ScanForDevice1 = nullptr,
             *Changelanguage1 = nullptr;
-    QAction *PopupGraphToolbar = nullptr, *PopupHold = nullptr, *PopupZoomAll = nullptr, *PopupClearGraph = nullptr,
-            *PopupExportDataToCsv = nullptr, *SaveSetpoints1 = nullptr, *LoadSetpoints1 = nullptr;
+    QAction *Graphitems1 = nullptr, *Hold1 = nullptr, *zoomall1 = nullptr, *Cleargraph1 = nullptr,
+            *Exportdatatocsv1 = nullptr, *SaveSetpoints1 = nullptr, *LoadSetpoints1 = nullptr,
+            *binaryview1 = nullptr;
     platform::Timer *InitTimer = nullptr;
     platform::Timer *TimerLogAutostart = nullptr;
     platform::Timer *Updatetimer = nullptr;
     platform::Timer *GraphDelayTimer = nullptr;
-    int GraphZoom = 1;
+
+    // ---- graph
+    // One row of scaled values per plotted channel, one value per sample since the last clear.
+    QVector<QVector<double>> GraphValues;
+    int Zoom = 1; // decimation factor and page multiplier, at least 1
+    int ScrollTimeLabel = 0, ScrollDateLabel = 1; // scope label indexes
+    int TimeLabels[5] = {}, DateLabels[5] = {};
+    bool ScrollTracking = false;
+    bool GraphHoldsFileData = false;
+    int ChannelUnderMouse = -1;
+    QString BitNames;
+    QStringList BinaryViewLines;
+    // The [GraphPoints] line plotted as each channel, and [VisibleGraph] values already told to be unreadable.
+    QList<int> PlottedLines;
 
     // ---- frame
     void FormCreate();
@@ -230,8 +245,50 @@ public:
     void SizeSetpointColumns();
     void SetupGraph(bool CreateChannels);
     void ClearGraph();
+    void GraphStoreSample(const QString &Line, int Index);
+    double ScaleGraphValue(int LineIndex, const QString &Line) const;
+    int GetLogCount() const;
+    void UpdateTestData(int Position);
+    void UpdateGraphScroll();
+    void UpdateTimeLabels();
+    void UpdateZoomLabels();
+    QString FormatChannelCaption(const QString &Caption, double Value) const;
+    bool IsBitChannel(int ChannelIndex);
+    void FillBinaryView(int Value);
+    double ChannelValueAt(int Index, int ChannelIndex);
+    void ShowCursorValues(int X);
     void SaveVisibleGraph();
     void SaveGraphPoints();
+    void zoomall1Click();
+    void Hold1Click();
+    void Graphitems1Click();
+    void Cleargraph1Click();
+    void graphContextPopup(const QPoint &GlobalPos);
+    enum TScrollCode
+    {
+        ScrollOther,
+        ScrollTrack, // the thumb is being dragged
+        ScrollEnd    // the end of a scroll
+    };
+    void GraphScrollScroll(TScrollCode ScrollCode, int ScrollPos);
+    void GraphZoomPlusButtonClick();
+    void GraphZoomMinusButtonClick();
+    void graphZoomChanged();
+    void graphCursorsPositionChange(int Index, double OldX, double NewX);
+    void graphOverChannel(int ChannelIndex);
+    void graphCustomMouseHitLabel(double XValue, double YValue, QString &AxisLabel);
+    void graphLegendChannelsItemClick(int ChannelIndex);
+    void graphChannelsClick(int ChannelIndex, double ClickedX, double ClickedY);
+    void ConnectGraphControls();
+    // Writes the held datalog to a partial file when it holds lines; false when that failed (it is then kept).
+    bool KeepHeldDatalog();
+    // Opens the bit pop-up at the mouse; tests replace it.
+    std::function<void()> ShowBinaryPopup;
+
+    // ---- setpoint files
+    // Writes the setpoint CSV file of the device named DeviceName where the user chooses.
+    void SaveSetpoints(const QString &DeviceName);
+    void Loadsetpointfromfile1Click();
     bool SaveDatalogCsv(const QString &FileName);
 
     // ---- setpoint tree and grid
@@ -287,6 +344,7 @@ private:
     void startPing(const QString &port);
     void endPing();
     void showComportMessage(int position, const QString &tail = QString());
+    bool keepHeldDatalog(bool saveEmpty);
     bool m_closing = false;
 };
 

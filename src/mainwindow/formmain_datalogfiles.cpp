@@ -7,6 +7,7 @@
 #include "link/mdevice.h"
 #include "link/modbuspanel.h"
 #include "platform/prompts.h"
+#include "platform/scope.h"
 #include "splashscreen.h"
 
 #include <QPushButton>
@@ -18,13 +19,17 @@ QString dataRoot()
     return Splashscreen ? Splashscreen->CurrentInifilesPath.DataRoot : QString();
 }
 
-// What the graph holds for the export. The graph keeps no sample buffer yet, so there are no channels and the
-// export reports that the buffer is empty; the graph fills the channels here once it has one.
+// What the graph holds for the export: its channels as it shows them, with every sample of its buffer.
 TGraphExportSource graphExportSource(const TFormMain &form)
 {
     TGraphExportSource source;
     source.LogStartDate = form.LogStartDate;
     source.ProfilePath = form.ProfilePath;
+    const int samples = form.GetLogCount();
+    for (int k = 0; k < samples; ++k)
+        source.Times << form.HeldDatalog.LineTime(k);
+    for (int i = 0; i < form.graph->channelCount() && i < form.GraphValues.size(); ++i)
+        source.Channels.append({form.graph->channelName(i), form.graph->channelVisible(i), form.GraphValues.at(i)});
     return source;
 }
 

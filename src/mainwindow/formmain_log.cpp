@@ -2,6 +2,8 @@
 // its receivers.
 #include "formmain.h"
 
+#include "tools/testform.h"
+
 #include "forms.h"
 #include "link/apptools.h"
 #include "link/datalogobserver.h"
@@ -10,12 +12,15 @@
 #include "platform/localeformat.h"
 #include "platform/modbuscontrol.h"
 #include "platform/prompts.h"
+#include "platform/scope.h"
 #include "platform/timer.h"
 #include "splashscreen.h"
+#include "tools/testform.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QPushButton>
+#include <cmath>
 #include <exception>
 #include <functional>
 
@@ -165,6 +170,25 @@ QString hoursMinutes(const QTime &time)
 
 // ---- start and stop
 
+bool TFormMain::KeepHeldDatalog()
+{
+    return keepHeldDatalog(false);
+}
+
+bool TFormMain::keepHeldDatalog(bool saveEmpty)
+{
+    if (HeldDatalog.LineCount() == 0 && !saveEmpty)
+        return true;
+    const QString file = partialFileName(*this, logNow(*this));
+    if (!SaveDatalogCsv(file)) {
+        LogEvent(QStringLiteral("The held datalog could not be saved to %1; it is kept and its numbering goes on.")
+                     .arg(file));
+        return false;
+    }
+    LogState.LastPartialFile = file;
+    return true;
+}
+
 void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
 {
     if (TestPageEnabled && !ProfileLoaded) {
@@ -177,17 +201,8 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
 
     // The held lines go to a partial file before anything clears them; should that fail they are kept.
     const auto clearHeld = [this](bool saveEmpty) {
-        if (HeldDatalog.LineCount() > 0 || saveEmpty) {
-            const QDateTime now = logNow(*this);
-            const QString file = partialFileName(*this, now);
-            if (!SaveDatalogCsv(file)) {
-                LogEvent(QStringLiteral("The held datalog could not be saved to %1; it is kept and its numbering "
-                                        "goes on.")
-                             .arg(file));
-                return false;
-            }
-            LogState.LastPartialFile = file;
-        }
+        if (!keepHeldDatalog(saveEmpty))
+            return false;
         ClearGraph();
         SetupGraph(false);
         HeldDatalog.Clear();
@@ -267,10 +282,14 @@ void TFormMain::TrafficButtonClick()
 {
     if (Logging) {
         StopLog(TrafficButton);
-        // ... the graph's first cursor is shown here once the graph is part of the program.
+        // The cursor comes onto the page on view, so the readout starts there.
+        const platform::Scope::Range x = graph->viewRange(platform::Scope::XAxis);
+        if (graph->cursorX() < x.Min || graph->cursorX() > x.Max)
+            graph->setCursorX(std::floor(x.Min + (x.Max - x.Min) / 2));
+        graph->setCursorVisible(true);
     } else {
         StartLog(TrafficButton, true, true);
-        // ... and hidden here.
+        graph->setCursorVisible(false);
     }
 }
 
@@ -293,7 +312,8 @@ void TFormMain::PanelCycleDone()
     } catch (const std::exception &e) {
         LogEvent(QStringLiteral("Poll cycle: ") + QString::fromUtf8(e.what()));
     }
-    // ... the production test's wait counter (TTestForm.WaitCycles) counts down here once it is part of the program.
+    if (TestForm)
+        TestForm->PollCycleDone();
     if (!Updatetimer->Enabled())
         Updatetimer->setEnabled(true);
 }
@@ -387,12 +407,3 @@ void TFormMain::CheckWritingForbidden(const QString &Line)
 
 void TFormMain::MetrahitCycleDone() {}
 void TFormMain::HamegCycleDone() {}
-
-// ---- receivers and graph steps that the setpoint grid and the graph fill
-
-void TFormMain::GraphAddLine(const QString &) {}
-
-void TFormMain::SetupGraph(bool) {}
-void TFormMain::ClearGraph() {}
-void TFormMain::SaveVisibleGraph() {}
-void TFormMain::SaveGraphPoints() {}

@@ -2,6 +2,7 @@
 #include "formmain.h"
 
 #include "mainwindow/forms.h"
+#include "mainwindow/gridrowpaint.h"
 #include "mainwindow/inputdialog.h"
 
 #include "link/apptools.h"
@@ -85,31 +86,11 @@ public:
     {
         const int col = index.column();
         const int row = index.row();
-        const QPalette &pal = option.palette;
-        QFont font = option.font;
-        QColor textColor = pal.color(QPalette::WindowText);
-        QColor fill = pal.color(QPalette::Window);
-        QString text;
-        if (row == 0) {
-            font.setBold(false);
-            text = m_form.SetpointHeadlines.value(col);
-        } else {
-            const QItemSelectionModel *selection = m_form.SetpointGrid->selectionModel();
-            if (selection && selection->isRowSelected(row, QModelIndex())) {
-                font.setBold(true);
-                textColor = Qt::blue;
-            }
-            if (row % 2 == 0)
-                fill = pal.color(QPalette::Inactive, QPalette::Highlight).lighter(180);
-            text = cellText(col, row - 1);
-        }
+        const QItemSelectionModel *selection = m_form.SetpointGrid->selectionModel();
+        const bool selected = row > 0 && selection && selection->isRowSelected(row, QModelIndex());
+        const QString text = row == 0 ? m_form.SetpointHeadlines.value(col) : cellText(col, row - 1);
         painter->save();
-        painter->fillRect(option.rect, fill);
-        painter->setFont(font);
-        painter->setPen(textColor);
-        const QRect area = option.rect.adjusted(2, 0, -2, 0);
-        const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width());
-        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        GridRowPaint::DrawCellText(*painter, option.rect, GridRowPaint::CellStyle(option, row, selected), text);
         painter->restore();
     }
 
@@ -341,12 +322,6 @@ void TFormMain::SetpointTreeViewMouseDown(Qt::MouseButton Button, const QPoint &
         return;
     PopupDevice = node->text(0);
     Setpointpopup->popup(GlobalPos);
-}
-
-void TFormMain::Savesetpoints1Click()
-{
-    // ... writes the setpoint file of PopupDevice once setpoint files are part of the program; the menu entry is
-    // connected then.
 }
 
 // ---- rows and values

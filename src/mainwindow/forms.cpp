@@ -6,7 +6,9 @@
 #include "infodialog.h"
 #include "inputdialog.h"
 #include "languagedialog.h"
+#include "loadsetpoints.h"
 #include "splashscreen.h"
+#include "tools/testform.h"
 
 TSplashscreen *Splashscreen = nullptr;
 Tlanguagedialog *languagedialog = nullptr;
@@ -34,14 +36,17 @@ void CreateFirstWindowGroup()
     datetimeform = new Tdatetimeform();
     // TWartungPopupForm, TBetriebsStundenForm, TServiceberichtForm
     InfoDialogForm = new TInfoDialogForm();
-    // TBetriebnametool, TTestForm, TWartungtool, TPIViewForm
+    // TBetriebnametool
+    TestForm = new TTestForm();
+    // TWartungtool, TPIViewForm
 }
 
 void CreateSecondWindowGroup()
 {
     // TInputDialog, TSetupForm, THamegWattform, TLoadSetpoints: added here, in this order, as they are built.
     InputDialog = new TInputDialog();
-    // TSetupForm, THamegWattform, TLoadSetpoints
+    // TSetupForm, THamegWattform
+    LoadSetpoints = new TLoadSetpoints();
 }
 
 QWidget *ApplicationMainWindow()
@@ -51,7 +56,9 @@ QWidget *ApplicationMainWindow()
 
 void FreeWindows()
 {
+    freeWindow(LoadSetpoints);
     freeWindow(InputDialog);
+    freeWindow(TestForm);
     freeWindow(InfoDialogForm);
     freeWindow(datetimeform);
     freeWindow(FormClosedialog);

@@ -428,7 +428,7 @@ private slots:
         QVERIFY(rig.start());
         FormMain->Logging = true;
         rig.script->expectMessage(QStringLiteral("No data in graph buffer"));
-        FormMain->PopupExportDataToCsv->trigger();
+        FormMain->Exportdatatocsv1->trigger();
         QVERIFY(rig.script->failures().isEmpty());
         QCOMPARE(rig.script->pending(), 0);
         QVERIFY(!FormMain->Logging);

@@ -1,0 +1,130 @@
+// The graph of the main window with 16 channels: what one live line (GraphAddLine) costs with 1,000, 2,000 and
+// 1,000,000 samples held per channel. Prints figures; never fails.
+//
+// The buffer is filled directly to the held size; the timed lines then go through GraphAddLine as live lines do.
+// Below 1,100 samples (the first page) a line is only stored; from there on, while the view follows the newest
+// page, every line redraws that page, so 2,000 is the like-for-like figure for 1,000,000.
+//
+//   bench_graph [--lines N] [--runs N]
+
+#include "mainwindow/formmain.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/splashscreen.h"
+#include "mainwindow/startup.h"
+#include "platform/scope.h"
+#include "platform/timer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int Channels = 16;
+
+QString lineText(int n)
+{
+    QString line = QString::number(n) + QStringLiteral(";15.12.2026;10:00:00;");
+    for (int c = 0; c < Channels; ++c)
+        line += QString::number((n * 7 + c * 131) % 2000 - 1000) + QLatin1Char(';');
+    return line;
+}
+
+void copyFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (entry.isDir())
+            copyFolder(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
+        else
+            QFile::copy(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
+    }
+}
+
+// Microseconds per line over lines live lines, after the buffer was brought to held samples.
+double perLine(int held, int lines)
+{
+    FormMain->ClearGraph();
+    for (QVector<double> &row : FormMain->GraphValues)
+        row.resize(held);
+    FormMain->UpdateGraphScroll();
+    FormMain->UpdateTestData(FormMain->GraphScroll->value());
+    std::vector<QString> texts;
+    for (int i = 0; i < lines; ++i)
+        texts.push_back(lineText(held + i));
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString &text : texts)
+        FormMain->GraphAddLine(text);
+    const double us = double(clock.nsecsElapsed()) / 1000.0 / lines;
+    // The event log is the window's; it is not what is measured here.
+    FormMain->MemoEventLog->clear();
+    return us;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                       : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    int lines = 100, runs = 5;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == QLatin1String("--lines"))
+            lines = std::max(1, args.at(i + 1).toInt());
+        else if (args.at(i) == QLatin1String("--runs"))
+            runs = std::max(1, args.at(i + 1).toInt());
+    }
+
+    QTemporaryDir dir;
+    copyFolder(QStringLiteral(KORVEL_SAMPLE_DIR), dir.path());
+    qputenv("KORVEL_ROOT", dir.path().toUtf8());
+    platform::setTimeScale(0.01);
+    if (!StartKorvel() || !FormMain) {
+        std::fprintf(stderr, "Korvel did not start\n");
+        return 1;
+    }
+    FormMain->InitTimer->setEnabled(false);
+    FormMain->GraphPointLines.clear();
+    FormMain->ChannelNames.clear();
+    for (int c = 0; c < Channels; ++c) {
+        FormMain->GraphPointLines << QStringLiteral("Channel %1;%2;clRed;%3;0;1;0;;;;;;1;%4;")
+                                         .arg(c)
+                                         .arg(c % 2 + 1)
+                                         .arg(c + 3)
+                                         .arg(c);
+        FormMain->ChannelNames << QStringLiteral("Channel %1").arg(c);
+    }
+    FormMain->PlottedChannelCount = Channels;
+    FormMain->VisibleGraphLines.clear();
+    FormMain->SetupGraph(true);
+    FormMain->resize(1400, 900);
+    FormMain->show();
+
+    std::printf("GraphAddLine, %d channels, page of %d samples, view following the newest page\n", Channels,
+                int(FormMain->UpdateTimerCallBackEvents.XAxisJump * 1.1));
+    std::printf("%10s %14s   (median of %d runs of %d lines)\n", "held", "us per line", runs, lines);
+    const int sizes[] = {1000, 2000, 1000000};
+    double median[3] = {};
+    for (int s = 0; s < 3; ++s) {
+        std::vector<double> times;
+        for (int r = 0; r < runs; ++r)
+            times.push_back(perLine(sizes[s], lines));
+        std::sort(times.begin(), times.end());
+        median[s] = times[times.size() / 2];
+        std::printf("%10d %14.1f\n", sizes[s], median[s]);
+    }
+    std::printf("ratio 1,000,000 / 2,000 (both following): %.2f\n", median[2] / median[1]);
+    std::printf("ratio 1,000,000 / 1,000 (first page only stored): %.2f\n", median[2] / median[0]);
+    FreeWindows();
+    return 0;
+}

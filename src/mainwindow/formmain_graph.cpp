@@ -1,0 +1,652 @@
+// The graph page: the scope's channels from the profile's graph points, the sample buffer behind them, paging,
+// zoom, time labels, the cursor readout, bit channels and saving the channel settings back into the profile.
+#include "formmain.h"
+
+#include "forms.h"
+#include "link/apptools.h"
+#include "platform/inifile.h"
+#include "platform/localeformat.h"
+#include "platform/prompts.h"
+#include "platform/scope.h"
+#include "splashscreen.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWidgetAction>
+#include <cmath>
+
+namespace {
+
+using platform::Scope;
+
+constexpr double TimeLabelY = 0.05;
+constexpr double DateLabelY = 0.02;
+
+int xAxisJump(const TFormMain &form)
+{
+    return form.UpdateTimerCallBackEvents.XAxisJump;
+}
+
+// J x 1.1 x Zoom, a half to the even neighbour.
+double pageEnd(const TFormMain &form)
+{
+    return std::nearbyint(xAxisJump(form) * 1.1 * form.Zoom);
+}
+
+QString field(const QString &record, int index)
+{
+    return AppTools::GetRecordField(record, index);
+}
+
+bool wholeNumber(const QString &text, int &value)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+bool plotted(const QString &graphPoint)
+{
+    return field(graphPoint, 12).trimmed() == QLatin1String("1");
+}
+
+// 16 binary digits, split after the eighth by the given gap.
+QString binaryText(double value, const QString &gap)
+{
+    const QString bits = AppTools::IntToBinText(int(value), 16);
+    return bits.left(8) + gap + bits.mid(8);
+}
+
+QString generalNumber(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+// The caption without ":[" and the given number of characters after it.
+QString captionBase(const QString &caption, int after)
+{
+    const int at = caption.indexOf(QLatin1String(":["));
+    if (at < 0)
+        return caption;
+    return caption.left(at) + caption.mid(at + 2 + after);
+}
+
+QString valueOfLine(const QString &line)
+{
+    const int eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? line : line.mid(eq + 1);
+}
+
+// The scaled value of a graph point in a datalog line given as its fields.
+double scaleGraphValue(const QString &graphPoint, const QStringList &fields)
+{
+    int position = -1, offset = 0, decimals = 0, type = 0;
+    // A field that is not a whole number counts as 0 (a position as no field): the datalog goes on.
+    wholeNumber(field(graphPoint, 3), position);
+    wholeNumber(field(graphPoint, 4), offset);
+    wholeNumber(field(graphPoint, 5), decimals);
+    wholeNumber(field(graphPoint, 6), type);
+    bool ok = false;
+    const qint64 wide = fields.value(position).trimmed().toLongLong(&ok);
+    qint64 f = ok && wide >= INT32_MIN && wide <= INT32_MAX ? wide : 0;
+    if (type >= 200)
+        f &= 0xFFFF;
+    return double(f + offset) / std::pow(10.0, decimals);
+}
+
+// The bit pop-up's one item: a row of 20 pixels per line, lime behind a set bit.
+class TBinaryView : public QWidget
+{
+public:
+    explicit TBinaryView(const QStringList &lines) : m_lines(lines)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(sizeHint());
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(std::max(1, 5 * AppTools::MaxStringLength(m_lines)), std::max(1, 20 * int(m_lines.size())));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QColor window = palette().color(QPalette::Window);
+        painter.fillRect(rect(), window);
+        QFont font = painter.font();
+        font.setBold(false);
+        font.setItalic(false);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        for (int i = 0; i < m_lines.size(); ++i) {
+            const QRect row(0, 20 * i, width(), 20);
+            painter.fillRect(row, m_lines.at(i).startsWith(QLatin1Char('1')) ? QColor(Qt::green) : window);
+            painter.drawText(QRect(row.left() + 5, row.top() + 4, row.width() - 5, row.height() - 4),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_lines.at(i));
+        }
+    }
+
+private:
+    QStringList m_lines;
+};
+
+} // namespace
+
+// ---- controls
+
+void TFormMain::ConnectGraphControls()
+{
+    graph->CustomMouseHitLabel = [this](double x, double y, QString &text) { graphCustomMouseHitLabel(x, y, text); };
+    connect(graph, &Scope::cursorPositionChanged, this,
+            [this](int index, double oldX, double newX) { graphCursorsPositionChange(index, oldX, newX); });
+    connect(graph, &Scope::overChannel, this, [this](int index) { graphOverChannel(index); });
+    connect(graph, &Scope::legendItemClicked, this, [this](int index) { graphLegendChannelsItemClick(index); });
+    connect(graph, &Scope::channelClicked, this,
+            [this](int index, double x, double y) { graphChannelsClick(index, x, y); });
+    connect(graph, &Scope::zoomChanged, this, [this] { graphZoomChanged(); });
+    connect(graph, &Scope::contextMenuRequested, this, [this](const QPoint &pos) { graphContextPopup(pos); });
+
+    Graphitems1->setCheckable(true);
+    Hold1->setCheckable(true);
+    connect(Graphitems1, &QAction::triggered, this, [this] { Graphitems1Click(); });
+    connect(Hold1, &QAction::triggered, this, [this] { Hold1Click(); });
+    connect(zoomall1, &QAction::triggered, this, [this] { zoomall1Click(); });
+    connect(Cleargraph1, &QAction::triggered, this, [this] { Cleargraph1Click(); });
+
+    GraphScroll->setEnabled(false);
+    GraphScroll->setRange(0, 0);
+    GraphScroll->setPageStep(0);
+    connect(GraphScroll, &QScrollBar::sliderMoved, this, [this](int pos) { GraphScrollScroll(ScrollTrack, pos); });
+    connect(GraphScroll, &QScrollBar::sliderReleased, this,
+            [this] { GraphScrollScroll(ScrollEnd, GraphScroll->value()); });
+    // An arrow or page click moves the bar first; its end of scroll follows once the new position stands.
+    connect(GraphScroll, &QScrollBar::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction)
+            QTimer::singleShot(0, this, [this] { GraphScrollScroll(ScrollEnd, GraphScroll->value()); });
+    });
+    connect(GraphZoomPlusButton, &QPushButton::clicked, this, [this] { GraphZoomPlusButtonClick(); });
+    connect(GraphZoomMinusButton, &QPushButton::clicked, this, [this] { GraphZoomMinusButtonClick(); });
+
+    binaryview1 = new QWidgetAction(GraphBinaryPopup);
+    binaryview1->setObjectName(QStringLiteral("binaryview1"));
+    binaryview1->setText(QStringLiteral("binaryview"));
+    GraphBinaryPopup->addAction(binaryview1);
+    ShowBinaryPopup = [this] {
+        auto *item = static_cast<QWidgetAction *>(binaryview1);
+        // A new view for every opening: the menu keeps the old one until it is replaced.
+        item->setDefaultWidget(new TBinaryView(BinaryViewLines));
+        GraphBinaryPopup->popup(QCursor::pos());
+    };
+}
+
+// ---- set-up and clear
+
+void TFormMain::SetupGraph(bool CreateChannels)
+{
+    ScrollTracking = false;
+    graph->setAxisMin(Scope::YAxis0, -40);
+    graph->setAxisMax(Scope::YAxis0, 100);
+    graph->setAxisMin(Scope::YAxis1, 0);
+    graph->setAxisMax(Scope::YAxis1, 4096);
+    graph->setAxisMin(Scope::YAxis2, 0);
+    graph->setAxisMax(Scope::YAxis2, 2);
+    graph->setXMaxAutoScale(false);
+    graph->setAxisMax(Scope::XAxis, pageEnd(*this));
+    if (!CreateChannels)
+        return;
+
+    graph->clearLabels();
+    ScrollTimeLabel = graph->addLabel();
+    ScrollDateLabel = graph->addLabel();
+    for (int i = 0; i < 5; ++i) {
+        TimeLabels[i] = graph->addLabel();
+        DateLabels[i] = graph->addLabel();
+    }
+
+    graph->clearChannels();
+    PlottedLines.clear();
+    for (int k = 0; k < GraphPointLines.size(); ++k) {
+        const QString &line = GraphPointLines.at(k);
+        if (!plotted(line))
+            continue;
+        const int channel = graph->addChannel();
+        PlottedLines << k;
+        graph->setChannelName(channel, field(line, 0).trimmed());
+        bool ok = false;
+        int axis = AppTools::DigitsOnly(field(line, 1)).toInt(&ok);
+        axis = ok ? axis - 1 : -1;
+        graph->setChannelAxis(channel, axis < 0 || axis > 2 ? 0 : axis);
+        QColor colour;
+        if (platform::VclColor::fromText(field(line, 2).trimmed(), colour))
+            graph->setChannelColor(channel, colour);
+        else
+            LogEvent(QStringLiteral("Graph channel ") + field(line, 0).trimmed() +
+                     QStringLiteral(": colour not known -> ") + field(line, 2).trimmed());
+        bool visible = true;
+        const int count = graph->channelCount();
+        if (!VisibleGraphLines.isEmpty() && VisibleGraphLines.size() >= count) {
+            const QString text = valueOfLine(VisibleGraphLines.at(count - 1)).trimmed();
+            // An unreadable entry must not leave this and the following channels without their buffer rows.
+            if (!AppTools::ParseBooleanWord(text, visible)) {
+                visible = true;
+                LogEvent(QStringLiteral("VisibleGraph entry %1 is no switch (%2): channel shown").arg(count - 1).arg(text));
+            }
+        }
+        graph->setChannelVisible(channel, visible);
+    }
+    ClearGraph();
+}
+
+void TFormMain::ClearGraph()
+{
+    for (int i = 0; i < graph->channelCount(); ++i)
+        graph->clearPoints(i);
+    for (int i = 0; i < 5; ++i) {
+        for (int index : {TimeLabels[i], DateLabels[i]}) {
+            Scope::Label label = graph->label(index);
+            label.Visible = false;
+            label.Name.clear();
+            graph->setLabel(index, label);
+        }
+    }
+    GraphValues = QVector<QVector<double>>(int(PlottedLines.size()));
+    HeldDatalog.Clear();
+    graph->zoomReset();
+    graph->setAxisMax(Scope::XAxis, pageEnd(*this));
+    graph->setAxisMin(Scope::XAxis, 0);
+    graph->invalidate();
+    LogEvent(QStringLiteral("Clear Graph execute"));
+    GraphHoldsFileData = false;
+    UpdateGraphScroll();
+}
+
+// ---- samples
+
+int TFormMain::GetLogCount() const
+{
+    return GraphValues.isEmpty() ? 0 : int(GraphValues.first().size());
+}
+
+void TFormMain::GraphAddLine(const QString &Line)
+{
+    const int n = GetLogCount();
+    if (n < graph->configuredRange(Scope::XAxis).Max) {
+        GraphStoreSample(Line, n);
+        UpdateTimeLabels();
+        return;
+    }
+    LogEvent(QStringLiteral("extend graph Datavalue->") + generalNumber(graph->viewRange(Scope::XAxis).Max) +
+             QStringLiteral("Value") + generalNumber(graph->configuredRange(Scope::XAxis).Max));
+    UpdateGraphScroll();
+    GraphStoreSample(Line, n);
+    if (GraphScroll->value() == GraphScroll->maximum())
+        UpdateTestData(GraphScroll->value());
+    UpdateTimeLabels();
+}
+
+void TFormMain::GraphStoreSample(const QString &Line, int Index)
+{
+    if (Index < 0)
+        return;
+    const QStringList fields = AppTools::ParseFields(Line);
+    const bool onView = Index <= graph->viewRange(Scope::XAxis).Max && Index % Zoom == 0;
+    for (int p = 0; p < PlottedLines.size() && p < GraphValues.size(); ++p) {
+        QVector<double> &values = GraphValues[p];
+        if (values.size() < Index + 1)
+            values.resize(Index + 1);
+        const int k = PlottedLines.at(p);
+        const double v = scaleGraphValue(GraphPointLines.at(k), fields);
+        values[Index] = v;
+        if (onView)
+            graph->addPoint(p, Index, v);
+        const QString &graphPoint = GraphPointLines.at(k);
+        int type = 0;
+        if (wholeNumber(field(graphPoint, 6), type) && type == 100)
+            graph->setChannelName(p, field(graphPoint, 0).trimmed() + QStringLiteral(":[") +
+                                         binaryText(v, QStringLiteral(" ")) + QLatin1Char(']'));
+        else
+            graph->setChannelName(p, FormatChannelCaption(graph->channelName(p), v));
+    }
+    graph->invalidate();
+}
+
+double TFormMain::ScaleGraphValue(int LineIndex, const QString &Line) const
+{
+    return scaleGraphValue(GraphPointLines.value(LineIndex), AppTools::ParseFields(Line));
+}
+
+// ---- pages and scrolling
+
+void TFormMain::UpdateGraphScroll()
+{
+    const int j = xAxisJump(*this);
+    const int position = GraphScroll->value();
+    const int maximum = GraphScroll->maximum();
+    const double pages = std::floor(((GetLogCount() - Zoom) - 0.1 * j) / (double(j) * Zoom));
+    const int v = pages > 0 ? int(pages) : 0;
+    if (v == 0) {
+        GraphScroll->setPageStep(0);
+        GraphScroll->setValue(0);
+        GraphScroll->setMaximum(0);
+        GraphScroll->setEnabled(false);
+        return;
+    }
+    GraphScroll->setEnabled(true);
+    GraphScroll->setMaximum(v);
+    GraphScroll->setPageStep(1);
+    if (position == maximum || v < GraphScroll->value())
+        GraphScroll->setValue(v);
+}
+
+void TFormMain::UpdateTestData(int Position)
+{
+    const int b = xAxisJump(*this) * Zoom;
+    const int s = Position * b;
+    int e = s + int(std::floor(1.1 * b));
+    graph->setAxisMin(Scope::XAxis, s);
+    graph->setAxisMax(Scope::XAxis, e);
+    graph->axisZoomOff(Scope::XAxis);
+    for (int p = 0; p < graph->channelCount(); ++p)
+        graph->clearPoints(p);
+    e = std::min(e, GetLogCount() - 1);
+    QVector<double> xs, ys;
+    for (int p = 0; p < graph->channelCount() && p < GraphValues.size(); ++p) {
+        const QVector<double> &values = GraphValues.at(p);
+        xs.clear();
+        ys.clear();
+        for (int i = s; i <= e && i < values.size(); i += Zoom) {
+            xs << i;
+            ys << values.at(i);
+        }
+        graph->addPoints(p, xs, ys);
+    }
+    graph->invalidate();
+}
+
+void TFormMain::UpdateTimeLabels()
+{
+    if (ScrollTracking)
+        return;
+    const Scope::Range x = graph->viewRange(Scope::XAxis);
+    const int n = GetLogCount();
+    for (int i = 0; i < 5; ++i) {
+        const int d = int(std::floor(x.Min + (x.Max - x.Min) * (0.2 * i + 0.1)));
+        const bool shown = d < n - Zoom;
+        Scope::Label time = graph->label(TimeLabels[i]);
+        Scope::Label date = graph->label(DateLabels[i]);
+        time.Visible = date.Visible = shown;
+        if (shown) {
+            time = {HeldDatalog.LineTime(d), true, Scope::YAxis2, double(d), TimeLabelY};
+            date = {HeldDatalog.LineDate(d), true, Scope::YAxis2, double(d), DateLabelY};
+        }
+        graph->setLabel(TimeLabels[i], time);
+        graph->setLabel(DateLabels[i], date);
+    }
+}
+
+void TFormMain::GraphScrollScroll(TScrollCode ScrollCode, int ScrollPos)
+{
+    if (ScrollCode == ScrollTrack) {
+        if (!ScrollTracking) {
+            for (int i = 0; i < 5; ++i) {
+                graph->setLabelVisible(TimeLabels[i], false);
+                graph->setLabelVisible(DateLabels[i], false);
+            }
+            ScrollTracking = true;
+        }
+        const int k = ScrollPos * xAxisJump(*this) * Zoom;
+        const Scope::Range x = graph->viewRange(Scope::XAxis);
+        const double at = std::floor((x.Max - x.Min) * 0.1) + x.Min;
+        graph->setLabel(ScrollTimeLabel, {HeldDatalog.LineTime(k), true, Scope::YAxis2, at, TimeLabelY});
+        graph->setLabel(ScrollDateLabel, {HeldDatalog.LineDate(k), true, Scope::YAxis2, at, DateLabelY});
+        graph->invalidate();
+    } else if (ScrollCode == ScrollEnd) {
+        graph->setLabelVisible(ScrollTimeLabel, false);
+        graph->setLabelVisible(ScrollDateLabel, false);
+        UpdateTestData(ScrollPos);
+        ScrollTracking = false;
+        UpdateTimeLabels();
+    }
+}
+
+// ---- zoom
+
+void TFormMain::GraphZoomPlusButtonClick()
+{
+    ++Zoom;
+    GraphZoomLevelLabel->setText(QStringLiteral("Zoom: ") + QString::number(Zoom));
+    UpdateGraphScroll();
+    UpdateTestData(GraphScroll->value());
+    UpdateTimeLabels();
+}
+
+void TFormMain::GraphZoomMinusButtonClick()
+{
+    if (Zoom > 1)
+        --Zoom;
+    GraphZoomLevelLabel->setText(QStringLiteral("Zoom: ") + QString::number(Zoom));
+    UpdateGraphScroll();
+    UpdateTestData(GraphScroll->value());
+    UpdateTimeLabels();
+}
+
+void TFormMain::graphZoomChanged()
+{
+    graph->axisZoomOff(Scope::YAxis2);
+    UpdateZoomLabels();
+}
+
+void TFormMain::UpdateZoomLabels()
+{
+    const int count = graph->labelCount();
+    for (int i = 0; i < count; ++i)
+        graph->setLabelVisible(i, false);
+    const Scope::Range x = graph->viewRange(Scope::XAxis);
+    double range = 0, step = 0;
+    if (x.Min < x.Max) {
+        range = x.Max - x.Min;
+        step = range > 10 ? range / 5 : 0;
+    }
+    const double first = std::floor(std::floor(range) / 10);
+    for (int k = 0; k < 5; ++k) {
+        const double from = x.Min + k * step + first;
+        for (int i = 0; i < count; ++i) {
+            if (graph->label(i).X > from) {
+                graph->setLabelVisible(i, true);
+                if (i + 1 < count)
+                    graph->setLabelVisible(i + 1, true);
+                break;
+            }
+        }
+    }
+    graph->invalidate();
+}
+
+// ---- popup menu
+
+void TFormMain::zoomall1Click()
+{
+    graph->zoomReset();
+    graph->setHold(false);
+}
+
+void TFormMain::Hold1Click()
+{
+    // The action has already toggled its own check mark.
+    graph->setHold(Hold1->isChecked());
+}
+
+void TFormMain::Graphitems1Click()
+{
+    graph->setToolbarVisible(!graph->toolbarVisible());
+    Graphitems1->setChecked(graph->toolbarVisible());
+}
+
+void TFormMain::Cleargraph1Click()
+{
+    // The held datalog goes with the graph: it is kept in a partial file first, and kept in memory when that fails.
+    if (!KeepHeldDatalog()) {
+        platform::prompts().showMessage(QStringLiteral("The held datalog could not be saved, so it was not cleared."));
+        return;
+    }
+    ClearGraph();
+}
+
+void TFormMain::graphContextPopup(const QPoint &GlobalPos)
+{
+    PopupMenu->popup(GlobalPos);
+}
+
+// ---- captions, cursor and bit channels
+
+QString TFormMain::FormatChannelCaption(const QString &Caption, double Value) const
+{
+    QString value = AppTools::FormatFixed(Value, 2);
+    value.replace(platform::DecimalSeparator(), QLatin1Char('.'));
+    const int at = Caption.indexOf(QLatin1String(":["));
+    if (at >= 0)
+        return Caption.left(at + 2) + value + QLatin1Char(']');
+    return Caption + QStringLiteral(":[") + value + QLatin1Char(']');
+}
+
+double TFormMain::ChannelValueAt(int Index, int ChannelIndex)
+{
+    if (Index < 0 || Index >= graph->pointCount(ChannelIndex))
+        return -1;
+    const double v = graph->pointY(ChannelIndex, Index);
+    LogEvent(QStringLiteral("Get Y-value"));
+    LogEvent(QStringLiteral("XPoint ") + QString::number(Index) + QStringLiteral(" YPoint ") +
+             AppTools::FormatFixed(v, 2));
+    return v;
+}
+
+void TFormMain::ShowCursorValues(int X)
+{
+    for (int i = 0; i < graph->channelCount(); ++i) {
+        if (!graph->channelVisible(i))
+            continue;
+        // The point on view at the cursor's sample: pages and zoom put sample X elsewhere than point X.
+        int point = -1;
+        if (graph->pointCount(i) > 0) {
+            const double first = graph->pointX(i, 0);
+            const double offset = (X - first) / Zoom;
+            if (offset >= 0 && offset == std::floor(offset))
+                point = int(offset);
+        }
+        double v = -1;
+        if (point >= 0 && point < graph->pointCount(i) && graph->pointX(i, point) == X)
+            v = ChannelValueAt(point, i);
+        else if (i < GraphValues.size() && X >= 0 && X < GraphValues.at(i).size())
+            v = GraphValues.at(i).at(X); // between drawn points at a larger zoom
+        if (v == -1)
+            continue;
+        const QString &graphPoint = GraphPointLines.value(PlottedLines.value(i, -1));
+        int type = 0;
+        if (wholeNumber(field(graphPoint, 6), type) && type == 100)
+            graph->setChannelName(i, field(graphPoint, 0).trimmed() + QStringLiteral(":[") +
+                                         binaryText(v, QStringLiteral(" ")) + QLatin1Char(']'));
+        else
+            graph->setChannelName(i, FormatChannelCaption(graph->channelName(i), v));
+    }
+}
+
+void TFormMain::graphCursorsPositionChange(int, double, double NewX)
+{
+    ShowCursorValues(int(NewX));
+}
+
+void TFormMain::graphOverChannel(int ChannelIndex)
+{
+    ChannelUnderMouse = ChannelIndex;
+}
+
+bool TFormMain::IsBitChannel(int ChannelIndex)
+{
+    if (ChannelIndex < 0 || ChannelIndex >= graph->channelCount())
+        return false;
+    const QString name = captionBase(graph->channelName(ChannelIndex), 18);
+    for (int b = 0; b < ChannelNames.size(); ++b) {
+        if (ChannelNames.at(b).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString &line = GraphPointLines.value(b);
+        if (field(line, 6).trimmed() == QLatin1String("100") && !field(line, 7).trimmed().isEmpty()) {
+            BitNames = field(line, 7);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+void TFormMain::FillBinaryView(int Value)
+{
+    const QString bits = AppTools::IntToBinText(Value, 16);
+    BinaryViewLines = BitNames.split(QLatin1Char(','));
+    for (int i = 0; i < BinaryViewLines.size() && i < 16; ++i)
+        BinaryViewLines[i] = bits.at(i) + QStringLiteral("   ") + BinaryViewLines.at(i);
+    LogEvent(QStringLiteral("Binary value ") + bits);
+}
+
+void TFormMain::graphLegendChannelsItemClick(int ChannelIndex)
+{
+    const int n = graph->pointCount(ChannelIndex);
+    if (n > 1 && IsBitChannel(ChannelIndex)) {
+        const double v = ChannelValueAt(n - 1, ChannelIndex);
+        if (v != -1) {
+            FillBinaryView(int(v));
+            ShowBinaryPopup();
+        }
+    }
+}
+
+void TFormMain::graphChannelsClick(int ChannelIndex, double, double ClickedY)
+{
+    if (IsBitChannel(ChannelIndex)) {
+        FillBinaryView(int(ClickedY));
+        ShowBinaryPopup();
+    }
+}
+
+void TFormMain::graphCustomMouseHitLabel(double, double YValue, QString &AxisLabel)
+{
+    if (IsBitChannel(ChannelUnderMouse))
+        AxisLabel = binaryText(YValue, QStringLiteral("  "));
+}
+
+// ---- channel settings into the profile
+
+void TFormMain::SaveVisibleGraph()
+{
+    platform::IniFile profile(Splashscreen->CurrentInifilesPath.ProfileFile);
+    for (int i = 0; i < graph->channelCount(); ++i) {
+        if (!profile.writeString(QStringLiteral("VisibleGraph"), QStringLiteral("graph ") + QString::number(i),
+                                 graph->channelVisible(i) ? QStringLiteral("1") : QStringLiteral("0")))
+            throw AppTools::FileError(QStringLiteral("The profile could not be written: ") + profile.fileName());
+    }
+}
+
+void TFormMain::SaveGraphPoints()
+{
+    platform::IniFile profile(Splashscreen->CurrentInifilesPath.ProfileFile);
+    const QStringList keys = profile.readSection(QStringLiteral("GraphPoints"));
+    for (int p = 0; p < PlottedLines.size() && p < graph->channelCount(); ++p) {
+        const int j = PlottedLines.at(p);
+        if (j >= keys.size())
+            continue;
+        QString line = GraphPointLines.at(j);
+        line = AppTools::SetRecordField(platform::VclColor::toText(graph->channelColor(p)), line, 2);
+        line = AppTools::SetRecordField(QString::number(graph->channelAxis(p) + 1), line, 1);
+        line = AppTools::SetRecordField(captionBase(graph->channelName(p), 28), line, 0);
+        if (!profile.writeString(QStringLiteral("GraphPoints"), keys.at(j), line))
+            throw AppTools::FileError(QStringLiteral("The profile could not be written: ") + profile.fileName());
+    }
+}

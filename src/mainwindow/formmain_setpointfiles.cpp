@@ -1,0 +1,199 @@
+// Setpoint files: the setpoint CSV file of a device, the setpoint-file writer's command and the command line's
+// production write.
+#include "formmain.h"
+
+#include "link/apptools.h"
+#include "link/mdevice.h"
+#include "link/modbuspanel.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/loadsetpoints.h"
+#include "platform/localeformat.h"
+#include "platform/prompts.h"
+#include "platform/stringgrid.h"
+#include "platform/textfile.h"
+#include "splashscreen.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+constexpr int NameField = 1, MinField = 3, PositionField = 8, TypeField = 9, FirstUserField = 10, LastUserField = 14;
+constexpr int FormattedColumn = 1, RawColumn = 2, TypeColumn = 8, Columns = 14;
+// Datalog lines begin with line number, date and time; the results start after them.
+constexpr int LineHeadFields = 3;
+
+const QString SetpointHeader =
+    QStringLiteral("SetpointName;Formatted value;RawValue;Min;Max;Decimal;Offset;ModbusAdr;Enhed;User1;User2;User3;"
+                   "User4;User5;");
+const QString SetpointFileFilter =
+    QStringLiteral("zls;csv ( *.zls *.csv);;pls (*.pls);;txt (*.txt);;DAL (SD Card Datalog) (*.DAL);;"
+                   "SDpls (SC Card Datalog profile) (*.SDpls)");
+
+QString dataRoot()
+{
+    return Splashscreen ? Splashscreen->CurrentInifilesPath.DataRoot : QString();
+}
+
+// A reader splits the file by the field rule: an empty field would read as a missing one.
+QString filled(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral(" ") : text;
+}
+
+QString lineOf(const QStringList &fields)
+{
+    return AppTools::JoinFields(fields) + QLatin1Char(';');
+}
+
+struct TCollectedRow
+{
+    QStringList Columns;
+    int Position = LineHeadFields;
+};
+
+QList<TCollectedRow> collectHoldingRows(const TMDevice &device)
+{
+    QList<TCollectedRow> rows;
+    for (int k = 0; k < device.ReadRequests.size(); ++k) {
+        if (AppTools::GetRecordField(device.ReadRequests.at(k), 1) != QLatin1String("3"))
+            continue;
+        if (k >= int(device.Grids.size()) || !device.Grids.at(size_t(k)))
+            continue;
+        const platform::StringGrid &grid = *device.Grids.at(size_t(k));
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            TCollectedRow row;
+            row.Columns = QStringList(Columns);
+            row.Columns[0] = filled(grid.cell(NameField, r));
+            for (int c = MinField; c <= 7; ++c)
+                row.Columns[c] = filled(grid.cell(c, r));
+            row.Columns[TypeColumn] = filled(grid.cell(TypeField, r));
+            for (int f = FirstUserField; f <= LastUserField; ++f)
+                row.Columns[TypeColumn + 1 + f - FirstUserField] = filled(grid.cell(f, r));
+            bool ok = false;
+            row.Position = grid.cell(PositionField, r).trimmed().toInt(&ok, 10);
+            if (!ok)
+                row.Position = LineHeadFields;
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+void TFormMain::Savesetpoints1Click()
+{
+    SaveSetpoints(PopupDevice);
+}
+
+void TFormMain::SaveSetpoints(const QString &DeviceName)
+{
+    // The values of the last complete poll cycle, as the datalog line has them: the answers a device holds may be
+    // older, or belong to requests of its own that are not in the line.
+    const QString results = UpdateTimerCallBackEvents.ModbusData;
+    if (results.isEmpty()) {
+        showComportMessage(1);
+        return;
+    }
+    StopLog(TrafficButton);
+    if (!ModbusPanel)
+        return;
+    const TMDevice *device = nullptr;
+    for (int d = 0; d < ModbusPanel->Devices.Count(); ++d) {
+        const TMDevice *candidate = ModbusPanel->Devices.GetItem(d);
+        if (candidate->Name == DeviceName)
+            device = candidate;
+    }
+    if (!device)
+        return;
+
+    QList<TCollectedRow> rows = collectHoldingRows(*device);
+    for (int k = 0; k < rows.size(); ++k) {
+        const int field = rows.at(k).Position - LineHeadFields;
+        QString raw = field >= 0 ? AppTools::GetRecordField(results, field) : QString();
+        if (raw.isEmpty()) {
+            raw = QStringLiteral("0");
+            platform::prompts().showMessage(QStringLiteral("Error response not valid datanumber: ") +
+                                            QString::number(k));
+        }
+        rows[k].Columns[RawColumn] = raw;
+    }
+
+    const QDateTime now = LogClock ? LogClock() : QDateTime::currentDateTime();
+    QStringList lines;
+    lines << lineOf({QStringLiteral("Created at : ") + AppTools::DigitsOnly(platform::ShortDateText(now.date()))})
+          << lineOf({QStringLiteral("Device name : ") + DeviceName})
+          << lineOf({QStringLiteral("Profile : ") + ProfilePath}) << SetpointHeader;
+    for (TCollectedRow &row : rows) {
+        if (row.Columns.at(0).size() < 2)
+            continue;
+        try {
+            const QString shown = AppTools::RawToDisplayText(AppTools::JoinFields(row.Columns), row.Columns[RawColumn]);
+            const QString formatted = AppTools::FormatValueByType(shown, row.Columns[TypeColumn], DataUnits, UserUnits);
+            const QString blanks(10, QLatin1Char(' '));
+            row.Columns[FormattedColumn] = blanks + formatted + blanks;
+        } catch (const std::exception &e) {
+            const QString message = QStringLiteral("The setpoints of %1 were not saved: setpoint \"%2\": %3")
+                                        .arg(DeviceName, row.Columns.at(0), QString::fromUtf8(e.what()));
+            LogEvent(message);
+            platform::prompts().showMessage(message);
+            return;
+        }
+        lines << lineOf(row.Columns);
+    }
+
+    QString fileName;
+    if (!platform::prompts().saveFileName(FileDialogText.DialogSaveDatalogFile, dataRoot() + QStringLiteral("setpoint"),
+                                          QStringLiteral("csv (*.csv)"), fileName) ||
+        fileName.isEmpty())
+        return;
+    if (!fileName.contains(QLatin1String(".csv")))
+        fileName += QStringLiteral(".csv");
+    QString error;
+    if (!platform::writeTextLines(fileName, lines, &error)) {
+        platform::prompts().showMessage(
+            QStringLiteral("The setpoint file \"%1\" could not be written: %2").arg(fileName, error));
+        return;
+    }
+    LogEvent(QStringLiteral("Saved Setpointfile ") + fileName);
+}
+
+void TFormMain::Loadsetpointfromfile1Click()
+{
+    if (!LoadSetpoints)
+        return;
+    QString path;
+    if (!platform::prompts().openFileName(FileDialogText.DialogOpenProfileCaption,
+                                          dataRoot() + QStringLiteral("setpoint/"), SetpointFileFilter, path) ||
+        path.isEmpty()) {
+        LoadSetpoints->ErrorCount = 9999;
+        return;
+    }
+    if (LoadSetpoints->LoadSetpointFile(path)) {
+        LogEvent(QStringLiteral("Load Setpointfile ") + path);
+        LoadSetpoints->ResultList->clear();
+        LoadSetpoints->RunModal();
+    } else {
+        showComportMessage(0);
+    }
+}
+
+void TFormMain::ProductionWrite()
+{
+    if (SystemParameters.SetpointFile.isEmpty())
+        return;
+    LogEvent(QStringLiteral("Setpoint file ") + SystemParameters.SetpointFile + QStringLiteral(" VNUM ") +
+             SystemParameters.VNUM + QStringLiteral(" FWMIN ") + SystemParameters.FWMIN + QStringLiteral(" FWMAX ") +
+             SystemParameters.FWMAX);
+    if (!LoadSetpoints)
+        return;
+    StartLog(TrafficButton, false, true);
+    LoadSetpoints->SetProductionMode(1);
+    if (LoadSetpoints->LoadSetpointFile(SystemParameters.SetpointFile)) {
+        LoadSetpoints->ResultList->clear();
+        LoadSetpoints->RunModal();
+    }
+    LoadSetpoints->SetProductionMode(0);
+    StopLog(TrafficButton);
+}

@@ -1,0 +1,121 @@
+// A device's setpoints saved to a setpoint file by the main window and written back into the simulated controller
+// by the command line's production write, through the confirmed write and the running poll cycle.
+#include "gui/connect_rig.h"
+#include "link/apptools.h"
+#include "mainwindow/loadsetpoints.h"
+#include "platform/modbuscontrol.h"
+#include "platform/textfile.h"
+#include "simcontroller.h"
+#include "tools/testform.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+constexpr int WaitMs = 15000;
+
+QStringList readLines(const QString &path)
+{
+    QStringList lines;
+    platform::readTextLines(path, lines);
+    return lines;
+}
+
+} // namespace
+
+class TestSetpointFileWrite : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void saveThenProductionWriteRestoresTheController()
+    {
+        sim::SimController controller;
+        QString error;
+        QVERIFY2(controller.start(&error), qPrintable(error));
+        ConnectRig rig;
+        const QString profile = rig.profile();
+        QVERIFY2(controller.loadProfile(profile, &error), qPrintable(error));
+        QVERIFY(rig.set("SerialPorts", "COM1", controller.portPath()));
+        QVERIFY(rig.set("Port", "PortScan", QStringLiteral("false")));
+        rig.script->answerOpenFile(profile);
+        TFormMain *form = rig.start();
+        QVERIFY(form);
+        form->ConnectDevice();
+        QVERIFY(form->ProfileLoaded);
+        QVERIFY(LoadSetpoints && TestForm);
+
+        controller.setHolding(1, 1, 215);
+        controller.setHolding(1, 5, quint16(-150));
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(QTest::qWaitFor([&] { return form->HeldDatalog.LineCount() >= 2; }, WaitMs));
+
+        const QString file = rig.root + QStringLiteral("setpoint/unit1.csv");
+        rig.script->answerSaveFile(file);
+        form->SaveSetpoints(QStringLiteral("Device Unit 1"));
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QVERIFY(!form->Logging);
+        QVERIFY(QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl->Enabled(); }, WaitMs));
+
+        const QStringList saved = readLines(file);
+        QCOMPARE(saved.value(1), QStringLiteral("Device name : Device Unit 1;"));
+        const QStringList setpoints = saved.mid(4);
+        QCOMPARE(setpoints.size(), 22); // every named holding-register row of the sample's setpoint group
+        QVERIFY(setpoints.contains(QStringLiteral("Room temperature setpoint;          21.5 °C          ;215;150;300;1;"
+                                                  "0;1;1; ; ; ; ; ;")));
+        QVERIFY(setpoints.filter(QStringLiteral("Heat pump min. outdoor temp.;          -15.0 °C          ;-150;"))
+                    .size() == 1);
+
+        // The controller drifts from the file; the production write brings it back.
+        controller.setHolding(1, 1, 250);
+        controller.setHolding(1, 5, 40);
+        controller.setHolding(1, 9, 77);
+        const quint16 fanNormal = quint16(
+            AppTools::GetRecordField(setpoints.filter(QStringLiteral("Supply fan speed normal;")).value(0), 2).toInt());
+        const int firstTransaction = controller.transactionCount();
+        form->SystemParameters.SetpointFile = file;
+        // A window that never closed would hold the test for ever.
+        QTimer::singleShot(60000, LoadSetpoints, [] { LoadSetpoints->done(QDialog::Rejected); });
+        form->ProductionWrite();
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+
+        QCOMPARE(controller.holding(1, 1), quint16(215));
+        QCOMPARE(controller.holding(1, 5), quint16(-150));
+        QCOMPARE(controller.holding(1, 9), fanNormal);
+        QCOMPARE(LoadSetpoints->ErrorCount, 0);
+        QCOMPARE(LoadSetpoints->ProductionMode, quint8(0));
+        QCOMPARE(LoadSetpoints->LoadedFile, file);
+        QVERIFY(!LoadSetpoints->isVisible());
+        QVERIFY(!form->Logging);
+
+        const QStringList results = readLines(LoadSetpoints->ResultFile);
+        QVERIFY(LoadSetpoints->ResultFile.startsWith(rig.root + QStringLiteral("log/systemlog/")));
+        QCOMPARE(results, LoadSetpoints->ResultLines);
+        QCOMPARE(results.size(), setpoints.size());
+        for (int i = 0; i < results.size(); ++i) {
+            const QStringList fields = AppTools::ParseFields(setpoints.at(i));
+            QCOMPARE(results.at(i), QStringLiteral("Name: ") + fields.at(0) + QStringLiteral("Value: ") + fields.at(1) +
+                                        QStringLiteral(" WriteResult: -> OK"));
+        }
+        // One write per row, each to its own register with the file's raw value.
+        int writes = 0;
+        for (const sim::Transaction &t : controller.transactions()) {
+            if (t.number < firstTransaction || t.function != 6)
+                continue;
+            ++writes;
+            const QString row = setpoints
+                                    .filter(QRegularExpression(
+                                        QStringLiteral("^[^;]*;[^;]*;[^;]*;[^;]*;[^;]*;[^;]*;[^;]*;%1;").arg(t.start)))
+                                    .value(0);
+            QVERIFY2(!row.isEmpty(), qPrintable(QStringLiteral("write to register %1").arg(t.start)));
+            QCOMPARE(qint16(t.written.value(0)), qint16(AppTools::GetRecordField(row, 2).toInt()));
+        }
+        QCOMPARE(writes, setpoints.size());
+        QVERIFY(rig.eventLog().contains(QStringLiteral("Saved file ") + LoadSetpoints->ResultFile));
+    }
+};
+
+QTEST_MAIN(TestSetpointFileWrite)
+#include "test_setpointfile_write.moc"

@@ -1,0 +1,323 @@
+// The confirmed register write: attempts through the link's write slot, retries after completed poll cycles, what
+// it logs, and how it ends.
+#include "link/modbuspanel.h"
+#include "tools/testform.h"
+#include "unit/modbuspanel_rig.h"
+
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+const QString OneDevice = QStringLiteral("[Device A]\r\n"
+                                         "Enable=true\r\n"
+                                         "R1=2;3;0;2;G;\r\n"
+                                         "W1=2;6;0;1;G;\r\n");
+
+constexpr int ExceptionResult = 512 + 2;
+
+// A test window on a fake link whose cycle handler counts the wait down as the main window's does.
+struct WriteRig
+{
+    explicit WriteRig(bool startPolling = true)
+    {
+        rig.panel->LoadProfile();
+        form.LinkSource = [this] { return rig.panel.get(); };
+        form.LoggingSource = [this] { return logging; };
+        QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone, &form, [this] {
+            form.PollCycleDone();
+            if (polling)
+                rig.panel->PollTimer->setEnabled(true);
+        });
+        polling = startPolling;
+        if (startPolling)
+            rig.panel->PollTimer->setEnabled(true);
+    }
+
+    QStringList memo() const { return form.Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    QStringList memoStartingWith(const QStringList &prefixes) const
+    {
+        QStringList found;
+        for (const QString &line : memo())
+            for (const QString &prefix : prefixes)
+                if (line.startsWith(prefix)) {
+                    found << line;
+                    break;
+                }
+        return found;
+    }
+    QList<FakeTransaction> writes() const
+    {
+        QList<FakeTransaction> found;
+        for (const FakeTransaction &t : rig.control->log)
+            if (t.function == 6)
+                found << t;
+        return found;
+    }
+    // Function 6 fails with an exception answer; reads succeed.
+    void failWrites(std::function<void()> onWrite = {})
+    {
+        rig.control->answer = [onWrite](const FakeTransaction &t) {
+            FakeOutcome o;
+            if (t.function == 6) {
+                o.result = ExceptionResult;
+                if (onWrite)
+                    onWrite();
+            } else {
+                for (int i = 0; i < t.memQty; ++i)
+                    o.registers << 0;
+            }
+            return o;
+        };
+    }
+
+    PanelRig rig{OneDevice};
+    TTestForm form;
+    bool logging = true;
+    bool polling = true;
+};
+
+} // namespace
+
+class TestConfirmedWrite : public QObject
+{
+    Q_OBJECT
+private slots:
+    void noAttemptWithoutLoggingOrLink_data();
+    void noAttemptWithoutLoggingOrLink();
+    void immediateSuccessLog_data();
+    void immediateSuccessLog();
+    void threeFailuresThenGivenUp();
+    void stalledPollingGivesUpAfterSixteenWaits();
+    void leftoversOfAnEarlierWriteDoNotConfirm();
+    void nestedCallIsRefused_data();
+    void nestedCallIsRefused();
+    void failOnWriteErrorEndsOnlyARunningTest_data();
+    void failOnWriteErrorEndsOnlyARunningTest();
+    void controllerCodesNeverInTheLog_data();
+    void controllerCodesNeverInTheLog();
+};
+
+void TestConfirmedWrite::noAttemptWithoutLoggingOrLink_data()
+{
+    QTest::addColumn<int>("setup");
+    QTest::newRow("logging off") << 0;
+    QTest::newRow("no link") << 1;
+    QTest::newRow("no main window") << 2;
+}
+
+void TestConfirmedWrite::noAttemptWithoutLoggingOrLink()
+{
+    QFETCH(int, setup);
+    WriteRig w;
+    if (setup == 0) {
+        w.logging = false;
+    } else if (setup == 1) {
+        w.form.LinkSource = [] { return static_cast<TModbusPanel *>(nullptr); };
+    } else {
+        w.form.LinkSource = nullptr;
+        w.form.LoggingSource = nullptr;
+    }
+    w.form.LastWriteOk = 1;
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(w.form.WriteRegisterConfirmed(215, 120), QStringLiteral("Data written Value= 215 Adr= 120"));
+    QVERIFY(clock.elapsed() < 1500);
+    QCOMPARE(w.form.LastWriteOk, quint8(0));
+    QCOMPARE(w.memo(), QStringList{QStringLiteral("Error setpoint not written")});
+    QVERIFY(!w.form.TimerRetryControllerWrite->Enabled());
+    QVERIFY(w.rig.runCycles(1));
+    QVERIFY(w.writes().isEmpty());
+}
+
+void TestConfirmedWrite::immediateSuccessLog_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("address");
+    QTest::newRow("plain") << 215 << 120;
+    QTest::newRow("negative goes out as 16 bits") << -200 << 121;
+}
+
+void TestConfirmedWrite::immediateSuccessLog()
+{
+    QFETCH(int, value);
+    QFETCH(int, address);
+    WriteRig w;
+
+    const QString text = w.form.WriteRegisterConfirmed(value, address);
+    QCOMPARE(text, QStringLiteral("Data written Value= %1 Adr= %2").arg(value).arg(address));
+    QCOMPARE(w.form.LastWriteOk, quint8(1));
+    QCOMPARE(w.form.WriteAttempt, -1);
+    QVERIFY(!w.form.TimerRetryControllerWrite->Enabled());
+
+    const QStringList lines = w.memo();
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines[0], QStringLiteral("kick question first time "));
+    QCOMPARE(lines[1], QStringLiteral("Data Value= %1 Adr= %2").arg(value).arg(address));
+    QCOMPARE(lines[2], QStringLiteral("Result of Datawrite -> 0"));
+    QCOMPARE(lines[3], QStringLiteral("function -> 6"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^wait write  \\d+$")).match(lines[4]).hasMatch(), qPrintable(lines[4]));
+    QVERIFY2(QRegularExpression(QStringLiteral("^wait complete  \\d+$")).match(lines[5]).hasMatch(),
+             qPrintable(lines[5]));
+    QCOMPARE(lines[6], QStringLiteral("Setpoint written -> OK"));
+
+    const QList<FakeTransaction> sent = w.writes();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].offset(), address);
+    QCOMPARE(sent[0].registers.value(0), quint16(value));
+}
+
+void TestConfirmedWrite::threeFailuresThenGivenUp()
+{
+    WriteRig w;
+    w.failWrites();
+
+    w.form.WriteRegisterConfirmed(5, 120);
+    QCOMPARE(w.form.LastWriteOk, quint8(0));
+    QVERIFY(!w.form.TimerRetryControllerWrite->Enabled());
+    QCOMPARE(w.memoStartingWith({QStringLiteral("kick question"), QStringLiteral("Error")}),
+             QStringList({QStringLiteral("kick question first time "), QStringLiteral("kick question Retry 1"),
+                          QStringLiteral("kick question Retry 2"), QStringLiteral("Error setpoint not written")}));
+    QVERIFY(!w.memo().contains(QStringLiteral("Setpoint written -> OK")));
+    QCOMPARE(w.writes().size(), 3);
+    // Each retry comes only after two completed cycles since the failure before it.
+    const QList<FakeTransaction> log = w.rig.control->log;
+    QList<int> writeAt;
+    for (int i = 0; i < log.size(); ++i)
+        if (log[i].function == 6)
+            writeAt << i;
+    for (int k = 1; k < writeAt.size(); ++k)
+        QVERIFY2(writeAt[k] - writeAt[k - 1] >= 3, "two cycles of reads must lie between attempts");
+}
+
+void TestConfirmedWrite::stalledPollingGivesUpAfterSixteenWaits()
+{
+    WriteRig w;
+    w.failWrites([&w] { w.polling = false; });
+
+    w.form.WriteRegisterConfirmed(5, 120);
+    QCOMPARE(w.form.LastWriteOk, quint8(0));
+    QCOMPARE(w.writes().size(), 1);
+    QCOMPARE(w.form.WaitTicks, 16);
+    const QStringList steps =
+        w.memoStartingWith({QStringLiteral("kick question"), QStringLiteral("wait for"), QStringLiteral("Error")});
+    QStringList expected{QStringLiteral("kick question first time ")};
+    for (int i = 0; i < 16; ++i)
+        expected << QStringLiteral("wait for on modbus cycle done");
+    expected << QStringLiteral("Error setpoint not written");
+    QCOMPARE(steps, expected);
+    QVERIFY(!w.form.TimerRetryControllerWrite->Enabled());
+}
+
+void TestConfirmedWrite::leftoversOfAnEarlierWriteDoNotConfirm()
+{
+    // Nothing polls, so the write is never taken; the last transaction was an earlier successful write.
+    WriteRig w(false);
+    w.rig.panel->LastResult = 0;
+    w.rig.panel->LastFunction = 6;
+
+    w.form.WriteRegisterConfirmed(5, 120);
+    QCOMPARE(w.form.LastWriteOk, quint8(0));
+    QVERIFY(!w.memo().contains(QStringLiteral("Setpoint written -> OK")));
+    QCOMPARE(w.rig.panel->WritePending, quint8(0));
+    QVERIFY(w.rig.runCycles(1));
+    QVERIFY2(w.writes().isEmpty(), "a write given up must not go out later");
+}
+
+void TestConfirmedWrite::nestedCallIsRefused_data()
+{
+    QTest::addColumn<bool>("outerSucceeds");
+    QTest::newRow("outer succeeds") << true;
+    QTest::newRow("outer fails") << false;
+}
+
+void TestConfirmedWrite::nestedCallIsRefused()
+{
+    QFETCH(bool, outerSucceeds);
+    WriteRig w;
+    if (!outerSucceeds)
+        w.failWrites();
+    QStringList nestedTexts;
+    QList<quint8> nestedOk;
+    w.rig.control->onStart = [&](const FakeTransaction &t) {
+        if (t.function != 6)
+            return;
+        nestedTexts << w.form.WriteRegisterConfirmed(4660, 111);
+        nestedOk << w.form.LastWriteOk;
+    };
+
+    w.form.WriteRegisterConfirmed(215, 120);
+    QCOMPARE(w.form.LastWriteOk, quint8(outerSucceeds ? 1 : 0));
+    const int attempts = outerSucceeds ? 1 : 3;
+    QCOMPARE(nestedTexts, QStringList(attempts, QStringLiteral("Data written Value= **** Adr= 111")));
+    QCOMPARE(nestedOk, QList<quint8>(attempts, 0));
+    QCOMPARE(w.memoStartingWith({QStringLiteral("Write refused")}),
+             QStringList(attempts, QStringLiteral("Write refused, another write is under way Value= **** Adr= 111")));
+    const QList<FakeTransaction> sent = w.writes();
+    QCOMPARE(sent.size(), attempts);
+    for (const FakeTransaction &t : sent) {
+        QCOMPARE(t.offset(), 120);
+        QCOMPARE(t.registers.value(0), quint16(215));
+    }
+    QCOMPARE(w.form.PendingValue, 215);
+    QCOMPARE(w.form.PendingAddress, 120);
+    QVERIFY(!w.form.TimerRetryControllerWrite->Enabled());
+}
+
+void TestConfirmedWrite::failOnWriteErrorEndsOnlyARunningTest_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<int>("failOnError");
+    QTest::addColumn<bool>("runningAfter");
+    QTest::addColumn<int>("failCode");
+    QTest::newRow("run ended") << true << 1 << false << 13;
+    QTest::newRow("no run") << false << 1 << false << 0;
+    QTest::newRow("run carries on") << true << 0 << true << 0;
+}
+
+void TestConfirmedWrite::failOnWriteErrorEndsOnlyARunningTest()
+{
+    QFETCH(bool, running);
+    QFETCH(int, failOnError);
+    QFETCH(bool, runningAfter);
+    QFETCH(int, failCode);
+    WriteRig w;
+    w.logging = false;
+    w.form.TestRunning = running;
+    w.form.FailOnWriteError = quint8(failOnError);
+
+    w.form.WriteRegisterConfirmed(5, 120);
+    QCOMPARE(w.form.LastWriteOk, quint8(0));
+    QCOMPARE(w.form.TestRunning, runningAfter);
+    QCOMPARE(w.form.LastFailCode, failCode);
+    QCOMPARE(w.memo().contains(QStringLiteral("Test finished, fail code 13")), failCode == 13);
+}
+
+void TestConfirmedWrite::controllerCodesNeverInTheLog_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::newRow("unlock") << 438;
+    QTest::newRow("override 109") << 109;
+    QTest::newRow("override 111") << 111;
+}
+
+void TestConfirmedWrite::controllerCodesNeverInTheLog()
+{
+    QFETCH(int, address);
+    WriteRig w;
+
+    const QString text = w.form.WriteRegisterConfirmed(4660, address);
+    QCOMPARE(text, QStringLiteral("Data written Value= **** Adr= %1").arg(address));
+    QCOMPARE(w.form.LastWriteOk, quint8(1));
+    QVERIFY(w.memo().contains(QStringLiteral("Data Value= **** Adr= %1").arg(address)));
+    QVERIFY(!w.form.Memo1->toPlainText().contains(QStringLiteral("4660")));
+    QVERIFY(!w.rig.panel->DebugMemo.join(QLatin1Char('\n')).contains(QStringLiteral("4660")));
+    const QList<FakeTransaction> sent = w.writes();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].registers.value(0), quint16(4660));
+}
+
+QTEST_MAIN(TestConfirmedWrite)
+#include "test_confirmedwrite.moc"
