@@ -102,6 +102,18 @@ double scaleGraphValue(const QString &graphPoint, const QStringList &fields)
     return double(f + offset) / std::pow(10.0, decimals);
 }
 
+// The caption of channel with value: 16 binary digits for a bit channel (type 100), else two decimals.
+void showChannelValue(TFormMain &form, int channel, double value)
+{
+    const QString &graphPoint = form.GraphPointLines.value(form.PlottedLines.value(channel, -1));
+    int type = 0;
+    if (wholeNumber(field(graphPoint, 6), type) && type == 100)
+        form.graph->setChannelName(channel, field(graphPoint, 0).trimmed() + QStringLiteral(":[") +
+                                                binaryText(value, QStringLiteral(" ")) + QLatin1Char(']'));
+    else
+        form.graph->setChannelName(channel, form.FormatChannelCaption(form.graph->channelName(channel), value));
+}
+
 // The bit pop-up's one item: a row of 20 pixels per line, lime behind a set bit.
 class TBinaryView : public QWidget
 {
@@ -113,7 +125,11 @@ public:
     }
     QSize sizeHint() const override
     {
-        return QSize(std::max(1, 5 * AppTools::MaxStringLength(m_lines)), std::max(1, 20 * int(m_lines.size())));
+        // 5 pixels a character, or what the text really takes in this font when that is more.
+        int text = 0;
+        for (const QString &line : m_lines)
+            text = std::max(text, fontMetrics().horizontalAdvance(line) + 10);
+        return QSize(std::max({1, 5 * AppTools::MaxStringLength(m_lines), text}), std::max(1, 20 * int(m_lines.size())));
     }
 
 protected:
@@ -176,14 +192,18 @@ void TFormMain::ConnectGraphControls()
     connect(GraphZoomPlusButton, &QPushButton::clicked, this, [this] { GraphZoomPlusButtonClick(); });
     connect(GraphZoomMinusButton, &QPushButton::clicked, this, [this] { GraphZoomMinusButtonClick(); });
 
-    binaryview1 = new QWidgetAction(GraphBinaryPopup);
+    binaryview1 = GraphBinaryPopup->addAction(QStringLiteral("binaryview"));
     binaryview1->setObjectName(QStringLiteral("binaryview1"));
-    binaryview1->setText(QStringLiteral("binaryview"));
-    GraphBinaryPopup->addAction(binaryview1);
     ShowBinaryPopup = [this] {
-        auto *item = static_cast<QWidgetAction *>(binaryview1);
-        // A new view for every opening: the menu keeps the old one until it is replaced.
+        // The item is made anew for every opening: a menu keeps the widget it made for an item's first showing.
+        GraphBinaryPopup->removeAction(binaryview1);
+        delete binaryview1;
+        auto *item = new QWidgetAction(GraphBinaryPopup);
+        item->setObjectName(QStringLiteral("binaryview1"));
+        item->setText(QStringLiteral("binaryview"));
         item->setDefaultWidget(new TBinaryView(BinaryViewLines));
+        GraphBinaryPopup->addAction(item);
+        binaryview1 = item;
         GraphBinaryPopup->popup(QCursor::pos());
     };
 }
@@ -308,13 +328,7 @@ void TFormMain::GraphStoreSample(const QString &Line, int Index)
         values[Index] = v;
         if (onView)
             graph->addPoint(p, Index, v);
-        const QString &graphPoint = GraphPointLines.at(k);
-        int type = 0;
-        if (wholeNumber(field(graphPoint, 6), type) && type == 100)
-            graph->setChannelName(p, field(graphPoint, 0).trimmed() + QStringLiteral(":[") +
-                                         binaryText(v, QStringLiteral(" ")) + QLatin1Char(']'));
-        else
-            graph->setChannelName(p, FormatChannelCaption(graph->channelName(p), v));
+        showChannelValue(*this, p, v);
     }
     graph->invalidate();
 }
@@ -549,13 +563,7 @@ void TFormMain::ShowCursorValues(int X)
             v = GraphValues.at(i).at(X); // between drawn points at a larger zoom
         if (v == -1)
             continue;
-        const QString &graphPoint = GraphPointLines.value(PlottedLines.value(i, -1));
-        int type = 0;
-        if (wholeNumber(field(graphPoint, 6), type) && type == 100)
-            graph->setChannelName(i, field(graphPoint, 0).trimmed() + QStringLiteral(":[") +
-                                         binaryText(v, QStringLiteral(" ")) + QLatin1Char(']'));
-        else
-            graph->setChannelName(i, FormatChannelCaption(graph->channelName(i), v));
+        showChannelValue(*this, i, v);
     }
 }
 

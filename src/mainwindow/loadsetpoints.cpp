@@ -80,7 +80,8 @@ private:
     TLoadSetpoints &m_form;
 };
 
-// Turns clicks on the grid and the result list into the window's handlers.
+// Turns clicks on the grid and the result list into the window's handlers. The columns follow the grid's own
+// width: the window's size is set before its layout has placed the grid.
 class ClickFilter : public QObject
 {
 public:
@@ -89,6 +90,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Resize && watched == m_form.setpointgrid->viewport() &&
+            m_form.ProductionMode != 1)
+            m_form.SetColumnWidths();
         if (event->type() != QEvent::MouseButtonRelease ||
             static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
             return QObject::eventFilter(watched, event);

@@ -18,7 +18,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QMenu>
 #include <QTest>
+#include <QWidgetAction>
 #include <memory>
 #include <qcustomplot.h>
 
@@ -344,6 +346,29 @@ private slots:
         QCOMPARE(label, QStringLiteral("21.5"));
         FormMain->graphChannelsClick(0, 0, 5);
         QCOMPARE(popups, 2);
+    }
+
+    void binaryPopupShowsEachOpeningsLines()
+    {
+        QVERIFY(start({QStringLiteral("5=Status;1;clGray;3;0;0;100;a,b,c;;;;;1;")}));
+        QVERIFY(FormMain->IsBitChannel(0));
+        // The rows of the view the open menu really shows.
+        const auto shownRows = [] {
+            QTest::qWait(50);
+            for (QWidget *child : FormMain->GraphBinaryPopup->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (child->isVisible())
+                    return child->height() / 20;
+            }
+            return -1;
+        };
+        FormMain->FillBinaryView(1);
+        FormMain->ShowBinaryPopup();
+        QCOMPARE(shownRows(), 3);
+        FormMain->BitNames = QStringLiteral("a,b,c,d,e");
+        FormMain->FillBinaryView(2);
+        FormMain->ShowBinaryPopup();
+        QCOMPARE(shownRows(), 5);
+        FormMain->GraphBinaryPopup->hide();
     }
 
     void holdAndZoomAll()
