@@ -28,6 +28,8 @@ using platform::Scope;
 constexpr double TimeLabelY = 0.05;
 constexpr double DateLabelY = 0.02;
 
+// The scope's configured ranges are the page the program set; a mouse zoom changes only the view, so samples,
+// time labels and pages follow the configured X range and the zoom labels the view.
 int xAxisJump(const TFormMain &form)
 {
     return form.UpdateTimerCallBackEvents.XAxisJump;
@@ -161,6 +163,8 @@ private:
 
 void TFormMain::ConnectGraphControls()
 {
+    // As designed, until the first profile replaces it.
+    graph->setChannelName(graph->addChannel(), QStringLiteral("Channel0"));
     graph->CustomMouseHitLabel = [this](double x, double y, QString &text) { graphCustomMouseHitLabel(x, y, text); };
     connect(graph, &Scope::cursorPositionChanged, this,
             [this](int index, double oldX, double newX) { graphCursorsPositionChange(index, oldX, newX); });
@@ -304,8 +308,8 @@ void TFormMain::GraphAddLine(const QString &Line)
         UpdateTimeLabels();
         return;
     }
-    LogEvent(QStringLiteral("extend graph Datavalue->") + generalNumber(graph->viewRange(Scope::XAxis).Max) +
-             QStringLiteral("Value") + generalNumber(graph->configuredRange(Scope::XAxis).Max));
+    const QString end = generalNumber(graph->configuredRange(Scope::XAxis).Max);
+    LogEvent(QStringLiteral("extend graph Datavalue->") + end + QStringLiteral("Value") + end);
     UpdateGraphScroll();
     GraphStoreSample(Line, n);
     if (GraphScroll->value() == GraphScroll->maximum())
@@ -318,7 +322,7 @@ void TFormMain::GraphStoreSample(const QString &Line, int Index)
     if (Index < 0)
         return;
     const QStringList fields = AppTools::ParseFields(Line);
-    const bool onView = Index <= graph->viewRange(Scope::XAxis).Max && Index % Zoom == 0;
+    const bool onView = Index <= graph->configuredRange(Scope::XAxis).Max && Index % Zoom == 0;
     for (int p = 0; p < PlottedLines.size() && p < GraphValues.size(); ++p) {
         QVector<double> &values = GraphValues[p];
         if (values.size() < Index + 1)
@@ -390,7 +394,7 @@ void TFormMain::UpdateTimeLabels()
 {
     if (ScrollTracking)
         return;
-    const Scope::Range x = graph->viewRange(Scope::XAxis);
+    const Scope::Range x = graph->configuredRange(Scope::XAxis);
     const int n = GetLogCount();
     for (int i = 0; i < 5; ++i) {
         const int d = int(std::floor(x.Min + (x.Max - x.Min) * (0.2 * i + 0.1)));
@@ -418,7 +422,7 @@ void TFormMain::GraphScrollScroll(TScrollCode ScrollCode, int ScrollPos)
             ScrollTracking = true;
         }
         const int k = ScrollPos * xAxisJump(*this) * Zoom;
-        const Scope::Range x = graph->viewRange(Scope::XAxis);
+        const Scope::Range x = graph->configuredRange(Scope::XAxis);
         const double at = std::floor((x.Max - x.Min) * 0.1) + x.Min;
         graph->setLabel(ScrollTimeLabel, {HeldDatalog.LineTime(k), true, Scope::YAxis2, at, TimeLabelY});
         graph->setLabel(ScrollDateLabel, {HeldDatalog.LineDate(k), true, Scope::YAxis2, at, DateLabelY});

@@ -399,6 +399,9 @@ private slots:
         QCOMPARE(graph()->viewRange(Scope::YAxis2).Max, 2.0);
         QVERIFY(graph()->label(FormMain->TimeLabels[1]).Visible); // X 3 lies past 2
         QVERIFY(!graph()->label(FormMain->ScrollTimeLabel).Visible);
+        // Samples past the zoomed view are still drawn on the page.
+        feed(3);
+        QCOMPARE(graph()->pointCount(0), 8);
         FormMain->zoomall1->trigger();
         QCOMPARE(graph()->viewRange(Scope::XAxis).Min, 0.0);
         QCOMPARE(graph()->viewRange(Scope::XAxis).Max, 11.0);
