@@ -73,8 +73,8 @@ double perLine(int held, int lines)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                       : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     int lines = 100, runs = 5;
     const QStringList args = app.arguments();
@@ -97,11 +97,8 @@ int main(int argc, char **argv)
     FormMain->GraphPointLines.clear();
     FormMain->ChannelNames.clear();
     for (int c = 0; c < Channels; ++c) {
-        FormMain->GraphPointLines << QStringLiteral("Channel %1;%2;clRed;%3;0;1;0;;;;;;1;%4;")
-                                         .arg(c)
-                                         .arg(c % 2 + 1)
-                                         .arg(c + 3)
-                                         .arg(c);
+        FormMain->GraphPointLines
+            << QStringLiteral("Channel %1;%2;clRed;%3;0;1;0;;;;;;1;%4;").arg(c).arg(c % 2 + 1).arg(c + 3).arg(c);
         FormMain->ChannelNames << QStringLiteral("Channel %1").arg(c);
     }
     FormMain->PlottedChannelCount = Channels;

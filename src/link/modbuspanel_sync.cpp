@@ -186,9 +186,8 @@ QString TModbusPanel::WriteSingleRegister(quint16 Register, int Value)
     if (!syncNode(error))
         return error;
     const int value = Value & 0xFFFF;
-    AddDebugLine(QStringLiteral("Sync write register -> %1 value -> %2")
-                     .arg(Register)
-                     .arg(LoggedValue(Register, value)));
+    AddDebugLine(
+        QStringLiteral("Sync write register -> %1 value -> %2").arg(Register).arg(LoggedValue(Register, value)));
     ModbusControl->SetRequestRegister(0, value);
     const int result = runSync(6, 40001 + Register, 1);
     return result != 0 ? errorText(result) : ModbusControl->ResultString();

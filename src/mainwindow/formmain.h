@@ -157,8 +157,7 @@ public:
             *PCTool1 = nullptr, *Close1 = nullptr, *Setup1 = nullptr, *ScanForDevice1 = nullptr,
             *Changelanguage1 = nullptr;
     QAction *Graphitems1 = nullptr, *Hold1 = nullptr, *zoomall1 = nullptr, *Cleargraph1 = nullptr,
-            *Exportdatatocsv1 = nullptr, *SaveSetpoints1 = nullptr, *LoadSetpoints1 = nullptr,
-            *binaryview1 = nullptr;
+            *Exportdatatocsv1 = nullptr, *SaveSetpoints1 = nullptr, *LoadSetpoints1 = nullptr, *binaryview1 = nullptr;
     platform::Timer *InitTimer = nullptr;
     platform::Timer *TimerLogAutostart = nullptr;
     platform::Timer *Updatetimer = nullptr;
@@ -167,7 +166,7 @@ public:
     // ---- graph
     // One row of scaled values per plotted channel, one value per sample since the last clear.
     QVector<QVector<double>> GraphValues;
-    int Zoom = 1; // decimation factor and page multiplier, at least 1
+    int Zoom = 1;                                 // decimation factor and page multiplier, at least 1
     int ScrollTimeLabel = 0, ScrollDateLabel = 1; // scope label indexes
     int TimeLabels[5] = {}, DateLabels[5] = {};
     bool ScrollTracking = false;

@@ -131,7 +131,8 @@ public:
         int text = 0;
         for (const QString &line : m_lines)
             text = std::max(text, fontMetrics().horizontalAdvance(line) + 10);
-        return QSize(std::max({1, 5 * AppTools::MaxStringLength(m_lines), text}), std::max(1, 20 * int(m_lines.size())));
+        return QSize(std::max({1, 5 * AppTools::MaxStringLength(m_lines), text}),
+                     std::max(1, 20 * int(m_lines.size())));
     }
 
 protected:
@@ -262,7 +263,8 @@ void TFormMain::SetupGraph(bool CreateChannels)
             // An unreadable entry must not leave this and the following channels without their buffer rows.
             if (!AppTools::ParseBooleanWord(text, visible)) {
                 visible = true;
-                LogEvent(QStringLiteral("VisibleGraph entry %1 is no switch (%2): channel shown").arg(count - 1).arg(text));
+                LogEvent(
+                    QStringLiteral("VisibleGraph entry %1 is no switch (%2): channel shown").arg(count - 1).arg(text));
             }
         }
         graph->setChannelVisible(channel, visible);

@@ -528,7 +528,8 @@ void TInputDialog::QueueWrite()
         failure = QStringLiteral("The write was sent but not confirmed in time.");
         break;
     case TWriteOutcome::Failed:
-        failure = QStringLiteral("Write failed, result ") + QString::number(panel->LastWrite.Result) + QStringLiteral(".");
+        failure =
+            QStringLiteral("Write failed, result ") + QString::number(panel->LastWrite.Result) + QStringLiteral(".");
         break;
     }
     if (!failure.isEmpty()) {

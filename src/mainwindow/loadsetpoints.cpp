@@ -90,8 +90,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Resize && watched == m_form.setpointgrid->viewport() &&
-            m_form.ProductionMode != 1)
+        if (event->type() == QEvent::Resize && watched == m_form.setpointgrid->viewport() && m_form.ProductionMode != 1)
             m_form.SetColumnWidths();
         if (event->type() != QEvent::MouseButtonRelease ||
             static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)

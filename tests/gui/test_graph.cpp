@@ -14,11 +14,11 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QMenu>
 #include <QTest>
 #include <QWidgetAction>
 #include <memory>
@@ -31,8 +31,8 @@ namespace {
 // A datalog line whose fields from 3 on are the given values.
 QString datalogLine(int number, const QList<int> &values)
 {
-    QString line = QString::number(number) + QStringLiteral(";15.12.2026;10:00:%1;").arg(number % 60, 2, 10,
-                                                                                           QLatin1Char('0'));
+    QString line =
+        QString::number(number) + QStringLiteral(";15.12.2026;10:00:%1;").arg(number % 60, 2, 10, QLatin1Char('0'));
     for (int v : values)
         line += QString::number(v) + QLatin1Char(';');
     return line;
@@ -84,8 +84,9 @@ private:
     // One temperature channel (field 3, one decimal) and one raw channel (field 4).
     bool startTwoChannels(int jump = 10)
     {
-        return start({QStringLiteral("1=Temp;1;clRed;3;0;1;0;;;;;;1;"), QStringLiteral("2=Raw;2;clBlue;4;0;0;0;;;;;;1;")},
-                     {}, jump);
+        return start(
+            {QStringLiteral("1=Temp;1;clRed;3;0;1;0;;;;;;1;"), QStringLiteral("2=Raw;2;clBlue;4;0;0;0;;;;;;1;")}, {},
+            jump);
     }
 
     void feed(int count)
@@ -115,15 +116,24 @@ private slots:
         QTest::addColumn<QString>("graphPoint");
         QTest::addColumn<QString>("field");
         QTest::addColumn<double>("expected");
-        QTest::newRow("one decimal") << "T;1;clRed;3;0;1;0;;;;;;1;" << "215" << 21.5;
-        QTest::newRow("offset before decimals") << "T;1;clRed;3;-15;1;0;;;;;;1;" << "215" << 20.0;
-        QTest::newRow("signed below 200") << "T;1;clRed;3;0;0;0;;;;;;1;" << "-1" << -1.0;
-        QTest::newRow("type 200 takes low 16 bits") << "T;1;clRed;3;0;0;200;;;;;;1;" << "-1" << 65535.0;
-        QTest::newRow("negative decimals multiply") << "T;1;clRed;3;2;-1;200;;;;;;1;" << "-1" << 655370.0;
-        QTest::newRow("not a number") << "T;1;clRed;3;4;0;0;;;;;;1;" << "abc" << 4.0;
-        QTest::newRow("beyond 32 bits") << "T;1;clRed;3;0;0;0;;;;;;1;" << "4294967296" << 0.0;
-        QTest::newRow("missing field") << "T;1;clRed;30;0;0;0;;;;;;1;" << "7" << 0.0;
-        QTest::newRow("fields not whole numbers") << "T;1;clRed;x;y;z;w;;;;;;1;" << "7" << 0.0;
+        QTest::newRow("one decimal") << "T;1;clRed;3;0;1;0;;;;;;1;"
+                                     << "215" << 21.5;
+        QTest::newRow("offset before decimals") << "T;1;clRed;3;-15;1;0;;;;;;1;"
+                                                << "215" << 20.0;
+        QTest::newRow("signed below 200") << "T;1;clRed;3;0;0;0;;;;;;1;"
+                                          << "-1" << -1.0;
+        QTest::newRow("type 200 takes low 16 bits") << "T;1;clRed;3;0;0;200;;;;;;1;"
+                                                    << "-1" << 65535.0;
+        QTest::newRow("negative decimals multiply") << "T;1;clRed;3;2;-1;200;;;;;;1;"
+                                                    << "-1" << 655370.0;
+        QTest::newRow("not a number") << "T;1;clRed;3;4;0;0;;;;;;1;"
+                                      << "abc" << 4.0;
+        QTest::newRow("beyond 32 bits") << "T;1;clRed;3;0;0;0;;;;;;1;"
+                                        << "4294967296" << 0.0;
+        QTest::newRow("missing field") << "T;1;clRed;30;0;0;0;;;;;;1;"
+                                       << "7" << 0.0;
+        QTest::newRow("fields not whole numbers") << "T;1;clRed;x;y;z;w;;;;;;1;"
+                                                  << "7" << 0.0;
     }
 
     void scaleGraphValue()
@@ -432,8 +442,9 @@ private slots:
 
     void savedChannelSettings()
     {
-        QVERIFY(start({QStringLiteral("11=Off;1;clRed;3;0;0;0;;;;;;0;"), QStringLiteral("12=Temp;1;clRed;5;0;1;0;;;;;;1;"),
-                       QStringLiteral("13=Fan;2;clNavy;6;0;0;200;;;;;;1;")}));
+        QVERIFY(
+            start({QStringLiteral("11=Off;1;clRed;3;0;0;0;;;;;;0;"), QStringLiteral("12=Temp;1;clRed;5;0;1;0;;;;;;1;"),
+                   QStringLiteral("13=Fan;2;clNavy;6;0;0;200;;;;;;1;")}));
         graph()->setChannelAxis(0, 1);
         graph()->setChannelColor(0, QColor(Qt::blue));
         graph()->setChannelVisible(1, false);
