@@ -14,11 +14,6 @@
 
 namespace {
 
-QString dataRoot()
-{
-    return Splashscreen ? Splashscreen->CurrentInifilesPath.DataRoot : QString();
-}
-
 // What the graph holds for the export: its channels as it shows them, with every sample of its buffer.
 TGraphExportSource graphExportSource(const TFormMain &form)
 {
@@ -61,8 +56,8 @@ void TFormMain::SaveUserDatalog1Click()
     StopLog(TrafficButton);
     QString chosen;
     if (!platform::prompts().saveFileName(FileDialogText.DialogSaveDatalogFile,
-                                          dataRoot() + QStringLiteral("log/userlog"), QStringLiteral("csv (*.csv)"),
-                                          chosen) ||
+                                          CurrentDataRoot() + QStringLiteral("log/userlog"),
+                                          QStringLiteral("csv (*.csv)"), chosen) ||
         chosen.isEmpty())
         return;
     const QString fileName = DatalogCsv::CsvFileName(chosen);
@@ -78,6 +73,6 @@ void TFormMain::SaveUserDatalog1Click()
 void TFormMain::ExportDatatocsv1Click()
 {
     StopLog(TrafficButton);
-    GraphExport::Export(graphExportSource(*this), dataRoot(), FileDialogText.DialogSaveDatalogFile,
+    GraphExport::Export(graphExportSource(*this), CurrentDataRoot(), FileDialogText.DialogSaveDatalogFile,
                         [this](const QString &line) { LogEvent(line); });
 }

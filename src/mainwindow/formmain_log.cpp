@@ -150,7 +150,7 @@ void notifySubscribers(TFormMain &form, const QString &line)
 // second) is not overwritten: the name gets a number.
 QString partialFileName(const TFormMain &form, const QDateTime &moment)
 {
-    const QString root = Splashscreen ? Splashscreen->CurrentInifilesPath.DataRoot : QString();
+    const QString root = CurrentDataRoot();
     const QString base =
         root + QStringLiteral("log/userlog/datalog") + AppTools::TimeStampDigits(moment) + QStringLiteral("partial");
     QString name = base + QStringLiteral(".csv");

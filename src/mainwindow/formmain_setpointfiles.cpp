@@ -30,11 +30,6 @@ const QString SetpointFileFilter =
     QStringLiteral("zls;csv ( *.zls *.csv);;pls (*.pls);;txt (*.txt);;DAL (SD Card Datalog) (*.DAL);;"
                    "SDpls (SC Card Datalog profile) (*.SDpls)");
 
-QString dataRoot()
-{
-    return Splashscreen ? Splashscreen->CurrentInifilesPath.DataRoot : QString();
-}
-
 // A reader splits the file by the field rule: an empty field would read as a missing one.
 QString filled(const QString &text)
 {
@@ -144,8 +139,9 @@ void TFormMain::SaveSetpoints(const QString &DeviceName)
     }
 
     QString fileName;
-    if (!platform::prompts().saveFileName(FileDialogText.DialogSaveDatalogFile, dataRoot() + QStringLiteral("setpoint"),
-                                          QStringLiteral("csv (*.csv)"), fileName) ||
+    if (!platform::prompts().saveFileName(FileDialogText.DialogSaveDatalogFile,
+                                          CurrentDataRoot() + QStringLiteral("setpoint"), QStringLiteral("csv (*.csv)"),
+                                          fileName, false) ||
         fileName.isEmpty())
         return;
     if (!fileName.contains(QLatin1String(".csv")))
@@ -165,7 +161,7 @@ void TFormMain::Loadsetpointfromfile1Click()
         return;
     QString path;
     if (!platform::prompts().openFileName(FileDialogText.DialogOpenProfileCaption,
-                                          dataRoot() + QStringLiteral("setpoint/"), SetpointFileFilter, path) ||
+                                          CurrentDataRoot() + QStringLiteral("setpoint/"), SetpointFileFilter, path) ||
         path.isEmpty()) {
         LoadSetpoints->ErrorCount = 9999;
         return;

@@ -49,6 +49,11 @@ void CreateSecondWindowGroup()
     LoadSetpoints = new TLoadSetpoints();
 }
 
+QString CurrentDataRoot()
+{
+    return Splashscreen ? Splashscreen->CurrentInifilesPath.DataRoot : QString();
+}
+
 QWidget *ApplicationMainWindow()
 {
     return FormMain;

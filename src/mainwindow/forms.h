@@ -2,6 +2,8 @@
 // The program's windows: each is made once at start-up, in a fixed order, and lives until the program ends.
 // Windows reach each other through these instances.
 
+#include <QString>
+
 class QWidget;
 class TFormClosedialog;
 class TInfoDialogForm;
@@ -20,6 +22,8 @@ extern TInputDialog *InputDialog;
 // The windows created before the second progress text, and those after it, in their creation order.
 void CreateFirstWindowGroup();
 void CreateSecondWindowGroup();
+// The data root of the running program (the start-up window's paths); empty before it exists.
+QString CurrentDataRoot();
 // The application's main window; null while the program has none.
 QWidget *ApplicationMainWindow();
 // Frees every window, the start-up window last.

@@ -59,9 +59,12 @@ QRect checkBoxIn(const QRect &cell)
     return QRect(left, top, BoxSize, BoxSize);
 }
 
-QString dataRoot()
+QRect atLeastRowHigh(const platform::StringGrid &grid, QRect cell)
 {
-    return Splashscreen ? Splashscreen->CurrentInifilesPath.DataRoot : QString();
+    const int rowHeight = grid.verticalHeader()->defaultSectionSize();
+    if (cell.height() < rowHeight)
+        cell.setHeight(rowHeight);
+    return cell;
 }
 
 class SetpointGridDelegate : public QStyledItemDelegate
@@ -338,6 +341,13 @@ void TLoadSetpoints::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
+void TLoadSetpoints::hideEvent(QHideEvent *event)
+{
+    // Closed before its automatic write: nothing may be written once nobody sees the window.
+    Timerproduction->setEnabled(false);
+    QDialog::hideEvent(event);
+}
+
 void TLoadSetpoints::reject()
 {
     // Esc must not end the window in the middle of a run.
@@ -466,10 +476,8 @@ void TLoadSetpoints::ResultListClick()
 
 QRect TLoadSetpoints::CellCheckBoxRect(int ACol, int ARow) const
 {
-    QRect cell = setpointgrid->visualRect(setpointgrid->model()->index(ARow, ACol));
-    const int rowHeight = setpointgrid->verticalHeader()->defaultSectionSize();
-    if (cell.height() < rowHeight)
-        cell.setHeight(rowHeight);
+    const QRect cell =
+        atLeastRowHigh(*setpointgrid, setpointgrid->visualRect(setpointgrid->model()->index(ARow, ACol)));
     return ACol == TickColumn ? checkBoxIn(cell) : cell;
 }
 
@@ -492,11 +500,7 @@ void TLoadSetpoints::setpointgridDrawCell(QPainter &Canvas, int ACol, int ARow, 
     if (FileRows.isEmpty() || ACol != TickColumn)
         return;
 
-    QRect cell = Rect;
-    const int rowHeight = setpointgrid->verticalHeader()->defaultSectionSize();
-    if (cell.height() < rowHeight)
-        cell.setHeight(rowHeight);
-    const QRect box = checkBoxIn(cell);
+    const QRect box = checkBoxIn(atLeastRowHigh(*setpointgrid, Rect));
     const QPalette &pal = Option.palette;
     Canvas.fillRect(box, pal.color(QPalette::Window));
     Canvas.setPen(pal.color(QPalette::WindowText));
@@ -644,10 +648,11 @@ void TLoadSetpoints::WriteSetpoints(bool ShowDone)
         if (ProductionMode != 1 && FormMain)
             FormMain->StopLog(FormMain->TrafficButton);
         ResultFile = saveResultFile();
+        // The file's own message has told a failed save; this one must not claim it was saved.
         if (ShowDone)
-            platform::prompts().showMessage(QStringLiteral("Setpointwrite is done. Number of Errors ") +
-                                            QString::number(ErrorCount) +
-                                            QStringLiteral(" Resultfile saved in systemlog folder"));
+            platform::prompts().showMessage(
+                QStringLiteral("Setpointwrite is done. Number of Errors ") + QString::number(ErrorCount) +
+                (ResultFile.isEmpty() ? QString() : QStringLiteral(" Resultfile saved in systemlog folder")));
         if (!ResultFile.isEmpty())
             logEvent(QStringLiteral("Saved file ") + ResultFile);
     }
@@ -662,7 +667,7 @@ void TLoadSetpoints::WriteSetpoints(bool ShowDone)
 
 QString TLoadSetpoints::saveResultFile()
 {
-    const QString folder = dataRoot() + QStringLiteral("log/systemlog/");
+    const QString folder = CurrentDataRoot() + QStringLiteral("log/systemlog/");
     QDir().mkpath(folder);
     const QDateTime now = Clock ? Clock() : QDateTime::currentDateTime();
     const QString base = QStringLiteral("WriteMultibleSetpointsResult ") + AppTools::TimeStampDigits(now);

@@ -129,9 +129,12 @@ bool QtPrompts::openFileName(const QString &caption, const QString &dir, const Q
     return true;
 }
 
-bool QtPrompts::saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path)
+bool QtPrompts::saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path,
+                             bool askBeforeReplace)
 {
-    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter);
+    const QString chosen =
+        QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter, nullptr,
+                                     askBeforeReplace ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty())
         return false;
     path = chosen;
@@ -259,7 +262,7 @@ bool ScriptedPrompts::openFileName(const QString &caption, const QString &, cons
     return true;
 }
 
-bool ScriptedPrompts::saveFileName(const QString &caption, const QString &, const QString &, QString &path)
+bool ScriptedPrompts::saveFileName(const QString &caption, const QString &, const QString &, QString &path, bool)
 {
     Answer answer;
     if (!take(PromptKind::SaveFile, caption, answer) || !answer.accepted)

@@ -64,7 +64,9 @@ public:
     virtual bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool secret = false) = 0;
     // File dialogs: true with path set when the user chose a file. filter in Qt form ("CSV (*.csv)").
     virtual bool openFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) = 0;
-    virtual bool saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) = 0;
+    // askBeforeReplace false: an existing file is replaced without a question.
+    virtual bool saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path,
+                              bool askBeforeReplace = true) = 0;
     // Print dialog: true when the user wants to print; printerName set to the chosen printer.
     virtual bool printDialog(QString &printerName) = 0;
 };
@@ -82,7 +84,8 @@ public:
     Button messageDlg(const QString &text, MsgType type, Buttons buttons) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool secret) override;
     bool openFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) override;
-    bool saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) override;
+    bool saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path,
+                      bool askBeforeReplace = true) override;
     bool printDialog(QString &printerName) override;
 };
 
@@ -115,7 +118,8 @@ public:
     Button messageDlg(const QString &text, MsgType type, Buttons buttons) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool secret) override;
     bool openFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) override;
-    bool saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) override;
+    bool saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path,
+                      bool askBeforeReplace = true) override;
     bool printDialog(QString &printerName) override;
 
 private:

@@ -5,7 +5,6 @@
 #include "platform/timer.h"
 
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -48,6 +47,14 @@ QString TTestForm::WriteRegisterConfirmed(int Value, int Address)
     if (WriteAttempt != -1 || m_callActive) {
         log(QStringLiteral("Write refused, another write is under way Value= ") + shown + QStringLiteral(" Adr= ") +
             QString::number(Address));
+        LastWriteOk = 0;
+        return writtenText(shown, Address);
+    }
+    // A register offset or value a 16-bit register cannot take would go out cut, or to the request's own register.
+    if (Address < 0 || Address > 0xFFFF || Value < -32768 || Value > 0xFFFF) {
+        log(QStringLiteral("Write refused, register or value out of range Value= ") + shown + QStringLiteral(" Adr= ") +
+            QString::number(Address));
+        log(QStringLiteral("Error setpoint not written"));
         LastWriteOk = 0;
         return writtenText(shown, Address);
     }
@@ -137,15 +144,11 @@ void TTestForm::finishWrite(bool Ok)
 
 bool TTestForm::attempt()
 {
-    QPointer<TModbusPanel> link = currentLink();
+    TModbusPanel *link = currentLink();
     log(QStringLiteral("Data Value= ") + shownValue(PendingValue, PendingAddress) + QStringLiteral(" Adr= ") +
         QString::number(PendingAddress));
     // Index 0: the first write request of the link's write list.
     const TModbusPanel::TSlotWriteOutcome outcome = link->SlotWrite(0, PendingAddress, PendingValue);
-    if (!link) {
-        log(QStringLiteral("Link gone during the write"));
-        return false;
-    }
     log(QStringLiteral("Result of Datawrite -> ") + QString::number(link->LastResult));
     log(QStringLiteral("function -> ") + QString::number(link->LastFunction));
     log(QStringLiteral("wait write  ") + QString::number(link->WaitWriteCount));

@@ -509,6 +509,68 @@ private slots:
         QVERIFY(!form->Logging);
     }
 
+    // Closed before its automatic write, the window writes nothing later.
+    void closedBeforeTheProductionTimer()
+    {
+        SetpointFileRig rig;
+        TFormMain *form = rig.open(profileWith({"Supply;;100;300;1;0;0;3;1;"}));
+        QVERIFY(form);
+        LoadSetpoints->SetProductionMode(1);
+        QVERIFY(LoadSetpoints->LoadSetpointFile(rig.writeSetpointFile({setpointLine("Aa", "1", "1", "0")})));
+        LoadSetpoints->show();
+        QVERIFY(QTest::qWaitForWindowExposed(LoadSetpoints));
+        LoadSetpoints->ButCancel->click();
+        QTest::qWait(200); // well past the production timer's scaled 2000 ms
+        QVERIFY(!LoadSetpoints->isVisible());
+        QVERIFY(LoadSetpoints->ResultLines.isEmpty());
+        QVERIFY(!rig.eventLog().contains(QStringLiteral("Writing setpoint to device")));
+        LoadSetpoints->SetProductionMode(0);
+    }
+
+    // The commissioning tool's automatic write: shown for real, the production timer clicks Write, the run ends
+    // with the final message and the window closes itself once.
+    void autoCloseWrite()
+    {
+        SetpointFileRig rig;
+        TFormMain *form = rig.open(profileWith({"Supply;;100;300;1;0;0;3;1;"}));
+        QVERIFY(form);
+        // Without logging every confirmed write fails at once: each row is a bad one.
+        TestForm->LoggingSource = [] { return false; };
+        QVERIFY(LoadSetpoints->LoadSetpointFile(
+            rig.writeSetpointFile({setpointLine("Aa", "1", "1", "0"), setpointLine("Bb", "2", "2", "2")})));
+        LoadSetpoints->ShowModalHook = nullptr;
+        rig.script->expectMessage(
+            QStringLiteral("Setpointwrite is done. Number of Errors 2 Resultfile saved in systemlog folder"));
+        bool timedOut = false;
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [&] {
+            timedOut = true;
+            LoadSetpoints->done(QDialog::Rejected);
+        });
+        safety.start(30000);
+
+        LoadSetpoints->SetAutoClose(1);
+        LoadSetpoints->StartProductionTimer();
+        LoadSetpoints->RunModal();
+        safety.stop();
+        QVERIFY2(!timedOut, "the window did not close itself");
+        VERIFY_SCRIPT(rig);
+        QVERIFY(!LoadSetpoints->isVisible());
+        QCOMPARE(LoadSetpoints->AutoClose, quint8(0));
+        QCOMPARE(LoadSetpoints->ErrorCount, 2);
+        const QStringList expected{"Name: AaValue: " + formatted("1") + " WriteResult: -> Bad",
+                                   "Name: BbValue: " + formatted("2") + " WriteResult: -> Bad"};
+        QCOMPARE(LoadSetpoints->ResultLines, expected);
+        const QString file = rig.systemlog() + "WriteMultibleSetpointsResult " + Stamp + ".csv";
+        QCOMPARE(LoadSetpoints->ResultFile, file);
+        QCOMPARE(rig.resultFiles().size(), 1);
+        QCOMPARE(rig.lines(file), expected);
+        QVERIFY(rig.eventLog().contains(QStringLiteral("Writing setpoint to device Status Productionmode False")));
+        QCOMPARE(TestForm->Memo1->toPlainText().count(QStringLiteral("Error setpoint not written")), 2);
+        QVERIFY(!form->Logging);
+    }
+
     void loadCommand_data()
     {
         QTest::addColumn<QString>("chosen"); // empty: cancelled

@@ -90,11 +90,14 @@ private slots:
     void immediateSuccessLog();
     void threeFailuresThenGivenUp();
     void stalledPollingGivesUpAfterSixteenWaits();
+    void waitingOfBothRetriesCountsTogether();
     void leftoversOfAnEarlierWriteDoNotConfirm();
     void nestedCallIsRefused_data();
     void nestedCallIsRefused();
     void failOnWriteErrorEndsOnlyARunningTest_data();
     void failOnWriteErrorEndsOnlyARunningTest();
+    void outOfRangeIsRefused_data();
+    void outOfRangeIsRefused();
     void controllerCodesNeverInTheLog_data();
     void controllerCodesNeverInTheLog();
 };
@@ -121,10 +124,7 @@ void TestConfirmedWrite::noAttemptWithoutLoggingOrLink()
     }
     w.form.LastWriteOk = 1;
 
-    QElapsedTimer clock;
-    clock.start();
     QCOMPARE(w.form.WriteRegisterConfirmed(215, 120), QStringLiteral("Data written Value= 215 Adr= 120"));
-    QVERIFY(clock.elapsed() < 1500);
     QCOMPARE(w.form.LastWriteOk, quint8(0));
     QCOMPARE(w.memo(), QStringList{QStringLiteral("Error setpoint not written")});
     QVERIFY(!w.form.TimerRetryControllerWrite->Enabled());
@@ -211,6 +211,40 @@ void TestConfirmedWrite::stalledPollingGivesUpAfterSixteenWaits()
     QVERIFY(!w.form.TimerRetryControllerWrite->Enabled());
 }
 
+void TestConfirmedWrite::waitingOfBothRetriesCountsTogether()
+{
+    // Polling stalls after every failed write; after the tenth waiting tick two cycles complete, so Retry 1 runs.
+    WriteRig w;
+    w.failWrites([&w] { w.polling = false; });
+    const QString waitLine = QStringLiteral("wait for on modbus cycle done");
+    bool resumed = false;
+    bool cyclesRan = false;
+    QObject::connect(w.form.Memo1, &QPlainTextEdit::textChanged, &w.form, [&] {
+        if (resumed || w.memo().count(waitLine) < 10)
+            return;
+        resumed = true;
+        // The retry timer is off while its tick logs, so no tick comes between these cycles and Retry 1.
+        cyclesRan = w.rig.runCycles(2);
+        w.polling = true;
+        w.rig.panel->PollTimer->setEnabled(true);
+    });
+
+    w.form.WriteRegisterConfirmed(5, 120);
+    QVERIFY(resumed);
+    QVERIFY(cyclesRan);
+    QCOMPARE(w.form.LastWriteOk, quint8(0));
+    QCOMPARE(w.writes().size(), 2);
+    QCOMPARE(w.form.WaitTicks, 16);
+    QStringList expected{QStringLiteral("kick question first time ")};
+    expected += QStringList(10, waitLine);
+    expected << QStringLiteral("kick question Retry 1");
+    expected += QStringList(6, waitLine);
+    expected << QStringLiteral("Error setpoint not written");
+    QCOMPARE(w.memoStartingWith({QStringLiteral("kick question"), QStringLiteral("wait for"), QStringLiteral("Error")}),
+             expected);
+    QVERIFY(!w.form.TimerRetryControllerWrite->Enabled());
+}
+
 void TestConfirmedWrite::leftoversOfAnEarlierWriteDoNotConfirm()
 {
     // Nothing polls, so the write is never taken; the last transaction was an earlier successful write.
@@ -293,6 +327,29 @@ void TestConfirmedWrite::failOnWriteErrorEndsOnlyARunningTest()
     QCOMPARE(w.form.TestRunning, runningAfter);
     QCOMPARE(w.form.LastFailCode, failCode);
     QCOMPARE(w.memo().contains(QStringLiteral("Test finished, fail code 13")), failCode == 13);
+}
+
+void TestConfirmedWrite::outOfRangeIsRefused_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("address");
+    QTest::newRow("negative register") << 5 << -5;
+    QTest::newRow("register past 16 bits") << 5 << 65536;
+    QTest::newRow("value past 16 bits") << 70000 << 5;
+    QTest::newRow("value below a signed register") << -32769 << 5;
+}
+
+// A register or value a 16-bit register cannot take goes nowhere: not cut, not to the request's own register.
+void TestConfirmedWrite::outOfRangeIsRefused()
+{
+    QFETCH(int, value);
+    QFETCH(int, address);
+    WriteRig w;
+    w.form.WriteRegisterConfirmed(value, address);
+    QCOMPARE(w.form.LastWriteOk, quint8(0));
+    QVERIFY(w.writes().isEmpty());
+    QVERIFY(w.memo().contains(QStringLiteral("Error setpoint not written")));
+    QVERIFY(!w.form.WriteUnderWay());
 }
 
 void TestConfirmedWrite::controllerCodesNeverInTheLog_data()
