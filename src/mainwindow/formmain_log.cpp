@@ -2,8 +2,6 @@
 // its receivers.
 #include "formmain.h"
 
-#include "tools/testform.h"
-
 #include "forms.h"
 #include "link/apptools.h"
 #include "link/datalogobserver.h"
