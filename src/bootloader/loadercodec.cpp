@@ -42,6 +42,16 @@ const StatusBit kProgrammingErrors[] = {
     {0x0002, "  missing Type 4 record"},
 };
 
+template <std::size_t N> QStringList textsOfSetBits(const StatusBit (&table)[N], quint16 status)
+{
+    QStringList texts;
+    for (const StatusBit &bit : table) {
+        if (status & bit.mask)
+            texts << QString::fromLatin1(bit.text);
+    }
+    return texts;
+}
+
 } // namespace
 
 QString ByteToHex(quint8 value)
@@ -184,22 +194,12 @@ QString responseCodeText(int code)
 
 QStringList statusBitTexts(quint16 status)
 {
-    QStringList texts;
-    for (const StatusBit &bit : kStatusBits) {
-        if (status & bit.mask)
-            texts << QString::fromLatin1(bit.text);
-    }
-    return texts;
+    return textsOfSetBits(kStatusBits, status);
 }
 
 QStringList programmingErrorTexts(quint16 status)
 {
-    QStringList texts;
-    for (const StatusBit &bit : kProgrammingErrors) {
-        if (status & bit.mask)
-            texts << QString::fromLatin1(bit.text);
-    }
-    return texts;
+    return textsOfSetBits(kProgrammingErrors, status);
 }
 
 } // namespace bootloader

@@ -298,6 +298,9 @@ TModbusPanel::TSlotWriteOutcome TModbusPanel::SlotWrite(int Index, int Address, 
 {
     if (Index < 0 || Index >= WriteList.size())
         return TSlotWriteOutcome::NoWriteRequest;
+    // A negative offset would mean the request's own register, a wider value would go out cut.
+    if (!IsRegisterOffset(Address) || !FitsRegister(Value))
+        return TSlotWriteOutcome::OutOfRange;
     WriteIndex = Index;
     WriteAddress = Address;
     WriteValue = quint16(Value);

@@ -106,8 +106,12 @@ public:
         NoWriteRequest, // no write request at that index: nothing queued
         NotTaken,       // the link did not take it in time: withdrawn from the slot
         NotCompleted,   // taken, but no completion reported in time
-        Failed          // completed with an error result
+        Failed,         // completed with an error result
+        OutOfRange      // register offset or value a 16-bit register cannot take: nothing queued
     };
+    // A raw register value, signed or unsigned; a holding register's offset.
+    static bool FitsRegister(qint64 Value) { return Value >= -32768 && Value <= 0xFFFF; }
+    static bool IsRegisterOffset(qint64 Offset) { return Offset >= 0 && Offset <= 0xFFFF; }
 
     // The controller codes (unlock, output override, heat-pump run) never go to a log in the clear.
     static bool IsSecretRegister(int Register) { return Register == 438 || Register == 109 || Register == 111; }
@@ -145,8 +149,8 @@ public:
     int WriteIndexOfDevice(int Index) const;
     void WaitWriteTaken();
     void WaitWriteComplete();
-    // Places Value in the slot for write request Index at register offset Address (-1: the request's own) and
-    // waits, pumping events, until the link has taken and completed it or the waits run out.
+    // Places Value in the slot for write request Index at register offset Address and waits, pumping events,
+    // until the link has taken and completed it or the waits run out.
     TSlotWriteOutcome SlotWrite(int Index, int Address, int Value);
     // Switches the stop timer on while a stop is requested, else the poll timer.
     void ArmPollTimer();

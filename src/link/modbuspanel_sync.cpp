@@ -258,7 +258,7 @@ bool TModbusPanel::unlockValue(int &value)
     const QString text =
         platform::IniFile(SettingsFile).readString(QStringLiteral("ControllerCodes"), QStringLiteral("UnlockValue"));
     int v = 0;
-    if (!readWhole(text, v) || v < -32768 || v > 65535)
+    if (!readWhole(text, v) || !FitsRegister(v))
         return false;
     value = v & 0xFFFF;
     return true;

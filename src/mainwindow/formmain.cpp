@@ -62,6 +62,7 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
     buildControls();
     buildMenus();
     ConnectGraphControls();
+    ConnectSetpointControls();
     FormCreate();
 }
 

@@ -174,8 +174,14 @@ public:
     int ChannelUnderMouse = -1;
     QString BitNames;
     QStringList BinaryViewLines;
-    // The [GraphPoints] line plotted as each channel, and [VisibleGraph] values already told to be unreadable.
-    QList<int> PlottedLines;
+    // Each channel's [GraphPoints] line and its scaling, read once at set-up: every sample needs them.
+    struct TPlottedChannel
+    {
+        int Line = 0; // position in GraphPointLines
+        QString Name; // field 0, trimmed
+        int Position = -1, Offset = 0, Decimals = 0, Type = 0;
+    };
+    QVector<TPlottedChannel> PlottedChannels;
 
     // ---- frame
     void FormCreate();
@@ -279,8 +285,9 @@ public:
     void graphLegendChannelsItemClick(int ChannelIndex);
     void graphChannelsClick(int ChannelIndex, double ClickedX, double ClickedY);
     void ConnectGraphControls();
-    // Writes the held datalog to a partial file when it holds lines; false when that failed (it is then kept).
-    bool KeepHeldDatalog();
+    // Writes the held datalog to a partial file when it holds lines (or always, with saveEmpty); false when that
+    // failed (it is then kept).
+    bool KeepHeldDatalog(bool saveEmpty = false);
     // Opens the bit pop-up at the mouse; tests replace it.
     std::function<void()> ShowBinaryPopup;
 
@@ -311,7 +318,6 @@ public:
     std::function<void()> ShowValueEntry;
     // Unreadable rows already in the event log, so each is told once.
     QStringList ReportedBadRows;
-    bool SetpointControlsConnected = false;
     // Throws AppTools::ConvertError when minimum, maximum, decimals or offset is not a whole number.
     QString FormatSetpointRow(const QString &Row);
     // A row whose data position, decimals or offset is not a whole number gets an empty value, told once.
@@ -343,7 +349,6 @@ private:
     void startPing(const QString &port);
     void endPing();
     void showComportMessage(int position, const QString &tail = QString());
-    bool keepHeldDatalog(bool saveEmpty);
     bool m_closing = false;
 };
 

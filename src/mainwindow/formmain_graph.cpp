@@ -87,33 +87,49 @@ QString valueOfLine(const QString &line)
     return eq < 0 ? line : line.mid(eq + 1);
 }
 
-// The scaled value of a graph point in a datalog line given as its fields.
-double scaleGraphValue(const QString &graphPoint, const QStringList &fields)
+TFormMain::TPlottedChannel plottedChannel(const QString &graphPoint, int line)
 {
-    int position = -1, offset = 0, decimals = 0, type = 0;
+    const QStringList fields = AppTools::ParseFields(graphPoint);
+    TFormMain::TPlottedChannel channel;
+    channel.Line = line;
+    channel.Name = fields.value(0).trimmed();
     // A field that is not a whole number counts as 0 (a position as no field): the datalog goes on.
-    wholeNumber(field(graphPoint, 3), position);
-    wholeNumber(field(graphPoint, 4), offset);
-    wholeNumber(field(graphPoint, 5), decimals);
-    wholeNumber(field(graphPoint, 6), type);
+    wholeNumber(fields.value(3), channel.Position);
+    wholeNumber(fields.value(4), channel.Offset);
+    wholeNumber(fields.value(5), channel.Decimals);
+    wholeNumber(fields.value(6), channel.Type);
+    return channel;
+}
+
+// The scaled value of a channel in a datalog line given as its fields.
+double scaleGraphValue(const TFormMain::TPlottedChannel &channel, const QStringList &fields)
+{
     bool ok = false;
-    const qint64 wide = fields.value(position).trimmed().toLongLong(&ok);
+    const qint64 wide = fields.value(channel.Position).trimmed().toLongLong(&ok);
     qint64 f = ok && wide >= INT32_MIN && wide <= INT32_MAX ? wide : 0;
-    if (type >= 200)
+    if (channel.Type >= 200)
         f &= 0xFFFF;
-    return double(f + offset) / std::pow(10.0, decimals);
+    return double(f + channel.Offset) / std::pow(10.0, channel.Decimals);
 }
 
 // The caption of channel with value: 16 binary digits for a bit channel (type 100), else two decimals.
 void showChannelValue(TFormMain &form, int channel, double value)
 {
-    const QString &graphPoint = form.GraphPointLines.value(form.PlottedLines.value(channel, -1));
-    int type = 0;
-    if (wholeNumber(field(graphPoint, 6), type) && type == 100)
-        form.graph->setChannelName(channel, field(graphPoint, 0).trimmed() + QStringLiteral(":[") +
+    const TFormMain::TPlottedChannel plotted = form.PlottedChannels.value(channel);
+    if (plotted.Type == 100)
+        form.graph->setChannelName(channel, plotted.Name + QStringLiteral(":[") +
                                                 binaryText(value, QStringLiteral(" ")) + QLatin1Char(']'));
     else
         form.graph->setChannelName(channel, form.FormatChannelCaption(form.graph->channelName(channel), value));
+}
+
+// The label, scroll range and page after a change of Zoom.
+void showZoom(TFormMain &form)
+{
+    form.GraphZoomLevelLabel->setText(QStringLiteral("Zoom: ") + QString::number(form.Zoom));
+    form.UpdateGraphScroll();
+    form.UpdateTestData(form.GraphScroll->value());
+    form.UpdateTimeLabels();
 }
 
 // The bit pop-up's one item: a row of 20 pixels per line, lime behind a set bit.
@@ -238,14 +254,14 @@ void TFormMain::SetupGraph(bool CreateChannels)
     }
 
     graph->clearChannels();
-    PlottedLines.clear();
+    PlottedChannels.clear();
     for (int k = 0; k < GraphPointLines.size(); ++k) {
         const QString &line = GraphPointLines.at(k);
         if (!plotted(line))
             continue;
         const int channel = graph->addChannel();
-        PlottedLines << k;
-        graph->setChannelName(channel, field(line, 0).trimmed());
+        PlottedChannels << plottedChannel(line, k);
+        graph->setChannelName(channel, PlottedChannels.last().Name);
         bool ok = false;
         int axis = AppTools::DigitsOnly(field(line, 1)).toInt(&ok);
         axis = ok ? axis - 1 : -1;
@@ -284,7 +300,7 @@ void TFormMain::ClearGraph()
             graph->setLabel(index, label);
         }
     }
-    GraphValues = QVector<QVector<double>>(int(PlottedLines.size()));
+    GraphValues = QVector<QVector<double>>(int(PlottedChannels.size()));
     HeldDatalog.Clear();
     graph->zoomReset();
     graph->setAxisMax(Scope::XAxis, pageEnd(*this));
@@ -325,12 +341,11 @@ void TFormMain::GraphStoreSample(const QString &Line, int Index)
         return;
     const QStringList fields = AppTools::ParseFields(Line);
     const bool onView = Index <= graph->configuredRange(Scope::XAxis).Max && Index % Zoom == 0;
-    for (int p = 0; p < PlottedLines.size() && p < GraphValues.size(); ++p) {
+    for (int p = 0; p < PlottedChannels.size() && p < GraphValues.size(); ++p) {
         QVector<double> &values = GraphValues[p];
         if (values.size() < Index + 1)
             values.resize(Index + 1);
-        const int k = PlottedLines.at(p);
-        const double v = scaleGraphValue(GraphPointLines.at(k), fields);
+        const double v = scaleGraphValue(PlottedChannels.at(p), fields);
         values[Index] = v;
         if (onView)
             graph->addPoint(p, Index, v);
@@ -341,7 +356,7 @@ void TFormMain::GraphStoreSample(const QString &Line, int Index)
 
 double TFormMain::ScaleGraphValue(int LineIndex, const QString &Line) const
 {
-    return scaleGraphValue(GraphPointLines.value(LineIndex), AppTools::ParseFields(Line));
+    return scaleGraphValue(plottedChannel(GraphPointLines.value(LineIndex), LineIndex), AppTools::ParseFields(Line));
 }
 
 // ---- pages and scrolling
@@ -443,20 +458,14 @@ void TFormMain::GraphScrollScroll(TScrollCode ScrollCode, int ScrollPos)
 void TFormMain::GraphZoomPlusButtonClick()
 {
     ++Zoom;
-    GraphZoomLevelLabel->setText(QStringLiteral("Zoom: ") + QString::number(Zoom));
-    UpdateGraphScroll();
-    UpdateTestData(GraphScroll->value());
-    UpdateTimeLabels();
+    showZoom(*this);
 }
 
 void TFormMain::GraphZoomMinusButtonClick()
 {
     if (Zoom > 1)
         --Zoom;
-    GraphZoomLevelLabel->setText(QStringLiteral("Zoom: ") + QString::number(Zoom));
-    UpdateGraphScroll();
-    UpdateTestData(GraphScroll->value());
-    UpdateTimeLabels();
+    showZoom(*this);
 }
 
 void TFormMain::graphZoomChanged()
@@ -652,8 +661,8 @@ void TFormMain::SaveGraphPoints()
 {
     platform::IniFile profile(Splashscreen->CurrentInifilesPath.ProfileFile);
     const QStringList keys = profile.readSection(QStringLiteral("GraphPoints"));
-    for (int p = 0; p < PlottedLines.size() && p < graph->channelCount(); ++p) {
-        const int j = PlottedLines.at(p);
+    for (int p = 0; p < PlottedChannels.size() && p < graph->channelCount(); ++p) {
+        const int j = PlottedChannels.at(p).Line;
         if (j >= keys.size())
             continue;
         QString line = GraphPointLines.at(j);

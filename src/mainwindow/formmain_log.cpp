@@ -168,12 +168,7 @@ QString hoursMinutes(const QTime &time)
 
 // ---- start and stop
 
-bool TFormMain::KeepHeldDatalog()
-{
-    return keepHeldDatalog(false);
-}
-
-bool TFormMain::keepHeldDatalog(bool saveEmpty)
+bool TFormMain::KeepHeldDatalog(bool saveEmpty)
 {
     if (HeldDatalog.LineCount() == 0 && !saveEmpty)
         return true;
@@ -199,11 +194,10 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
 
     // The held lines go to a partial file before anything clears them; should that fail they are kept.
     const auto clearHeld = [this](bool saveEmpty) {
-        if (!keepHeldDatalog(saveEmpty))
+        if (!KeepHeldDatalog(saveEmpty))
             return false;
-        ClearGraph();
+        ClearGraph(); // empties the held datalog too
         SetupGraph(false);
-        HeldDatalog.Clear();
         LogState.LastPartialFile.clear();
         return true;
     };
@@ -361,8 +355,7 @@ void TFormMain::BuildDatalogLine()
     notifySubscribers(*this, line);
     runReceiver(*this, QStringLiteral("graph"), [&] { GraphAddLine(line); });
     runReceiver(*this, QStringLiteral("setpoints"), [&] { RefreshSetpointValues(line); });
-    const int every = events.DatalogCount >= 1 ? events.DatalogCount : 50000;
-    if (number > 0 && number % every == 0) {
+    if (number > 0 && number % events.DatalogCount == 0) {
         // Holds the lines before this one; the held datalog is not cut.
         runReceiver(*this, QStringLiteral("partial file"), [&] {
             const QString file = partialFileName(*this, now);
@@ -390,7 +383,7 @@ void TFormMain::CheckWritingForbidden(const QString &Line)
     const int request = ModbusPanel->WriteIndexOfDevice(ModbusPanel->SelectedDevice);
     if (request < 0)
         return; // the selected device has nothing to write with
-    if (WriteLock.MADR < 0 || WriteLock.MADR > 65535) {
+    if (!TModbusPanel::IsRegisterOffset(WriteLock.MADR)) {
         reportFailure(*this, QStringLiteral("[DisableWritingForbidden] MADR %1 is no register: nothing is written.")
                                  .arg(WriteLock.MADR));
         return;

@@ -177,10 +177,6 @@ void prepareValueEntry(TFormMain &form, const QString &row)
 
 void TFormMain::ConnectSetpointControls()
 {
-    if (SetpointControlsConnected || !SetpointGrid || !SetpointTreeView)
-        return;
-    SetpointControlsConnected = true;
-
     SetpointTreeView->setIndentation(19);
     SetpointTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
@@ -220,7 +216,6 @@ void TFormMain::ConnectSetpointControls()
 
 void TFormMain::BuildSetpointTree()
 {
-    ConnectSetpointControls();
     SetpointTreeView->clear();
     if (!ModbusPanel)
         return;
@@ -272,15 +267,15 @@ void TFormMain::SetpointTreeViewClick()
                     if (grid->cell(15, r).trimmed() != group)
                         continue;
                     const QString joined = AppTools::JoinFields(grid->rowTexts(r));
+                    QStringList fields;
+                    AppTools::SplitRecord(joined, fields);
+                    if (fields.size() > HelpIdField)
+                        HelpfileDoc.ParaIds.append(fields.at(HelpIdField));
                     try {
                         ListedRows.append(FormatSetpointRow(joined));
                     } catch (const AppTools::ConvertError &e) {
                         // Listed as it stands: its value stays empty and the row is told once.
                         ListedRows.append(joined);
-                        QStringList fields;
-                        AppTools::SplitRecord(joined, fields);
-                        if (fields.size() > HelpIdField)
-                            HelpfileDoc.ParaIds.append(fields.at(HelpIdField));
                         if (!ReportedBadRows.contains(joined)) {
                             ReportedBadRows.append(joined);
                             LogEvent(QStringLiteral("Setpoint row not readable: ") + QString::fromUtf8(e.what()) +
@@ -338,8 +333,6 @@ QString TFormMain::FormatSetpointRow(const QString &Row)
         fields.append(QString());
     fields[MinField] = AppTools::ScaleRawToShown(minimum, decimals, offset);
     fields[MaxField] = AppTools::ScaleRawToShown(maximum, decimals, offset);
-    if (fields.size() > HelpIdField)
-        HelpfileDoc.ParaIds.append(fields.at(HelpIdField));
     // SplitRecord keeps a field's quotes, so a plain join gives the row back as it was written.
     return fields.join(QLatin1Char(';'));
 }
@@ -348,11 +341,14 @@ void TFormMain::ConvertRowValues(const QString &Line, QStringList &Values, const
 {
     platform::SetDecimalSeparator(QLatin1Char('.'));
     Values.clear();
+    // Every datalog line comes here: the line is split once, not once per row.
+    const QStringList lineFields = AppTools::ParseFields(Line);
     for (const QString &row : Rows) {
+        const QStringList rowFields = AppTools::ParseFields(row);
         int position = 0, offset = 0, decimals = 0;
-        const bool readable = readWhole(AppTools::GetRecordField(row, PositionField), position) &&
-                              readWhole(AppTools::GetRecordField(row, OffsetField), offset) &&
-                              readWhole(AppTools::GetRecordField(row, DecimalsField), decimals);
+        const bool readable = readWhole(rowFields.value(PositionField), position) &&
+                              readWhole(rowFields.value(OffsetField), offset) &&
+                              readWhole(rowFields.value(DecimalsField), decimals);
         if (!readable) {
             // One bad row must not cost the rows after it, nor the datalog line's later receivers.
             Values.append(QString());
@@ -362,7 +358,7 @@ void TFormMain::ConvertRowValues(const QString &Line, QStringList &Values, const
             }
             continue;
         }
-        const int raw = AppTools::RawFieldValue(row, AppTools::GetRecordField(Line, position));
+        const int raw = AppTools::RawFieldValue(row, lineFields.value(position));
         Values.append(AppTools::ScaleRawToShown(raw, decimals, offset));
     }
 }
@@ -465,7 +461,6 @@ void TFormMain::SizeSetpointColumns()
 
 void TFormMain::LayoutSetpointGrid()
 {
-    ConnectSetpointControls();
     SizeSetpointColumns();
     SetpointTreeView->expandAll();
     if (auto *split = qobject_cast<QSplitter *>(CategoryPanelSetpoints->parentWidget())) {

@@ -116,11 +116,6 @@ QString ValueToChars(int value, bool highByteFirst)
     return text;
 }
 
-bool FitsRegister(qint64 value)
-{
-    return value >= -32768 && value <= 65535;
-}
-
 TSendResult EvaluateEntry(const TEntryRow &row, const QString &text)
 {
     TSendResult r;
@@ -143,7 +138,7 @@ TSendResult EvaluateEntry(const TEntryRow &row, const QString &text)
     const TRangeResult range = CheckRange(row, p);
     r.Log << range.Log;
     const qint64 value = qint64(p) - row.Offset;
-    r.Accepted = range.InRange && FitsRegister(value);
+    r.Accepted = range.InRange && TModbusPanel::FitsRegister(value);
     if (r.Accepted)
         r.WriteValue = int(value);
     return r;
@@ -492,7 +487,7 @@ void TInputDialog::ButRawvalueClick()
     bool ok = false;
     const qint64 number = typed.trimmed().toLongLong(&ok);
     // Beyond 16 bits the register would get a truncated value nobody typed.
-    if (!ok || !ValueEntry::FitsRegister(number - offset)) {
+    if (!ok || !TModbusPanel::FitsRegister(number - offset)) {
         platform::prompts().showMessage(MessageWrongValue);
         return;
     }
@@ -526,6 +521,9 @@ void TInputDialog::QueueWrite()
         break;
     case TWriteOutcome::NotCompleted:
         failure = QStringLiteral("The write was sent but not confirmed in time.");
+        break;
+    case TWriteOutcome::OutOfRange:
+        failure = QStringLiteral("The register or value does not fit a 16-bit register: nothing written.");
         break;
     case TWriteOutcome::Failed:
         failure =

@@ -54,9 +54,6 @@ struct TSendResult
 // The whole entry rule: characters for text rows, parsing, scaling, range check.
 TSendResult EvaluateEntry(const TEntryRow &row, const QString &text);
 
-// A raw register value must fit 16 bits, signed or unsigned.
-bool FitsRegister(qint64 value);
-
 using TWriteOutcome = TModbusPanel::TSlotWriteOutcome;
 // Places value in the slot for the selected device's own write request and waits for the link.
 TWriteOutcome QueueWrite(TModbusPanel &panel, int address, int value);

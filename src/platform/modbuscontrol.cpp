@@ -218,6 +218,9 @@ struct ModbusControl::Private
     void startWorker();
     void workerLoop();
     void post(quint64 generation, bool ownsBusy, const Outcome &outcome);
+    // A request the control refuses, or a port that is not open: true with the outcome that ends it at once;
+    // otherwise the request is filled in, registers to write included.
+    bool refused(const ModbusControl &control, Request &request, Outcome &outcome) const;
 };
 
 void ModbusControl::Private::closeLocked()
@@ -233,30 +236,27 @@ void ModbusControl::Private::closeLocked()
 QString ModbusControl::Private::openLocked(const QString &name, const QString &newDevice, const LineSettings &newLine,
                                            int timeout)
 {
-    if (ctx && newDevice == device && newLine == line) {
-        timeoutMs = timeout;
-        setTimeout(ctx, timeout, false);
-        setTimeout(ctx, byteTimeoutMs(line, timeout), true);
-        return QString();
+    if (!ctx || newDevice != device || !(newLine == line)) {
+        closeLocked();
+        const QByteArray path = newDevice.toLocal8Bit();
+        modbus_t *c =
+            modbus_new_rtu(path.constData(), newLine.baud, newLine.parity, newLine.dataBits, newLine.stopBits);
+        if (!c)
+            return QStringLiteral("cannot open %1 (%2): %3").arg(name, newDevice, libraryMessage(errno));
+        if (modbus_connect(c) == -1) {
+            const int error = errno;
+            modbus_free(c);
+            return QStringLiteral("cannot open %1 (%2): %3").arg(name, newDevice, libraryMessage(error));
+        }
+        ctx = c;
+        device = newDevice;
+        line = newLine;
+        // Whatever the line held before we opened it is no answer of ours.
+        modbus_flush(ctx);
     }
-    closeLocked();
-    const QByteArray path = newDevice.toLocal8Bit();
-    modbus_t *c = modbus_new_rtu(path.constData(), newLine.baud, newLine.parity, newLine.dataBits, newLine.stopBits);
-    if (!c)
-        return QStringLiteral("cannot open %1 (%2): %3").arg(name, newDevice, libraryMessage(errno));
-    if (modbus_connect(c) == -1) {
-        const int error = errno;
-        modbus_free(c);
-        return QStringLiteral("cannot open %1 (%2): %3").arg(name, newDevice, libraryMessage(error));
-    }
-    ctx = c;
-    device = newDevice;
-    line = newLine;
     timeoutMs = timeout;
     setTimeout(ctx, timeout, false);
     setTimeout(ctx, byteTimeoutMs(line, timeout), true);
-    // Whatever the line held before we opened it is no answer of ours.
-    modbus_flush(ctx);
     return QString();
 }
 
@@ -512,6 +512,22 @@ QString checkRequest(int function, int memQty, const QString &memStart, const QS
 
 } // namespace
 
+bool ModbusControl::Private::refused(const ModbusControl &control, Request &request, Outcome &outcome) const
+{
+    const QString refusal =
+        checkRequest(control.Function_, control.MemQty, control.MemStart, control.NodeAddress, &request);
+    if (!refusal.isNull()) {
+        outcome = failure(ResultRefused, refusal);
+        return true;
+    }
+    if (!enabled || !openError.isEmpty() || !ctx) {
+        outcome = failure(ResultPortError, openError.isEmpty() ? QStringLiteral("port not open") : openError);
+        return true;
+    }
+    request.registers = requestRegisters;
+    return false;
+}
+
 void ModbusControl::StartTransaction()
 {
     if (d->busy) {
@@ -523,17 +539,11 @@ void ModbusControl::StartTransaction()
     d->liveGeneration.store(++d->generation);
 
     Request request;
-    const QString refusal = checkRequest(Function_, MemQty, MemStart, NodeAddress, &request);
-    if (!refusal.isNull()) {
-        d->post(d->generation, true, failure(ResultRefused, refusal));
+    Outcome refusal;
+    if (d->refused(*this, request, refusal)) {
+        d->post(d->generation, true, refusal);
         return;
     }
-    if (!d->enabled || !d->openError.isEmpty() || !d->ctx) {
-        d->post(d->generation, true,
-                failure(ResultPortError, d->openError.isEmpty() ? QStringLiteral("port not open") : d->openError));
-        return;
-    }
-    request.registers = d->requestRegisters;
     d->startWorker();
     {
         std::lock_guard<std::mutex> lock(d->queueMutex);
@@ -548,17 +558,9 @@ void ModbusControl::RunTransaction()
     Request request;
     if (d->busy) {
         outcome = failure(ResultRefused, QStringLiteral("a transaction is still under way"));
-    } else {
-        const QString refusal = checkRequest(Function_, MemQty, MemStart, NodeAddress, &request);
-        if (!refusal.isNull()) {
-            outcome = failure(ResultRefused, refusal);
-        } else if (!d->enabled || !d->openError.isEmpty()) {
-            outcome = failure(ResultPortError, d->openError.isEmpty() ? QStringLiteral("port not open") : d->openError);
-        } else {
-            request.registers = d->requestRegisters;
-            std::lock_guard<std::mutex> lock(d->portMutex);
-            outcome = d->execute(request);
-        }
+    } else if (!d->refused(*this, request, outcome)) {
+        std::lock_guard<std::mutex> lock(d->portMutex);
+        outcome = d->execute(request);
     }
     setOutcome(outcome.result, outcome.text, outcome.registers, outcome.reportBytes);
 }

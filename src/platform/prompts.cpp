@@ -262,10 +262,13 @@ bool ScriptedPrompts::openFileName(const QString &caption, const QString &, cons
     return true;
 }
 
-bool ScriptedPrompts::saveFileName(const QString &caption, const QString &, const QString &, QString &path, bool)
+bool ScriptedPrompts::saveFileName(const QString &caption, const QString &, const QString &, QString &path,
+                                   bool askBeforeReplace)
 {
     Answer answer;
-    if (!take(PromptKind::SaveFile, caption, answer) || !answer.accepted)
+    const bool taken = take(PromptKind::SaveFile, caption, answer);
+    m_shown.last().askBeforeReplace = askBeforeReplace;
+    if (!taken || !answer.accepted)
         return false;
     path = answer.value;
     return true;

@@ -97,7 +97,8 @@ public:
     struct Shown
     {
         PromptKind kind;
-        QString text; // message text, or input prompt, or dialog caption
+        QString text;                 // message text, or input prompt, or dialog caption
+        bool askBeforeReplace = true; // a save dialog's question before an existing file is replaced
     };
 
     // Queue answers. expectText, when not empty, must be contained in the prompt's text.

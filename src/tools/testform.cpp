@@ -51,7 +51,7 @@ QString TTestForm::WriteRegisterConfirmed(int Value, int Address)
         return writtenText(shown, Address);
     }
     // A register offset or value a 16-bit register cannot take would go out cut, or to the request's own register.
-    if (Address < 0 || Address > 0xFFFF || Value < -32768 || Value > 0xFFFF) {
+    if (!TModbusPanel::IsRegisterOffset(Address) || !TModbusPanel::FitsRegister(Value)) {
         log(QStringLiteral("Write refused, register or value out of range Value= ") + shown + QStringLiteral(" Adr= ") +
             QString::number(Address));
         log(QStringLiteral("Error setpoint not written"));

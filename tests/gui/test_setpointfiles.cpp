@@ -179,6 +179,7 @@ private slots:
         form->SaveSetpoints(QStringLiteral("Device Unit 1"));
         VERIFY_SCRIPT(rig);
         QCOMPARE(rig.messages(), messages);
+        QVERIFY(!rig.script->shown().last().askBeforeReplace);
         QStringList lines = rig.lines(target);
         QCOMPARE(lines.mid(0, 4), QStringList({QStringLiteral("Created at : 14-03-2025;"),
                                                QStringLiteral("Device name : Device Unit 1;"),

@@ -51,6 +51,7 @@ private slots:
     void textRowCharacters();
     void writeGoesToTheSelectedDevicesRequest();
     void deviceWithoutWriteRequestWritesNothing();
+    void outOfRangeWritesNothing();
     void writeNotTakenIsWithdrawn();
     void failedWriteIsReported();
 };
@@ -284,6 +285,22 @@ void TestValueEntry::deviceWithoutWriteRequestWritesNothing()
     rig.panel->SelectedDevice = 0;
 
     QCOMPARE(ValueEntry::QueueWrite(*rig.panel, 120, 5), ValueEntry::TWriteOutcome::NoWriteRequest);
+    QCOMPARE(rig.panel->WritePending, quint8(0));
+    QVERIFY(rig.runCycles(2));
+    QVERIFY(writes(rig).isEmpty());
+}
+
+// A negative offset would reach the request's own register, a wider value would go out cut.
+void TestValueEntry::outOfRangeWritesNothing()
+{
+    PanelRig rig(TwoDevices);
+    rig.panel->LoadProfile();
+    keepPolling(rig);
+    rig.panel->SelectedDevice = 1;
+
+    QCOMPARE(ValueEntry::QueueWrite(*rig.panel, -1, 5), ValueEntry::TWriteOutcome::OutOfRange);
+    QCOMPARE(ValueEntry::QueueWrite(*rig.panel, 65536, 5), ValueEntry::TWriteOutcome::OutOfRange);
+    QCOMPARE(ValueEntry::QueueWrite(*rig.panel, 120, 70000), ValueEntry::TWriteOutcome::OutOfRange);
     QCOMPARE(rig.panel->WritePending, quint8(0));
     QVERIFY(rig.runCycles(2));
     QVERIFY(writes(rig).isEmpty());
