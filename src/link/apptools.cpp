@@ -526,6 +526,34 @@ int ParseInt(const QString &text, int &value)
     return 0;
 }
 
+bool ReadWhole(const QString &text, int &value)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+int WholeOr(const QString &text, int fallback)
+{
+    int value = fallback;
+    ReadWhole(text, value);
+    return value;
+}
+
+QString LineKey(const QString &line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return (eq < 0 ? line : line.left(eq)).trimmed();
+}
+
+QString LineValue(const QString &line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? line : line.mid(eq + 1);
+}
+
 bool ParseBooleanWord(const QString &text, bool &value)
 {
     const QString t = text.trimmed();

@@ -90,6 +90,14 @@ int ParseInt(const QString &text, int &value);
 // A switch written as "true"/"false" in any case or as a number (0 off, any other on). False when the text is
 // none of these (value unchanged).
 bool ParseBooleanWord(const QString &text, bool &value);
+// A field read as a whole number: trimmed, decimal, within 32 bits. False when it is none (value unchanged).
+bool ReadWhole(const QString &text, int &value);
+// The same, with fallback for a text that is none.
+int WholeOr(const QString &text, int fallback);
+// "key=value" lines as section values come: the key, trimmed, and the text after the first "=" (the whole line
+// when it has none).
+QString LineKey(const QString &line);
+QString LineValue(const QString &line);
 // A switch that is on only when its lower-cased text is "true".
 bool IsTrueSwitch(const QString &text);
 // The "-" and digits of text as a whole number, -1 when they do not form one.

@@ -79,20 +79,6 @@ TModbusPanel::~TModbusPanel()
     StopTimer->setEnabled(false);
 }
 
-bool TModbusPanel::readWhole(const QString &text, int &value)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    if (ok)
-        value = v;
-    return ok;
-}
-
-bool TModbusPanel::readSwitch(const QString &text, bool &value)
-{
-    return AppTools::ParseBooleanWord(text, value);
-}
-
 // ---- profile
 
 void TModbusPanel::LoadProfile()
@@ -114,13 +100,13 @@ void TModbusPanel::LoadProfile()
 
     ReadSettings();
     int delay = 0;
-    if (!readWhole(CommPort.DelayBetween, delay))
+    if (!AppTools::ReadWhole(CommPort.DelayBetween, delay))
         throw AppTools::ConvertError(
             QStringLiteral("[CommInitModbus] DelayBetween \"%1\" of %2 is not a valid whole number")
                 .arg(CommPort.DelayBetween, SettingsFile));
     PollTimer->setInterval(delay);
     int times = 0;
-    if (!readWhole(CommPort.TimesBeforeNoCommError, times))
+    if (!AppTools::ReadWhole(CommPort.TimesBeforeNoCommError, times))
         throw AppTools::ConvertError(
             QStringLiteral("[CommInitModbus] TimesBeforeNoCommError \"%1\" of %2 is not a valid whole number")
                 .arg(CommPort.TimesBeforeNoCommError, SettingsFile));
@@ -156,7 +142,7 @@ void TModbusPanel::LoadDevices()
         if (lines.size() > 1) {
             QString key, value;
             splitEntry(lines.first(), key, value);
-            if (!readSwitch(value, device->Enabled))
+            if (!AppTools::ParseBooleanWord(value, device->Enabled))
                 throw AppTools::ConvertError(
                     QStringLiteral("Profile %1, section [%2]: \"%3\" is not a valid switch (true, false or a number)")
                         .arg(ProfileFile, section, lines.first()));
@@ -253,7 +239,7 @@ int TModbusPanel::NodeAddressOfDevice(const QString &Name) const
         if (device->ReadRequests.isEmpty())
             throw AppTools::ListIndexError(QStringLiteral("Device %1 has no read request").arg(Name));
         int node = -1;
-        return readWhole(AppTools::GetRecordField(device->ReadRequests.first(), 0), node) ? node : -1;
+        return AppTools::ReadWhole(AppTools::GetRecordField(device->ReadRequests.first(), 0), node) ? node : -1;
     }
     return -1;
 }
@@ -412,7 +398,7 @@ void TModbusPanel::pollTick()
 void TModbusPanel::startRequest(Kind kind, const QString &record, const Request &request)
 {
     int fc = -1;
-    if (readWhole(request.function, fc))
+    if (AppTools::ReadWhole(request.function, fc))
         fc &= 0xFF;
     // Only what the cycle knows how to send goes out; the slot only ever sends a single-register write.
     const bool allowed = kind == Kind::Write ? fc == 6 : (fc == 3 || fc == 4 || fc == 6 || fc == 17);
@@ -437,14 +423,14 @@ void TModbusPanel::startRequest(Kind kind, const QString &record, const Request 
     }
     ModbusControl->Function_ = fc;
     int quantity = 0;
-    if (!readWhole(request.quantity, quantity))
+    if (!AppTools::ReadWhole(request.quantity, quantity))
         quantity = 0;
     ModbusControl->MemQty = quantity;
     int offset = 0;
     if (kind == Kind::Write && WriteAddress >= 0) {
         offset = WriteAddress;
         WriteAddress = -1;
-    } else if (!readWhole(request.offset, offset)) {
+    } else if (!AppTools::ReadWhole(request.offset, offset)) {
         offset = 0;
     }
     ModbusControl->MemStart = QString::number(base + offset);
@@ -454,7 +440,7 @@ void TModbusPanel::startRequest(Kind kind, const QString &record, const Request 
     QString target = node;
     bool send = true;
     int number = 0;
-    if (!readWhole(node, number) || number == CycleFinished) {
+    if (!AppTools::ReadWhole(node, number) || number == CycleFinished) {
         const QStringList parts = node.split(QStringLiteral("NU"));
         if (parts.size() < 2) {
             send = false;
@@ -476,7 +462,7 @@ void TModbusPanel::startRequest(Kind kind, const QString &record, const Request 
     ModbusControl->NodeAddress = target;
 
     CurrentDevice = request.device;
-    if (!readWhole(request.slot, CurrentSlot))
+    if (!AppTools::ReadWhole(request.slot, CurrentSlot))
         CurrentSlot = 0;
     m_kind = kind;
     m_record = record;
@@ -563,7 +549,7 @@ void TModbusPanel::completeTransaction(int n)
     if (n == 0) {
         m_answerQty = ModbusControl->MemQty;
         int node = 0;
-        m_answerPadded = !readWhole(ModbusControl->NodeAddress, node) || node == CycleFinished;
+        m_answerPadded = !AppTools::ReadWhole(ModbusControl->NodeAddress, node) || node == CycleFinished;
         const int count = m_answerQty % 256 <= 0 ? m_answerQty % 256 + 256 : m_answerQty % 256;
         m_answer.resize(count);
         for (int i = 0; i < count; ++i)
@@ -701,13 +687,13 @@ void TModbusPanel::flushPendingPayload()
 int TModbusPanel::delayBetweenMs() const
 {
     int delay = 0;
-    return readWhole(CommPort.DelayBetween, delay) ? delay : 1000;
+    return AppTools::ReadWhole(CommPort.DelayBetween, delay) ? delay : 1000;
 }
 
 int TModbusPanel::timesBeforeNoCommError() const
 {
     int times = 0;
-    return readWhole(CommPort.TimesBeforeNoCommError, times) ? times : 0;
+    return AppTools::ReadWhole(CommPort.TimesBeforeNoCommError, times) ? times : 0;
 }
 
 void TModbusPanel::logHandlerError(const char *where, const char *what)

@@ -209,11 +209,6 @@ private:
         QString node, function, offset, quantity, group, device, slot;
     };
 
-    // A whole number in decimal (blanks around it allowed), within 32 bits.
-    static bool readWhole(const QString &text, int &value);
-    // "true"/"false" in any case, or a whole number (0 false).
-    static bool readSwitch(const QString &text, bool &value);
-
     void pollTick();
     void completeTransaction(int n);
     void startRequest(Kind kind, const QString &record, const Request &request);

@@ -62,7 +62,7 @@ void TModbusPanel::ReadSettings()
         const QString text = system.readString(section, key);
         if (!system.valueExists(section, key))
             throw AppTools::ConvertError(QStringLiteral("[%1] %2 is missing in %3").arg(section, key, SettingsFile));
-        if (!readSwitch(text, value))
+        if (!AppTools::ParseBooleanWord(text, value))
             throw AppTools::ConvertError(
                 QStringLiteral("[%1] %2 \"%3\" of %4 is not a valid switch (true, false or a number)")
                     .arg(section, key, text, SettingsFile));
@@ -106,7 +106,7 @@ void TModbusPanel::OpenPort()
     if (!devicePath && adapter == 0)
         return;
     int timeout = 0;
-    if (!readWhole(CommPort.TimeOuttrans, timeout))
+    if (!AppTools::ReadWhole(CommPort.TimeOuttrans, timeout))
         throw AppTools::ConvertError(QStringLiteral("[CommInitModbus] TimeOuttrans \"%1\" is not a valid whole number")
                                          .arg(CommPort.TimeOuttrans));
 

@@ -100,11 +100,11 @@ bool TModbusPanel::syncNode(QString &error)
         node = AppTools::GetRecordField(device->WriteRequests.first(), 0);
     node = node.trimmed();
     int number = 0;
-    if (!readWhole(node, number) || number == NoNode) {
+    if (!AppTools::ReadWhole(node, number) || number == NoNode) {
         const QStringList parts = node.split(QStringLiteral("NU"));
         node = parts.size() >= 2 ? parts.at(1) : QString();
     }
-    if (!readWhole(node, number) || number == NoNode) {
+    if (!AppTools::ReadWhole(node, number) || number == NoNode) {
         error = QStringLiteral("_Error No node address for ") + device->Name;
         AddDebugLine(QStringLiteral("Sync transaction refused: no node address for ") + device->Name);
         return false;
@@ -202,7 +202,7 @@ bool TModbusPanel::checkBlockWrite(int Quantity, const QString &Values, QVector<
     values.clear();
     for (const QString &item : splitValues(Values)) {
         int v = 0;
-        values << (readWhole(item, v) ? v : 0);
+        values << (AppTools::ReadWhole(item, v) ? v : 0);
     }
     // Writing fewer values than registers would put zeros where the caller meant data.
     if (values.size() < Quantity) {
@@ -258,7 +258,7 @@ bool TModbusPanel::unlockValue(int &value)
     const QString text =
         platform::IniFile(SettingsFile).readString(QStringLiteral("ControllerCodes"), QStringLiteral("UnlockValue"));
     int v = 0;
-    if (!readWhole(text, v) || !FitsRegister(v))
+    if (!AppTools::ReadWhole(text, v) || !FitsRegister(v))
         return false;
     value = v & 0xFFFF;
     return true;

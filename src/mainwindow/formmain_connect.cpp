@@ -55,23 +55,11 @@ bool guarded(TFormMain &form, const QString &what, const std::function<void()> &
     return false;
 }
 
-QString lineKey(const QString &line)
-{
-    const int eq = line.indexOf(QLatin1Char('='));
-    return (eq < 0 ? line : line.left(eq)).trimmed();
-}
-
-QString lineValue(const QString &line)
-{
-    const int eq = line.indexOf(QLatin1Char('='));
-    return eq < 0 ? line : line.mid(eq + 1);
-}
-
 // Position of the first "key=value" line with this key (case ignored), -1 when there is none.
 int indexOfKey(const QStringList &lines, const QString &key)
 {
     for (int i = 0; i < lines.size(); ++i) {
-        if (lineKey(lines.at(i)).compare(key.trimmed(), Qt::CaseInsensitive) == 0)
+        if (AppTools::LineKey(lines.at(i)).compare(key.trimmed(), Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -107,11 +95,11 @@ QString identificationText(const QStringList &numbers)
     return text;
 }
 
+// A whole number of 0 or more, else fallback.
 int wholeOr(const QString &text, int fallback)
 {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok && value >= 0 ? value : fallback;
+    const int value = AppTools::WholeOr(text, -1);
+    return value >= 0 ? value : fallback;
 }
 
 // Node address of the profile's first device; false with the reason when there is none to ping.
@@ -220,7 +208,7 @@ void TFormMain::ConnectDevice()
         int index = 0;
         int node = 0;
         for (; index < AutoloadIDs.size(); ++index) {
-            if (readNodeAddress(lineValue(AutoloadIDs.at(index)), node))
+            if (readNodeAddress(AppTools::LineValue(AutoloadIDs.at(index)), node))
                 break;
             tellSkippedAutoloadId(*this, AutoloadIDs.at(index));
         }
@@ -359,7 +347,7 @@ void TFormMain::ScanForDevice()
             int next = -1;
             int node = 0;
             for (int i = ModbusPanel->AutoloadIndex + 1; !PortList.isEmpty() && i < AutoloadIDs.size(); ++i) {
-                if (readNodeAddress(lineValue(AutoloadIDs.at(i)), node)) {
+                if (readNodeAddress(AppTools::LineValue(AutoloadIDs.at(i)), node)) {
                     next = i;
                     break;
                 }
@@ -420,7 +408,7 @@ void TFormMain::ScanForDevice()
             return;
         }
         HardwareVariant = id.at(1).toInt() > 1 ? 2 : 1;
-        const QString base = lineValue(ModelProfiles.at(model)).trimmed();
+        const QString base = AppTools::LineValue(ModelProfiles.at(model)).trimmed();
         const QString folder = paths().DataRoot + QStringLiteral("profile/");
         const QString file = LanguageProfileName(folder + base, QStringLiteral(".pls"));
         if (QFileInfo(file).isFile()) {
@@ -566,8 +554,9 @@ void TFormMain::endPing()
 
 void TFormMain::showComportMessage(int position, const QString &tail)
 {
-    QString text =
-        position >= 0 && position < ComportMessages.size() ? lineValue(ComportMessages.at(position)) : QString();
+    QString text = position >= 0 && position < ComportMessages.size()
+                       ? AppTools::LineValue(ComportMessages.at(position))
+                       : QString();
     if (text.trimmed().isEmpty())
         text = defaultComportMessage(position);
     LogEvent(QString(text + tail).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed());
@@ -633,8 +622,8 @@ void TFormMain::LoadGraphPoints(const QString &Path)
     PlottedChannelCount = 0;
     const platform::IniFile profile(Path);
     for (const QString &line : profile.readSectionValues(QStringLiteral("GraphPoints"))) {
-        const QString key = lineKey(line);
-        QString value = lineValue(line);
+        const QString key = AppTools::LineKey(line);
+        QString value = AppTools::LineValue(line);
         if (AppTools::GetRecordField(value, 13).trimmed().isEmpty()) {
             const QString t = value.trimmed();
             value = t.endsWith(QLatin1Char(';')) ? t + key + QLatin1Char(';')

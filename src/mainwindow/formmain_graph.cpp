@@ -46,15 +46,6 @@ QString field(const QString &record, int index)
     return AppTools::GetRecordField(record, index);
 }
 
-bool wholeNumber(const QString &text, int &value)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (ok)
-        value = v;
-    return ok;
-}
-
 bool plotted(const QString &graphPoint)
 {
     return field(graphPoint, 12).trimmed() == QLatin1String("1");
@@ -81,12 +72,6 @@ QString captionBase(const QString &caption, int after)
     return caption.left(at) + caption.mid(at + 2 + after);
 }
 
-QString valueOfLine(const QString &line)
-{
-    const int eq = line.indexOf(QLatin1Char('='));
-    return eq < 0 ? line : line.mid(eq + 1);
-}
-
 TFormMain::TPlottedChannel plottedChannel(const QString &graphPoint, int line)
 {
     const QStringList fields = AppTools::ParseFields(graphPoint);
@@ -94,10 +79,10 @@ TFormMain::TPlottedChannel plottedChannel(const QString &graphPoint, int line)
     channel.Line = line;
     channel.Name = fields.value(0).trimmed();
     // A field that is not a whole number counts as 0 (a position as no field): the datalog goes on.
-    wholeNumber(fields.value(3), channel.Position);
-    wholeNumber(fields.value(4), channel.Offset);
-    wholeNumber(fields.value(5), channel.Decimals);
-    wholeNumber(fields.value(6), channel.Type);
+    AppTools::ReadWhole(fields.value(3), channel.Position);
+    AppTools::ReadWhole(fields.value(4), channel.Offset);
+    AppTools::ReadWhole(fields.value(5), channel.Decimals);
+    AppTools::ReadWhole(fields.value(6), channel.Type);
     return channel;
 }
 
@@ -275,7 +260,7 @@ void TFormMain::SetupGraph(bool CreateChannels)
         bool visible = true;
         const int count = graph->channelCount();
         if (!VisibleGraphLines.isEmpty() && VisibleGraphLines.size() >= count) {
-            const QString text = valueOfLine(VisibleGraphLines.at(count - 1)).trimmed();
+            const QString text = AppTools::LineValue(VisibleGraphLines.at(count - 1)).trimmed();
             // An unreadable entry must not leave this and the following channels without their buffer rows.
             if (!AppTools::ParseBooleanWord(text, visible)) {
                 visible = true;

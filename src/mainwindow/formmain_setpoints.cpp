@@ -32,26 +32,10 @@ constexpr int NameField = 1, MinField = 3, MaxField = 4, DecimalsField = 5, Offs
 constexpr int GridColumns = 5;
 constexpr int DeviceRowCells = 20;
 
-bool readWhole(const QString &text, int &value)
-{
-    bool ok = false;
-    value = text.trimmed().toInt(&ok, 10);
-    if (!ok)
-        value = 0;
-    return ok;
-}
-
-int wholeOrZero(const QString &text)
-{
-    int value = 0;
-    readWhole(text, value);
-    return value;
-}
-
 int requireWhole(const QString &row, int field, const char *what)
 {
     int value = 0;
-    if (!readWhole(AppTools::GetRecordField(row, field), value))
+    if (!AppTools::ReadWhole(AppTools::GetRecordField(row, field), value))
         throw AppTools::ConvertError(QStringLiteral("'%1' is not a whole number (%2)")
                                          .arg(AppTools::GetRecordField(row, field).trimmed(), QLatin1String(what)));
     return value;
@@ -346,9 +330,9 @@ void TFormMain::ConvertRowValues(const QString &Line, QStringList &Values, const
     for (const QString &row : Rows) {
         const QStringList rowFields = AppTools::ParseFields(row);
         int position = 0, offset = 0, decimals = 0;
-        const bool readable = readWhole(rowFields.value(PositionField), position) &&
-                              readWhole(rowFields.value(OffsetField), offset) &&
-                              readWhole(rowFields.value(DecimalsField), decimals);
+        const bool readable = AppTools::ReadWhole(rowFields.value(PositionField), position) &&
+                              AppTools::ReadWhole(rowFields.value(OffsetField), offset) &&
+                              AppTools::ReadWhole(rowFields.value(DecimalsField), decimals);
         if (!readable) {
             // One bad row must not cost the rows after it, nor the datalog line's later receivers.
             Values.append(QString());
@@ -367,7 +351,7 @@ QString TFormMain::FormatValueText(int Index) const
 {
     const QString row = ListedRows.value(Index);
     const QString type = AppTools::GetRecordField(row, TypeField).trimmed();
-    const int value = wholeOrZero(ValueTexts.value(Index));
+    const int value = AppTools::WholeOr(ValueTexts.value(Index), 0);
     if (type == QLatin1String("100") && !AppTools::GetRecordField(row, BitNamesField).isEmpty()) {
         if (ValueTexts.isEmpty())
             return QString();
@@ -396,7 +380,7 @@ void TFormMain::RefreshSetpointValues(const QString &Line)
 
 void TFormMain::SetpointGridSelectCell(int, int ARow)
 {
-    HelpfileDoc.ParaId = wholeOrZero(HelpfileDoc.ParaIds.value(ARow - 1));
+    HelpfileDoc.ParaId = AppTools::WholeOr(HelpfileDoc.ParaIds.value(ARow - 1), 0);
 }
 
 void TFormMain::SetpointGridKeyPress(QChar Key)

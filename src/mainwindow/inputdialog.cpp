@@ -29,13 +29,6 @@ QString generalNumber(double value)
     return QString::number(value, 'g', 15);
 }
 
-int wholeOrZero(const QString &text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : 0;
-}
-
 QString field(const QStringList &fields, int index)
 {
     return index >= 0 && index < fields.size() ? fields.at(index).trimmed() : QString();
@@ -56,8 +49,8 @@ namespace ValueEntry {
 TEntryRow ReadEntryRow(const QStringList &fields)
 {
     TEntryRow row;
-    row.Decimals = wholeOrZero(field(fields, 5));
-    row.Offset = wholeOrZero(field(fields, 6));
+    row.Decimals = AppTools::WholeOr(field(fields, 5), 0);
+    row.Offset = AppTools::WholeOr(field(fields, 6), 0);
     row.Minimum = field(fields, 3);
     row.Maximum = field(fields, 4);
     row.TypeCode = field(fields, 9);
@@ -370,11 +363,11 @@ void TInputDialog::FormShow()
         if (!names.isEmpty()) {
             binaryvaluegrid->show();
             SetBitNames(RecordFields.value(10).trimmed());
-            ShowBits(wholeOrZero(ValueText));
+            ShowBits(AppTools::WholeOr(ValueText, 0));
             width = 462;
         }
     } else if (type == QLatin1String("102") || type == QLatin1String("103")) {
-        EValue->setText(ValueEntry::ValueToChars(wholeOrZero(ValueText), type == QLatin1String("103")));
+        EValue->setText(ValueEntry::ValueToChars(AppTools::WholeOr(ValueText, 0), type == QLatin1String("103")));
         EValue->setMaxLength(2);
         placeCaret();
     }
@@ -475,7 +468,7 @@ bool TInputDialog::CheckRange(int P)
 
 void TInputDialog::ButRawvalueClick()
 {
-    const int offset = wholeOrZero(field(RecordFields, 6));
+    const int offset = AppTools::WholeOr(field(RecordFields, 6), 0);
     const int minText = AppTools::DigitsToIntDef(EMin->text());
     const int maxText = AppTools::DigitsToIntDef(EMax->text());
     QString typed;
@@ -502,7 +495,7 @@ void TInputDialog::QueueWrite()
         platform::prompts().showMessage(QStringLiteral("No link to the device: nothing written."));
         return;
     }
-    const int address = wholeOrZero(EAdress->text());
+    const int address = AppTools::WholeOr(EAdress->text(), 0);
     const int value = m_writeValue;
     using ValueEntry::TWriteOutcome;
     const TWriteOutcome outcome = ValueEntry::QueueWrite(*panel, address, value);

@@ -43,13 +43,6 @@ const QColor OkColour(0, 128, 0);
 const QColor BadColour(255, 0, 0);
 const QColor SkippedColour(128, 128, 128);
 
-int wholeOr(const QString &text, int fallback)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
-    return ok ? value : fallback;
-}
-
 // The tick box of a cell: 12 x 12, its right edge 4 pixels inside the cell's, vertically centred.
 QRect checkBoxIn(const QRect &cell)
 {
@@ -619,8 +612,8 @@ void TLoadSetpoints::WriteSetpoints(bool ShowDone)
                 ProgressBar->setValue(k);
                 progresslabel->setText(QStringLiteral("Modbus num : ") + registerText + QStringLiteral(" Value : ") +
                                        rawText);
-                const int value = wholeOr(rawText, 0);
-                const int address = wholeOr(registerText, NoRegister);
+                const int value = AppTools::WholeOr(rawText, 0);
+                const int address = AppTools::WholeOr(registerText, NoRegister);
 
                 const QStringList shown = AppTools::ParseFields(names.value(k));
                 QString line = QStringLiteral("Name: ") + shown.value(0) + QStringLiteral("Value: ") + shown.value(1) +
