@@ -417,7 +417,8 @@ SimController::Outgoing SimController::handleFrame(const QByteArray &frame)
             }
         }
         m_log.append(t);
-        if (m_log.size() > MaxLogEntries)
+        // Trimmed a tenth at a time: dropping one entry per transaction would shift the whole log each time.
+        if (m_log.size() > MaxLogEntries + MaxLogEntries / 10)
             m_log.remove(0, m_log.size() - MaxLogEntries);
         observer = m_observer;
     }

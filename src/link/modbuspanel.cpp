@@ -183,12 +183,14 @@ void TModbusPanel::BuildWriteList()
 
 void TModbusPanel::CreateDeviceGrids()
 {
+    // The profile is read once for all grids.
+    const platform::IniFile profile(ProfileFile);
     for (int i = 0; i < Devices.Count(); ++i) {
         TMDevice *device = Devices.GetItem(i);
         device->Grids.clear();
         for (const QString &request : std::as_const(device->ReadRequests)) {
             auto grid = std::make_unique<platform::StringGrid>();
-            FillGridFromSection(AppTools::GetRecordField(request, 4), *grid);
+            fillGrid(profile, AppTools::GetRecordField(request, 4), *grid);
             device->Grids.push_back(std::move(grid));
         }
     }
@@ -196,11 +198,16 @@ void TModbusPanel::CreateDeviceGrids()
 
 void TModbusPanel::FillGridFromSection(const QString &Section, platform::StringGrid &Grid)
 {
+    fillGrid(platform::IniFile(ProfileFile), Section, Grid);
+}
+
+void TModbusPanel::fillGrid(const platform::IniFile &Profile, const QString &Section, platform::StringGrid &Grid)
+{
     if (DataRoot.isEmpty())
         return;
     QStringList rows;
     QString key, value;
-    for (const QString &line : platform::IniFile(ProfileFile).readSectionValues(Section)) {
+    for (const QString &line : Profile.readSectionValues(Section)) {
         splitEntry(line, key, value);
         rows << endedBySemicolon(value) + key + QLatin1Char(';');
     }

@@ -12,6 +12,7 @@
 class QLabel;
 
 namespace platform {
+class IniFile;
 class Led;
 class ModbusControl;
 class StringGrid;
@@ -209,6 +210,7 @@ private:
         QString node, function, offset, quantity, group, device, slot;
     };
 
+    void fillGrid(const platform::IniFile &Profile, const QString &Section, platform::StringGrid &Grid);
     void pollTick();
     void completeTransaction(int n);
     void startRequest(Kind kind, const QString &record, const Request &request);

@@ -163,6 +163,19 @@ QString defaultComportMessage(int position)
     }
 }
 
+// The profile file's steps, each on its own: a failing one does not keep the others from running. An identified
+// device is marked so before the steps after the load run.
+void loadProfile(TFormMain &form, const QString &path, bool identified)
+{
+    paths().ProfileFile = path;
+    guarded(form, QStringLiteral("Profile graph points"), [&] { form.LoadGraphPoints(path); });
+    guarded(form, QStringLiteral("Profile pages"), [&] { form.LoadProfilePages(path); });
+    guarded(form, QStringLiteral("Profile"), [&] { form.ApplyProfile(); });
+    if (identified)
+        form.DeviceIdentified = true;
+    guarded(form, QStringLiteral("After profile load"), [&] { form.AfterProfileLoaded(); });
+}
+
 } // namespace
 
 // ---- start sequence
@@ -412,13 +425,8 @@ void TFormMain::ScanForDevice()
         const QString folder = paths().DataRoot + QStringLiteral("profile/");
         const QString file = LanguageProfileName(folder + base, QStringLiteral(".pls"));
         if (QFileInfo(file).isFile()) {
-            paths().ProfileFile = file;
             setProgress(0, false);
-            guarded(*this, QStringLiteral("Profile graph points"), [&] { LoadGraphPoints(file); });
-            guarded(*this, QStringLiteral("Profile pages"), [&] { LoadProfilePages(file); });
-            guarded(*this, QStringLiteral("Profile"), [this] { ApplyProfile(); });
-            DeviceIdentified = true;
-            guarded(*this, QStringLiteral("After profile load"), [this] { AfterProfileLoaded(); });
+            loadProfile(*this, file, true);
         } else {
             // The profile in use stays the one that was loaded, not a file that is not there.
             showComportMessage(4, QStringLiteral(" ") + folder + base);
@@ -585,11 +593,7 @@ void TFormMain::OpenProfileDialog()
         ProfileLoaded = false;
         return;
     }
-    paths().ProfileFile = path;
-    guarded(*this, QStringLiteral("Profile graph points"), [&] { LoadGraphPoints(path); });
-    guarded(*this, QStringLiteral("Profile pages"), [&] { LoadProfilePages(path); });
-    guarded(*this, QStringLiteral("Profile"), [this] { ApplyProfile(); });
-    guarded(*this, QStringLiteral("After profile load"), [this] { AfterProfileLoaded(); });
+    loadProfile(*this, path, false);
 }
 
 void TFormMain::OpenProfile2Click()
