@@ -3,63 +3,26 @@
 #include "dialoglines.h"
 #include "platform/timer.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QProgressBar>
 #include <QShowEvent>
-#include <QVBoxLayout>
 
-TFormClosedialog::TFormClosedialog(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TFormClosedialog::TFormClosedialog(QWidget *parent) : TDialogLines("FormClosedialog", parent)
 {
-    setObjectName(QStringLiteral("FormClosedialog"));
-    // A secondary window: closing it never ends the program.
-    setAttribute(Qt::WA_QuitOnClose, false);
-
-    Lab_headline = MakeDialogLine(this, "Lab_headline", 4, true);
-    lab_exstrainfo = MakeDialogLine(this, "lab_exstrainfo", 2, false);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setFixedSize(DialogLineWidth, 20);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setRange(0, 100);
-    lab_exstrainfo_below = MakeDialogLine(this, "lab_exstrainfo_below", 2, false);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 16);
-    layout->setSpacing(8);
-    layout->addWidget(Lab_headline);
-    layout->addWidget(lab_exstrainfo);
-    layout->addWidget(ProgressBar1);
-    layout->addWidget(lab_exstrainfo_below);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
+    InsertBetweenInfoLines(ProgressBar1);
     closetimer = new platform::Timer(this, 1000, false);
     closetimer->setObjectName(QStringLiteral("closetimer"));
     connect(closetimer, &platform::Timer::OnTimer, this, &TFormClosedialog::closetimerTimer);
-}
-
-void TFormClosedialog::SetHeadline(const QString &text)
-{
-    Lab_headline->setText(text);
-}
-
-void TFormClosedialog::SetInfo(const QString &text)
-{
-    lab_exstrainfo->setText(text);
-}
-
-void TFormClosedialog::SetInfoBelow(const QString &text)
-{
-    lab_exstrainfo_below->setText(text);
 }
 
 void TFormClosedialog::Start(int n)
 {
     Seconds = n;
     Ticks = 0;
-    ProgressBar1->setValue(0);
     ProgressBar1->setMaximum(n > 0 ? n : 0);
     ProgressBar1->setValue(0);
     if (n <= 0) {
@@ -84,20 +47,6 @@ void TFormClosedialog::CloseWindow()
     closetimer->setEnabled(false);
     // Ends a modal loop, or hides the window shown without one.
     done(QDialog::Accepted);
-}
-
-void TFormClosedialog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TFormClosedialog::closeEvent(QCloseEvent *event)
-{
-    event->ignore();
 }
 
 void TFormClosedialog::showEvent(QShowEvent *event)

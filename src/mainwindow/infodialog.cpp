@@ -4,47 +4,11 @@
 #include "forms.h"
 #include "platform/timer.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
-#include <QVBoxLayout>
 
-TInfoDialogForm::TInfoDialogForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-{
-    setObjectName(QStringLiteral("InfoDialogForm"));
-    setAttribute(Qt::WA_QuitOnClose, false);
-
-    Lab_headline = MakeDialogLine(this, "Lab_headline", 4, true);
-    lab_exstrainfo = MakeDialogLine(this, "lab_exstrainfo", 2, false);
-    lab_exstrainfo_below = MakeDialogLine(this, "lab_exstrainfo_below", 2, false);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 16);
-    layout->setSpacing(8);
-    layout->addWidget(Lab_headline);
-    layout->addWidget(lab_exstrainfo);
-    layout->addWidget(lab_exstrainfo_below);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-}
-
-void TInfoDialogForm::SetHeadline(const QString &text)
-{
-    Lab_headline->setText(text);
-}
-
-void TInfoDialogForm::SetInfo(const QString &text)
-{
-    lab_exstrainfo->setText(text);
-}
-
-void TInfoDialogForm::SetInfoBelow(const QString &text)
-{
-    lab_exstrainfo_below->setText(text);
-}
+TInfoDialogForm::TInfoDialogForm(QWidget *parent) : TDialogLines("InfoDialogForm", parent) {}
 
 void TInfoDialogForm::ShowInfo()
 {
@@ -57,20 +21,6 @@ void TInfoDialogForm::ShowInfo()
 void TInfoDialogForm::CloseInfo()
 {
     hide();
-}
-
-void TInfoDialogForm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TInfoDialogForm::closeEvent(QCloseEvent *event)
-{
-    event->ignore();
 }
 
 void TInfoDialogForm::showEvent(QShowEvent *event)

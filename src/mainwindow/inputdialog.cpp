@@ -122,7 +122,6 @@ TSendResult EvaluateEntry(const TEntryRow &row, const QString &text)
     r.Code = AppTools::ShownTextToRaw(t, row.Decimals, 0, p);
     if (r.Code != 0)
         return r;
-    r.P = p;
     r.Log << QStringLiteral("start Input write value")
           << QStringLiteral("decimal: ") + QString::number(row.Decimals) + QStringLiteral(" Input value: ") + text +
                  QStringLiteral(" FloatValue: ") + generalNumber(r.Value) + QStringLiteral(" sValue: ") +
@@ -362,7 +361,7 @@ void TInputDialog::FormShow()
         const QString names = field(RecordFields, 10);
         if (!names.isEmpty()) {
             binaryvaluegrid->show();
-            SetBitNames(RecordFields.value(10).trimmed());
+            SetBitNames(names);
             ShowBits(AppTools::WholeOr(ValueText, 0));
             width = 462;
         }

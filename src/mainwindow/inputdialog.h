@@ -47,8 +47,7 @@ struct TSendResult
     int Code = 0;          // ParseReal's code, 0 when the text was a number
     bool Accepted = false; // in range and a 16-bit register value
     double Value = 0;
-    int P = 0;          // raw units before the offset
-    int WriteValue = 0; // P - offset
+    int WriteValue = 0; // raw units less the offset
     QStringList Log;
 };
 // The whole entry rule: characters for text rows, parsing, scaling, range check.
