@@ -212,7 +212,7 @@ QString TForm1::PortMapFile()
 
 void TForm1::FormCreate()
 {
-    setWindowTitle(WindowTitle);
+    ShowWindowTitle();
     Memo1->clear();
     DataResponse->clear();
     LabPowerOff->setText(QStringLiteral("1. Turn off the power to the Unit/Controller"));
@@ -444,7 +444,7 @@ void TForm1::BPicProgramClick()
     // Without a file to send the guided run ends here rather than waiting for nothing.
     if (!started && SequenceRunning())
         m_loader.Step = 98;
-    setWindowTitle(WindowTitle);
+    ShowWindowTitle();
 }
 
 void TForm1::BResetTargetClick()
@@ -462,7 +462,7 @@ void TForm1::BClearStatusClick()
 
 void TForm1::ProgrammingComplete()
 {
-    setWindowTitle(WindowTitle);
+    ShowWindowTitle();
     Gauge1->setVisible(false);
     Gauge1->setValue(0);
     m_blockCount = 0;

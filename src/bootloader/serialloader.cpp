@@ -1,6 +1,7 @@
 #include "serialloader.h"
 
 #include "loadercodec.h"
+#include "platform/localeformat.h"
 
 #include <QTime>
 
@@ -39,7 +40,7 @@ void TSerialLoader::ReceiveRecord()
     shown.remove(QLatin1Char('\r'));
     while (shown.endsWith(QLatin1Char('\n')))
         shown.chop(1);
-    m_host.EchoResponse(shown + QLatin1Char(' ') + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    m_host.EchoResponse(shown + QLatin1Char(' ') + platform::LongTimeText(QTime::currentTime()));
     // Several records may arrive in one read; a record not yet ended waits for the rest of its line.
     QString all = m_carry + text;
     m_carry.clear();

@@ -10,8 +10,6 @@ namespace platform {
 
 namespace {
 
-const QByteArray kUtf8Bom("\xEF\xBB\xBF");
-
 // One line of the file as byte offsets, so that a write can replace exactly the bytes of one value.
 struct RawLine
 {
@@ -112,14 +110,14 @@ QVector<RawLine> splitLines(const QByteArray &bytes, qsizetype from)
 class PieceDecoder
 {
 public:
-    explicit PieceDecoder(const QByteArray &bytes) : m_bytes(bytes), m_utf8(bytes.startsWith(kUtf8Bom))
+    explicit PieceDecoder(const QByteArray &bytes) : m_bytes(bytes), m_utf8(bytes.startsWith(Utf8Bom))
     {
         // Windows-1252 is one character per byte, so the whole file is decoded once and cut by byte offsets.
         if (!m_utf8)
             m_text = decodeWindows1252(bytes);
     }
     bool utf8() const { return m_utf8; }
-    qsizetype bodyStart() const { return m_utf8 ? kUtf8Bom.size() : 0; }
+    qsizetype bodyStart() const { return m_utf8 ? Utf8Bom.size() : 0; }
     QString piece(qsizetype from, qsizetype to) const
     {
         if (m_utf8)

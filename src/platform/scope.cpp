@@ -296,9 +296,14 @@ int Scope::channelCount() const
     return m_channels.size();
 }
 
+Scope::ChannelData *Scope::channel(int Index) const
+{
+    return Index >= 0 && Index < m_channels.size() ? m_channels[Index] : nullptr;
+}
+
 void Scope::setChannelName(int Index, const QString &Name)
 {
-    if (Index < 0 || Index >= m_channels.size())
+    if (!channel(Index))
         return;
     m_channels[Index]->Name = Name;
     m_channels[Index]->Graph->setName(Name);
@@ -307,12 +312,13 @@ void Scope::setChannelName(int Index, const QString &Name)
 
 QString Scope::channelName(int Index) const
 {
-    return (Index >= 0 && Index < m_channels.size()) ? m_channels[Index]->Name : QString();
+    const ChannelData *C = channel(Index);
+    return C ? C->Name : QString();
 }
 
 void Scope::setChannelColor(int Index, const QColor &Color)
 {
-    if (Index < 0 || Index >= m_channels.size())
+    if (!channel(Index))
         return;
     m_channels[Index]->Color = Color;
     applyChannelLook(Index);
@@ -321,12 +327,13 @@ void Scope::setChannelColor(int Index, const QColor &Color)
 
 QColor Scope::channelColor(int Index) const
 {
-    return (Index >= 0 && Index < m_channels.size()) ? m_channels[Index]->Color : QColor();
+    const ChannelData *C = channel(Index);
+    return C ? C->Color : QColor();
 }
 
 void Scope::setChannelAxis(int Index, int AxisIndex)
 {
-    if (Index < 0 || Index >= m_channels.size())
+    if (!channel(Index))
         return;
     if (AxisIndex < 0 || AxisIndex > 2)
         AxisIndex = 0;
@@ -337,12 +344,13 @@ void Scope::setChannelAxis(int Index, int AxisIndex)
 
 int Scope::channelAxis(int Index) const
 {
-    return (Index >= 0 && Index < m_channels.size()) ? m_channels[Index]->AxisIndex : 0;
+    const ChannelData *C = channel(Index);
+    return C ? C->AxisIndex : 0;
 }
 
 void Scope::setChannelVisible(int Index, bool Visible)
 {
-    if (Index < 0 || Index >= m_channels.size())
+    if (!channel(Index))
         return;
     m_channels[Index]->Visible = Visible;
     applyChannelLook(Index);
@@ -351,7 +359,8 @@ void Scope::setChannelVisible(int Index, bool Visible)
 
 bool Scope::channelVisible(int Index) const
 {
-    return Index >= 0 && Index < m_channels.size() && m_channels[Index]->Visible;
+    const ChannelData *C = channel(Index);
+    return C && C->Visible;
 }
 
 void Scope::applyChannelLook(int Index)
@@ -388,7 +397,7 @@ void Scope::syncChannel(ChannelData *C)
 
 void Scope::addPoint(int Index, double X, double Y)
 {
-    if (Index < 0 || Index >= m_channels.size())
+    if (!channel(Index))
         return;
     ChannelData *C = m_channels[Index];
     C->X.append(X);
@@ -400,7 +409,7 @@ void Scope::addPoint(int Index, double X, double Y)
 
 void Scope::addPoint(int Index, double Y)
 {
-    if (Index < 0 || Index >= m_channels.size())
+    if (!channel(Index))
         return;
     const QVector<double> &X = m_channels[Index]->X;
     addPoint(Index, X.isEmpty() ? 0.0 : X.last() + 1, Y);
@@ -408,7 +417,7 @@ void Scope::addPoint(int Index, double Y)
 
 void Scope::addPoints(int Index, const QVector<double> &X, const QVector<double> &Y)
 {
-    if (Index < 0 || Index >= m_channels.size())
+    if (!channel(Index))
         return;
     ChannelData *C = m_channels[Index];
     const int N = std::min(X.size(), Y.size());
@@ -423,7 +432,7 @@ void Scope::addPoints(int Index, const QVector<double> &X, const QVector<double>
 
 void Scope::clearPoints(int Index)
 {
-    if (Index < 0 || Index >= m_channels.size())
+    if (!channel(Index))
         return;
     ChannelData *C = m_channels[Index];
     C->X.clear();
@@ -436,21 +445,20 @@ void Scope::clearPoints(int Index)
 
 int Scope::pointCount(int Index) const
 {
-    return (Index >= 0 && Index < m_channels.size()) ? m_channels[Index]->X.size() : 0;
+    const ChannelData *C = channel(Index);
+    return C ? C->X.size() : 0;
 }
 
 double Scope::pointX(int Index, int Point) const
 {
-    if (Index < 0 || Index >= m_channels.size() || Point < 0 || Point >= m_channels[Index]->X.size())
-        return 0;
-    return m_channels[Index]->X[Point];
+    const ChannelData *C = channel(Index);
+    return C && Point >= 0 && Point < C->X.size() ? C->X[Point] : 0;
 }
 
 double Scope::pointY(int Index, int Point) const
 {
-    if (Index < 0 || Index >= m_channels.size() || Point < 0 || Point >= m_channels[Index]->Y.size())
-        return 0;
-    return m_channels[Index]->Y[Point];
+    const ChannelData *C = channel(Index);
+    return C && Point >= 0 && Point < C->Y.size() ? C->Y[Point] : 0;
 }
 
 // ---- axes
@@ -562,13 +570,13 @@ bool Scope::hold() const
 
 void Scope::setToolbarVisible(bool Visible)
 {
-    m_toolbarVisible = Visible;
     m_toolbar->setVisible(Visible);
 }
 
 bool Scope::toolbarVisible() const
 {
-    return m_toolbarVisible;
+    // Not isVisible(): that is false while the scope itself is not shown.
+    return !m_toolbar->isHidden();
 }
 
 void Scope::invalidate()
@@ -841,7 +849,7 @@ void Scope::plotMouseReleased(QMouseEvent *Event)
 
 void Scope::showChannelMenu(int Index, const QPoint &GlobalPos)
 {
-    if (Index < 0 || Index >= m_channels.size())
+    if (!channel(Index))
         return;
     auto *Menu = new QMenu(this);
     Menu->setObjectName(QStringLiteral("channelMenu"));

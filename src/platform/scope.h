@@ -145,6 +145,8 @@ signals:
 private:
     struct ChannelData;
     QCPAxis *axis(Axis A) const;
+    // The channel at Index; null outside the list.
+    ChannelData *channel(int Index) const;
     void refreshTick();
     void showChannelMenu(int Index, const QPoint &GlobalPos);
     void syncChannel(ChannelData *C);
@@ -173,7 +175,6 @@ private:
     bool m_xMaxAutoScale = true;
     bool m_hold = false;
     bool m_dirty = false;
-    bool m_toolbarVisible = false;
     bool m_draggingCursor = false;
     bool m_zoomPending = false;
     int m_quietRange = 0;

@@ -10,7 +10,6 @@ namespace platform {
 
 namespace {
 
-const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 const char kCodecName[] = "windows-1252";
 
 // 0x80-0x9F are where Windows-1252 differs from Latin-1. The five unassigned bytes map to the C1 controls of the
@@ -132,8 +131,8 @@ QString decodeWindows1252(const QByteArray &bytes)
 
 QString decodeText(const QByteArray &bytes)
 {
-    if (bytes.startsWith(kUtf8Bom))
-        return QString::fromUtf8(bytes.constData() + kUtf8Bom.size(), bytes.size() - kUtf8Bom.size());
+    if (bytes.startsWith(Utf8Bom))
+        return QString::fromUtf8(bytes.constData() + Utf8Bom.size(), bytes.size() - Utf8Bom.size());
     return decodeWindows1252(bytes);
 }
 
@@ -207,9 +206,9 @@ bool appendTextLines(const QString &path, const QStringList &lines, QString *err
     }
     // Appending keeps the file's own encoding, and never glues the first new line onto an unfinished last one.
     const qint64 size = file.size();
-    const bool utf8 = file.read(kUtf8Bom.size()) == kUtf8Bom;
+    const bool utf8 = file.read(Utf8Bom.size()) == Utf8Bom;
     QByteArray bytes;
-    if (size > (utf8 ? kUtf8Bom.size() : 0) && !lines.isEmpty()) {
+    if (size > (utf8 ? Utf8Bom.size() : 0) && !lines.isEmpty()) {
         file.seek(size - 1);
         const QByteArray last = file.read(1);
         if (last != "\n" && last != "\r")

@@ -9,6 +9,8 @@ namespace platform {
 
 // Bytes of a system text file to text: UTF-8 when the bytes start with a UTF-8 BOM, else Windows-1252.
 QString decodeText(const QByteArray &bytes);
+// The UTF-8 byte order mark a text file may start with.
+inline const QByteArray Utf8Bom("\xEF\xBB\xBF");
 // Text to Windows-1252 bytes; a character the code page lacks becomes "?".
 QByteArray encodeText(const QString &text);
 // Windows-1252 bytes to text, without looking for a BOM: for pieces of a file whose encoding is already known.
