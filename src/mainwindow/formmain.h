@@ -348,6 +348,10 @@ private:
     void setProgress(int percent, bool visible);
     void startPing(const QString &port);
     void endPing();
+    // The port scan given up: nothing under way any more, the bar hidden.
+    void abandonScan();
+    // No port answered: the scan ends with the [TestfileComport] message 3 and, with autoload, the profile dialog.
+    void endScanWithoutAnswer();
     void showComportMessage(int position, const QString &tail = QString());
     bool m_closing = false;
 };

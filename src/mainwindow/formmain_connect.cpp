@@ -132,12 +132,17 @@ bool firstDeviceNodeAddress(const TModbusPanel &panel, QString &address, QString
     return true;
 }
 
-void tellSkippedAutoloadId(TFormMain &form, const QString &line)
+// In the event log and on screen.
+void tell(TFormMain &form, const QString &text)
 {
-    const QString text =
-        QStringLiteral("[AutoloadID] %1 is no valid node address (1 to 247); it is skipped.").arg(line.trimmed());
     form.LogEvent(text);
     platform::prompts().showMessage(text);
+}
+
+void tellSkippedAutoloadId(TFormMain &form, const QString &line)
+{
+    tell(form,
+         QStringLiteral("[AutoloadID] %1 is no valid node address (1 to 247); it is skipped.").arg(line.trimmed()));
 }
 
 // Texts for a language file that lacks [TestfileComport] lines, so no message box is ever empty.
@@ -237,8 +242,7 @@ void TFormMain::ConnectDevice()
             return;
         QString address, reason;
         if (!firstDeviceNodeAddress(*ModbusPanel, address, reason)) {
-            LogEvent(reason);
-            platform::prompts().showMessage(reason);
+            tell(*this, reason);
             return;
         }
         ModbusPanel->PingAddress = address;
@@ -263,29 +267,33 @@ void TFormMain::ConnectDevice()
             LogEvent(QStringLiteral("No answer to the ping on %1 within %2 ms: the port scan is ended.")
                          .arg(ModbusPanel->CommPort.CommAdapter)
                          .arg(limitMs));
-            endPing();
-            ScanState = 0;
-            PortList.clear();
-            setProgress(0, false);
-            showComportMessage(3);
-            if (AutoloadProfile && !TestPageEnabled)
-                OpenProfileDialog();
+            endScanWithoutAnswer();
             break;
         }
         platform::PumpWait(ConnectSleepMs);
     }
 }
 
+void TFormMain::abandonScan()
+{
+    endPing();
+    ScanState = 0;
+    PortList.clear();
+    setProgress(0, false);
+}
+
+void TFormMain::endScanWithoutAnswer()
+{
+    abandonScan();
+    showComportMessage(3);
+    if (AutoloadProfile && !TestPageEnabled)
+        OpenProfileDialog();
+}
+
 void TFormMain::ScanForDevice()
 {
     if (!ModbusPanel)
         return;
-    const auto abandon = [this] {
-        endPing();
-        ScanState = 0;
-        PortList.clear();
-        setProgress(0, false);
-    };
     try {
         DeviceIdentified = false;
         HardwareVariant = 1;
@@ -296,9 +304,8 @@ void TFormMain::ScanForDevice()
             SetupGraph(true);
             QString address, reason;
             if (!firstDeviceNodeAddress(*ModbusPanel, address, reason)) {
-                abandon();
-                LogEvent(reason);
-                platform::prompts().showMessage(reason);
+                abandonScan();
+                tell(*this, reason);
                 return;
             }
             ModbusPanel->PingAddress = address;
@@ -318,18 +325,17 @@ void TFormMain::ScanForDevice()
                 return;
             }
             if (PortList.isEmpty()) {
-                abandon();
+                abandonScan();
                 showComportMessage(2);
                 return;
             }
             int node = 0;
             if (!readNodeAddress(ModbusPanel->PingAddress, node)) {
-                abandon();
+                abandonScan();
                 const QString reason =
                     QStringLiteral("\"%1\" is no valid node address (1 to 247): no ping was started.")
                         .arg(ModbusPanel->PingAddress);
-                LogEvent(reason);
-                platform::prompts().showMessage(reason);
+                tell(*this, reason);
                 return;
             }
             PortIndex = 0;
@@ -376,10 +382,7 @@ void TFormMain::ScanForDevice()
                 startPing(PortList.at(0));
                 return;
             }
-            abandon();
-            showComportMessage(3);
-            if (AutoloadProfile && !TestPageEnabled)
-                OpenProfileDialog();
+            endScanWithoutAnswer();
             return;
         }
 
@@ -435,7 +438,7 @@ void TFormMain::ScanForDevice()
                 OpenProfileDialog();
         }
     } catch (const std::exception &e) {
-        abandon();
+        abandonScan();
         LogEvent(QStringLiteral("Port scan: ") + errorText(e));
     }
 }
@@ -482,8 +485,7 @@ void TFormMain::PingById()
             if (!readNodeAddress(answer, node)) {
                 const QString reason =
                     QStringLiteral("\"%1\" is no valid Modbus ID (1 to 247): no ping was started.").arg(answer);
-                LogEvent(reason);
-                platform::prompts().showMessage(reason);
+                tell(*this, reason);
                 return;
             }
             ModbusPanel->PingAddress = QString::number(node);
