@@ -40,6 +40,13 @@ void splitEntry(const QString &line, QString &key, QString &value)
     value = eq < 0 ? QString() : line.mid(eq + 1);
 }
 
+// Registers an answer of quantity stands for: the low byte, 0 meaning 256.
+int answerCount(int quantity)
+{
+    const int count = quantity % 256;
+    return count <= 0 ? count + 256 : count;
+}
+
 QString hex4(int value)
 {
     return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
@@ -557,7 +564,7 @@ void TModbusPanel::completeTransaction(int n)
         m_answerQty = ModbusControl->MemQty;
         int node = 0;
         m_answerPadded = !AppTools::ReadWhole(ModbusControl->NodeAddress, node) || node == CycleFinished;
-        const int count = m_answerQty % 256 <= 0 ? m_answerQty % 256 + 256 : m_answerQty % 256;
+        const int count = answerCount(m_answerQty);
         m_answer.resize(count);
         for (int i = 0; i < count; ++i)
             m_answer[i] = quint16(ModbusControl->AnswerRegister(i));
@@ -645,9 +652,7 @@ void TModbusPanel::PayloadTimerTick()
 
 void TModbusPanel::storePayload()
 {
-    int count = m_answerQty % 256;
-    if (count <= 0)
-        count += 256;
+    const int count = answerCount(m_answerQty);
     QString text;
     text.reserve(count * 4);
     for (int i = 0; i < count; ++i) {
