@@ -1,13 +1,13 @@
 #include "bootloadersim.h"
 
+#include "ptyport.h"
+
 #include <QElapsedTimer>
 #include <QStringList>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace sim {
@@ -25,15 +25,6 @@ constexpr quint16 ChecksumError = 0x0040;
 constexpr quint16 RecordDone = 0x0010;
 constexpr quint16 EepromUpdated = 0x0004;
 constexpr quint16 ResetPending = 0x8000;
-
-bool makeRaw(int fd)
-{
-    termios t{};
-    if (::tcgetattr(fd, &t) != 0)
-        return false;
-    ::cfmakeraw(&t);
-    return ::tcsetattr(fd, TCSANOW, &t) == 0;
-}
 
 int hexValue(char c)
 {
@@ -99,28 +90,19 @@ bool BootloaderSim::start(QString *error)
 {
     if (isRunning())
         return true;
-    int master = -1;
-    int slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        if (error)
-            *error = QStringLiteral("cannot open a pseudo-terminal");
+    QString path;
+    const int master = openPtyMaster(path, error);
+    if (master < 0)
         return false;
-    }
-    char name[256] = {};
-    const bool ok = ::ttyname_r(slave, name, sizeof name) == 0 && makeRaw(slave) && makeRaw(master) &&
-                    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK) == 0 &&
-                    ::fcntl(master, F_SETFD, FD_CLOEXEC) == 0 && ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) == 0;
-    // Only the master stays with us: the program's close of the port is then seen as a hang-up.
-    ::close(slave);
-    if (!ok) {
+    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         ::close(master);
         if (error)
-            *error = QStringLiteral("cannot set up the pseudo-terminal");
+            *error = QStringLiteral("cannot create the wake-up pipe");
         return false;
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_portPath = QString::fromLocal8Bit(name);
+        m_portPath = path;
     }
     m_master = master;
     m_stop = false;
@@ -348,25 +330,7 @@ void BootloaderSim::reply(quint16 seq, quint8 code, quint16 status, bool isData)
 
 void BootloaderSim::writeAll(const QByteArray &bytes)
 {
-    qint64 written = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (written < bytes.size() && !m_stop) {
-        const ssize_t n = ::write(m_master, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n > 0) {
-            written += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        // Nobody reads: give up rather than hang.
-        if (n < 0 && errno == EAGAIN && clock.elapsed() < 200) {
-            pollfd out = {m_master, POLLOUT, 0};
-            ::poll(&out, 1, 10);
-            continue;
-        }
-        return;
-    }
+    writeAllNonBlocking(m_master, bytes, 200, &m_stop);
 }
 
 BootloaderSim::Faults BootloaderSim::faults() const

@@ -1,13 +1,13 @@
 #include "simcontroller.h"
 
 #include "nodestate.h"
+#include "ptyport.h"
 #include "rtu.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,22 +19,6 @@ constexpr int MaxLogEntries = 100000;
 constexpr int MaxFrame = 256;
 // While no one holds the slave open the master reports a hang-up at once; look again this often.
 constexpr int ClosedSlavePollMs = 5;
-
-void setCloseOnExec(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFD);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-}
-
-bool makeRaw(int fd)
-{
-    termios t{};
-    if (::tcgetattr(fd, &t) != 0)
-        return false;
-    ::cfmakeraw(&t);
-    return ::tcsetattr(fd, TCSANOW, &t) == 0;
-}
 
 void closeFd(int &fd)
 {
@@ -139,23 +123,10 @@ bool SimController::start(QString *error)
             *error = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(::strerror(errno)));
         return false;
     };
-    int master = -1;
-    int slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-        return fail(QStringLiteral("cannot open a pseudo-terminal"));
-    setCloseOnExec(master);
-    setCloseOnExec(slave);
-    char name[256] = {};
-    const bool named = ::ttyname_r(slave, name, sizeof name) == 0;
-    const bool raw = makeRaw(slave) && makeRaw(master);
-    // Keep only the master: with no slave descriptor of ours, the program's close of the port is seen as a hang-up.
-    closeFd(slave);
-    if (!named || !raw || ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
-        const int saved = errno;
-        closeFd(master);
-        errno = saved;
-        return fail(QStringLiteral("cannot set up the pseudo-terminal"));
-    }
+    QString path;
+    int master = openPtyMaster(path, error);
+    if (master < 0)
+        return false;
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         const int saved = errno;
         closeFd(master);
@@ -164,7 +135,7 @@ bool SimController::start(QString *error)
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_portPath = QString::fromLocal8Bit(name);
+        m_portPath = path;
     }
     m_master = master;
     m_stop = false;
@@ -339,24 +310,7 @@ void SimController::processBuffer(QByteArray &buffer, bool gap, QByteArray &pend
 
 void SimController::writeAll(const QByteArray &bytes)
 {
-    qint64 written = 0;
-    const qint64 deadline = m_clock.elapsed() + 100;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(m_master, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n > 0) {
-            written += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        // A full queue that nobody reads: give up rather than hang the controller.
-        if (n < 0 && errno == EAGAIN && m_clock.elapsed() < deadline) {
-            pollfd out = {m_master, POLLOUT, 0};
-            ::poll(&out, 1, 10);
-            continue;
-        }
-        return;
-    }
+    writeAllNonBlocking(m_master, bytes, 100);
 }
 
 SimController::Outgoing SimController::handleFrame(const QByteArray &frame)

@@ -1,0 +1,83 @@
+#include "ptyport.h"
+
+#include <QElapsedTimer>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+bool makeRaw(int fd)
+{
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return false;
+    ::cfmakeraw(&t);
+    return ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+void setCloseOnExec(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
+} // namespace
+
+int openPtyMaster(QString &slavePath, QString *error)
+{
+    const auto fail = [error](const QString &what) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(::strerror(errno)));
+        return -1;
+    };
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return fail(QStringLiteral("cannot open a pseudo-terminal"));
+    setCloseOnExec(master);
+    setCloseOnExec(slave);
+    char name[256] = {};
+    const bool named = ::ttyname_r(slave, name, sizeof name) == 0;
+    const bool raw = makeRaw(slave) && makeRaw(master);
+    ::close(slave);
+    if (!named || !raw || ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
+        const int saved = errno;
+        ::close(master);
+        errno = saved;
+        return fail(QStringLiteral("cannot set up the pseudo-terminal"));
+    }
+    slavePath = QString::fromLocal8Bit(name);
+    return master;
+}
+
+void writeAllNonBlocking(int fd, const QByteArray &bytes, int giveUpMs, const std::atomic<bool> *stop)
+{
+    qint64 written = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (written < bytes.size() && !(stop && *stop)) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n > 0) {
+            written += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN && clock.elapsed() < giveUpMs) {
+            pollfd out = {fd, POLLOUT, 0};
+            ::poll(&out, 1, 10);
+            continue;
+        }
+        return;
+    }
+}
+
+} // namespace sim
