@@ -1,5 +1,9 @@
 #include "serialcomm.h"
 
+#include "textfile.h"
+
+#include <QElapsedTimer>
+
 namespace platform {
 
 SerialComm::SerialComm(QObject *parent) : QObject(parent)
@@ -70,23 +74,38 @@ bool SerialComm::isOpen() const
     return m_port.isOpen();
 }
 
-void SerialComm::writeText(const QString &text)
+int SerialComm::writeText(const QString &text)
 {
-    writeBytes(text.toLatin1());
+    return writeBytes(encodeText(text));
 }
 
-void SerialComm::writeBytes(const QByteArray &bytes)
+int SerialComm::writeBytes(const QByteArray &bytes)
 {
     if (!m_port.isOpen() || bytes.isEmpty())
-        return;
-    m_port.write(bytes);
+        return 0;
+    const qint64 written = m_port.write(bytes);
+    return written < 0 ? 0 : int(written);
+}
+
+bool SerialComm::waitWritten(int timeoutMs)
+{
+    if (!m_port.isOpen())
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    while (m_port.bytesToWrite() > 0) {
+        const int left = timeoutMs - int(clock.elapsed());
+        if (left <= 0 || !m_port.waitForBytesWritten(left))
+            break;
+    }
+    return m_port.bytesToWrite() == 0;
 }
 
 QString SerialComm::readAllText()
 {
     if (m_port.isOpen())
         m_buffer += m_port.readAll();
-    const QString text = QString::fromLatin1(m_buffer);
+    const QString text = decodeWindows1252(m_buffer);
     m_buffer.clear();
     return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A text serial port in the manner the loader expects of its port component: open and close with an error kind,
-// writes that do nothing on a closed port, a read of everything buffered, and events on the UI thread.
+// A text serial port in the manner the program expects of its port component: open and close with an error kind,
+// writes that say how many characters they wrote (none on a closed port), a read of everything buffered, and
+// events on the UI thread. Text goes over the wire in the Windows code page (Windows-1252).
 
 #include <QByteArray>
 #include <QObject>
@@ -40,8 +41,12 @@ public:
     OpenError errorKind() const { return m_errorKind; }
     QString errorString() const { return m_errorString; }
 
-    void writeText(const QString &text);
-    void writeBytes(const QByteArray &bytes);
+    // The number of characters handed to the port: all of them, or 0 when the port is closed or refused them.
+    int writeText(const QString &text);
+    int writeBytes(const QByteArray &bytes);
+    // Waits at most timeoutMs until what was written has left the port; true when nothing is left to send.
+    // A close right after a write needs it: closing drops what is still queued.
+    bool waitWritten(int timeoutMs);
     // Everything received and not yet read.
     QString readAllText();
     int bufferedCount() const;
