@@ -494,6 +494,14 @@ void TFormMain::PCTool1Click()
     // The PC-tool window replaces the main window here once it is part of the program.
 }
 
+void TFormMain::ShowGraphPage()
+{
+    if (TheTab->indexOf(TabGraph) >= 0)
+        return;
+    const platform::IniFile language(Splashscreen->CurrentInifilesPath.LanguageFile);
+    TheTab->insertTab(1, TabGraph, language.readString(QStringLiteral("HeadAppl"), QStringLiteral("TabGraph")));
+}
+
 void TFormMain::Setup1Click()
 {
     StopLog(TrafficButton);

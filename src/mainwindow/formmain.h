@@ -212,6 +212,8 @@ public:
     void Setup1Click();
     void Close1Click();
     void Changelanguage1Click();
+    // Puts the Graph page back at its place after a tool took it away; nothing when it is there.
+    void ShowGraphPage();
 
     // ---- connection and profile
     void InitTimerTimer();
@@ -334,6 +336,9 @@ public:
     void ConnectSetpointControls();
     // Forwards the tree's and grid's input; freed first when the window goes, before the controls it watches.
     QObject *SetpointFilter = nullptr;
+    // Empties the value entry's fields and hands it the listed row: the first step of every value entry (the
+    // setpoint grid, the PC-tool window, the commissioning tool). The caller then sets ValueText and SelectAll.
+    void PrepareValueEntry(const QString &Row);
     void OpenValueEntry();
 
 protected:

@@ -144,19 +144,6 @@ private:
     TFormMain &m_form;
 };
 
-void prepareValueEntry(TFormMain &form, const QString &row)
-{
-    form.ValueEntryRequest = TFormMain::TValueEntryRequest();
-    form.ValueEntryRequest.RecordText = row;
-    if (!InputDialog)
-        return;
-    for (QLineEdit *edit : {InputDialog->EId, InputDialog->EAdress, InputDialog->EValue}) {
-        if (edit)
-            edit->clear();
-    }
-    InputDialog->RecordText = row;
-}
-
 } // namespace
 
 void TFormMain::ConnectSetpointControls()
@@ -390,7 +377,7 @@ void TFormMain::SetpointGridKeyPress(QChar Key)
     const int r = SetpointGrid->currentRow();
     if (r < 1 || r > ListedRows.size())
         return;
-    prepareValueEntry(*this, ListedRows.at(r - 1));
+    PrepareValueEntry(ListedRows.at(r - 1));
     if (ValueTexts.isEmpty())
         return;
     if (Key == QLatin1Char(',') || Key == QLatin1Char('-') || Key == QLatin1Char('.') ||
@@ -412,13 +399,26 @@ void TFormMain::SetpointGridDblClick(int ARow)
         return;
     if (ARow < 1 || ARow > ListedRows.size())
         return;
-    prepareValueEntry(*this, ListedRows.at(ARow - 1));
+    PrepareValueEntry(ListedRows.at(ARow - 1));
     if (ValueTexts.isEmpty())
         return;
     ValueEntryRequest.ValueText = ValueTexts.value(ARow - 1);
     ValueEntryRequest.SelectAll = 1;
     if (CurrentModbusID != -1)
         OpenValueEntry();
+}
+
+void TFormMain::PrepareValueEntry(const QString &Row)
+{
+    ValueEntryRequest = TValueEntryRequest();
+    ValueEntryRequest.RecordText = Row;
+    if (!InputDialog)
+        return;
+    for (QLineEdit *edit : {InputDialog->EId, InputDialog->EAdress, InputDialog->EValue}) {
+        if (edit)
+            edit->clear();
+    }
+    InputDialog->RecordText = Row;
 }
 
 void TFormMain::OpenValueEntry()

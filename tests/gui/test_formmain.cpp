@@ -77,6 +77,14 @@ private slots:
         FormMain->WindowGraph1->trigger();
         QCOMPARE(FormMain->TheTab->currentWidget(), FormMain->TabGraph);
 
+        // A tool takes the Graph page away; putting it back restores its place and text, once.
+        FormMain->TheTab->removeTab(FormMain->TheTab->indexOf(FormMain->TabGraph));
+        FormMain->ShowGraphPage();
+        FormMain->ShowGraphPage();
+        QCOMPARE(FormMain->TheTab->count(), 2);
+        QCOMPARE(FormMain->TheTab->indexOf(FormMain->TabGraph), 1);
+        QCOMPARE(FormMain->TheTab->tabText(1), head("TabGraph"));
+
         for (const char *folder : {"Help", "log/userlog", "log/systemlog", "log/exported", "setpoint"})
             QVERIFY2(QFileInfo(root + QLatin1String(folder)).isDir(), folder);
         QVERIFY(script->failures().isEmpty());
