@@ -49,4 +49,19 @@ QString ResolveSerialPort(const QString &name, const QString &systemFile)
     return trimmed;
 }
 
+QString AdapterPortName(const QString &commAdapter)
+{
+    const QString trimmed = commAdapter.trimmed();
+    if (trimmed.startsWith(QLatin1Char('/')))
+        return trimmed;
+    QString digits;
+    for (const QChar c : trimmed) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    }
+    bool ok = false;
+    const int number = digits.toInt(&ok);
+    return ok && number > 0 ? QStringLiteral("COM%1").arg(number) : QString();
+}
+
 } // namespace platform

@@ -12,5 +12,8 @@ QStringList SerialPortNames(const QString &systemFile);
 // The device a port name opens: the [SerialPorts] value for the name (case-insensitive), a path as it is, or the
 // name itself for the serial library to resolve.
 QString ResolveSerialPort(const QString &name, const QString &systemFile);
+// The port name a CommAdapter setting stands for: "COM" + the number its digits make ("1", "COM01" and "COM 1" all
+// name COM1), or a device path as it is. Empty when it names no port (no digits, or 0).
+QString AdapterPortName(const QString &commAdapter);
 
 } // namespace platform

@@ -131,6 +131,34 @@ private slots:
         QVERIFY(SerialPortNames(dir.filePath(QStringLiteral("missing.inn"))).size() >= 0);
     }
 
+    void adapterSettingsNameTheirPortByDigits_data()
+    {
+        QTest::addColumn<QString>("adapter");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("number") << "1"
+                                << "COM1";
+        QTest::newRow("name") << "COM1"
+                              << "COM1";
+        QTest::newRow("leading zero") << "COM01"
+                                      << "COM1";
+        QTest::newRow("blank inside") << " COM 12 "
+                                      << "COM12";
+        QTest::newRow("device path") << "/dev/ttyUSB0"
+                                     << "/dev/ttyUSB0";
+        QTest::newRow("no digits") << "COM"
+                                   << "";
+        QTest::newRow("zero") << "0"
+                              << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void adapterSettingsNameTheirPortByDigits()
+    {
+        QFETCH(QString, adapter);
+        QFETCH(QString, port);
+        QCOMPARE(AdapterPortName(adapter), port);
+    }
+
     void programFolderEndsWithSeparator()
     {
         QTemporaryDir dir;
