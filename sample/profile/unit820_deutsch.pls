@@ -6,6 +6,8 @@
 ;   R1..R3 function 4  input registers 0..268   -> datalog fields 3..271   (field = 3 + register)
 ;   R4..R6 function 3  holding registers 0..368 -> datalog fields 272..640 (field = 272 + register)
 ;   W1     function 6  one holding register; the register comes from the write slot
+;   Every setpoint row stands in the section of R1 or R4 (a row names its datalog field); the
+;   sections the other requests name hold none, so the setpoint tree lists each group once.
 ;
 ; Fields the maintenance tool reads (In = input register n, Hn = holding register n;
 ; temperatures in hundredths of a degree, signed; simulator seed and behaviour):
@@ -42,11 +44,11 @@
 [Device LT 1]
 Enable=true
 R1=1;4;0;125;LT Messwerte;
-R2=1;4;125;125;LT Messwerte;
-R3=1;4;250;19;LT Messwerte;
+R2=1;4;125;125;LT Messwerte 2;
+R3=1;4;250;19;LT Messwerte 3;
 R4=1;3;0;125;LT Sollwerte;
-R5=1;3;125;125;LT Sollwerte;
-R6=1;3;250;119;LT Sollwerte;
+R5=1;3;125;125;LT Sollwerte 2;
+R6=1;3;250;119;LT Sollwerte 3;
 W1=1;6;0;1;LT Sollwerte;
 
 [LT Sollwerte]

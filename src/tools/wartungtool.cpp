@@ -75,15 +75,19 @@ QLabel *valueLabel(const char *name, const QString &text, QWidget *parent)
     label->setObjectName(QLatin1String(name));
     label->setAlignment(Qt::AlignCenter);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() + 3);
+    font.setPointSizeF(font.pointSizeF() + 2);
     font.setBold(true);
     label->setFont(font);
     return label;
 }
 
+// Captions a little smaller than the values, so the long sensor names fit their groups.
 QGroupBox *group(const QString &caption, QWidget *parent)
 {
     auto *box = new QGroupBox(caption, parent);
+    QFont font = box->font();
+    font.setPointSizeF(font.pointSizeF() - 1.5);
+    box->setFont(font);
     return box;
 }
 
@@ -103,7 +107,7 @@ QLabel *statusLabel(const char *name, const char *caption, QWidget *parent)
     label->setObjectName(QLatin1String(name));
     label->setAlignment(Qt::AlignCenter);
     label->setFrameShape(QFrame::Box);
-    label->setMinimumHeight(26);
+    label->setFixedHeight(30);
     label->setAutoFillBackground(true);
     return label;
 }
@@ -218,6 +222,7 @@ void TWartungtool::buildControls()
     FehlerResetBtn = button("FehlerResetBtn", "Fehler Reset", this);
     FehlerResetBtn->setEnabled(false);
     QGroupBox *message = group(QStringLiteral("Meldung"), this);
+    message->setMaximumHeight(70);
     auto *messageLayout = new QHBoxLayout(message);
     messageLayout->addWidget(MeldungLbl, 1);
     messageLayout->addWidget(FehlerResetBtn);
@@ -234,11 +239,13 @@ void TWartungtool::buildControls()
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, FinishedStepsMax);
     ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
 
     auto *left = new QVBoxLayout;
     left->addLayout(values);
     left->addLayout(states);
     left->addWidget(message);
+    left->addStretch(1);
     left->addLayout(buttons);
     left->addWidget(ProgressBar1);
 
