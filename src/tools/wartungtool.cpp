@@ -270,6 +270,7 @@ void TWartungtool::buildControls()
         *label = new QLabel(idGroup);
         (*label)->setObjectName(QLatin1String(decodedNames[position]));
         (*label)->setMinimumHeight(18);
+        (*label)->setFont(font()); // the readable size, not the group's caption size
         idLayout->addWidget(labelGroup(QLatin1String(caption), *label, idGroup), 1 + position / 2, position % 2);
         ++position;
     }
