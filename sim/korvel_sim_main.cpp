@@ -1,5 +1,6 @@
 // korvel-sim: the simulated controller on a pseudo-terminal, for the demo and for trying the program by hand.
 
+#include "qzvmodel.h"
 #include "simcontroller.h"
 #include "simmain.h"
 #include "unit600model.h"
@@ -26,6 +27,37 @@ bool toNumber(const QString &text, int low, int high, int &out)
     bool ok = false;
     out = text.toInt(&ok, 0);
     return ok && out >= low && out <= high;
+}
+
+// The units --model knows: how each seeds a node and what drives it.
+struct Model
+{
+    const char *name;
+    void (*seed)(sim::SimController &, int);
+    std::shared_ptr<sim::LiveModel> (*make)();
+};
+const Model Models[] = {
+    {"unit600", &sim::Unit600Model::seed,
+     []() -> std::shared_ptr<sim::LiveModel> { return std::make_shared<sim::Unit600Model>(); }},
+    {"qzv", &sim::QzvModel::seed,
+     []() -> std::shared_ptr<sim::LiveModel> { return std::make_shared<sim::QzvModel>(); }},
+};
+
+const Model *findModel(const QString &name)
+{
+    for (const Model &m : Models) {
+        if (name == QLatin1String(m.name))
+            return &m;
+    }
+    return nullptr;
+}
+
+QString modelNames()
+{
+    QStringList names;
+    for (const Model &m : Models)
+        names << QLatin1String(m.name);
+    return names.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -67,7 +99,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption tickOption(
         QStringLiteral("tick"), QStringLiteral("Live update interval in ms (default 1000)."), QStringLiteral("ms"));
     const QCommandLineOption modelOption(QStringLiteral("model"),
-                                         QStringLiteral("Seed and drive the nodes as this unit: unit600."),
+                                         QStringLiteral("Seed and drive the nodes as this unit: %1.").arg(modelNames()),
                                          QStringLiteral("name"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print every transaction on stderr."));
@@ -86,9 +118,10 @@ int main(int argc, char *argv[])
     int tick = 1000;
     if (parser.isSet(tickOption) && !toNumber(parser.value(tickOption), 10, 600000, tick))
         return fail(QStringLiteral("--tick wants 10..600000 ms, got \"%1\"").arg(parser.value(tickOption)));
-    const QString model = parser.value(modelOption);
-    if (!model.isEmpty() && model != QLatin1String("unit600"))
-        return fail(QStringLiteral("unknown --model \"%1\" (known: unit600)").arg(model));
+    const QString modelName = parser.value(modelOption);
+    const Model *model = modelName.isEmpty() ? nullptr : findModel(modelName);
+    if (!modelName.isEmpty() && !model)
+        return fail(QStringLiteral("unknown --model \"%1\" (known: %2)").arg(modelName, modelNames()));
 
     sim::SimController controller{quint16(unlock), quint32(seed)};
     if (parser.isSet(idOption)) {
@@ -118,10 +151,10 @@ int main(int argc, char *argv[])
     for (int node : nodes)
         controller.addNode(node);
 
-    if (!model.isEmpty()) {
+    if (model) {
         for (int node : controller.nodes()) {
-            sim::Unit600Model::seed(controller, node);
-            controller.setLiveModel(node, std::make_shared<sim::Unit600Model>());
+            model->seed(controller, node);
+            controller.setLiveModel(node, model->make());
         }
     }
     if (parser.isSet(registersOption)) {

@@ -8,6 +8,7 @@
 #include "languagedialog.h"
 #include "loadsetpoints.h"
 #include "splashscreen.h"
+#include "tools/betriebnametool.h"
 #include "tools/testform.h"
 
 TSplashscreen *Splashscreen = nullptr;
@@ -36,7 +37,7 @@ void CreateFirstWindowGroup()
     datetimeform = new Tdatetimeform();
     // TWartungPopupForm, TBetriebsStundenForm, TServiceberichtForm
     InfoDialogForm = new TInfoDialogForm();
-    // TBetriebnametool
+    Betriebnametool = new TBetriebnametool();
     TestForm = new TTestForm();
     // TWartungtool, TPIViewForm
 }
@@ -64,6 +65,7 @@ void FreeWindows()
     freeWindow(LoadSetpoints);
     freeWindow(InputDialog);
     freeWindow(TestForm);
+    freeWindow(Betriebnametool);
     freeWindow(InfoDialogForm);
     freeWindow(datetimeform);
     freeWindow(FormClosedialog);
