@@ -28,7 +28,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TBetriebnametool *Betriebnametool = nullptr;
 const QString TBetriebnametool::DeviceName = QStringLiteral("Device QZV");
 
 namespace {

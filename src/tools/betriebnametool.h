@@ -133,5 +133,3 @@ private:
     bool m_actionRunning = false;
     bool m_actionEnded = false;
 };
-
-extern TBetriebnametool *Betriebnametool;
