@@ -4,6 +4,7 @@
 #include "simcontroller.h"
 #include "simmain.h"
 #include "unit600model.h"
+#include "unit820model.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,37 +28,6 @@ bool toNumber(const QString &text, int low, int high, int &out)
     bool ok = false;
     out = text.toInt(&ok, 0);
     return ok && out >= low && out <= high;
-}
-
-// The units --model knows: how each seeds a node and what drives it.
-struct Model
-{
-    const char *name;
-    void (*seed)(sim::SimController &, int);
-    std::shared_ptr<sim::LiveModel> (*make)();
-};
-const Model Models[] = {
-    {"unit600", &sim::Unit600Model::seed,
-     []() -> std::shared_ptr<sim::LiveModel> { return std::make_shared<sim::Unit600Model>(); }},
-    {"qzv", &sim::QzvModel::seed,
-     []() -> std::shared_ptr<sim::LiveModel> { return std::make_shared<sim::QzvModel>(); }},
-};
-
-const Model *findModel(const QString &name)
-{
-    for (const Model &m : Models) {
-        if (name == QLatin1String(m.name))
-            return &m;
-    }
-    return nullptr;
-}
-
-QString modelNames()
-{
-    QStringList names;
-    for (const Model &m : Models)
-        names << QLatin1String(m.name);
-    return names.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -99,12 +69,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption tickOption(
         QStringLiteral("tick"), QStringLiteral("Live update interval in ms (default 1000)."), QStringLiteral("ms"));
     const QCommandLineOption modelOption(QStringLiteral("model"),
-                                         QStringLiteral("Seed and drive the nodes as this unit: %1.").arg(modelNames()),
+                                         QStringLiteral("Seed and drive the nodes as this unit: unit600, unit820 "
+                                                        "(the maintenance demo unit) or qzv (the commissioning "
+                                                        "unit)."),
                                          QStringLiteral("name"));
+    const QCommandLineOption dipsOption(QStringLiteral("sensor-dips"),
+                                        QStringLiteral("unit820: every 30 s the sensors the maintenance checklist "
+                                                       "tests dip by 6 K for 8 s."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print every transaction on stderr."));
     parser.addOptions({profileOption, registersOption, nodeOption, linkOption, idOption, unlockOption, seedOption,
-                       liveOption, tickOption, modelOption, verboseOption});
+                       liveOption, tickOption, modelOption, dipsOption, verboseOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
@@ -118,10 +93,10 @@ int main(int argc, char *argv[])
     int tick = 1000;
     if (parser.isSet(tickOption) && !toNumber(parser.value(tickOption), 10, 600000, tick))
         return fail(QStringLiteral("--tick wants 10..600000 ms, got \"%1\"").arg(parser.value(tickOption)));
-    const QString modelName = parser.value(modelOption);
-    const Model *model = modelName.isEmpty() ? nullptr : findModel(modelName);
-    if (!modelName.isEmpty() && !model)
-        return fail(QStringLiteral("unknown --model \"%1\" (known: %2)").arg(modelName, modelNames()));
+    const QString model = parser.value(modelOption);
+    const QStringList models = {QStringLiteral("unit600"), QStringLiteral("unit820"), QStringLiteral("qzv")};
+    if (!model.isEmpty() && !models.contains(model))
+        return fail(QStringLiteral("unknown --model \"%1\" (known: %2)").arg(model, models.join(QStringLiteral(", "))));
 
     sim::SimController controller{quint16(unlock), quint32(seed)};
     if (parser.isSet(idOption)) {
@@ -151,10 +126,18 @@ int main(int argc, char *argv[])
     for (int node : nodes)
         controller.addNode(node);
 
-    if (model) {
-        for (int node : controller.nodes()) {
-            model->seed(controller, node);
-            controller.setLiveModel(node, model->make());
+    for (int node : model.isEmpty() ? QList<int>() : controller.nodes()) {
+        if (model == QLatin1String("unit820")) {
+            sim::Unit820Model::seed(controller, node);
+            auto unit = std::make_shared<sim::Unit820Model>();
+            unit->setPeriodicDips(parser.isSet(dipsOption));
+            controller.setLiveModel(node, unit);
+        } else if (model == QLatin1String("qzv")) {
+            sim::QzvModel::seed(controller, node);
+            controller.setLiveModel(node, std::make_shared<sim::QzvModel>());
+        } else {
+            sim::Unit600Model::seed(controller, node);
+            controller.setLiveModel(node, std::make_shared<sim::Unit600Model>());
         }
     }
     if (parser.isSet(registersOption)) {

@@ -88,6 +88,7 @@ QStringList QzvModel::roomNames()
 
 void QzvModel::seed(SimController &controller, int node)
 {
+    controller.setIdentification(node, SimController::parseIdentification(QLatin1String(Identification)));
     for (const auto &[reg, value] : holdingSeed())
         controller.setHolding(node, reg, value);
     // Two characters a register, the first in the high byte; the controller's code page is Windows-1252, which

@@ -15,6 +15,8 @@ class SimController;
 class QzvModel : public LiveModel
 {
 public:
+    // Family 4, model 610; the sample system file maps "610_1" onto the profile base "qzv".
+    static constexpr char Identification[] = "0000000401070262";
     // Input registers of the live values (the profile's [RaumStrukturNum] and [SensorStrukturNum] name their fields).
     static constexpr int Room20Temperature = 7; // room r (1..19) at RoomTemperature + 3 x (r - 1)
     static constexpr int RoomTemperature = 10;

@@ -15,6 +15,7 @@
 #include "splashscreen.h"
 #include "tools/betriebnametool.h"
 #include "tools/testform.h"
+#include "tools/wartungtool.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -370,7 +371,8 @@ void TFormMain::BuildDatalogLine()
     // ... the production test (TTestForm.DatalogLines) takes the line here once it is part of the program.
     if (commissioning)
         Betriebnametool->DatalogLines.append(line);
-    // ... the maintenance tool (TWartungtool.DatalogLines) takes the line here once it is part of the program.
+    if (Wartungtool && Wartungtool->Running)
+        runReceiver(*this, QStringLiteral("maintenance tool"), [&] { Wartungtool->AddDatalogLine(line); });
     runReceiver(*this, QStringLiteral("write lock"), [&] { CheckWritingForbidden(line); });
 
     HeldDatalog.AppendLine(now.date(), now.time(), values);
