@@ -317,8 +317,6 @@ void TBetriebnametool::countdown(const QString &Info, int Seconds)
 
 bool TBetriebnametool::waitForFirstLine()
 {
-    if (!HasDatalogLine())
-        countdown(File.Misch.ProgressDialogWartenLn2, StartCountdown);
     for (int step = 0; step < FirstLineWaitSteps && !HasDatalogLine() && actionGoesOn(); ++step)
         platform::PumpWait(100);
     if (!actionGoesOn())
@@ -338,12 +336,19 @@ void TBetriebnametool::waitForCycles(int Count)
         platform::PumpWait(100);
 }
 
-void TBetriebnametool::startRun()
+bool TBetriebnametool::startLogging(int Seconds)
 {
     if (!FormMain)
-        return;
+        return false;
     FormMain->StartLog(FormMain->TrafficButton, false, true);
-    if (!waitForFirstLine())
+    if (!HasDatalogLine())
+        countdown(File.Misch.ProgressDialogWartenLn2, Seconds);
+    return actionGoesOn();
+}
+
+void TBetriebnametool::startRun()
+{
+    if (!startLogging(StartCountdown) || !waitForFirstLine())
         return;
     ReadRoomNames();
     UpdateValues->setEnabled(true);
@@ -360,12 +365,7 @@ void TBetriebnametool::but_startINBTClick()
 void TBetriebnametool::but_ResetHourCountersClick()
 {
     runAction([this] {
-        if (!FormMain)
-            return;
-        FormMain->StartLog(FormMain->TrafficButton, false, true);
-        if (!HasDatalogLine())
-            countdown(File.Misch.ProgressDialogWartenLn2, Countdown);
-        if (!actionGoesOn())
+        if (!startLogging(Countdown))
             return;
         if (!HasDatalogLine()) {
             message(QStringLiteral("No datalog line came from the controller: the operating-hour counters are not "
@@ -406,12 +406,7 @@ void TBetriebnametool::saveDeviceSetpoints()
 void TBetriebnametool::but_savesetpointsClick()
 {
     runAction([this] {
-        if (!FormMain)
-            return;
-        FormMain->StartLog(FormMain->TrafficButton, false, true);
-        if (!HasDatalogLine())
-            countdown(File.Misch.ProgressDialogWartenLn2, Countdown);
-        if (actionGoesOn())
+        if (startLogging(Countdown))
             saveDeviceSetpoints();
     });
 }

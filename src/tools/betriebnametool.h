@@ -119,6 +119,8 @@ private:
     void nextPage();
     void startRun();
     void finishRun();
+    // Starts logging with a new datalog; without a line yet, a countdown of Seconds. False when the action ended.
+    bool startLogging(int Seconds);
     bool waitForFirstLine();
     // Until Count more datalog lines came, at most 10 s.
     void waitForCycles(int Count);

@@ -101,32 +101,32 @@ QStringList RowTexts(const QStringList &lines)
     return rows;
 }
 
-QString KeyValue(const QStringList &lines, const QString &key)
+namespace {
+// The first line whose key is key (without case); -1 when there is none or key is empty.
+qsizetype lineOfKey(const QStringList &lines, const QString &key)
 {
     const QString wanted = key.trimmed();
-    if (wanted.isEmpty())
-        return QString();
-    for (const QString &line : lines) {
-        if (AppTools::LineKey(line).compare(wanted, Qt::CaseInsensitive) == 0)
-            return AppTools::LineValue(line).trimmed();
+    for (qsizetype i = 0; !wanted.isEmpty() && i < lines.size(); ++i) {
+        if (AppTools::LineKey(lines.at(i)).compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
     }
-    return QString();
+    return -1;
+}
+} // namespace
+
+QString KeyValue(const QStringList &lines, const QString &key)
+{
+    const qsizetype i = lineOfKey(lines, key);
+    return i < 0 ? QString() : AppTools::LineValue(lines.at(i)).trimmed();
 }
 
 int RegisterAddress(const QStringList &rows, const QString &rowKey)
 {
-    const QString wanted = rowKey.trimmed();
-    if (wanted.isEmpty())
+    const qsizetype i = lineOfKey(rows, rowKey);
+    int reg = 0;
+    if (i < 0 || !AppTools::ReadWhole(AppTools::GetRecordField(AppTools::LineValue(rows.at(i)), RegisterField), reg))
         return NoRegister;
-    for (const QString &line : rows) {
-        if (AppTools::LineKey(line).compare(wanted, Qt::CaseInsensitive) != 0)
-            continue;
-        int reg = 0;
-        return AppTools::ReadWhole(AppTools::GetRecordField(AppTools::LineValue(line), RegisterField), reg)
-                   ? reg
-                   : NoRegister;
-    }
-    return NoRegister;
+    return reg;
 }
 
 QString RegisterRowKey(const QStringList &madrNumber, const QString &registerName)
