@@ -101,6 +101,7 @@ void TModbusPanel::LoadProfile()
     BuildWriteList();
     CreateDeviceGrids();
     PollIndex = 0;
+    newCycle();
     WriteIndex = 0;
     if (failure)
         std::rethrow_exception(failure);
@@ -227,12 +228,14 @@ void TModbusPanel::ClearPollList()
 {
     PollList.clear();
     PollIndex = 0;
+    newCycle();
 }
 
 void TModbusPanel::AddPollRequest(const QString &Record)
 {
     PollList << Record;
     PollIndex = 0;
+    newCycle();
 }
 
 int TModbusPanel::DeviceIndexByName(const QString &Name) const
@@ -387,6 +390,7 @@ void TModbusPanel::pollTick()
         const int p = PollIndex;
         if (p == CycleFinished && n > 0) {
             PollIndex = 0;
+            newCycle();
         } else if (p >= 0 && p < n - 1) {
             PollIndex = p + 1;
         } else if (n > 0 && p == n - 1) {
@@ -425,6 +429,8 @@ void TModbusPanel::startRequest(Kind kind, const QString &record, const Request 
             failSlotWrite(reason);
         } else {
             AddDebugLine(reason);
+            if (kind == Kind::Poll)
+                failRead(request.device, record, platform::ModbusControl::ResultRefused);
             ArmPollTimer();
         }
         return;
@@ -607,9 +613,12 @@ void TModbusPanel::completeTransaction(int n)
     PayloadTimer->setInterval(m_function == 6 ? AfterWriteInterval : PayloadInterval);
     PollTimer->setInterval(m_function == 6 ? AfterWriteInterval : delayBetweenMs());
     if (n != 0) {
-        // The failed request keeps its last answer and the cycle goes on with the next one.
+        // The cycle goes on with the next request, so the other devices and the recovery keep working; this one
+        // has no answer in this cycle.
         if (n == platform::ModbusControl::ResultPortError)
             setStatusText(Labels.LabelPortNoComm);
+        if (m_kind == Kind::Poll)
+            failRead(CurrentDevice, m_record, n);
         chargeFailure(n);
         ArmPollTimer();
     } else {
@@ -682,13 +691,23 @@ void TModbusPanel::storePayload()
         int position = device->ReadPosition(m_record);
         if (position < 0)
             position = CurrentSlot;
-        if (!device->StoreAnswer(position, text))
+        if (!device->StoreAnswer(position, text, CycleNumber))
             AddDebugLine(QStringLiteral("Answer not stored, slot -> %1").arg(CurrentSlot));
     }
     AddDebugLine(QStringLiteral("listnum -> %1").arg(CurrentSlot));
     for (const QString &line : std::as_const(device->Results))
         AddDebugLine(line);
     device->ErrorCount = 0;
+}
+
+void TModbusPanel::failRead(const QString &Device, const QString &Record, int Result)
+{
+    const int d = DeviceIndexByName(Device);
+    if (d >= Devices.Count())
+        return;
+    TMDevice *device = Devices.GetItem(d);
+    const int position = device->ReadPosition(Record);
+    device->MarkStale(position < 0 ? CurrentSlot : position, Result);
 }
 
 void TModbusPanel::flushPendingPayload()

@@ -60,6 +60,7 @@ public:
     QString ProfileFile;
     QString LanguageFile;
     int PollIndex = 0; // position of the last polled request; 9999 = cycle finished
+    int CycleNumber = 0; // the cycle under way; a device is complete in it when every read answered in it
     QStringList PollList;
     QStringList WriteList;
     QString CurrentDevice;
@@ -221,6 +222,10 @@ private:
     void failPing(const QString &reason);
     void storePayload();
     void flushPendingPayload();
+    // An answer counts only in the cycle that received it. A new number begins with every cycle, at every reset
+    // of the poll position and when the port closes (a cycle resumed later would mix in answers of another time).
+    void newCycle() { ++CycleNumber; }
+    void failRead(const QString &Device, const QString &Record, int Result);
     void chargeFailure(int n);
     void applyMemoLimit();
     void setStatusText(const QString &text);

@@ -150,6 +150,7 @@ void TModbusPanel::ClosePort()
 
     ModbusControl->setEnabled(false);
     ModbusControl->ReleasePort();
+    newCycle();
     setStatusText(Labels.LabelPortClosed);
     StatusLed->setActive(false);
     StopRequested = 0;

@@ -122,6 +122,11 @@ public:
         QString LastPartialFile;
         // Receiver failures already in the event log; one that works again is taken off.
         QStringList ReportedFailures;
+        // ModbusData holds an answer of every polled device from one cycle (or there is no device to poll); a
+        // line is built only then.
+        bool SnapshotComplete = true;
+        // Devices named in the event log as not answering; each is named again once it is back.
+        QStringList SilentDevices;
         // The trailer of the held lines, taken with the first of them: a profile load replaces the link's requests
         // before the lines of the old profile are kept.
         QString HeldTrailer;

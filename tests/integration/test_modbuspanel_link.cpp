@@ -140,7 +140,7 @@ void TestModbusPanelLink::fullCycle()
     QCOMPARE(device->Name, linkrig::Device);
     QCOMPARE(device->ReadAnswer(0), rig.holdingText());
     QCOMPARE(device->ReadAnswer(1), rig.inputText());
-    QVERIFY(device->HasAllReadAnswers());
+    QVERIFY(device->HasAllReadAnswers(rig.panel->CycleNumber));
     QCOMPARE(device->ReadAnswersText(), rig.holdingText() + rig.inputText());
     QCOMPARE(device->ErrorCount, 0);
     QCOMPARE(rig.panel->LastResult, 0);
