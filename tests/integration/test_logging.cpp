@@ -10,6 +10,7 @@
 #include "simcontroller.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -263,6 +264,41 @@ private slots:
                                                                     QLatin1Char(';') + values + QStringLiteral("0;"));
         }
         QVERIFY(rows.at(held).startsWith(";[HeaderStart]"));
+    }
+
+    // The port goes away under a running log (adapter pulled, peer restarted) and comes back as another device
+    // behind the same name: the link opens it again by itself and the lines go on, without a new start.
+    void portThatGoesAndComesBack()
+    {
+        SimController controller;
+        QVERIFY(startController(controller));
+        LogRig rig(controller);
+        TFormMain *form = rig.open(oneDevice());
+        QVERIFY(form);
+        const QString link = rig.root + QStringLiteral("ttyCOM1");
+        QVERIFY(QFile::link(controller.portPath(), link));
+        QVERIFY(rig.set("SerialPorts", "COM1", link));
+        controller.setHolding(1, 0, 1);
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(rig.waitLines(2));
+
+        controller.stop();
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return rig.eventLog().contains(QStringLiteral("Device Unit 1 does not answer (result 1280)")); },
+            WaitMs));
+        // Long enough for several tries to open a port that is not there.
+        const int silent = int(rig.lines.size());
+        QTest::qWait(platform::scaledMs(5000));
+        QCOMPARE(int(rig.lines.size()), silent);
+
+        controller.setHolding(1, 0, 5);
+        QVERIFY(startController(controller));
+        QVERIFY(QFile::link(controller.portPath(), link));
+        QVERIFY(QTest::qWaitFor([&] { return rig.lines.last().endsWith(QLatin1String(";5;0;0;")); }, WaitMs));
+        QVERIFY(form->Logging);
+        QVERIFY(rig.eventLog().contains(QStringLiteral("Device Unit 1 answers again")));
+        QVERIFY(rig.stop(form));
     }
 
     // A setpoint changed from the grid reaches the controller and comes back in the grid on the next cycle.

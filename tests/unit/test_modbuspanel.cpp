@@ -790,15 +790,25 @@ void TestModbusPanel::openPort_data()
     QTest::addColumn<QString>("timeout");
     QTest::addColumn<bool>("fails");
     QTest::addColumn<int>("opened"); // adapter number, 0 = nothing opened
+    QTest::addColumn<QString>("port"); // the port name the control opens
 
     QTest::newRow("COM3") << "COM3"
-                          << "500" << false << 3;
+                          << "500" << false << 3 << "COM3";
+    // Every form is the port its digits make.
+    QTest::newRow("digits alone") << "1"
+                                  << "500" << false << 1 << "COM1";
+    QTest::newRow("leading zero") << "COM01"
+                                  << "500" << false << 1 << "COM1";
+    QTest::newRow("blank inside") << "COM 1"
+                                  << "500" << false << 1 << "COM1";
+    QTest::newRow("device path") << "/dev/ttyUSB0"
+                                 << "500" << false << 0 << "/dev/ttyUSB0";
     QTest::newRow("COM0 opens nothing") << "COM0"
-                                        << "x" << false << 0;
+                                        << "x" << false << 0 << "";
     QTest::newRow("no digits") << ""
-                               << "500" << true << 0;
+                               << "500" << true << 0 << "";
     QTest::newRow("time-out not a number") << "COM3"
-                                           << "5s" << true << 0;
+                                           << "5s" << true << 0 << "";
 }
 
 void TestModbusPanel::openPort()
@@ -807,6 +817,7 @@ void TestModbusPanel::openPort()
     QFETCH(QString, timeout);
     QFETCH(bool, fails);
     QFETCH(int, opened);
+    QFETCH(QString, port);
     PanelRig rig(ThreeReads,
                  QStringLiteral("CommAdapter=%1\nTimeOuttrans=%2\nCommsettings=9600,E,8,1").arg(adapter, timeout));
     rig.panel->ReadSettings();
@@ -817,14 +828,14 @@ void TestModbusPanel::openPort()
         thrown = true;
     }
     QCOMPARE(thrown, fails);
-    QCOMPARE(rig.control->isOpen(), opened != 0);
-    if (opened == 0) {
+    QCOMPARE(rig.control->isOpen(), !port.isEmpty());
+    if (port.isEmpty()) {
         QVERIFY(rig.control->enabledCalls.isEmpty());
         QVERIFY(rig.status().isEmpty());
         return;
     }
     QCOMPARE(rig.control->Adapter, opened);
-    QCOMPARE(rig.control->AdapterName, adapter);
+    QCOMPARE(rig.control->AdapterName, port);
     QCOMPARE(rig.control->SystemFile, rig.systemFile);
     QCOMPARE(rig.control->CommSettings, QStringLiteral("9600,E,8,1"));
     QCOMPARE(rig.control->TimeoutTrans, timeout.toInt());
