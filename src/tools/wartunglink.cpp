@@ -67,6 +67,9 @@ bool SlotWrite(int Register, int Value)
     case TModbusPanel::TSlotWriteOutcome::NotCompleted:
         FormMain->LogEvent(what + QStringLiteral("not written: the link did not send it in time"));
         return false;
+    case TModbusPanel::TSlotWriteOutcome::Busy:
+        FormMain->LogEvent(what + QStringLiteral("not written: another write is under way"));
+        return false;
     default:
         FormMain->LogEvent(what + QStringLiteral("failed, result %1").arg(link.LastWrite.Result));
         return false;
