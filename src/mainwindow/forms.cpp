@@ -3,10 +3,13 @@
 #include "closedialog.h"
 #include "datetimeform.h"
 #include "formmain.h"
+#include "hamegwattform.h"
 #include "infodialog.h"
 #include "inputdialog.h"
 #include "languagedialog.h"
 #include "loadsetpoints.h"
+#include "metrahitwattmeter.h"
+#include "setupdialog.h"
 #include "splashscreen.h"
 #include "tools/testform.h"
 
@@ -45,7 +48,8 @@ void CreateSecondWindowGroup()
 {
     // TInputDialog, TSetupForm, THamegWattform, TLoadSetpoints: added here, in this order, as they are built.
     InputDialog = new TInputDialog();
-    // TSetupForm, THamegWattform
+    SetupForm = new TSetupForm();
+    HamegWattform = new THamegWattform();
     LoadSetpoints = new TLoadSetpoints();
 }
 
@@ -62,6 +66,8 @@ QWidget *ApplicationMainWindow()
 void FreeWindows()
 {
     freeWindow(LoadSetpoints);
+    freeWindow(HamegWattform);
+    freeWindow(SetupForm);
     freeWindow(InputDialog);
     freeWindow(TestForm);
     freeWindow(InfoDialogForm);
@@ -70,4 +76,5 @@ void FreeWindows()
     freeWindow(languagedialog);
     freeWindow(FormMain);
     freeWindow(Splashscreen);
+    freeWindow(MetrahitWattmeter);
 }

@@ -26,5 +26,5 @@ void CreateSecondWindowGroup();
 QString CurrentDataRoot();
 // The application's main window; null while the program has none.
 QWidget *ApplicationMainWindow();
-// Frees every window, the start-up window last.
+// Frees every window, the start-up window last, then the Metrahit meter.
 void FreeWindows();
