@@ -242,6 +242,8 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
                  today);
         // The snapshot of a cycle before this start would give the first line values of another time.
         UpdateTimerCallBackEvents.ModbusData.clear();
+        // So would the meter's last reading before the stop: the meter block comes back with its first new one.
+        UpdateTimerCallBackEvents.WattmeterData.clear();
         Logging = true;
         Updatetimer->setEnabled(true);
         LogStartDate = today;

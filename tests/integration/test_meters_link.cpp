@@ -236,6 +236,15 @@ private slots:
         QVERIFY(!MetrahitWattmeter->Port->isOpen());
         QCOMPARE(MetrahitWattmeter->StatusLabel->text(), QStringLiteral("Metrahit: Stop RX OK"));
         QTRY_VERIFY_WITH_TIMEOUT(!meter->portOpen(), WaitMs);
+
+        // The reading before the stop is not carried into the next run: no line of it is the meter block alone.
+        lines.clear();
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(form->UpdateTimerCallBackEvents.WattmeterData.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return withReading() >= 2; }, WaitMs));
+        form->StopLog(form->TrafficButton);
+        for (const QString &line : std::as_const(lines))
+            QVERIFY2(line.split(QLatin1Char(';')).size() > 7, qPrintable(line));
     }
 
     void hamegSetUpStartReadingsAndStop()
