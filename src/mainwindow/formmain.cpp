@@ -16,6 +16,7 @@
 #include "setupdialog.h"
 #include "splashscreen.h"
 #include "startup.h"
+#include "tools/wartungtool.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -488,7 +489,11 @@ void TFormMain::Inbreibnametool1Click()
 void TFormMain::WartungTool1Click()
 {
     TheTab->setCurrentWidget(TabGraph);
-    // The maintenance tool is shown here once it is part of the program.
+    if (Wartungtool) {
+        Wartungtool->show();
+        Wartungtool->raise();
+        Wartungtool->activateWindow();
+    }
 }
 
 void TFormMain::PCTool1Click()
