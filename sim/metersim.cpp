@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -70,50 +69,22 @@ QByteArray MeterSim::hamegReading(const QVector<double> &values)
 
 bool MeterSim::start(QString *error)
 {
-    if (isRunning())
-        return true;
-    QString path;
-    const int master = openPtyMaster(path, error);
-    if (master < 0)
-        return false;
-    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        ::close(master);
-        if (error)
-            *error = QStringLiteral("cannot create the wake-up pipe");
-        return false;
-    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_portPath = path;
-        m_clock.start();
+        if (!m_pty.isRunning())
+            m_clock.start();
     }
-    m_master = master;
-    m_stop = false;
-    m_thread = std::thread(&MeterSim::run, this);
-    return true;
+    return m_pty.start([this] { run(); }, error);
 }
 
 void MeterSim::stop()
 {
-    if (!m_thread.joinable())
-        return;
-    m_stop = true;
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &c, 1);
-    m_thread.join();
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
-    m_wake[0] = m_wake[1] = -1;
-    ::close(m_master);
-    m_master = -1;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_portPath.clear();
+    m_pty.stop();
 }
 
 QString MeterSim::portPath() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_portPath;
+    return m_pty.portPath();
 }
 
 void MeterSim::logEvent(const QString &text)
@@ -127,7 +98,7 @@ void MeterSim::run()
     QByteArray buffer;
     char chunk[512];
     qint64 nextReading = -1;
-    while (!m_stop) {
+    while (!m_pty.stopping()) {
         int timeout = 20;
         bool readingDue = false;
         {
@@ -148,15 +119,15 @@ void MeterSim::run()
             nextReading = m_clock.elapsed() + m_intervalMs;
             continue;
         }
-        pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {m_master, POLLIN, 0}};
+        pollfd fds[2] = {{m_pty.wakeFd(), POLLIN, 0}, {m_pty.master(), POLLIN, 0}};
         if (::poll(fds, 2, timeout) < 0 && errno != EINTR)
             break;
-        if (m_stop)
+        if (m_pty.stopping())
             break;
         // What came before a close is still read: the program's last command precedes its close.
         QByteArray received;
         for (;;) {
-            const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+            const ssize_t n = ::read(m_pty.master(), chunk, sizeof chunk);
             if (n <= 0)
                 break;
             received.append(chunk, int(n));
@@ -286,9 +257,9 @@ void MeterSim::writeWhileOpen(const QByteArray &bytes)
 {
     // A pseudo-terminal keeps what is written while nobody holds it and hands it to the next opener; a closed
     // serial line loses it.
-    if (hungUp(m_master))
+    if (hungUp(m_pty.master()))
         return;
-    writeAllNonBlocking(m_master, bytes, 200, &m_stop);
+    writeAllNonBlocking(m_pty.master(), bytes, 200, m_pty.stopFlag());
 }
 
 MeterSim::Faults MeterSim::faults() const

@@ -8,14 +8,14 @@
 //   Hameg reading:  "U=230.000E+0 I=1.500E+0 A  P=345.000E+0 W" CR LF (3 characters after the first value's
 //                   exponent, 6 after the second; exponents "+3", "+0" or "-3")
 
+#include "ptyport.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace sim {
 
@@ -61,7 +61,7 @@ public:
 
     bool start(QString *error = nullptr);
     void stop();
-    bool isRunning() const { return m_thread.joinable(); }
+    bool isRunning() const { return m_pty.isRunning(); }
     QString portPath() const;
     Kind kind() const { return m_kind; }
 
@@ -97,11 +97,7 @@ private:
 
     const Kind m_kind;
     mutable std::mutex m_mutex;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    int m_master = -1;
-    int m_wake[2] = {-1, -1};
-    QString m_portPath;
+    PtyThread m_pty;
     QElapsedTimer m_clock;
 
     Faults m_faults;
