@@ -11,6 +11,7 @@
 #include "metrahitwattmeter.h"
 #include "setupdialog.h"
 #include "splashscreen.h"
+#include "tools/betriebnametool.h"
 #include "tools/betriebsstunden.h"
 #include "tools/servicebericht.h"
 #include "tools/testform.h"
@@ -24,6 +25,7 @@ Tlanguagedialog *languagedialog = nullptr;
 TFormClosedialog *FormClosedialog = nullptr;
 Tdatetimeform *datetimeform = nullptr;
 TInfoDialogForm *InfoDialogForm = nullptr;
+TBetriebnametool *Betriebnametool = nullptr;
 TInputDialog *InputDialog = nullptr;
 
 namespace {
@@ -47,7 +49,7 @@ void CreateFirstWindowGroup()
     BetriebsStundenForm = new TBetriebsStundenForm();
     ServiceberichtForm = new TServiceberichtForm();
     InfoDialogForm = new TInfoDialogForm();
-    // TBetriebnametool
+    Betriebnametool = new TBetriebnametool();
     TestForm = new TTestForm();
     Wartungtool = new TWartungtool();
     // TPIViewForm
@@ -92,6 +94,7 @@ void FreeWindows()
     freeWindow(InputDialog);
     freeWindow(Wartungtool);
     freeWindow(TestForm);
+    freeWindow(Betriebnametool);
     freeWindow(InfoDialogForm);
     freeWindow(ServiceberichtForm);
     freeWindow(BetriebsStundenForm);
