@@ -2,6 +2,7 @@
 
 #include "simcontroller.h"
 #include "simmain.h"
+#include "unit240model.h"
 #include "unit600model.h"
 
 #include <QCommandLineParser>
@@ -67,7 +68,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption tickOption(
         QStringLiteral("tick"), QStringLiteral("Live update interval in ms (default 1000)."), QStringLiteral("ms"));
     const QCommandLineOption modelOption(QStringLiteral("model"),
-                                         QStringLiteral("Seed and drive the nodes as this unit: unit600."),
+                                         QStringLiteral("Seed and drive the nodes as this unit: unit600, unit240 "
+                                                        "(the production unit)."),
                                          QStringLiteral("name"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print every transaction on stderr."));
@@ -87,8 +89,8 @@ int main(int argc, char *argv[])
     if (parser.isSet(tickOption) && !toNumber(parser.value(tickOption), 10, 600000, tick))
         return fail(QStringLiteral("--tick wants 10..600000 ms, got \"%1\"").arg(parser.value(tickOption)));
     const QString model = parser.value(modelOption);
-    if (!model.isEmpty() && model != QLatin1String("unit600"))
-        return fail(QStringLiteral("unknown --model \"%1\" (known: unit600)").arg(model));
+    if (!model.isEmpty() && model != QLatin1String("unit600") && model != QLatin1String("unit240"))
+        return fail(QStringLiteral("unknown --model \"%1\" (known: unit600, unit240)").arg(model));
 
     sim::SimController controller{quint16(unlock), quint32(seed)};
     if (parser.isSet(idOption)) {
@@ -118,10 +120,13 @@ int main(int argc, char *argv[])
     for (int node : nodes)
         controller.addNode(node);
 
-    if (!model.isEmpty()) {
-        for (int node : controller.nodes()) {
+    for (int node : controller.nodes()) {
+        if (model == QLatin1String("unit600")) {
             sim::Unit600Model::seed(controller, node);
             controller.setLiveModel(node, std::make_shared<sim::Unit600Model>());
+        } else if (model == QLatin1String("unit240")) {
+            sim::Unit240Model::seed(controller, node);
+            controller.setLiveModel(node, std::make_shared<sim::Unit240Model>());
         }
     }
     if (parser.isSet(registersOption)) {
@@ -139,8 +144,11 @@ int main(int argc, char *argv[])
     QString error;
     if (!controller.start(&error))
         return fail(error);
-    if (parser.isSet(liveOption))
-        controller.setLiveRunning(true, tick);
+    if (parser.isSet(liveOption)) {
+        // The program's time scale (KORVEL_TIME_SCALE) shortens its waits: the unit's time runs faster alike.
+        const double scale = qEnvironmentVariable("KORVEL_TIME_SCALE").toDouble();
+        controller.setLiveRunning(true, tick, scale > 0 ? 1.0 / scale : 1.0);
+    }
 
     const QString link = parser.value(linkOption);
     if (!link.isEmpty() && !sim::MakePortLink(link, controller.portPath(), error)) {

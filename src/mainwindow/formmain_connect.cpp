@@ -9,6 +9,7 @@
 #include "platform/prompts.h"
 #include "platform/timer.h"
 #include "splashscreen.h"
+#include "tools/testform.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -660,6 +661,8 @@ void TFormMain::LoadProfilePages(const QString &Path)
         TestPageEnabled = false;
         TestPageAutoShow = false;
         TestPage1->setVisible(false);
+    } else if (TestPageEnabled && TestForm) {
+        TestForm->ProfileNamesSpec(UnitTestFile);
     }
 
     IBNTAutoshow = AppTools::IsTrueSwitch(profile.readString(QStringLiteral("IBNTPage"), QStringLiteral("Autoshow")));

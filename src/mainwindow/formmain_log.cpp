@@ -363,8 +363,10 @@ void TFormMain::BuildDatalogLine()
                 LogState.LastPartialFile = file;
         });
     }
-    // ... the production test (TTestForm.DatalogLines), the commissioning tool (TBetriebnametool.DatalogLines) and
-    // the maintenance tool (TWartungtool.DatalogLines) take the line here once they are part of the program.
+    if (TestPageEnabled && TestForm)
+        runReceiver(*this, QStringLiteral("production test"), [&] { TestForm->DatalogLines.append(line); });
+    // ... the commissioning tool (TBetriebnametool.DatalogLines) and the maintenance tool
+    // (TWartungtool.DatalogLines) take the line here once they are part of the program.
     runReceiver(*this, QStringLiteral("write lock"), [&] { CheckWritingForbidden(line); });
 
     HeldDatalog.AppendLine(now.date(), now.time(), values);
