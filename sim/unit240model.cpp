@@ -73,9 +73,9 @@ constexpr int PressureB = 110; // field 113
 constexpr int PressureABase = 1500;
 constexpr int PressureBBase = 1200;
 
-constexpr double FallPerSecond = 10; // 0.1 K/s while the sensors are cooled in test mode
-constexpr double MaxFall = 4000;
-constexpr double RunPerSecond = 4; // a heating or cooling run moves its sensors 0.04 K/s
+constexpr double FallPerSecond = 5; // 0.05 K/s while the sensors are cooled in test mode
+constexpr double MaxFall = 4400;    // no sensor reads -25 C or below
+constexpr double RunPerSecond = 4;  // a heating or cooling run moves its sensors 0.04 K/s
 constexpr double MaxRun = 3000;
 constexpr double PreheatPerSecond = 5;
 constexpr double RunConfirmSeconds = 60;

@@ -112,22 +112,25 @@ void TTestForm::buildControls()
 {
     resize(DesignWidth, DesignHeight);
 
-    PanelUserInput = control<QWidget>(this, "PanelUserInput", QRect(0, 0, DesignWidth, 64));
-    labserienum = label(PanelUserInput, "labserienum", QStringLiteral("Seriennummer"), QRect(8, 10, 126, 44));
-    Edit_serienummer = control<QLineEdit>(PanelUserInput, "Edit_serienummer", QRect(SerialLeft, 10, SerialWidth, 44));
+    // Two rows across the top; the serial field keeps its place and width whatever the window's size, so the
+    // controls beside it start well to the right of it.
+    PanelUserInput = control<QWidget>(this, "PanelUserInput", QRect(0, 0, DesignWidth, 104));
+    labserienum = label(PanelUserInput, "labserienum", QStringLiteral("Seriennummer"), QRect(8, 6, 126, 44));
+    Edit_serienummer = control<QLineEdit>(PanelUserInput, "Edit_serienummer", QRect(SerialLeft, 6, SerialWidth, 44));
     setPoints(Edit_serienummer, 18);
     // The up/down control sits beside the serial field and does nothing.
-    VrUpDown1 = control<QSpinBox>(PanelUserInput, "VrUpDown1", QRect(490, 10, 20, 44));
+    VrUpDown1 = control<QSpinBox>(PanelUserInput, "VrUpDown1", QRect(490, 6, 20, 44));
     VrUpDown1->setVisible(false);
-    labmodel = label(PanelUserInput, "labmodel", QStringLiteral("Gerät"), QRect(520, 10, 56, 44));
-    Edit_gereat = control<QLineEdit>(PanelUserInput, "Edit_gereat", QRect(576, 10, 190, 44));
-    setPoints(Edit_gereat, 14);
-    labTestPerson = label(PanelUserInput, "labTestPerson", QStringLiteral("Test Person"), QRect(776, 10, 84, 44));
-    Edit_person = control<QLineEdit>(PanelUserInput, "Edit_person", QRect(860, 10, 140, 44));
-    setPoints(Edit_person, 12);
-    butStartTest = button(PanelUserInput, "butStartTest", QStringLiteral("start"), QRect(1008, 10, 78, 44));
+    labmodel = label(PanelUserInput, "labmodel", QStringLiteral("Gerät"), QRect(700, 6, 90, 44));
+    Edit_gereat = control<QLineEdit>(PanelUserInput, "Edit_gereat", QRect(790, 6, 296, 44));
+    setPoints(Edit_gereat, 16);
+    labTestPerson = label(PanelUserInput, "labTestPerson", QStringLiteral("Test Person"), QRect(8, 56, 126, 44));
+    Edit_person = control<QLineEdit>(PanelUserInput, "Edit_person", QRect(SerialLeft, 56, SerialWidth, 44));
+    setPoints(Edit_person, 14);
+    butStartTest = button(PanelUserInput, "butStartTest", QStringLiteral("start"), QRect(946, 56, 140, 44));
+    setPoints(butStartTest, 12, true);
 
-    PanelTestModeEnable = control<QWidget>(this, "PanelTestModeEnable", QRect(0, 70, 540, 160));
+    PanelTestModeEnable = control<QWidget>(this, "PanelTestModeEnable", QRect(0, 110, 540, 160));
     const auto row = [this](int y, const char *buttonName, const QString &caption, const char *resultName,
                             const QString &result, const char *barName, const char *okName, const QString &ok,
                             QPushButton *&b, QLabel *&r, QProgressBar *&p, QLabel *&o) {
@@ -152,49 +155,49 @@ void TTestForm::buildControls()
     VrProgressBar_RM240Test->setVisible(false);
     PanelTestModeEnable->setVisible(false);
 
-    TestPopUpPanel = control<QWidget>(this, "TestPopUpPanel", QRect(0, 236, 540, 454));
+    TestPopUpPanel = control<QWidget>(this, "TestPopUpPanel", QRect(0, 276, 540, 414));
     TestPopUpPanel->setAutoFillBackground(true);
     PanelTest_header = label(TestPopUpPanel, "PanelTest_header", QString(), QRect(0, 0, 540, 44));
     PanelTest_header->setAlignment(Qt::AlignCenter);
     PanelTest_header->setStyleSheet(QStringLiteral("background-color: #1f3f6f; color: white;"));
     setPoints(PanelTest_header, 14, true);
     TestPanel_LabExpected =
-        label(TestPopUpPanel, "TestPanel_LabExpected", QStringLiteral("Expected Value"), QRect(8, 52, 524, 22));
-    TestPanel_ExpextedValue = label(TestPopUpPanel, "TestPanel_ExpextedValue", QString(), QRect(8, 76, 524, 70));
+        label(TestPopUpPanel, "TestPanel_LabExpected", QStringLiteral("Expected Value"), QRect(8, 50, 524, 20));
+    TestPanel_ExpextedValue = label(TestPopUpPanel, "TestPanel_ExpextedValue", QString(), QRect(8, 72, 524, 64));
     TestPanel_ExpextedValue->setAlignment(Qt::AlignCenter);
     TestPanel_ExpextedValue->setFrameShape(QFrame::Box);
     setPoints(TestPanel_ExpextedValue, 20, true);
-    TestPanel_LabResult = label(TestPopUpPanel, "TestPanel_LabResult", QStringLiteral("Head"), QRect(8, 154, 524, 22));
-    TestPanel_Result = label(TestPopUpPanel, "TestPanel_Result", QString(), QRect(8, 178, 524, 96));
+    TestPanel_LabResult = label(TestPopUpPanel, "TestPanel_LabResult", QStringLiteral("Head"), QRect(8, 142, 524, 20));
+    TestPanel_Result = label(TestPopUpPanel, "TestPanel_Result", QString(), QRect(8, 164, 524, 86));
     TestPanel_Result->setAlignment(Qt::AlignCenter);
     TestPanel_Result->setFrameShape(QFrame::Box);
     setPoints(TestPanel_Result, 26, true);
-    testpanel_labwarning = label(TestPopUpPanel, "testpanel_labwarning", QString(), QRect(8, 282, 524, 40));
+    testpanel_labwarning = label(TestPopUpPanel, "testpanel_labwarning", QString(), QRect(8, 256, 524, 36));
     testpanel_labwarning->setAlignment(Qt::AlignCenter);
     testpanel_labwarning->setStyleSheet(QStringLiteral("background-color: red; color: white;"));
     setPoints(testpanel_labwarning, 14, true);
     testpanel_labwarning->setVisible(false);
-    ButPanel = control<QWidget>(TestPopUpPanel, "ButPanel", QRect(0, 330, 540, 124));
-    TestPanel_labInfo = label(ButPanel, "TestPanel_labInfo", QString(), QRect(8, 4, 524, 36));
+    ButPanel = control<QWidget>(TestPopUpPanel, "ButPanel", QRect(0, 296, 540, 118));
+    TestPanel_labInfo = label(ButPanel, "TestPanel_labInfo", QString(), QRect(8, 2, 524, 34));
     TestPanel_labInfo->setAlignment(Qt::AlignCenter);
     TestPanel_labInfo->setWordWrap(true);
     setPoints(TestPanel_labInfo, 12);
-    TestPanel_ButOk = button(ButPanel, "TestPanel_ButOk", QStringLiteral("Ok"), QRect(170, 46, 200, 64));
+    TestPanel_ButOk = button(ButPanel, "TestPanel_ButOk", QStringLiteral("Ok"), QRect(170, 40, 200, 64));
     setPoints(TestPanel_ButOk, 18, true);
-    TestPanel_ButRetry = button(ButPanel, "TestPanel_ButRetry", QStringLiteral("Retry test"), QRect(8, 62, 120, 40));
-    TestPanel_ButSkip = button(ButPanel, "TestPanel_ButSkip", QStringLiteral("Skip test"), QRect(412, 62, 120, 40));
+    TestPanel_ButRetry = button(ButPanel, "TestPanel_ButRetry", QStringLiteral("Retry test"), QRect(8, 52, 120, 40));
+    TestPanel_ButSkip = button(ButPanel, "TestPanel_ButSkip", QStringLiteral("Skip test"), QRect(412, 52, 120, 40));
     TestPanel_ButRetry->setVisible(false);
     TestPanel_ButSkip->setVisible(false);
-    KlappePanel = control<QWidget>(TestPopUpPanel, "KlappePanel", QRect(8, 282, 524, 44));
-    KlappeButWRG = button(KlappePanel, "KlappeButWRG", QStringLiteral("WRG"), QRect(0, 0, 170, 44));
-    KlappeButBYPASS = button(KlappePanel, "KlappeButBYPASS", QStringLiteral("BYPASS"), QRect(177, 0, 170, 44));
+    KlappePanel = control<QWidget>(TestPopUpPanel, "KlappePanel", QRect(8, 256, 524, 36));
+    KlappeButWRG = button(KlappePanel, "KlappeButWRG", QStringLiteral("WRG"), QRect(0, 0, 170, 36));
+    KlappeButBYPASS = button(KlappePanel, "KlappeButBYPASS", QStringLiteral("BYPASS"), QRect(177, 0, 170, 36));
     KlappeButBYPASS->setEnabled(false);
-    KlappeButVHR = button(KlappePanel, "KlappeButVHR", QStringLiteral("VHR"), QRect(354, 0, 170, 44));
+    KlappeButVHR = button(KlappePanel, "KlappeButVHR", QStringLiteral("VHR"), QRect(354, 0, 170, 36));
     KlappePanel->setVisible(false);
     TestPopUpPanel->setVisible(false);
 
-    labTestResult = label(this, "labTestResult", QStringLiteral("Test Ergennis"), QRect(550, 70, 536, 20));
-    Memo_EC_HV_test = memo(this, "Memo_EC_HV_test", QRect(550, 92, 536, 420));
+    labTestResult = label(this, "labTestResult", QStringLiteral("Test Ergennis"), QRect(550, 110, 536, 20));
+    Memo_EC_HV_test = memo(this, "Memo_EC_HV_test", QRect(550, 132, 536, 380));
     Memo_EC_HV_test->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Memo1 = memo(this, "Memo1", QRect(550, 520, 536, 170));
     ButTestHalt = button(this, "ButTestHalt", QStringLiteral("Test Ergebnis Löschen"), QRect(8, 698, 220, 40));
