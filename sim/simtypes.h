@@ -117,14 +117,11 @@ class LiveModel
 public:
     virtual ~LiveModel() = default;
     virtual void step(RegisterAccess &registers, double time, double dt, std::mt19937 &random) = 0;
-    // A holding-register write from the bus, before it is stored: an exception code refuses it (nothing stored),
-    // 0 lets it through. unlocked: register 438 holds the unlock value. Runs with the controller's lock held.
-    virtual quint8 write(RegisterAccess &registers, int reg, quint16 value, bool unlocked)
+    // A master writes a holding register, before it is stored: an exception code refuses it (nothing is stored),
+    // 0 lets it through; a unit that reacts to a command itself rather than to the level it leaves reacts here.
+    // unlocked: register 438 holds the unlock value. Runs with the controller's lock held, like step().
+    virtual quint8 write(RegisterAccess & /*registers*/, int /*reg*/, quint16 /*value*/, bool /*unlocked*/)
     {
-        Q_UNUSED(registers)
-        Q_UNUSED(reg)
-        Q_UNUSED(value)
-        Q_UNUSED(unlocked)
         return 0;
     }
 };

@@ -14,6 +14,7 @@
 #include "platform/timer.h"
 #include "splashscreen.h"
 #include "tools/testform.h"
+#include "tools/wartungtool.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -365,8 +366,10 @@ void TFormMain::BuildDatalogLine()
     }
     if (TestPageEnabled && TestForm)
         runReceiver(*this, QStringLiteral("production test"), [&] { TestForm->DatalogLines.append(line); });
-    // ... the commissioning tool (TBetriebnametool.DatalogLines) and the maintenance tool
-    // (TWartungtool.DatalogLines) take the line here once they are part of the program.
+    // ... the commissioning tool (TBetriebnametool.DatalogLines) takes the line here once it is part of the
+    // program.
+    if (Wartungtool && Wartungtool->Running)
+        runReceiver(*this, QStringLiteral("maintenance tool"), [&] { Wartungtool->AddDatalogLine(line); });
     runReceiver(*this, QStringLiteral("write lock"), [&] { CheckWritingForbidden(line); });
 
     HeldDatalog.AppendLine(now.date(), now.time(), values);
