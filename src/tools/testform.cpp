@@ -124,10 +124,10 @@ void TTestForm::buildControls()
     labmodel = label(PanelUserInput, "labmodel", QStringLiteral("Gerät"), QRect(700, 6, 90, 44));
     Edit_gereat = control<QLineEdit>(PanelUserInput, "Edit_gereat", QRect(790, 6, 296, 44));
     setPoints(Edit_gereat, 16);
-    labTestPerson = label(PanelUserInput, "labTestPerson", QStringLiteral("Test Person"), QRect(8, 56, 126, 44));
-    Edit_person = control<QLineEdit>(PanelUserInput, "Edit_person", QRect(SerialLeft, 56, SerialWidth, 44));
+    labTestPerson = label(PanelUserInput, "labTestPerson", QStringLiteral("Test Person"), QRect(700, 56, 90, 44));
+    Edit_person = control<QLineEdit>(PanelUserInput, "Edit_person", QRect(790, 56, 180, 44));
     setPoints(Edit_person, 14);
-    butStartTest = button(PanelUserInput, "butStartTest", QStringLiteral("start"), QRect(946, 56, 140, 44));
+    butStartTest = button(PanelUserInput, "butStartTest", QStringLiteral("start"), QRect(978, 56, 108, 44));
     setPoints(butStartTest, 12, true);
 
     PanelTestModeEnable = control<QWidget>(this, "PanelTestModeEnable", QRect(0, 110, 540, 160));
