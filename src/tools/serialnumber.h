@@ -1,6 +1,6 @@
 #pragma once
 // The unit's serial number: what its characters say about the unit (type, cooling, compressor, direction and the
-// setpoint file to load), by the positions of the spec file's [InfoSerial]; and whether a serial number or
+// setpoint file to load), by the positions of the test spec file's [InfoSerial]; and whether a serial number or
 // device text can become part of a file name.
 
 #include <QString>
@@ -26,7 +26,7 @@ constexpr int MinimumLength = 12;
 
 struct TDecoded
 {
-    // The serial number is too short, or the spec file has no [InfoSerial]: nothing is decoded.
+    // The serial number is too short, or the test spec file has no [InfoSerial]: nothing is decoded.
     bool NoInfo = false;
     TSerialNumDeviceInfo Info;
     QString SizeText, HeatText, DirectionText;
@@ -38,7 +38,7 @@ struct TDecoded
     }
 };
 
-// Reads [InfoSerial] of the spec file, as it is now, and decodes serial by it. A position outside the serial
+// Reads [InfoSerial] of the test spec file, as it is now, and decodes serial by it. A position outside the serial
 // number (a missing key counts as 99) reads as no character.
 TDecoded Decode(const QString &serial, const platform::IniFile &spec);
 

@@ -1,4 +1,4 @@
-// The station window: its controls, the spec file, the serial number, the start of a unit and the small routines
+// The station window: its controls, the test spec file, the serial number, the start of a unit and the small routines
 // that reset and show the test state.
 #include "testform.h"
 
@@ -316,12 +316,12 @@ void TTestForm::Edit_serienummerExit()
     m_decoding = false;
 }
 
-// ---- the spec file
+// ---- the test spec file
 
 void TTestForm::ProfileNamesSpec(const QString &UnitTestFile)
 {
     if (UnitPrepared())
-        return; // the unit under test keeps the spec it was prepared with
+        return; // the unit under test keeps the test spec it was prepared with
     SpecFile = specPath(UnitTestFile);
     LoadTestSpec();
 }

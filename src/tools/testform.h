@@ -151,7 +151,7 @@ public:
     // The datalog lines of the running test, newest last; the main window adds every line in production test mode.
     QStringList DatalogLines;
 
-    // ---- the spec file
+    // ---- the test spec file
     QString SpecFile;        // the file loaded last; empty before a profile named one
     bool SpecLoaded = false; // SpecFile existed when it was loaded
 
@@ -203,8 +203,8 @@ public:
     void FormCreate();
     void FormResize();
     void FormClose();
-    // The profile names the spec file (the main window's [TestPage] UnitTestFile): loaded as at creation while no
-    // unit is prepared; a prepared unit keeps the spec it was prepared with.
+    // The profile names the test spec file (the main window's [TestPage] UnitTestFile): loaded as at creation while no
+    // unit is prepared; a prepared unit keeps the test spec it was prepared with.
     void ProfileNamesSpec(const QString &UnitTestFile);
     void LoadTestSpec();
     bool DecodeSerialNumber(const QString &Serial);

@@ -11,7 +11,7 @@ namespace platform {
 class IniFile;
 }
 
-// The lists and texts of the spec file, as the station keeps them.
+// The lists and texts of the test spec file, as the station keeps them.
 struct TTestSpecs
 {
     // List sections, values in file order.

@@ -1,4 +1,4 @@
-// The production test station in the running program: its window, the spec a profile names, the serial number's
+// The production test station in the running program: its window, the test spec a profile names, the serial number's
 // decoding with its question and extract, and the start of a unit with its checks for an earlier test.
 #include "gui/station_rig.h"
 #include "mainwindow/formmain.h"
