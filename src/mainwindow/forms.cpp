@@ -8,6 +8,7 @@
 #include "languagedialog.h"
 #include "loadsetpoints.h"
 #include "splashscreen.h"
+#include "tools/betriebnametool.h"
 #include "tools/betriebsstunden.h"
 #include "tools/servicebericht.h"
 #include "tools/testform.h"
@@ -21,6 +22,7 @@ Tlanguagedialog *languagedialog = nullptr;
 TFormClosedialog *FormClosedialog = nullptr;
 Tdatetimeform *datetimeform = nullptr;
 TInfoDialogForm *InfoDialogForm = nullptr;
+TBetriebnametool *Betriebnametool = nullptr;
 TInputDialog *InputDialog = nullptr;
 
 namespace {
@@ -44,7 +46,7 @@ void CreateFirstWindowGroup()
     BetriebsStundenForm = new TBetriebsStundenForm();
     ServiceberichtForm = new TServiceberichtForm();
     InfoDialogForm = new TInfoDialogForm();
-    // TBetriebnametool
+    Betriebnametool = new TBetriebnametool();
     TestForm = new TTestForm();
     Wartungtool = new TWartungtool();
     // TPIViewForm
@@ -86,6 +88,7 @@ void FreeWindows()
     freeWindow(InputDialog);
     freeWindow(Wartungtool);
     freeWindow(TestForm);
+    freeWindow(Betriebnametool);
     freeWindow(InfoDialogForm);
     freeWindow(ServiceberichtForm);
     freeWindow(BetriebsStundenForm);

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QWidget;
+class TBetriebnametool;
 class TFormClosedialog;
 class TInfoDialogForm;
 class TInputDialog;
@@ -17,6 +18,7 @@ extern Tlanguagedialog *languagedialog;
 extern TFormClosedialog *FormClosedialog;
 extern Tdatetimeform *datetimeform;
 extern TInfoDialogForm *InfoDialogForm;
+extern TBetriebnametool *Betriebnametool;
 extern TInputDialog *InputDialog;
 
 // The windows created before the second progress text, and those after it, in their creation order.
