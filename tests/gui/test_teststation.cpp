@@ -334,6 +334,48 @@ private slots:
         }
     }
 
+    // Preparing a unit clears the graph and the held datalog: the lines held before go to a partial file first.
+    void preparingKeepsTheHeldLines()
+    {
+        StationRig rig;
+        TTestForm *f = rig.open();
+        QVERIFY(f);
+        FormMain->UpdateTimerCallBackEvents.ModbusData = QStringLiteral("12;-5;300;");
+        for (int i = 0; i < 3; ++i)
+            FormMain->BuildDatalogLine();
+        QCOMPARE(FormMain->HeldDatalog.LineCount(), 3);
+        rig.enter(Serial, Device);
+        f->butStartTestClick();
+        VERIFY_SCRIPT(rig);
+        QVERIFY(prepared(f));
+        QCOMPARE(FormMain->HeldDatalog.LineCount(), 0);
+        const QDir userlog(rig.root + QStringLiteral("log/userlog"));
+        const QStringList partial = userlog.entryList({QStringLiteral("datalog*partial*.csv")}, QDir::Files);
+        QCOMPARE(partial.size(), 1);
+        const QStringList rows = rig.fileLines(userlog.filePath(partial.first()));
+        QCOMPARE(rows.size(), 4); // three lines and the trailer
+        QVERIFY(rows.at(2).startsWith(QStringLiteral("3;")));
+    }
+
+    // Where they cannot be kept they are not cleared: the unit is prepared with them still held.
+    void heldLinesThatCannotBeKeptStay()
+    {
+        StationRig rig;
+        TTestForm *f = rig.open();
+        QVERIFY(f);
+        FormMain->UpdateTimerCallBackEvents.ModbusData = QStringLiteral("12;");
+        FormMain->BuildDatalogLine();
+        FormMain->BuildDatalogLine();
+        QVERIFY(QDir(rig.root + QStringLiteral("log/userlog")).removeRecursively());
+        QVERIFY(testsupport::writeFile(rig.root + QStringLiteral("log/userlog"), "not a folder"));
+        rig.enter(Serial, Device);
+        rig.script->expectMessage(QStringLiteral("could not be saved, so it was not cleared"));
+        f->butStartTestClick();
+        VERIFY_SCRIPT(rig);
+        QVERIFY(prepared(f));
+        QCOMPARE(FormMain->HeldDatalog.LineCount(), 2);
+    }
+
     void startWithoutASpecSaysSo()
     {
         StationRig rig;
