@@ -143,9 +143,10 @@ private slots:
         TestForm->SetDeviceClock();
         QCOMPARE(TestForm->UnitTestVar.ClockWriteIndex, 6);
         QCOMPARE(rig.writtenRegisters(from), (QList<int>{452, 451, 453, 454, 455, 456}));
+        // What was written (the controller's clock runs on from there).
         const int regs[] = {452, 451, 453, 454, 455, 456};
         for (int i = 0; i < 6; ++i)
-            QCOMPARE(int(rig.controller.holding(1, regs[i])), values.at(i));
+            QCOMPARE(rig.writesTo(regs[i], from), QList<int>{values.at(i)});
         QCOMPARE(TestForm->FailCode, 0);
     }
 
