@@ -2,6 +2,7 @@
 
 #include "datalogcsv.h"
 #include "forms.h"
+#include "hamegwattform.h"
 #include "languagedialog.h"
 #include "link/apptools.h"
 #include "link/datalogobserver.h"
@@ -13,9 +14,11 @@
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
+#include "setupdialog.h"
 #include "splashscreen.h"
 #include "startup.h"
 #include "tools/betriebnametool.h"
+#include "tools/testform.h"
 #include "tools/wartungtool.h"
 
 #include <QApplication>
@@ -26,6 +29,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -474,7 +478,23 @@ void TFormMain::StartLog1Click()
 
 void TFormMain::TestPage1Click()
 {
-    // The production test window opens here once it is part of the program.
+    if (!TestForm)
+        return;
+    TestForm->DatalogLines.clear();
+    TestForm->Memo1->clear();
+    TestForm->show();
+    TestForm->raise();
+    TestForm->activateWindow();
+    TestForm->Edit_serienummer->setFocus();
+    // The station on the left half of the first monitor's work area, the main window on the right half.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect work = screen->availableGeometry();
+        const int half = work.width() / 2;
+        TestForm->move(work.topLeft());
+        TestForm->resize(half, work.height());
+        move(work.x() + half, work.y());
+        resize(half, work.height());
+    }
 }
 
 void TFormMain::Inbreibnametool1Click()
@@ -519,7 +539,8 @@ void TFormMain::ShowGraphPage()
 void TFormMain::Setup1Click()
 {
     StopLog(TrafficButton);
-    // The communication setup dialog is shown here once it is part of the program.
+    if (SetupForm && SetupForm->LoadCommSettings())
+        SetupForm->exec();
 }
 
 void TFormMain::Errorlog1Click()
@@ -587,6 +608,8 @@ void TFormMain::FormClose()
         delete ModbusPanel;
         ModbusPanel = nullptr;
     }
+    if (HamegWattform && HamegWattform->CommPortParameters.Enabled)
+        guarded("Stopping the power meter", [] { HamegWattform->Stop(); });
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)

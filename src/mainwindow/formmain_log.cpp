@@ -240,7 +240,7 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
     TrafficButton->setText(ButtonsText.TrafficButtonON);
     TrafficButton->setStyleSheet(QStringLiteral("background-color: #3cb043; color: white;"));
     StartLog1->setChecked(true);
-    // ... the power meter (TMetrahitWattmeter or THamegWattform) is started here once it is part of the program.
+    StartPowerMeter();
 
     if (Reset) {
         const QDateTime now = logNow(*this);
@@ -250,6 +250,8 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
         // The snapshot of a cycle before this start would give the first line values of another time.
         UpdateTimerCallBackEvents.ModbusData.clear();
         LogState.SnapshotComplete = !ModbusPanel || !hasPolledDevice(*ModbusPanel);
+        // So would the meter's last reading before the stop: the meter block comes back with its first new one.
+        UpdateTimerCallBackEvents.WattmeterData.clear();
         Logging = true;
         Updatetimer->setEnabled(true);
         LogStartDate = today;
@@ -265,7 +267,7 @@ void TFormMain::StopLog(QObject *)
     TrafficButton->setText(ButtonsText.TrafficButtonOFF);
     TrafficButton->setStyleSheet(QString());
     StartLog1->setChecked(false);
-    // ... the power meter is stopped here once it is part of the program.
+    StopPowerMeter();
     const QDateTime now = logNow(*this);
     LogEvent(MessagesText.MessageLoggingStop + QLatin1Char(' ') + hoursMinutes(now.time()) + QLatin1Char(' ') +
              platform::ShortDateText(now.date()));
@@ -394,7 +396,8 @@ void TFormMain::BuildDatalogLine()
                 LogState.LastPartialFile = file;
         });
     }
-    // ... the production test (TTestForm.DatalogLines) takes the line here once it is part of the program.
+    if (TestPageEnabled && TestForm)
+        runReceiver(*this, QStringLiteral("production test"), [&] { TestForm->DatalogLines.append(line); });
     if (commissioning)
         Betriebnametool->DatalogLines.append(line);
     if (Wartungtool && Wartungtool->Running)
@@ -429,8 +432,3 @@ void TFormMain::CheckWritingForbidden(const QString &Line)
     ModbusPanel->WriteAddress = WriteLock.MADR;
     ModbusPanel->WritePending = 1;
 }
-
-// ---- power meters: each copies its newest reading into WattmeterData once the meters are part of the program
-
-void TFormMain::MetrahitCycleDone() {}
-void TFormMain::HamegCycleDone() {}

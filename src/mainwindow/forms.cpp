@@ -3,15 +3,19 @@
 #include "closedialog.h"
 #include "datetimeform.h"
 #include "formmain.h"
+#include "hamegwattform.h"
 #include "infodialog.h"
 #include "inputdialog.h"
 #include "languagedialog.h"
 #include "loadsetpoints.h"
+#include "metrahitwattmeter.h"
+#include "setupdialog.h"
 #include "splashscreen.h"
 #include "tools/betriebnametool.h"
 #include "tools/betriebsstunden.h"
 #include "tools/servicebericht.h"
 #include "tools/testform.h"
+#include "tools/wartungpopup.h"
 #include "tools/wartungtool.h"
 
 #include <QGuiApplication>
@@ -42,7 +46,7 @@ void CreateFirstWindowGroup()
     languagedialog = new Tlanguagedialog();
     FormClosedialog = new TFormClosedialog();
     datetimeform = new Tdatetimeform();
-    // TWartungPopupForm
+    WartungPopupForm = new TWartungPopupForm();
     BetriebsStundenForm = new TBetriebsStundenForm();
     ServiceberichtForm = new TServiceberichtForm();
     InfoDialogForm = new TInfoDialogForm();
@@ -56,7 +60,8 @@ void CreateSecondWindowGroup()
 {
     // TInputDialog, TSetupForm, THamegWattform, TLoadSetpoints: added here, in this order, as they are built.
     InputDialog = new TInputDialog();
-    // TSetupForm, THamegWattform
+    SetupForm = new TSetupForm();
+    HamegWattform = new THamegWattform();
     LoadSetpoints = new TLoadSetpoints();
 }
 
@@ -85,6 +90,8 @@ void CentreOnMainWindow(QWidget &window)
 void FreeWindows()
 {
     freeWindow(LoadSetpoints);
+    freeWindow(HamegWattform);
+    freeWindow(SetupForm);
     freeWindow(InputDialog);
     freeWindow(Wartungtool);
     freeWindow(TestForm);
@@ -92,9 +99,11 @@ void FreeWindows()
     freeWindow(InfoDialogForm);
     freeWindow(ServiceberichtForm);
     freeWindow(BetriebsStundenForm);
+    freeWindow(WartungPopupForm);
     freeWindow(datetimeform);
     freeWindow(FormClosedialog);
     freeWindow(languagedialog);
     freeWindow(FormMain);
     freeWindow(Splashscreen);
+    freeWindow(MetrahitWattmeter);
 }
