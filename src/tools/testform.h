@@ -61,8 +61,8 @@ private:
     bool loggingRuns() const;
     void retryTick();
     void finishWrite(bool Ok);
-    // Controller codes (unlock, output overrides) never appear in clear in a log.
-    static QString shownValue(int Value, int Address);
+    // Controller codes (unlock, output overrides) and the link's other secret registers never appear in clear in a log.
+    QString shownValue(int Value, int Address) const;
 
     bool m_callActive = false; // a call has not returned yet, even when its write is already finished
     quint8 m_outcome = 0;      // the running write's own outcome, whatever a refused call did to LastWriteOk
