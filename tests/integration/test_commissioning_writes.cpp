@@ -3,6 +3,7 @@
 // refresh.
 #include "integration/qzv_rig.h"
 #include "link/modbuspanel.h"
+#include "mainwindow/inputdialog.h"
 #include "platform/scope.h"
 #include "tools/testform.h"
 #include "tools/toolwidgets.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -126,6 +128,33 @@ private slots:
         QCOMPARE(rig.controller.holding(1, 1), quint16(3));
         QCOMPARE(vcl(tool->but_einregulerung_an), QStringLiteral("clGray"));
         QCOMPARE(vcl(tool->but_einregulerung_aus), QStringLiteral("clGreen"));
+    }
+
+    // A setpoint-grid entry that comes while a tool write waits for its answer is refused, not put in its place.
+    void aWriteFromTheMainWindowWaitsItsTurn()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        TModbusPanel *link = rig.form->ModbusPanel;
+        bool tried = false;
+        ValueEntry::TWriteOutcome outcome = ValueEntry::TWriteOutcome::Written;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, rig.tool, [&] {
+            if (tried || !link->WriteUnderWay())
+                return;
+            tried = true;
+            outcome = ValueEntry::QueueWrite(*link, 60, 999);
+        });
+        probe.start(0);
+        const int first = rig.nextTransaction();
+        rig.tool->POS[3]->click();
+        probe.stop();
+        QVERIFY(tried);
+        QCOMPARE(outcome, ValueEntry::TWriteOutcome::Busy);
+        QCOMPARE(rig.writesFrom(first), (Writes{{22, 3}}));
+        QVERIFY(rig.memo().contains(QLatin1String("Data written Value= 3 Adr= 22 -> OK")));
+        QCOMPARE(rig.controller.holding(1, 60), quint16(120));
     }
 
     void clockWritesHourFirst_data()
