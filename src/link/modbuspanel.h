@@ -116,12 +116,19 @@ public:
     static bool FitsRegister(qint64 Value) { return Value >= -32768 && Value <= 0xFFFF; }
     static bool IsRegisterOffset(qint64 Offset) { return Offset >= 0 && Offset <= 0xFFFF; }
 
-    // The controller codes (unlock, output override, heat-pump run) never go to a log in the clear.
-    static bool IsSecretRegister(int Register) { return Register == 438 || Register == 109 || Register == 111; }
-    // Value as a log shows it: "****" for the registers above.
-    static QString LoggedValue(int Register, int Value)
+    // The controller codes (unlock, output override, heat-pump run), and the registers a tool adds (the
+    // commissioning passwords), never go to a log in the clear.
+    static bool IsControllerCode(int Register) { return Register == 438 || Register == 109 || Register == 111; }
+    QList<int> SecretRegisters;
+    bool IsSecretRegister(int Register) const
     {
-        return IsSecretRegister(Register) ? QStringLiteral("****") : QString::number(Value);
+        return IsControllerCode(Register) || SecretRegisters.contains(Register);
+    }
+    // Value as a log shows it: "****" for a secret register; without a link only the controller codes are known.
+    static QString LoggedValue(const TModbusPanel *Link, int Register, int Value)
+    {
+        const bool secret = Link ? Link->IsSecretRegister(Register) : IsControllerCode(Register);
+        return secret ? QStringLiteral("****") : QString::number(Value);
     }
 
     // ---- paths and profile
