@@ -1,5 +1,6 @@
 // korvel-sim: the simulated controller on a pseudo-terminal, for the demo and for trying the program by hand.
 
+#include "kmr600model.h"
 #include "simcontroller.h"
 #include "simmain.h"
 #include "unit600model.h"
@@ -67,7 +68,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption tickOption(
         QStringLiteral("tick"), QStringLiteral("Live update interval in ms (default 1000)."), QStringLiteral("ms"));
     const QCommandLineOption modelOption(QStringLiteral("model"),
-                                         QStringLiteral("Seed and drive the nodes as this unit: unit600."),
+                                         QStringLiteral("Seed and drive the nodes as this unit: unit600 or kmr600."),
                                          QStringLiteral("name"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print every transaction on stderr."));
@@ -87,12 +88,13 @@ int main(int argc, char *argv[])
     if (parser.isSet(tickOption) && !toNumber(parser.value(tickOption), 10, 600000, tick))
         return fail(QStringLiteral("--tick wants 10..600000 ms, got \"%1\"").arg(parser.value(tickOption)));
     const QString model = parser.value(modelOption);
-    if (!model.isEmpty() && model != QLatin1String("unit600"))
-        return fail(QStringLiteral("unknown --model \"%1\" (known: unit600)").arg(model));
+    if (!model.isEmpty() && model != QLatin1String("unit600") && model != QLatin1String("kmr600"))
+        return fail(QStringLiteral("unknown --model \"%1\" (known: unit600, kmr600)").arg(model));
 
     sim::SimController controller{quint16(unlock), quint32(seed)};
+    QByteArray id;
     if (parser.isSet(idOption)) {
-        const QByteArray id = sim::SimController::parseIdentification(parser.value(idOption));
+        id = sim::SimController::parseIdentification(parser.value(idOption));
         if (id.isEmpty())
             return fail(QStringLiteral("--id wants 16 hex digits, got \"%1\"").arg(parser.value(idOption)));
         controller.setDefaultIdentification(id);
@@ -118,10 +120,15 @@ int main(int argc, char *argv[])
     for (int node : nodes)
         controller.addNode(node);
 
-    if (!model.isEmpty()) {
-        for (int node : controller.nodes()) {
+    for (int node : controller.nodes()) {
+        if (model == QLatin1String("unit600")) {
             sim::Unit600Model::seed(controller, node);
             controller.setLiveModel(node, std::make_shared<sim::Unit600Model>());
+        } else if (model == QLatin1String("kmr600")) {
+            sim::Kmr600Model::seed(controller, node);
+            controller.setLiveModel(node, std::make_shared<sim::Kmr600Model>());
+            if (!id.isEmpty())
+                controller.setIdentification(node, id); // --id chooses the hardware version
         }
     }
     if (parser.isSet(registersOption)) {

@@ -7,6 +7,7 @@
 #include "inputdialog.h"
 #include "languagedialog.h"
 #include "loadsetpoints.h"
+#include "piview.h"
 #include "splashscreen.h"
 #include "tools/testform.h"
 
@@ -38,7 +39,8 @@ void CreateFirstWindowGroup()
     InfoDialogForm = new TInfoDialogForm();
     // TBetriebnametool
     TestForm = new TTestForm();
-    // TWartungtool, TPIViewForm
+    // TWartungtool
+    PIViewForm = new TPIViewForm();
 }
 
 void CreateSecondWindowGroup()
@@ -63,6 +65,7 @@ void FreeWindows()
 {
     freeWindow(LoadSetpoints);
     freeWindow(InputDialog);
+    freeWindow(PIViewForm);
     freeWindow(TestForm);
     freeWindow(InfoDialogForm);
     freeWindow(datetimeform);

@@ -8,6 +8,7 @@ class QWidget;
 class TFormClosedialog;
 class TInfoDialogForm;
 class TInputDialog;
+class TPIViewForm;
 class Tdatetimeform;
 class Tlanguagedialog;
 class TSplashscreen;
@@ -18,6 +19,7 @@ extern TFormClosedialog *FormClosedialog;
 extern Tdatetimeform *datetimeform;
 extern TInfoDialogForm *InfoDialogForm;
 extern TInputDialog *InputDialog;
+extern TPIViewForm *PIViewForm;
 
 // The windows created before the second progress text, and those after it, in their creation order.
 void CreateFirstWindowGroup();
