@@ -1,5 +1,6 @@
 #include "kmr600model.h"
 
+#include "livevalues.h"
 #include "simcontroller.h"
 
 #include <cmath>
@@ -32,28 +33,12 @@ enum UserModes
     Fireplace = 4
 };
 
-double signedValue(quint16 raw)
-{
-    return double(qint16(raw));
-}
-
-quint16 raw(double value)
-{
-    return quint16(qint16(qBound(-32768.0, std::round(value), 32767.0)));
-}
-
-double walk(double current, double limit, double dt, std::mt19937 &random)
-{
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    return qBound(-limit, current + unit(random) * limit * 0.1 * std::sqrt(qMax(dt, 0.0)), limit);
-}
-
 } // namespace
 
 QByteArray Kmr600Model::identification(int hardwareVersion)
 {
-    // Family 4, the hardware version, 3, model 610.
-    QByteArray bytes = QByteArray::fromHex("0000000401030262");
+    // Family 4, the hardware version, 3, model 630.
+    QByteArray bytes = QByteArray::fromHex("0000000401030276");
     bytes[4] = char(hardwareVersion);
     return bytes;
 }

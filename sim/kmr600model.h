@@ -1,5 +1,5 @@
 #pragma once
-// The KMR600 compact unit that the PC-tool window serves (model 610): its register seed, its identification and
+// The KMR600 compact unit that the PC-tool window serves (model 630): its register seed, its identification and
 // how its readings follow the setpoints, the user mode and the weather (see sample/profile/kmr600_english.pls).
 
 #include "simtypes.h"
@@ -13,7 +13,7 @@ class SimController;
 class Kmr600Model : public LiveModel
 {
 public:
-    static constexpr int Model = 610;
+    static constexpr int Model = 630;
     // Holding registers the model reads.
     static constexpr int ManualMode = 9, ManualBypass = 10, BypassOpenTemp = 38, RoomTemp = 39, UserMode = 54,
                          HeaterSetpoint = 58;

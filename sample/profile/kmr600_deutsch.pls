@@ -1,5 +1,5 @@
-; Device profile of the KMR600 compact unit (model 610, family 4, hardware 1 or 2), for the PC-tool window.
-; Identification 0000000401030262 (hardware 1) or 0000000402030262 (hardware 2). The english and deutsch
+; Device profile of the KMR600 compact unit (model 630, family 4, hardware 1 or 2), for the PC-tool window.
+; Identification 0000000401030276 (hardware 1) or 0000000402030276 (hardware 2). The english and deutsch
 ; profiles differ only in shown names.
 ;
 ; Device section [Device KMR600]: node address 1.
@@ -106,7 +106,7 @@
 ;   I13  Info 3: 0
 ;   I14  Info 2: 0
 ;   I15  Info 1: 0
-;   I16  Fan step: 2 (4 while the fireplace contact I17 is on)
+;   I16  Fan step: 2; 4 while the fireplace contact I17 is on or the user mode (H54) is 4
 ;   I17  Fireplace contact: 0
 ;   I18  Pressure difference: 20 Pa +-3
 ;   I19  Water valve: the heater output while the user mode (H54) is 2

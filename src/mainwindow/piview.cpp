@@ -34,9 +34,9 @@ const QString LanguageSection = QStringLiteral("PCTool");
 constexpr TValueType S = TValueType::Setpoint;
 constexpr TValueType D = TValueType::Datapoint;
 
-// Sizes of the editors: on the pages, on the picture, and the name width of the sensor panels' editors.
+// Sizes of the editors on the pages and on the picture.
 constexpr int PageEditorWidth = 265, PageValueWidth = 62;
-constexpr int PictureEditorWidth = 130, PictureValueWidth = 58;
+constexpr int PictureEditorWidth = 160, PictureValueWidth = 56;
 constexpr int EditorHeight = 20;
 
 struct TEditorSpec
@@ -159,8 +159,6 @@ TPIViewForm::TPIViewForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("PIViewForm"));
     setWindowTitle(QStringLiteral("PC Tool KMR600"));
-    // The program ends through the main window's close, never because this was its last window.
-    setAttribute(Qt::WA_QuitOnClose, false);
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(6, 4, 6, 6);
@@ -216,14 +214,14 @@ void TPIViewForm::buildPicture()
 
     ExhaustFanLabel = new QLabel(QStringLiteral("Exhaust fan"), PiView);
     ExhaustFanLabel->setObjectName(QStringLiteral("ExhaustFanLabel"));
-    ExhaustFanLabel->setGeometry(388, 66, 124, 16);
+    ExhaustFanLabel->setGeometry(380, 66, 140, 16);
     ExhaustFanLabel->setAlignment(Qt::AlignCenter);
-    reading({"ExhaustFanStepEditor", D, 63, "Step"}, 395, 83, 110);
+    reading({"ExhaustFanStepEditor", D, 63, "Step"}, 380, 83, 140);
     InletFanLabel = new QLabel(QStringLiteral("Inlet fan"), PiView);
     InletFanLabel->setObjectName(QStringLiteral("InletFanLabel"));
-    InletFanLabel->setGeometry(838, 289, 124, 16);
+    InletFanLabel->setGeometry(830, 289, 140, 16);
     InletFanLabel->setAlignment(Qt::AlignCenter);
-    reading({"InletFanStepEditor", D, 63, "Step"}, 845, 306, 110);
+    reading({"InletFanStepEditor", D, 63, "Step"}, 830, 306, 140);
     for (QLabel *label : {ExhaustFanLabel, InletFanLabel})
         label->setStyleSheet(QStringLiteral("font-weight: bold;"));
 
@@ -374,22 +372,19 @@ void TPIViewForm::buildPages()
         b.group(sensors, "VOCSensorPanel", "vocheader", "VOC Sensor",
                 {{"SDViewEditor84", S, 81, "Air quality fan step"}, {"SDViewEditor85", S, 37, "VOC limit"}});
     VOCSensorPanel->hide();
-    CO2SensorPanel = b.group(sensors, "CO2SensorPanel", "co2header", "CO2 Sensor",
-                             {{"SDViewEditor26", S, 36, "CO2 sensor"},
-                              {"SDViewEditor27", S, 81, "Air quality fan step"},
-                              {"SDViewEditor114", S, 81, "Air quality fan step"},
-                              {"SDViewEditor116", S, 36, "CO2 limit"},
-                              {"SDViewEditor118", S, 81, "CO2 ramp end"},
-                              {"SDViewEditor119", S, 81, "CO2 limit Austria"}});
-    // The variant-2 part of the panel has a heading of its own, between the sensor choice and its settings.
-    co2sensorheader = b.header(CO2SensorPanel, "co2sensorheader", "CO2 control");
+    CO2SensorPanel =
+        b.group(sensors, "CO2SensorPanel", "co2header", "CO2 Sensor", {{"SDViewEditor26", S, 36, "CO2 sensor"}});
+    // The variant-2 settings have a heading of their own, below the sensor choice.
     QGridLayout *co2 = gridOf(CO2SensorPanel);
-    for (int r = co2->rowCount() - 1; r >= 2; --r) {
-        QLayoutItem *item = co2->itemAtPosition(r, 0);
-        if (item && item->widget())
-            putAt(co2, item->widget(), r + 1);
-    }
+    co2sensorheader = b.header(CO2SensorPanel, "co2sensorheader", "CO2 control");
     co2->addWidget(co2sensorheader, 2, 0);
+    int co2Row = 3;
+    for (const TEditorSpec &spec :
+         {TEditorSpec{"SDViewEditor27", S, 81, "Air quality fan step"},
+          TEditorSpec{"SDViewEditor114", S, 81, "Air quality fan step"},
+          TEditorSpec{"SDViewEditor116", S, 36, "CO2 limit"}, TEditorSpec{"SDViewEditor118", S, 81, "CO2 ramp end"},
+          TEditorSpec{"SDViewEditor119", S, 81, "CO2 limit Austria"}})
+        co2->addWidget(b.editor(CO2SensorPanel, spec, PageEditorWidth, PageValueWidth), co2Row++, 0);
     m_sensorColumn->addWidget(VOCSensorPanel, 0, 0);
     m_sensorColumn->addWidget(CO2SensorPanel, 1, 0);
     m_sensorColumn->setRowStretch(2, 1);
@@ -529,7 +524,7 @@ void TPIViewForm::FormCreate()
     VarmefladeImg->hide();
     T7Editor->hide();
     T7Image->hide();
-    resize(TUnitPicture::PictureWidth + 20, 880);
+    resize(TUnitPicture::PictureWidth + 20, 820);
 
     if (FormMain && FormMain->DatalogObserver) {
         try {

@@ -222,15 +222,15 @@ QStringList BindViewEditors(const QWidget &Form, const std::vector<std::unique_p
     };
 
     // Each line and row is read once, not once per editor.
-    struct TPoint
+    struct TCandidate
     {
         int Id = 0;
         TBinding Binding;
     };
-    QVector<TPoint> points;
+    QVector<TCandidate> points;
     for (const QString &line : DatapointLines) {
         const QStringList fields = AppTools::ParseFields(QString(line).remove(QLatin1Char('\t')));
-        TPoint point;
+        TCandidate point;
         if (!AppTools::ReadWhole(fields.value(PointIdField).trimmed(), point.Id) ||
             !readScaling(fields.value(PointDecimalsField), fields.value(PointOffsetField),
                          fields.value(PointPositionField), point.Binding)) {
@@ -240,17 +240,12 @@ QStringList BindViewEditors(const QWidget &Form, const std::vector<std::unique_p
         point.Binding.Name = fields.value(PointNameField).trimmed();
         points << point;
     }
-    struct TRow
-    {
-        int Id = 0;
-        TBinding Binding;
-    };
-    QVector<TRow> rows;
+    QVector<TCandidate> rows;
     for (const auto &grid : Grids) {
         if (!grid)
             continue;
         for (int r = 0; r < grid->rowCount(); ++r) {
-            TRow row;
+            TCandidate row;
             row.Id = AppTools::WholeOr(grid->cell(IdColumn, r).trimmed(), 0);
             if (row.Id == 0)
                 continue;
@@ -270,12 +265,12 @@ QStringList BindViewEditors(const QWidget &Form, const std::vector<std::unique_p
         if (id == 0)
             continue; // an editor without an id shows nothing rather than whatever row has no id either
         if (editor->ValueType() == TValueType::Datapoint) {
-            for (const TPoint &point : std::as_const(points)) {
+            for (const TCandidate &point : std::as_const(points)) {
                 if (point.Id == id)
                     apply(*editor, point.Binding);
             }
         } else {
-            for (const TRow &row : std::as_const(rows)) {
+            for (const TCandidate &row : std::as_const(rows)) {
                 if (row.Id != id)
                     continue;
                 apply(*editor, row.Binding);
