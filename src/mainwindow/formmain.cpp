@@ -15,6 +15,7 @@
 #include "platform/timer.h"
 #include "splashscreen.h"
 #include "startup.h"
+#include "tools/wartungtool.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -487,7 +488,11 @@ void TFormMain::Inbreibnametool1Click()
 void TFormMain::WartungTool1Click()
 {
     TheTab->setCurrentWidget(TabGraph);
-    // The maintenance tool is shown here once it is part of the program.
+    if (Wartungtool) {
+        Wartungtool->show();
+        Wartungtool->raise();
+        Wartungtool->activateWindow();
+    }
 }
 
 void TFormMain::PCTool1Click()
