@@ -1,6 +1,7 @@
 // korvel-sim: the simulated controller on a pseudo-terminal, for the demo and for trying the program by hand.
 
 #include "kmr600model.h"
+#include "qzvmodel.h"
 #include "simcontroller.h"
 #include "simmain.h"
 #include "unit600model.h"
@@ -70,7 +71,8 @@ int main(int argc, char *argv[])
         QStringLiteral("tick"), QStringLiteral("Live update interval in ms (default 1000)."), QStringLiteral("ms"));
     const QCommandLineOption modelOption(QStringLiteral("model"),
                                          QStringLiteral("Seed and drive the nodes as this unit: unit600, unit820 "
-                                                        "(the maintenance demo unit) or kmr600 (the PC tool's unit)."),
+                                                        "(the maintenance demo unit), qzv (the commissioning unit) or "
+                                                        "kmr600 (the PC tool's unit)."),
                                          QStringLiteral("name"));
     const QCommandLineOption dipsOption(QStringLiteral("sensor-dips"),
                                         QStringLiteral("unit820: every 30 s the sensors the maintenance checklist "
@@ -93,7 +95,8 @@ int main(int argc, char *argv[])
     if (parser.isSet(tickOption) && !toNumber(parser.value(tickOption), 10, 600000, tick))
         return fail(QStringLiteral("--tick wants 10..600000 ms, got \"%1\"").arg(parser.value(tickOption)));
     const QString model = parser.value(modelOption);
-    const QStringList models = {QStringLiteral("unit600"), QStringLiteral("unit820"), QStringLiteral("kmr600")};
+    const QStringList models = {QStringLiteral("unit600"), QStringLiteral("unit820"), QStringLiteral("qzv"),
+                                QStringLiteral("kmr600")};
     if (!model.isEmpty() && !models.contains(model))
         return fail(QStringLiteral("unknown --model \"%1\" (known: %2)").arg(model, models.join(QStringLiteral(", "))));
 
@@ -132,6 +135,9 @@ int main(int argc, char *argv[])
             auto unit = std::make_shared<sim::Unit820Model>();
             unit->setPeriodicDips(parser.isSet(dipsOption));
             controller.setLiveModel(node, unit);
+        } else if (model == QLatin1String("qzv")) {
+            sim::QzvModel::seed(controller, node);
+            controller.setLiveModel(node, std::make_shared<sim::QzvModel>());
         } else if (model == QLatin1String("kmr600")) {
             sim::Kmr600Model::seed(controller, node);
             controller.setLiveModel(node, std::make_shared<sim::Kmr600Model>());

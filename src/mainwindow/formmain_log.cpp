@@ -13,6 +13,7 @@
 #include "platform/scope.h"
 #include "platform/timer.h"
 #include "splashscreen.h"
+#include "tools/betriebnametool.h"
 #include "tools/testform.h"
 #include "tools/wartungtool.h"
 
@@ -352,9 +353,12 @@ void TFormMain::BuildDatalogLine()
     const QVector<int> values = lineValues(sources);
 
     // Each receiver on its own: one that fails does not keep the line from the ones after it.
-    // ... the commissioning tool, while active, keeps the line from the subscribers and the graph.
-    notifySubscribers(*this, line);
-    runReceiver(*this, QStringLiteral("graph"), [&] { GraphAddLine(line); });
+    // The commissioning tool, while active, keeps the line from the subscribers and the graph.
+    const bool commissioning = Betriebnametool && Betriebnametool->Active;
+    if (!commissioning) {
+        notifySubscribers(*this, line);
+        runReceiver(*this, QStringLiteral("graph"), [&] { GraphAddLine(line); });
+    }
     runReceiver(*this, QStringLiteral("setpoints"), [&] { RefreshSetpointValues(line); });
     if (number > 0 && number % events.DatalogCount == 0) {
         // Holds the lines before this one; the held datalog is not cut.
@@ -364,8 +368,9 @@ void TFormMain::BuildDatalogLine()
                 LogState.LastPartialFile = file;
         });
     }
-    // ... the production test (TTestForm.DatalogLines) and the commissioning tool (TBetriebnametool.DatalogLines)
-    // take the line here once they are part of the program.
+    // ... the production test (TTestForm.DatalogLines) takes the line here once it is part of the program.
+    if (commissioning)
+        Betriebnametool->DatalogLines.append(line);
     if (Wartungtool && Wartungtool->Running)
         runReceiver(*this, QStringLiteral("maintenance tool"), [&] { Wartungtool->AddDatalogLine(line); });
     runReceiver(*this, QStringLiteral("write lock"), [&] { CheckWritingForbidden(line); });

@@ -9,6 +9,7 @@
 #include "loadsetpoints.h"
 #include "piview.h"
 #include "splashscreen.h"
+#include "tools/betriebnametool.h"
 #include "tools/betriebsstunden.h"
 #include "tools/servicebericht.h"
 #include "tools/testform.h"
@@ -22,6 +23,7 @@ Tlanguagedialog *languagedialog = nullptr;
 TFormClosedialog *FormClosedialog = nullptr;
 Tdatetimeform *datetimeform = nullptr;
 TInfoDialogForm *InfoDialogForm = nullptr;
+TBetriebnametool *Betriebnametool = nullptr;
 TInputDialog *InputDialog = nullptr;
 
 namespace {
@@ -45,7 +47,7 @@ void CreateFirstWindowGroup()
     BetriebsStundenForm = new TBetriebsStundenForm();
     ServiceberichtForm = new TServiceberichtForm();
     InfoDialogForm = new TInfoDialogForm();
-    // TBetriebnametool
+    Betriebnametool = new TBetriebnametool();
     TestForm = new TTestForm();
     Wartungtool = new TWartungtool();
     PIViewForm = new TPIViewForm();
@@ -88,6 +90,7 @@ void FreeWindows()
     freeWindow(PIViewForm);
     freeWindow(Wartungtool);
     freeWindow(TestForm);
+    freeWindow(Betriebnametool);
     freeWindow(InfoDialogForm);
     freeWindow(ServiceberichtForm);
     freeWindow(BetriebsStundenForm);

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QWidget;
+class TBetriebnametool;
 class TFormClosedialog;
 class TInfoDialogForm;
 class TInputDialog;
@@ -18,6 +19,7 @@ extern Tlanguagedialog *languagedialog;
 extern TFormClosedialog *FormClosedialog;
 extern Tdatetimeform *datetimeform;
 extern TInfoDialogForm *InfoDialogForm;
+extern TBetriebnametool *Betriebnametool;
 extern TInputDialog *InputDialog;
 extern TPIViewForm *PIViewForm;
 
