@@ -1,6 +1,8 @@
 #include "formmain.h"
 
+#include "datalogcsv.h"
 #include "forms.h"
+#include "hamegwattform.h"
 #include "languagedialog.h"
 #include "link/apptools.h"
 #include "link/datalogobserver.h"
@@ -13,6 +15,7 @@
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
+#include "setupdialog.h"
 #include "splashscreen.h"
 #include "startup.h"
 #include "tools/betriebnametool.h"
@@ -521,7 +524,8 @@ void TFormMain::ShowGraphPage()
 void TFormMain::Setup1Click()
 {
     StopLog(TrafficButton);
-    // The communication setup dialog is shown here once it is part of the program.
+    if (SetupForm && SetupForm->LoadCommSettings())
+        SetupForm->exec();
 }
 
 void TFormMain::Errorlog1Click()
@@ -559,6 +563,16 @@ void TFormMain::FormClose()
     if (haveLogFolder) {
         guarded("Saving the datalog",
                 [&] { SaveDatalogCsv(logFolder + QStringLiteral("datalog") + stamp + QStringLiteral(".csv")); });
+        for (size_t k = 0; k < LogState.SetAside.size(); ++k) {
+            guarded("Saving a set-aside datalog", [&] {
+                const TLogState::TSetAside &aside = LogState.SetAside[k];
+                const QString file =
+                    logFolder + QStringLiteral("datalog") + stamp + QStringLiteral("setaside%1.csv").arg(k + 1);
+                QString error;
+                if (!DatalogCsv::Save(file, aside.Lines, aside.Lines.LineCount(), aside.Trailer, &error))
+                    LogEvent(error);
+            });
+        }
     }
     if (ProfileLoaded) {
         guarded("Saving the graph settings", [&] {
@@ -579,6 +593,8 @@ void TFormMain::FormClose()
         delete ModbusPanel;
         ModbusPanel = nullptr;
     }
+    if (HamegWattform && HamegWattform->CommPortParameters.Enabled)
+        guarded("Stopping the power meter", [] { HamegWattform->Stop(); });
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)

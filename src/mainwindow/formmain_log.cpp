@@ -176,8 +176,7 @@ bool TFormMain::KeepHeldDatalog(bool saveEmpty)
         return true;
     const QString file = partialFileName(*this, logNow(*this));
     if (!SaveDatalogCsv(file)) {
-        LogEvent(QStringLiteral("The held datalog could not be saved to %1; it is kept and its numbering goes on.")
-                     .arg(file));
+        LogEvent(QStringLiteral("The held datalog could not be saved to %1.").arg(file));
         return false;
     }
     LogState.LastPartialFile = file;
@@ -194,23 +193,14 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
     if (TestPageEnabled && !DeviceIdentified)
         return;
 
-    // The held lines go to a partial file before anything clears them; should that fail they are kept.
-    const auto clearHeld = [this](bool saveEmpty) {
-        if (!KeepHeldDatalog(saveEmpty))
-            return false;
-        ClearGraph(); // empties the held datalog too
-        SetupGraph(false);
-        LogState.LastPartialFile.clear();
-        return true;
-    };
+    // A clear that cannot keep the held lines leaves them (ClearGraph tells the user).
     if (Ask) {
         if (platform::prompts().messageDlg(MessagesText.MessageClearGraphData, platform::MsgType::Information,
                                            platform::YesNo) == platform::Button::Yes &&
-            !clearHeld(true))
-            platform::prompts().showMessage(
-                QStringLiteral("The held datalog could not be saved, so it was not cleared."));
-    } else if (Reset) {
-        clearHeld(false);
+            ClearGraph(TClearMode::SaveEmpty))
+            SetupGraph(false);
+    } else if (Reset && ClearGraph()) {
+        SetupGraph(false);
     }
 
     if (ModbusPanel) {
@@ -235,7 +225,7 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
     TrafficButton->setText(ButtonsText.TrafficButtonON);
     TrafficButton->setStyleSheet(QStringLiteral("background-color: #3cb043; color: white;"));
     StartLog1->setChecked(true);
-    // ... the power meter (TMetrahitWattmeter or THamegWattform) is started here once it is part of the program.
+    StartPowerMeter();
 
     if (Reset) {
         const QDateTime now = logNow(*this);
@@ -244,6 +234,8 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
                  today);
         // The snapshot of a cycle before this start would give the first line values of another time.
         UpdateTimerCallBackEvents.ModbusData.clear();
+        // So would the meter's last reading before the stop: the meter block comes back with its first new one.
+        UpdateTimerCallBackEvents.WattmeterData.clear();
         Logging = true;
         Updatetimer->setEnabled(true);
         LogStartDate = today;
@@ -259,7 +251,7 @@ void TFormMain::StopLog(QObject *)
     TrafficButton->setText(ButtonsText.TrafficButtonOFF);
     TrafficButton->setStyleSheet(QString());
     StartLog1->setChecked(false);
-    // ... the power meter is stopped here once it is part of the program.
+    StopPowerMeter();
     const QDateTime now = logNow(*this);
     LogEvent(MessagesText.MessageLoggingStop + QLatin1Char(' ') + hoursMinutes(now.time()) + QLatin1Char(' ') +
              platform::ShortDateText(now.date()));
@@ -375,6 +367,8 @@ void TFormMain::BuildDatalogLine()
         runReceiver(*this, QStringLiteral("maintenance tool"), [&] { Wartungtool->AddDatalogLine(line); });
     runReceiver(*this, QStringLiteral("write lock"), [&] { CheckWritingForbidden(line); });
 
+    if (number == 0)
+        LogState.HeldTrailer = DatalogTrailer();
     HeldDatalog.AppendLine(now.date(), now.time(), values);
 }
 
@@ -401,8 +395,3 @@ void TFormMain::CheckWritingForbidden(const QString &Line)
     ModbusPanel->WriteAddress = WriteLock.MADR;
     ModbusPanel->WritePending = 1;
 }
-
-// ---- power meters: each copies its newest reading into WattmeterData once the meters are part of the program
-
-void TFormMain::MetrahitCycleDone() {}
-void TFormMain::HamegCycleDone() {}
