@@ -7,6 +7,7 @@
 #include "link/apptools.h"
 #include "link/datalogobserver.h"
 #include "link/modbuspanel.h"
+#include "piview.h"
 #include "platform/inifile.h"
 #include "platform/led.h"
 #include "platform/localeformat.h"
@@ -525,7 +526,9 @@ void TFormMain::WartungTool1Click()
 
 void TFormMain::PCTool1Click()
 {
-    // The PC-tool window replaces the main window here once it is part of the program.
+    hide();
+    if (PIViewForm)
+        PIViewForm->show();
 }
 
 void TFormMain::ShowGraphPage()
