@@ -26,7 +26,7 @@ namespace {
 
 QDateTime logNow(const TFormMain &form)
 {
-    return form.LogClock ? form.LogClock() : QDateTime::currentDateTime();
+    return form.LogNow();
 }
 
 // True while the link is inside a cycle: a transaction under way, an answer waiting to be stored or the next
@@ -250,6 +250,9 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
 
 void TFormMain::StopLog(QObject *)
 {
+    // A stop during the error log's reading ends it: the next start polls the normal list again.
+    if (ErrorLogMode)
+        EndErrorLogReading(QStringLiteral("Error log reading stopped."));
     if (ModbusPanel)
         ModbusPanel->StopRequested = 1;
     const bool wasPolling = !LogState.PollingStopped;
@@ -291,16 +294,19 @@ void TFormMain::PanelCycleDone()
 {
     if (!ModbusPanel)
         return;
-    // Error-log mode (the device error log's reading) takes the cycle here once it is part of the program.
     try {
-        QString snapshot;
-        const TMDeviceList &devices = ModbusPanel->Devices;
-        for (int i = 0; i < devices.Count(); ++i) {
-            const TMDevice *device = devices.GetItem(i);
-            if (device->HasAllReadAnswers())
-                snapshot += device->ReadAnswersText();
+        if (ErrorLogMode) {
+            ErrorLogCycleDone(); // the snapshot stays as it was
+        } else {
+            QString snapshot;
+            const TMDeviceList &devices = ModbusPanel->Devices;
+            for (int i = 0; i < devices.Count(); ++i) {
+                const TMDevice *device = devices.GetItem(i);
+                if (device->HasAllReadAnswers())
+                    snapshot += device->ReadAnswersText();
+            }
+            UpdateTimerCallBackEvents.ModbusData = snapshot;
         }
-        UpdateTimerCallBackEvents.ModbusData = snapshot;
     } catch (const std::exception &e) {
         LogEvent(QStringLiteral("Poll cycle: ") + QString::fromUtf8(e.what()));
     }

@@ -633,12 +633,15 @@ int Scope::addLabel()
     return m_labels.size() - 1;
 }
 
-void Scope::clearLabels()
+void Scope::clearLabels(int From)
 {
-    for (QCPItemText *Item : qAsConst(m_labels))
-        m_plot->removeItem(Item);
-    m_labels.clear();
-    m_labelData.clear();
+    From = qMax(From, 0);
+    for (int i = From; i < m_labels.size(); ++i)
+        m_plot->removeItem(m_labels[i]);
+    if (From < m_labels.size()) {
+        m_labels.resize(From);
+        m_labelData.resize(From);
+    }
     invalidate();
 }
 

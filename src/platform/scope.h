@@ -112,7 +112,8 @@ public:
 
     // ---- text labels, in their order of creation
     int addLabel();
-    void clearLabels();
+    // Removes the labels from index From on; the ones before it keep their indexes.
+    void clearLabels(int From = 0);
     int labelCount() const;
     Label label(int Index) const;
     void setLabel(int Index, const Label &Value);
