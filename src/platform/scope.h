@@ -157,6 +157,7 @@ private:
     int channelHit(const QPoint &Pos, double *X, double *Y) const;
     bool nearCursor(const QPoint &Pos) const;
     void applyLabel(int Index);
+    void alignLabelsAtEdges();
     void applyChannelLook(int Index);
     // Mouse handling around the plot's own; true when the event is taken and the plot must not see it.
     bool plotMousePress(QMouseEvent *Event);

@@ -1,0 +1,139 @@
+// Opening a datalog CSV file of 100,000 lines with 16 plotted channels through "Open Datalog file": the whole
+// open (read, trailer, every line into the graph buffer, the last page drawn) and the file read alone. Prints
+// figures; never fails. The open's 100 ms pause runs at the time scale of 0.01.
+//
+//   bench_datalogopen [--lines N] [--runs N]
+
+#include "mainwindow/datalogcsv.h"
+#include "mainwindow/formmain.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/helddatalog.h"
+#include "mainwindow/startup.h"
+#include "platform/prompts.h"
+#include "platform/textfile.h"
+#include "platform/timer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Channels = 16;
+
+void copyFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (entry.isDir())
+            copyFolder(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
+        else
+            QFile::copy(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    int lines = 100000, runs = 3;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == QLatin1String("--lines"))
+            lines = std::max(1, args.at(i + 1).toInt());
+        else if (args.at(i) == QLatin1String("--runs"))
+            runs = std::max(1, args.at(i + 1).toInt());
+    }
+
+    QTemporaryDir dir;
+    copyFolder(QStringLiteral(KORVEL_SAMPLE_DIR), dir.path());
+    qputenv("KORVEL_ROOT", dir.path().toUtf8());
+    platform::setTimeScale(0.01);
+    if (!StartKorvel() || !FormMain) {
+        std::fprintf(stderr, "Korvel did not start\n");
+        return 1;
+    }
+    FormMain->InitTimer->setEnabled(false);
+    FormMain->GraphPointLines.clear();
+    FormMain->ChannelNames.clear();
+    for (int c = 0; c < Channels; ++c) {
+        FormMain->GraphPointLines
+            << QStringLiteral("Channel %1;%2;clRed;%3;0;1;0;;;;;;1;%4;").arg(c).arg(c % 2 + 1).arg(c + 3).arg(c);
+        FormMain->ChannelNames << QStringLiteral("Channel %1").arg(c);
+    }
+    FormMain->PlottedChannelCount = Channels;
+    FormMain->VisibleGraphLines.clear();
+    FormMain->SetupGraph(true);
+    FormMain->ProfileLoaded = true;
+    FormMain->resize(1400, 900);
+    FormMain->show();
+
+    // The file as the program writes it: 16 values a line, one line a second.
+    THeldDatalog held;
+    const QDateTime start(QDate(2026, 12, 15), QTime(0, 0));
+    for (int n = 0; n < lines; ++n) {
+        QVector<int> values(Channels);
+        for (int c = 0; c < Channels; ++c)
+            values[c] = (n * 7 + c * 131) % 2000 - 1000;
+        const QDateTime at = start.addSecs(n);
+        held.AppendLine(at.date(), at.time(), values);
+    }
+    const QString file = dir.path() + QStringLiteral("/log/userlog/bench.csv");
+    QString error;
+    if (!DatalogCsv::Save(file, held, lines, FormMain->DatalogTrailer(), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+
+    auto script = std::make_unique<platform::ScriptedPrompts>();
+    platform::ScriptedPrompts *answers = script.get();
+    platform::installPrompts(std::move(script));
+    std::vector<double> opens, reads;
+    int samples = 0;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer clock;
+        clock.start();
+        QStringList fileLines;
+        platform::readTextLines(file, fileLines);
+        reads.push_back(double(clock.nsecsElapsed()) / 1e6);
+
+        answers->answerOpenFiles({file});
+        clock.restart();
+        FormMain->OpenDatalogfile1->trigger();
+        opens.push_back(double(clock.nsecsElapsed()) / 1e6);
+        samples = FormMain->GetLogCount();
+        FormMain->MemoEventLog->clear();
+    }
+    if (!answers->failures().isEmpty() || samples != lines) {
+        std::fprintf(stderr, "the open did not load the file (%d samples)\n", samples);
+        return 1;
+    }
+
+    const double open = median(opens);
+    std::printf("Open Datalog file: %d lines, %d plotted channels, %.1f MB (median of %d runs)\n", lines, Channels,
+                double(QFileInfo(file).size()) / 1e6, runs);
+    std::printf("%-28s %10.1f ms\n", "whole open", open);
+    std::printf("%-28s %10.1f ms\n", "file read alone", median(reads));
+    std::printf("%-28s %10.2f us\n", "per line", open * 1000.0 / lines);
+    platform::installPrompts(nullptr);
+    FreeWindows();
+    return 0;
+}
