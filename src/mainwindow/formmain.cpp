@@ -14,6 +14,8 @@
 #include "platform/timer.h"
 #include "splashscreen.h"
 #include "startup.h"
+#include "tools/betriebnametool.h"
+#include "tools/wartungtool.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -478,17 +480,28 @@ void TFormMain::TestPage1Click()
 
 void TFormMain::Inbreibnametool1Click()
 {
+    // A second start in the middle of one of the tool's own actions would reset its pages under it.
+    if (!Betriebnametool || Betriebnametool->ActionRunning())
+        return;
     TheTab->setCurrentWidget(TabSetpoint);
     const int graphIndex = TheTab->indexOf(TabGraph);
     if (graphIndex >= 0)
         TheTab->removeTab(graphIndex);
-    // The commissioning tool is prepared and shown here once it is part of the program.
+    if (!Betriebnametool->PrepareTool())
+        return;
+    Betriebnametool->show();
+    Betriebnametool->raise();
+    Betriebnametool->activateWindow();
 }
 
 void TFormMain::WartungTool1Click()
 {
     TheTab->setCurrentWidget(TabGraph);
-    // The maintenance tool is shown here once it is part of the program.
+    if (Wartungtool) {
+        Wartungtool->show();
+        Wartungtool->raise();
+        Wartungtool->activateWindow();
+    }
 }
 
 void TFormMain::PCTool1Click()

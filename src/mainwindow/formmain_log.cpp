@@ -13,7 +13,9 @@
 #include "platform/scope.h"
 #include "platform/timer.h"
 #include "splashscreen.h"
+#include "tools/betriebnametool.h"
 #include "tools/testform.h"
+#include "tools/wartungtool.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -357,9 +359,12 @@ void TFormMain::BuildDatalogLine()
     const QVector<int> values = lineValues(sources);
 
     // Each receiver on its own: one that fails does not keep the line from the ones after it.
-    // ... the commissioning tool, while active, keeps the line from the subscribers and the graph.
-    notifySubscribers(*this, line);
-    runReceiver(*this, QStringLiteral("graph"), [&] { GraphAddLine(line); });
+    // The commissioning tool, while active, keeps the line from the subscribers and the graph.
+    const bool commissioning = Betriebnametool && Betriebnametool->Active;
+    if (!commissioning) {
+        notifySubscribers(*this, line);
+        runReceiver(*this, QStringLiteral("graph"), [&] { GraphAddLine(line); });
+    }
     runReceiver(*this, QStringLiteral("setpoints"), [&] { RefreshSetpointValues(line); });
     if (number > 0 && number % events.DatalogCount == 0) {
         // Holds the lines before this one; the held datalog is not cut.
@@ -369,8 +374,11 @@ void TFormMain::BuildDatalogLine()
                 LogState.LastPartialFile = file;
         });
     }
-    // ... the production test (TTestForm.DatalogLines), the commissioning tool (TBetriebnametool.DatalogLines) and
-    // the maintenance tool (TWartungtool.DatalogLines) take the line here once they are part of the program.
+    // ... the production test (TTestForm.DatalogLines) takes the line here once it is part of the program.
+    if (commissioning)
+        Betriebnametool->DatalogLines.append(line);
+    if (Wartungtool && Wartungtool->Running)
+        runReceiver(*this, QStringLiteral("maintenance tool"), [&] { Wartungtool->AddDatalogLine(line); });
     runReceiver(*this, QStringLiteral("write lock"), [&] { CheckWritingForbidden(line); });
 
     HeldDatalog.AppendLine(now.date(), now.time(), values);
