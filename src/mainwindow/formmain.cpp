@@ -1,5 +1,6 @@
 #include "formmain.h"
 
+#include "datalogcsv.h"
 #include "forms.h"
 #include "languagedialog.h"
 #include "link/apptools.h"
@@ -553,6 +554,16 @@ void TFormMain::FormClose()
     if (haveLogFolder) {
         guarded("Saving the datalog",
                 [&] { SaveDatalogCsv(logFolder + QStringLiteral("datalog") + stamp + QStringLiteral(".csv")); });
+        for (size_t k = 0; k < LogState.SetAside.size(); ++k) {
+            guarded("Saving a set-aside datalog", [&] {
+                const TLogState::TSetAside &aside = LogState.SetAside[k];
+                const QString file =
+                    logFolder + QStringLiteral("datalog") + stamp + QStringLiteral("setaside%1.csv").arg(k + 1);
+                QString error;
+                if (!DatalogCsv::Save(file, aside.Lines, aside.Lines.LineCount(), aside.Trailer, &error))
+                    LogEvent(error);
+            });
+        }
     }
     if (ProfileLoaded) {
         guarded("Saving the graph settings", [&] {

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -123,6 +124,16 @@ public:
         QString LastPartialFile;
         // Receiver failures already in the event log; one that works again is taken off.
         QStringList ReportedFailures;
+        // The trailer of the held lines, taken with the first of them: a profile load replaces the link's requests
+        // before the lines of the old profile are kept.
+        QString HeldTrailer;
+        // Held lines a new profile's layout could not continue and no file could take: written at shut-down.
+        struct TSetAside
+        {
+            THeldDatalog Lines;
+            QString Trailer;
+        };
+        std::vector<TSetAside> SetAside;
     } LogState;
 
     // ---- shared objects
@@ -257,7 +268,16 @@ public:
     // The grid's column widths follow its width (first column 3 units, the others 1).
     void SizeSetpointColumns();
     void SetupGraph(bool CreateChannels);
-    void ClearGraph();
+    enum class TClearMode
+    {
+        Normal,
+        SaveEmpty, // the partial file is written even without held lines
+        NewLayout  // a new profile: lines that cannot be kept in a file are set aside in memory
+    };
+    // The one way the held datalog (and the graph, whose samples are its lines) is emptied: held lines go to a
+    // partial file first. When that fails the user is told and nothing is emptied (false); with NewLayout the
+    // lines are set aside in memory instead and written at shut-down.
+    bool ClearGraph(TClearMode Mode = TClearMode::Normal);
     void GraphStoreSample(const QString &Line, int Index);
     double ScaleGraphValue(int LineIndex, const QString &Line) const;
     int GetLogCount() const;
@@ -296,6 +316,8 @@ public:
     // Writes the held datalog to a partial file when it holds lines (or always, with saveEmpty); false when that
     // failed (it is then kept).
     bool KeepHeldDatalog(bool saveEmpty = false);
+    // The trailer that belongs to the held lines.
+    QString HeldDatalogTrailer() const;
     // Opens the bit pop-up at the mouse; tests replace it.
     std::function<void()> ShowBinaryPopup;
 
@@ -326,6 +348,7 @@ public:
     std::function<void()> ShowValueEntry;
     // Unreadable rows already in the event log, so each is told once.
     QStringList ReportedBadRows;
+    // The listed row of a descriptor row; its help id (field 18), when it has one, goes to HelpfileDoc.ParaIds.
     // Throws AppTools::ConvertError when minimum, maximum, decimals or offset is not a whole number.
     QString FormatSetpointRow(const QString &Row);
     // A row whose data position, decimals or offset is not a whole number gets an empty value, told once.

@@ -176,8 +176,7 @@ bool TFormMain::KeepHeldDatalog(bool saveEmpty)
         return true;
     const QString file = partialFileName(*this, logNow(*this));
     if (!SaveDatalogCsv(file)) {
-        LogEvent(QStringLiteral("The held datalog could not be saved to %1; it is kept and its numbering goes on.")
-                     .arg(file));
+        LogEvent(QStringLiteral("The held datalog could not be saved to %1.").arg(file));
         return false;
     }
     LogState.LastPartialFile = file;
@@ -194,23 +193,14 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
     if (TestPageEnabled && !DeviceIdentified)
         return;
 
-    // The held lines go to a partial file before anything clears them; should that fail they are kept.
-    const auto clearHeld = [this](bool saveEmpty) {
-        if (!KeepHeldDatalog(saveEmpty))
-            return false;
-        ClearGraph(); // empties the held datalog too
-        SetupGraph(false);
-        LogState.LastPartialFile.clear();
-        return true;
-    };
+    // A clear that cannot keep the held lines leaves them (ClearGraph tells the user).
     if (Ask) {
         if (platform::prompts().messageDlg(MessagesText.MessageClearGraphData, platform::MsgType::Information,
                                            platform::YesNo) == platform::Button::Yes &&
-            !clearHeld(true))
-            platform::prompts().showMessage(
-                QStringLiteral("The held datalog could not be saved, so it was not cleared."));
-    } else if (Reset) {
-        clearHeld(false);
+            ClearGraph(TClearMode::SaveEmpty))
+            SetupGraph(false);
+    } else if (Reset && ClearGraph()) {
+        SetupGraph(false);
     }
 
     if (ModbusPanel) {
@@ -381,6 +371,8 @@ void TFormMain::BuildDatalogLine()
         runReceiver(*this, QStringLiteral("maintenance tool"), [&] { Wartungtool->AddDatalogLine(line); });
     runReceiver(*this, QStringLiteral("write lock"), [&] { CheckWritingForbidden(line); });
 
+    if (number == 0)
+        LogState.HeldTrailer = DatalogTrailer();
     HeldDatalog.AppendLine(now.date(), now.time(), values);
 }
 

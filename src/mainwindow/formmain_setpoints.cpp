@@ -235,10 +235,6 @@ void TFormMain::SetpointTreeViewClick()
                     if (grid->cell(15, r).trimmed() != group)
                         continue;
                     const QString joined = AppTools::JoinFields(grid->rowTexts(r));
-                    QStringList fields;
-                    AppTools::SplitRecord(joined, fields);
-                    if (fields.size() > HelpIdField)
-                        HelpfileDoc.ParaIds.append(fields.at(HelpIdField));
                     try {
                         ListedRows.append(FormatSetpointRow(joined));
                     } catch (const AppTools::ConvertError &e) {
@@ -295,6 +291,9 @@ QString TFormMain::FormatSetpointRow(const QString &Row)
 {
     QStringList fields;
     AppTools::SplitRecord(Row, fields);
+    // Before the numbers are read: a row listed unreadable keeps the help ids in step with the listed rows.
+    if (fields.size() > HelpIdField)
+        HelpfileDoc.ParaIds.append(fields.at(HelpIdField));
     const int minimum = requireWhole(Row, MinField, "minimum");
     const int maximum = requireWhole(Row, MaxField, "maximum");
     const int offset = requireWhole(Row, OffsetField, "offset");
