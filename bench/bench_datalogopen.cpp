@@ -4,11 +4,9 @@
 //
 //   bench_datalogopen [--lines N] [--runs N]
 
+#include "benchwindow.h"
 #include "mainwindow/datalogcsv.h"
-#include "mainwindow/formmain.h"
-#include "mainwindow/forms.h"
 #include "mainwindow/helddatalog.h"
-#include "mainwindow/startup.h"
 #include "platform/prompts.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
@@ -29,18 +27,6 @@ namespace {
 
 constexpr int Channels = 16;
 
-void copyFolder(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    const QDir source(from);
-    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (entry.isDir())
-            copyFolder(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
-        else
-            QFile::copy(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
-    }
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -51,8 +37,7 @@ double median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
     int lines = 100000, runs = 3;
     const QStringList args = app.arguments();
@@ -64,27 +49,9 @@ int main(int argc, char **argv)
     }
 
     QTemporaryDir dir;
-    copyFolder(QStringLiteral(KORVEL_SAMPLE_DIR), dir.path());
-    qputenv("KORVEL_ROOT", dir.path().toUtf8());
-    platform::setTimeScale(0.01);
-    if (!StartKorvel() || !FormMain) {
-        std::fprintf(stderr, "Korvel did not start\n");
+    if (!bench::startWindow(dir, Channels))
         return 1;
-    }
-    FormMain->InitTimer->setEnabled(false);
-    FormMain->GraphPointLines.clear();
-    FormMain->ChannelNames.clear();
-    for (int c = 0; c < Channels; ++c) {
-        FormMain->GraphPointLines
-            << QStringLiteral("Channel %1;%2;clRed;%3;0;1;0;;;;;;1;%4;").arg(c).arg(c % 2 + 1).arg(c + 3).arg(c);
-        FormMain->ChannelNames << QStringLiteral("Channel %1").arg(c);
-    }
-    FormMain->PlottedChannelCount = Channels;
-    FormMain->VisibleGraphLines.clear();
-    FormMain->SetupGraph(true);
     FormMain->ProfileLoaded = true;
-    FormMain->resize(1400, 900);
-    FormMain->show();
 
     // The file as the program writes it: 16 values a line, one line a second.
     THeldDatalog held;

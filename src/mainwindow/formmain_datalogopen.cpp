@@ -39,23 +39,15 @@ const QStringList &fileOpenFilters()
     return filters;
 }
 
-QString field(const QString &record, int index)
-{
-    return AppTools::GetRecordField(record, index);
-}
-
-// Every open clears the graph and with it the held datalog. Logging stops, the line still due joins the held
-// datalog, and a partial file keeps it all; when that fails the user is told and nothing is cleared.
-bool stopAndKeepHeldDatalog(TFormMain &form)
+// Every open clears the graph and with it the held datalog, which the clear keeps in a partial file first. Logging
+// stops and the line still due joins the held datalog before. False when it could not be kept (the user has been
+// told): nothing is cleared and nothing opened then.
+bool stopAndClear(TFormMain &form)
 {
     form.StopLog(form.TrafficButton);
     if (form.Updatetimer->Enabled())
         form.UpdateTimerTimer();
-    if (form.KeepHeldDatalog())
-        return true;
-    platform::prompts().showMessage(
-        QStringLiteral("The held datalog could not be saved, so it was not cleared and no file was opened."));
-    return false;
+    return form.ClearGraph();
 }
 
 // A last collected line that is a file's trailer goes to the trailer list.
@@ -164,8 +156,7 @@ void TFormMain::OpenDatalogFiles()
     if (platform::prompts().openFileNames(FileDialogText.DialogOpenDatalogFileCaption,
                                           CurrentDataRoot() + QStringLiteral("log/userlog"), fileOpenFilters(),
                                           CsvFilter, true, files) &&
-        stopAndKeepHeldDatalog(*this)) {
-        ClearGraph();
+        stopAndClear(*this)) {
         GraphHoldsFileData = true;
         TrailerLines.clear();
         QStringList lines;
@@ -200,9 +191,9 @@ void TFormMain::LoadLinesToGraph(const QStringList &Lines)
         stepFileProgress(*this, v);
         const QString &line = Lines.at(v);
         if (v == 0)
-            LogStartDate = field(line, 1);
-        LoadedLineTimes << field(line, 2);
-        LoadedLineDates << field(line, 1);
+            LogStartDate = AppTools::GetRecordField(line, 1);
+        LoadedLineTimes << AppTools::GetRecordField(line, 2);
+        LoadedLineDates << AppTools::GetRecordField(line, 1);
         GraphStoreSample(line, v);
     }
     LastLoadedLine = Lines.isEmpty() ? QString() : Lines.last();
@@ -223,7 +214,7 @@ void TFormMain::OpenSdDatalog()
     if (platform::prompts().messageDlg(MessagesText.MessageStopLog, platform::MsgType::Information,
                                        platform::OkCancel) != platform::Button::Ok)
         return;
-    if (!stopAndKeepHeldDatalog(*this))
+    if (!stopAndClear(*this))
         return;
     ProfileLoaded = false;
     QStringList profile;

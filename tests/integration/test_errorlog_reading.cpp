@@ -61,14 +61,8 @@ public:
             return nullptr;
         }
         sim::Unit600Model::seed(sim, 1);
-        set("SerialPorts", "COM1", sim.portPath());
-        set("Port", "PortScan", QStringLiteral("false"));
-        script->answerOpenFile(profile());
-        TFormMain *form = start();
+        TFormMain *form = startOn(sim.portPath(), profile());
         if (!form)
-            return nullptr;
-        form->ConnectDevice();
-        if (!form->ProfileLoaded)
             return nullptr;
         form->LogClock = [] { return Clock; };
         normalPollList = form->ModbusPanel->PollList;
