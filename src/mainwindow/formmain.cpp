@@ -2,6 +2,7 @@
 
 #include "datalogcsv.h"
 #include "forms.h"
+#include "hamegwattform.h"
 #include "languagedialog.h"
 #include "link/apptools.h"
 #include "link/datalogobserver.h"
@@ -13,6 +14,7 @@
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
+#include "setupdialog.h"
 #include "splashscreen.h"
 #include "startup.h"
 #include "tools/betriebnametool.h"
@@ -521,7 +523,8 @@ void TFormMain::ShowGraphPage()
 void TFormMain::Setup1Click()
 {
     StopLog(TrafficButton);
-    // The communication setup dialog is shown here once it is part of the program.
+    if (SetupForm && SetupForm->LoadCommSettings())
+        SetupForm->exec();
 }
 
 void TFormMain::Close1Click()
@@ -584,6 +587,8 @@ void TFormMain::FormClose()
         delete ModbusPanel;
         ModbusPanel = nullptr;
     }
+    if (HamegWattform && HamegWattform->CommPortParameters.Enabled)
+        guarded("Stopping the power meter", [] { HamegWattform->Stop(); });
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)

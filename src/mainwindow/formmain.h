@@ -2,8 +2,8 @@
 // The main window: pages for setpoints and graph, the logging button, status bar, menus and event log, and the
 // start sequence that finds the controller and its profile. Its concerns live in separate files:
 // formmain.cpp (frame, texts, menus, keys, shut-down), formmain_connect.cpp (start sequence, port scan, profile
-// load), formmain_log.cpp (logging), formmain_datalogopen.cpp (opening datalog and SD-card files),
-// formmain_errorlog.cpp (the device error log).
+// load), formmain_log.cpp (logging), formmain_meters.cpp (the power meter), formmain_datalogopen.cpp (opening
+// datalog and SD-card files), formmain_errorlog.cpp (the device error log).
 
 #include "mainwindow/commandline.h"
 #include "mainwindow/helddatalog.h"
@@ -257,6 +257,11 @@ public:
     void CheckWritingForbidden(const QString &Line);
     void MetrahitCycleDone();
     void HamegCycleDone();
+    // The power meter that [CommInitHameg] MetraHit selects: hooked at a profile load, started and stopped with
+    // logging.
+    void HookPowerMeter();
+    void StartPowerMeter();
+    void StopPowerMeter();
     // Receivers of every datalog line that the setpoint grid and the graph fill.
     void RefreshSetpointValues(const QString &Line);
     void GraphAddLine(const QString &Line);

@@ -225,7 +225,7 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
     TrafficButton->setText(ButtonsText.TrafficButtonON);
     TrafficButton->setStyleSheet(QStringLiteral("background-color: #3cb043; color: white;"));
     StartLog1->setChecked(true);
-    // ... the power meter (TMetrahitWattmeter or THamegWattform) is started here once it is part of the program.
+    StartPowerMeter();
 
     if (Reset) {
         const QDateTime now = logNow(*this);
@@ -234,6 +234,8 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
                  today);
         // The snapshot of a cycle before this start would give the first line values of another time.
         UpdateTimerCallBackEvents.ModbusData.clear();
+        // So would the meter's last reading before the stop: the meter block comes back with its first new one.
+        UpdateTimerCallBackEvents.WattmeterData.clear();
         Logging = true;
         Updatetimer->setEnabled(true);
         LogStartDate = today;
@@ -252,7 +254,7 @@ void TFormMain::StopLog(QObject *)
     TrafficButton->setText(ButtonsText.TrafficButtonOFF);
     TrafficButton->setStyleSheet(QString());
     StartLog1->setChecked(false);
-    // ... the power meter is stopped here once it is part of the program.
+    StopPowerMeter();
     const QDateTime now = logNow(*this);
     LogEvent(MessagesText.MessageLoggingStop + QLatin1Char(' ') + hoursMinutes(now.time()) + QLatin1Char(' ') +
              platform::ShortDateText(now.date()));
@@ -399,8 +401,3 @@ void TFormMain::CheckWritingForbidden(const QString &Line)
     ModbusPanel->WriteAddress = WriteLock.MADR;
     ModbusPanel->WritePending = 1;
 }
-
-// ---- power meters: each copies its newest reading into WattmeterData once the meters are part of the program
-
-void TFormMain::MetrahitCycleDone() {}
-void TFormMain::HamegCycleDone() {}

@@ -3,10 +3,13 @@
 #include "closedialog.h"
 #include "datetimeform.h"
 #include "formmain.h"
+#include "hamegwattform.h"
 #include "infodialog.h"
 #include "inputdialog.h"
 #include "languagedialog.h"
 #include "loadsetpoints.h"
+#include "metrahitwattmeter.h"
+#include "setupdialog.h"
 #include "splashscreen.h"
 #include "tools/betriebnametool.h"
 #include "tools/betriebsstunden.h"
@@ -56,7 +59,8 @@ void CreateSecondWindowGroup()
 {
     // TInputDialog, TSetupForm, THamegWattform, TLoadSetpoints: added here, in this order, as they are built.
     InputDialog = new TInputDialog();
-    // TSetupForm, THamegWattform
+    SetupForm = new TSetupForm();
+    HamegWattform = new THamegWattform();
     LoadSetpoints = new TLoadSetpoints();
 }
 
@@ -85,6 +89,8 @@ void CentreOnMainWindow(QWidget &window)
 void FreeWindows()
 {
     freeWindow(LoadSetpoints);
+    freeWindow(HamegWattform);
+    freeWindow(SetupForm);
     freeWindow(InputDialog);
     freeWindow(Wartungtool);
     freeWindow(TestForm);
@@ -97,4 +103,5 @@ void FreeWindows()
     freeWindow(languagedialog);
     freeWindow(FormMain);
     freeWindow(Splashscreen);
+    freeWindow(MetrahitWattmeter);
 }

@@ -30,5 +30,5 @@ QString CurrentDataRoot();
 QWidget *ApplicationMainWindow();
 // Moves a window over the middle of the main window, or of the screen while the main window is not shown.
 void CentreOnMainWindow(QWidget &window);
-// Frees every window, the start-up window last.
+// Frees every window, the start-up window last, then the Metrahit meter.
 void FreeWindows();

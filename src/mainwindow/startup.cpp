@@ -2,6 +2,7 @@
 
 #include "formmain.h"
 #include "forms.h"
+#include "metrahitwattmeter.h"
 #include "platform/process.h"
 #include "platform/prompts.h"
 #include "platform/timer.h"
@@ -62,6 +63,8 @@ bool StartKorvel()
 {
     FreeWindows();
     g_restartAtExit = false;
+    // The one Metrahit meter exists before any window.
+    MetrahitWattmeter = new TMetrahitWattmeter();
     Splashscreen = new TSplashscreen();
     if (!Splashscreen->FormCreate())
         return false;
