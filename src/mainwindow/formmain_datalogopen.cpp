@@ -2,6 +2,7 @@
 // SD-card datalogs of a controller's memory card straight into the scope's channels.
 #include "formmain.h"
 
+#include "datalogcsv.h"
 #include "datetimeform.h"
 #include "forms.h"
 #include "link/apptools.h"
@@ -53,7 +54,7 @@ bool stopAndClear(TFormMain &form)
 // A last collected line that is a file's trailer goes to the trailer list.
 void takeTrailer(QStringList &lines, QStringList &trailers)
 {
-    if (!lines.isEmpty() && lines.last().contains(SdDatalog::TrailerMark))
+    if (!lines.isEmpty() && lines.last().contains(DatalogCsv::TrailerStart))
         trailers << lines.takeLast();
 }
 
@@ -111,6 +112,40 @@ double sdChannelValue(const TFormMain::TPlottedChannel &channel, const QStringLi
     if (signedType && f >= 0x8000 && f <= 0xFFFF)
         f -= 0x10000;
     return double(f + channel.Offset) / std::pow(10.0, channel.Decimals);
+}
+
+// Line i of lines gets the time t minus (count - 1 - i) minutes: the last line carries t.
+void restampBackwards(QStringList &lines, const QDateTime &newest)
+{
+    // Counted in clock minutes, as the card counts them.
+    QDateTime t(newest.date(), newest.time(), Qt::UTC);
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        AppTools::SetRecordDateTime(lines[i], t);
+        t = t.addSecs(-60);
+    }
+}
+
+// SD-card lines straight into the scope's channels, the X counting on by itself, with a time label every
+// labelInterval lines.
+void drawSdLines(TFormMain &form, const QStringList &lines, int labelInterval)
+{
+    Scope &graph = *form.graph;
+    const int channels = std::min(int(form.PlottedChannels.size()), graph.channelCount());
+    for (int q = 0; q < lines.size(); ++q) {
+        stepFileProgress(form, q);
+        const QStringList fields = lines.at(q).split(QLatin1Char(';'));
+        if (q == 0)
+            form.LogStartDate = fields.value(1);
+        for (int c = 0; c < channels; ++c)
+            graph.addPoint(c, sdChannelValue(form.PlottedChannels.at(c), fields));
+        if (channels > 0 && q % labelInterval == 0) {
+            if (form.FileLabelsFrom < 0)
+                form.FileLabelsFrom = graph.labelCount();
+            graph.setLabel(graph.addLabel(),
+                           {fields.value(2), true, Scope::YAxis2, double(graph.pointCount(0)), SdLabelY});
+        }
+    }
+    graph.redrawNow();
 }
 
 } // namespace
@@ -250,12 +285,7 @@ void TFormMain::OpenSdDatalog()
                     ShowDateTimeDialog();
                 else
                     datetimeform->exec();
-                // Counted in clock minutes, as the card counts them.
-                QDateTime t(datetimeform->DateTime.date(), datetimeform->DateTime.time(), Qt::UTC);
-                for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-                    AppTools::SetRecordDateTime(lines[i], t);
-                    t = t.addSecs(-60);
-                }
+                restampBackwards(lines, datetimeform->DateTime);
             }
 
             showFileProgress(*this, files);
@@ -285,22 +315,7 @@ void TFormMain::OpenSdDatalog()
                 tellNotValid();
             }
 
-            const int channels = std::min(int(PlottedChannels.size()), graph->channelCount());
-            for (int q = 0; q < lines.size(); ++q) {
-                stepFileProgress(*this, q);
-                const QStringList fields = lines.at(q).split(QLatin1Char(';'));
-                if (q == 0)
-                    LogStartDate = fields.value(1);
-                for (int c = 0; c < channels; ++c)
-                    graph->addPoint(c, sdChannelValue(PlottedChannels.at(c), fields));
-                if (channels > 0 && q % labelInterval == 0) {
-                    if (FileLabelsFrom < 0)
-                        FileLabelsFrom = graph->labelCount();
-                    graph->setLabel(graph->addLabel(),
-                                    {fields.value(2), true, Scope::YAxis2, double(graph->pointCount(0)), SdLabelY});
-                }
-            }
-            graph->redrawNow();
+            drawSdLines(*this, lines, labelInterval);
         } catch (const std::exception &e) {
             // The file is closed by now; nothing more is drawn.
             platform::prompts().showMessage(QString::fromUtf8(e.what()));

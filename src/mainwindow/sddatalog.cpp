@@ -1,5 +1,6 @@
 #include "sddatalog.h"
 
+#include "datalogcsv.h"
 #include "link/apptools.h"
 
 namespace SdDatalog {
@@ -87,7 +88,8 @@ TReadResult ReadLines(const QStringList &FileLines)
             line += SdFieldToValue(fields.at(f)) + QLatin1Char(';');
         result.Lines << line;
     }
-    result.Lines << TrailerMark;
+    // The end of one file, marked as a datalog CSV file's end.
+    result.Lines << DatalogCsv::TrailerStart;
     return result;
 }
 

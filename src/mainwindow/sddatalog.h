@@ -18,8 +18,6 @@ inline const QString UntrustedClockCode = QStringLiteral("112");
 // The two signatures a valid file ends with; the first is the newer controllers'.
 inline const QStringList Signatures = {QStringLiteral("TQ770_SD_datalog_by_Brennholt_A/S"),
                                        QStringLiteral("SD_datalog_by_Brennholt_A/S")};
-// What follows the lines of one file; it marks the file's end like a datalog CSV file's trailer.
-inline const QString TrailerMark = QStringLiteral(";[HeaderStart]");
 
 // H x 256 + L of a field "hhhlll" as a decimal text. Throws AppTools::ConvertError for a field that is not a
 // number of at least four characters.
@@ -33,7 +31,7 @@ struct TReadResult
 {
     bool Valid = false;         // the signature line is one of the two
     bool NeedsDateTime = false; // the header's device code is 112
-    QStringList Lines;          // 360 datalog lines, then TrailerMark; empty when not valid
+    QStringList Lines;          // 360 datalog lines, then a datalog CSV trailer start; empty when not valid
 };
 
 // Lines of a file (without line ends) to datalog lines. Throws AppTools::ConvertError for a header whose date and
