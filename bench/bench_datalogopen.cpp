@@ -40,13 +40,7 @@ int main(int argc, char **argv)
     bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
     int lines = 100000, runs = 3;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args.at(i) == QLatin1String("--lines"))
-            lines = std::max(1, args.at(i + 1).toInt());
-        else if (args.at(i) == QLatin1String("--runs"))
-            runs = std::max(1, args.at(i + 1).toInt());
-    }
+    bench::readLinesAndRuns(app.arguments(), lines, runs);
 
     QTemporaryDir dir;
     if (!bench::startWindow(dir, Channels))

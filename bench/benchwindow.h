@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace bench {
@@ -31,6 +33,17 @@ inline void useOffscreenUnlessSet()
 {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// "--lines N" and "--runs N" of the command line, each at least 1; the values stay as given when absent.
+inline void readLinesAndRuns(const QStringList &args, int &lines, int &runs)
+{
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == QLatin1String("--lines"))
+            lines = std::max(1, args.at(i + 1).toInt());
+        else if (args.at(i) == QLatin1String("--runs"))
+            runs = std::max(1, args.at(i + 1).toInt());
+    }
 }
 
 // False (told on stderr) when Korvel did not start.

@@ -15,6 +15,7 @@
 #include "tools/betriebsstunden.h"
 #include "tools/servicebericht.h"
 #include "tools/testform.h"
+#include "tools/wartungpopup.h"
 #include "tools/wartungtool.h"
 
 #include <QGuiApplication>
@@ -45,7 +46,7 @@ void CreateFirstWindowGroup()
     languagedialog = new Tlanguagedialog();
     FormClosedialog = new TFormClosedialog();
     datetimeform = new Tdatetimeform();
-    // TWartungPopupForm
+    WartungPopupForm = new TWartungPopupForm();
     BetriebsStundenForm = new TBetriebsStundenForm();
     ServiceberichtForm = new TServiceberichtForm();
     InfoDialogForm = new TInfoDialogForm();
@@ -98,6 +99,7 @@ void FreeWindows()
     freeWindow(InfoDialogForm);
     freeWindow(ServiceberichtForm);
     freeWindow(BetriebsStundenForm);
+    freeWindow(WartungPopupForm);
     freeWindow(datetimeform);
     freeWindow(FormClosedialog);
     freeWindow(languagedialog);
