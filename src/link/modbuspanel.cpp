@@ -47,6 +47,14 @@ int answerCount(int quantity)
     return count <= 0 ? count + 256 : count;
 }
 
+// Where a read answer is kept: at its request's read position, or at its result slot for a request that is not
+// one of the device's own (the error log's).
+int answerPosition(const TMDevice &device, const QString &record, int slot)
+{
+    const int position = device.ReadPosition(record);
+    return position < 0 ? slot : position;
+}
+
 QString hex4(int value)
 {
     return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
@@ -259,6 +267,16 @@ int TModbusPanel::NodeAddressOfDevice(const QString &Name) const
         return AppTools::ReadWhole(AppTools::GetRecordField(device->ReadRequests.first(), 0), node) ? node : -1;
     }
     return -1;
+}
+
+QString TModbusPanel::StoredAnswer(const QString &Record) const
+{
+    const QStringList fields = AppTools::ParseFields(Record);
+    const int d = DeviceIndexByName(fields.value(5));
+    if (d >= Devices.Count())
+        return QString();
+    const TMDevice *device = Devices.GetItem(d);
+    return device->ReadAnswer(answerPosition(*device, Record, AppTools::WholeOr(fields.value(6), 0)));
 }
 
 int TModbusPanel::WriteIndexOfDevice(int Index) const
@@ -686,12 +704,11 @@ void TModbusPanel::storePayload()
     TMDevice *device = Devices.GetItem(d);
     if (m_kind == Kind::Write) {
         device->LastWriteAnswer = text;
+    } else if (!PollList.contains(m_record)) {
+        // The poll list changed while the request was under way: its slot may now belong to another request.
+        AddDebugLine(QStringLiteral("Answer of a request no longer polled, not stored"));
     } else {
-        // A read answer goes to its read position; requests that are not the device's own keep their slot.
-        int position = device->ReadPosition(m_record);
-        if (position < 0)
-            position = CurrentSlot;
-        if (!device->StoreAnswer(position, text, CycleNumber))
+        if (!device->StoreAnswer(answerPosition(*device, m_record, CurrentSlot), text, CycleNumber))
             AddDebugLine(QStringLiteral("Answer not stored, slot -> %1").arg(CurrentSlot));
     }
     AddDebugLine(QStringLiteral("listnum -> %1").arg(CurrentSlot));

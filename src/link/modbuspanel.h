@@ -155,6 +155,9 @@ public:
     // Node address of the device named exactly Name (its first read request), -1 when there is none or it is no
     // number. Throws AppTools::ListIndexError for a device without read requests.
     int NodeAddressOfDevice(const QString &Name) const;
+    // The answer the cycle stored for a poll request record (at its device's read position, or at its result slot
+    // for a request that is not the device's own); empty while it has none.
+    QString StoredAnswer(const QString &Record) const;
     // Position in WriteList of the first write request of device Index; -1 when it has none there.
     int WriteIndexOfDevice(int Index) const;
     void WaitWriteTaken();

@@ -28,7 +28,7 @@ namespace {
 
 QDateTime logNow(const TFormMain &form)
 {
-    return form.LogClock ? form.LogClock() : QDateTime::currentDateTime();
+    return form.LogNow();
 }
 
 // True while the link is inside a cycle: a transaction under way, an answer waiting to be stored or the next
@@ -260,6 +260,9 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
 
 void TFormMain::StopLog(QObject *)
 {
+    // A stop during the error log's reading ends it: the next start polls the normal list again.
+    if (ErrorLogMode)
+        EndErrorLogReading(QStringLiteral("Error log reading stopped."));
     if (ModbusPanel)
         ModbusPanel->StopRequested = 1;
     const bool wasPolling = !LogState.PollingStopped;
@@ -301,36 +304,39 @@ void TFormMain::PanelCycleDone()
 {
     if (!ModbusPanel)
         return;
-    // Error-log mode (the device error log's reading) takes the cycle here once it is part of the program.
     try {
-        // A line holds every polled device's answers of this cycle or nothing: without one device's values the
-        // others would stand in its columns.
-        QString snapshot;
-        bool complete = true;
-        const TMDeviceList &devices = ModbusPanel->Devices;
-        for (int i = 0; i < devices.Count(); ++i) {
-            const TMDevice *device = devices.GetItem(i);
-            if (!polled(*device))
-                continue;
-            QStringList &silent = LogState.SilentDevices;
-            if (device->HasAllReadAnswers(ModbusPanel->CycleNumber)) {
-                snapshot += device->ReadAnswersText();
-                if (silent.removeAll(device->Name) > 0)
-                    LogEvent(QStringLiteral("%1 answers again: datalog lines go on.").arg(device->Name));
-            } else {
-                complete = false;
-                // A cycle that only began part-way (after a start or a profile load) is no failure.
-                const int failure = device->ReadFailure();
-                if (failure != 0 && !silent.contains(device->Name)) {
-                    silent << device->Name;
-                    LogEvent(QStringLiteral("%1 does not answer (result %2): no datalog line until it does.")
-                                 .arg(device->Name)
-                                 .arg(failure));
+        if (ErrorLogMode) {
+            ErrorLogCycleDone(); // the snapshot stays as it was
+        } else {
+            // A line holds every polled device's answers of this cycle or nothing: without one device's values the
+            // others would stand in its columns.
+            QString snapshot;
+            bool complete = true;
+            const TMDeviceList &devices = ModbusPanel->Devices;
+            for (int i = 0; i < devices.Count(); ++i) {
+                const TMDevice *device = devices.GetItem(i);
+                if (!polled(*device))
+                    continue;
+                QStringList &silent = LogState.SilentDevices;
+                if (device->HasAllReadAnswers(ModbusPanel->CycleNumber)) {
+                    snapshot += device->ReadAnswersText();
+                    if (silent.removeAll(device->Name) > 0)
+                        LogEvent(QStringLiteral("%1 answers again: datalog lines go on.").arg(device->Name));
+                } else {
+                    complete = false;
+                    // A cycle that only began part-way (after a start or a profile load) is no failure.
+                    const int failure = device->ReadFailure();
+                    if (failure != 0 && !silent.contains(device->Name)) {
+                        silent << device->Name;
+                        LogEvent(QStringLiteral("%1 does not answer (result %2): no datalog line until it does.")
+                                     .arg(device->Name)
+                                     .arg(failure));
+                    }
                 }
             }
+            UpdateTimerCallBackEvents.ModbusData = complete ? snapshot : QString();
+            LogState.SnapshotComplete = complete;
         }
-        UpdateTimerCallBackEvents.ModbusData = complete ? snapshot : QString();
-        LogState.SnapshotComplete = complete;
     } catch (const std::exception &e) {
         LogEvent(QStringLiteral("Poll cycle: ") + QString::fromUtf8(e.what()));
     }

@@ -76,15 +76,9 @@ public:
             qWarning("profile: %s", qPrintable(error));
             return nullptr;
         }
-        set("SerialPorts", "COM1", sim.portPath());
-        set("Port", "PortScan", QStringLiteral("false"));
         set("UpdateTimer", "DatalogCount", QString::number(datalogCount));
-        script->answerOpenFile(path);
-        TFormMain *form = start();
+        TFormMain *form = startOn(sim.portPath(), path);
         if (!form)
-            return nullptr;
-        form->ConnectDevice();
-        if (!form->ProfileLoaded)
             return nullptr;
         moment = Base;
         form->LogClock = [this] { return moment; };
