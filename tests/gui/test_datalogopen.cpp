@@ -371,6 +371,7 @@ private slots:
         QDateTime now(QDate(2027, 1, 2), QTime(8, 30));
         FormMain->LogClock = [&now] { return now; };
         FormMain->UpdateTimerCallBackEvents.ModbusData = QStringLiteral("0;777;");
+        FormMain->LogState.SnapshotComplete = true;
         for (int i = 0; i < 3; ++i) {
             FormMain->BuildDatalogLine();
             now = now.addSecs(1);
