@@ -4,6 +4,7 @@
 #include "simcontroller.h"
 
 #include <cmath>
+#include <memory>
 
 namespace sim {
 
@@ -43,7 +44,13 @@ QByteArray Kmr600Model::identification(int hardwareVersion)
     return bytes;
 }
 
-void Kmr600Model::seed(SimController &controller, int node)
+void Kmr600Model::install(SimController &controller, int node, const PanelLock &lock)
+{
+    seed(controller, node, lock);
+    controller.setLiveModel(node, std::make_shared<Kmr600Model>(lock));
+}
+
+void Kmr600Model::seed(SimController &controller, int node, const PanelLock &lock)
 {
     controller.mapRegisters(node, RegisterKind::Holding, FirstHolding, HoldingCount);
     controller.mapRegisters(node, RegisterKind::Holding, SecondHolding, SecondCount);
@@ -65,7 +72,34 @@ void Kmr600Model::seed(SimController &controller, int node)
     controller.setInput(node, VOC, 30);
     controller.setInput(node, FanStep, 2);
     controller.setInput(node, Pressure, 20);
+    controller.setHolding(node, UnlockRequestRegister, 0);
+    controller.setHolding(node, PanelCodeRegister, lock.Locked ? PanelLock::LockedValue : 0);
     controller.setIdentification(node, identification(2));
+}
+
+quint8 Kmr600Model::write(RegisterAccess &r, int reg, quint16 &value, bool)
+{
+    if (reg == UnlockRequestRegister) {
+        // The end of the dialogue: unlocked after the right code and 130 := 0, else the lock shows again.
+        if (value == 0) {
+            if (m_codeAccepted && r.holding(PanelCodeRegister) == 0)
+                m_lock.Locked = false;
+            m_codeAccepted = false;
+            r.setHolding(PanelCodeRegister, m_lock.Locked ? PanelLock::LockedValue : 0);
+        }
+        return 0;
+    }
+    if (reg != PanelCodeRegister)
+        return 0;
+    if (!m_lock.Locked) {
+        value = 0;
+    } else if (r.holding(UnlockRequestRegister) == m_lock.Request && value == m_lock.Code) {
+        m_codeAccepted = true;
+    } else if (!(m_codeAccepted && value == 0)) {
+        m_codeAccepted = false;
+        value = PanelLock::LockedValue;
+    }
+    return 0;
 }
 
 void Kmr600Model::step(RegisterAccess &r, double time, double dt, std::mt19937 &random)

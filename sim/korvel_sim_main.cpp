@@ -78,10 +78,20 @@ int main(int argc, char *argv[])
     const QCommandLineOption dipsOption(QStringLiteral("sensor-dips"),
                                         QStringLiteral("unit820: every 30 s the sensors the maintenance checklist "
                                                        "tests dip by 6 K for 8 s."));
+    const QCommandLineOption panelLockedOption(QStringLiteral("panel-locked"),
+                                               QStringLiteral("kmr600: the user panel starts locked."));
+    const QCommandLineOption panelCodeOption(QStringLiteral("panel-code"),
+                                             QStringLiteral("kmr600: the code that unlocks the user panel (1..65535, "
+                                                            "default 1234)."),
+                                             QStringLiteral("n"));
+    const QCommandLineOption panelRequestOption(
+        QStringLiteral("panel-request"),
+        QStringLiteral("kmr600: the unlock request expected in register 129 (default 21845)."), QStringLiteral("n"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print every transaction on stderr."));
     parser.addOptions({profileOption, registersOption, nodeOption, linkOption, idOption, unlockOption, seedOption,
-                       liveOption, tickOption, modelOption, dipsOption, verboseOption});
+                       liveOption, tickOption, modelOption, dipsOption, panelLockedOption, panelCodeOption,
+                       panelRequestOption, verboseOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
@@ -95,6 +105,20 @@ int main(int argc, char *argv[])
     int tick = 1000;
     if (parser.isSet(tickOption) && !toNumber(parser.value(tickOption), 10, 600000, tick))
         return fail(QStringLiteral("--tick wants 10..600000 ms, got \"%1\"").arg(parser.value(tickOption)));
+    sim::Kmr600Model::PanelLock panelLock;
+    panelLock.Locked = parser.isSet(panelLockedOption);
+    int panelValue = 0;
+    if (parser.isSet(panelCodeOption)) {
+        if (!toNumber(parser.value(panelCodeOption), 1, 0xFFFF, panelValue))
+            return fail(QStringLiteral("--panel-code wants 1..65535, got \"%1\"").arg(parser.value(panelCodeOption)));
+        panelLock.Code = quint16(panelValue);
+    }
+    if (parser.isSet(panelRequestOption)) {
+        if (!toNumber(parser.value(panelRequestOption), 0, 0xFFFF, panelValue))
+            return fail(
+                QStringLiteral("--panel-request wants 0..65535, got \"%1\"").arg(parser.value(panelRequestOption)));
+        panelLock.Request = quint16(panelValue);
+    }
     const QString model = parser.value(modelOption);
     const QStringList models = {QStringLiteral("unit600"), QStringLiteral("unit820"), QStringLiteral("qzv"),
                                 QStringLiteral("unit240"), QStringLiteral("kmr600")};
@@ -143,8 +167,7 @@ int main(int argc, char *argv[])
             sim::Unit240Model::seed(controller, node);
             controller.setLiveModel(node, std::make_shared<sim::Unit240Model>());
         } else if (model == QLatin1String("kmr600")) {
-            sim::Kmr600Model::seed(controller, node);
-            controller.setLiveModel(node, std::make_shared<sim::Kmr600Model>());
+            sim::Kmr600Model::install(controller, node, panelLock);
             if (!id.isEmpty())
                 controller.setIdentification(node, id); // --id chooses the hardware version
         } else {

@@ -118,9 +118,10 @@ public:
     virtual ~LiveModel() = default;
     virtual void step(RegisterAccess &registers, double time, double dt, std::mt19937 &random) = 0;
     // A master writes a holding register, before it is stored: an exception code refuses it (nothing is stored),
-    // 0 lets it through; a unit that reacts to a command itself rather than to the level it leaves reacts here.
-    // unlocked: register 438 holds the unlock value. Runs with the controller's lock held, like step().
-    virtual quint8 write(RegisterAccess & /*registers*/, int /*reg*/, quint16 /*value*/, bool /*unlocked*/)
+    // 0 lets it through and value, which the unit may change, is stored; a unit that reacts to a command itself
+    // rather than to the level it leaves reacts here. unlocked: register 438 holds the unlock value. Runs with the
+    // controller's lock held, like step().
+    virtual quint8 write(RegisterAccess & /*registers*/, int /*reg*/, quint16 & /*value*/, bool /*unlocked*/)
     {
         return 0;
     }

@@ -128,7 +128,7 @@ void Unit240Model::reset()
     m_preheat = 0;
 }
 
-quint8 Unit240Model::write(RegisterAccess &r, int reg, quint16 value, bool unlocked)
+quint8 Unit240Model::write(RegisterAccess &r, int reg, quint16 &value, bool unlocked)
 {
     switch (reg) {
     case TestMode:

@@ -27,7 +27,7 @@ public:
     static void seed(SimController &controller, int node);
 
     void step(RegisterAccess &registers, double time, double dt, std::mt19937 &random) override;
-    quint8 write(RegisterAccess &registers, int reg, quint16 value, bool unlocked) override;
+    quint8 write(RegisterAccess &registers, int reg, quint16 &value, bool unlocked) override;
 
 private:
     void reset();

@@ -68,7 +68,7 @@ void Unit820Model::setPeriodicDips(bool on)
     m_periodicDips = on;
 }
 
-quint8 Unit820Model::write(RegisterAccess &, int reg, quint16 value, bool)
+quint8 Unit820Model::write(RegisterAccess &, int reg, quint16 &value, bool)
 {
     if (reg == HeatPumpMode && value == 0) {
         m_run = Run::Off;
