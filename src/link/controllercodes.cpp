@@ -15,6 +15,8 @@ QString KeyName(Code code)
         return QStringLiteral("OutputOverrideCode");
     case Code::HeatPumpRun:
         return QStringLiteral("HeatPumpRunCode");
+    case Code::PanelUnlockRequest:
+        return QStringLiteral("PanelUnlockRequest");
     }
     return QString();
 }
@@ -28,6 +30,8 @@ int Register(Code code)
         return 109;
     case Code::HeatPumpRun:
         return 111;
+    case Code::PanelUnlockRequest:
+        return 129;
     }
     return -1;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The three controller codes of the system file's [ControllerCodes]: the unlock value for register 438, the output
-// override code for register 109 and the heat-pump run code for register 111. No value is built into the program;
-// every writer of these registers reads them here, so a missing code is told the same way everywhere.
+// The controller codes of the system file's [ControllerCodes]: the unlock value for register 438, the output
+// override code for register 109, the heat-pump run code for register 111 and the user panel's unlock request for
+// register 129. No value is built into the program; every writer of these registers reads them here, so a missing
+// code is told the same way everywhere.
 
 #include <QString>
 
@@ -11,7 +12,8 @@ enum class Code
 {
     Unlock,
     OutputOverride,
-    HeatPumpRun
+    HeatPumpRun,
+    PanelUnlockRequest
 };
 
 // The key of the code in [ControllerCodes].

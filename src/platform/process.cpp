@@ -13,8 +13,16 @@ bool ShellOpen(const QString &path)
     const QFileInfo info(path);
     if (!info.exists())
         return false;
-    if (info.isFile() && info.isExecutable())
-        return QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath());
+    if (info.isFile() && info.isExecutable()) {
+        // KORVEL_ROOT names this program's folder; the program started here finds its own (its executable's).
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("KORVEL_ROOT"));
+        QProcess process;
+        process.setProgram(info.absoluteFilePath());
+        process.setWorkingDirectory(info.absolutePath());
+        process.setProcessEnvironment(environment);
+        return process.startDetached();
+    }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 

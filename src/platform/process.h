@@ -5,8 +5,9 @@
 
 namespace platform {
 
-// Opens a file the way the desktop does ("open"): an executable is started detached, no wait, no parameters;
-// any other file goes to its associated program. False when nothing could be started.
+// Opens a file the way the desktop does ("open"): an executable is started detached, no wait, no parameters, in
+// its own folder and without this program's KORVEL_ROOT; any other file goes to its associated program. False when
+// nothing could be started.
 bool ShellOpen(const QString &path);
 // Starts a new instance of this program, without parameters, detached. Call it last, once files are written
 // and ports released.

@@ -270,10 +270,12 @@ Button ScriptedPrompts::messageDlg(const QString &text, MsgType, Buttons buttons
     return answer.button;
 }
 
-bool ScriptedPrompts::inputQuery(const QString &caption, const QString &prompt, QString &value, bool)
+bool ScriptedPrompts::inputQuery(const QString &caption, const QString &prompt, QString &value, bool secret)
 {
     Answer answer;
-    if (!take(PromptKind::Input, caption + QLatin1Char('\n') + prompt, answer) || !answer.accepted)
+    const bool taken = take(PromptKind::Input, caption + QLatin1Char('\n') + prompt, answer);
+    m_shown.last().secret = secret;
+    if (!taken || !answer.accepted)
         return false;
     value = answer.value;
     return true;

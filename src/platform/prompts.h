@@ -111,6 +111,7 @@ public:
         QStringList filters;
         int filterIndex = 0;
         bool multiple = false;
+        bool secret = false; // an input box that masks what is typed
     };
 
     // Queue answers. expectText, when not empty, must be contained in the prompt's text.
