@@ -4,6 +4,7 @@
 #include "forms.h"
 #include "languagedialog.h"
 #include "link/apptools.h"
+#include "link/controllercodes.h"
 #include "link/datalogobserver.h"
 #include "link/mdevice.h"
 #include "link/modbuspanel.h"
@@ -11,6 +12,7 @@
 #include "piviewrules.h"
 #include "platform/inifile.h"
 #include "platform/led.h"
+#include "platform/process.h"
 #include "platform/prompts.h"
 #include "splashscreen.h"
 
@@ -155,7 +157,7 @@ QGridLayout *gridOf(QWidget *panel)
 
 } // namespace
 
-TPIViewForm::TPIViewForm(QWidget *parent) : QMainWindow(parent)
+TPIViewForm::TPIViewForm(QWidget *parent) : QMainWindow(parent), StartFirmware(platform::ShellOpen)
 {
     setObjectName(QStringLiteral("PIViewForm"));
     setWindowTitle(QStringLiteral("PC Tool KMR600"));
@@ -526,6 +528,13 @@ void TPIViewForm::FormCreate()
     T7Image->hide();
     resize(TUnitPicture::PictureWidth + 20, 820);
 
+    // The lock dialogue's request and code stay out of the link's debug log.
+    if (FormMain && FormMain->ModbusPanel) {
+        for (int reg : {ControllerCodes::Register(ControllerCodes::Code::PanelUnlockRequest), PanelCodeRegister}) {
+            if (!FormMain->ModbusPanel->SecretRegisters.contains(reg))
+                FormMain->ModbusPanel->SecretRegisters.append(reg);
+        }
+    }
     if (FormMain && FormMain->DatalogObserver) {
         try {
             FormMain->DatalogObserver->Subscribe(
@@ -586,6 +595,10 @@ void TPIViewForm::InitFields()
     for (const TVariantId &v : VariantIds)
         (this->*v.Editor)->SetValueID(variant == 2 ? v.Variant2 : v.Variant1);
     placeSensorPanels(variant);
+    if (variant == 2) {
+        LockState = 0;
+        LockRetryCount = 0;
+    }
 
     if (FormMain && FormMain->ModbusPanel) {
         const TMDeviceList &devices = FormMain->ModbusPanel->Devices;
@@ -598,12 +611,8 @@ void TPIViewForm::InitFields()
             };
             const QStringList problems =
                 BindViewEditors(*this, devices.GetItem(d)->Grids, click, FormMain->GraphPointLines);
-            for (const QString &problem : problems) {
-                if (m_reportedProblems.contains(problem))
-                    continue;
-                m_reportedProblems << problem;
-                FormMain->LogEvent(QStringLiteral("PC tool: ") + problem);
-            }
+            for (const QString &problem : problems)
+                tellOnce(problem);
         }
     }
 
@@ -613,6 +622,14 @@ void TPIViewForm::InitFields()
         e->setEnabled(variant == 2);
         e->setVisible(variant == 2);
     }
+}
+
+void TPIViewForm::tellOnce(const QString &text)
+{
+    if (!FormMain || m_reportedProblems.contains(text))
+        return;
+    m_reportedProblems << text;
+    FormMain->LogEvent(QStringLiteral("PC tool: ") + text);
 }
 
 // ---- closing
@@ -678,22 +695,14 @@ void TPIViewForm::StartStopLogClick()
         FormMain->TrafficButtonClick();
 }
 
-void TPIViewForm::LoginClick()
-{
-    // The access codes open the hidden pages and the main window once they are part of the program.
-}
-
-void TPIViewForm::FirmwareClick()
-{
-    // The firmware programmer is started here once it is part of the program.
-}
-
 // ---- live data
 
 void TPIViewForm::OnDatalogLine(TDatalogObserver *, const QString &Line)
 {
     UpdateViewEditorValues(*this, Line);
     ComLed->toggle();
+    if (Variant() == 2 && LockState < 4)
+        PanelLockStep();
     applyVisibility();
 }
 

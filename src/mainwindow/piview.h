@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QStringList>
+#include <functional>
 
 class QAction;
 class QFrame;
@@ -38,6 +39,18 @@ public:
     bool PCToolOnly = true;
     QString WrongCodeText;
     QString OkCodeText;
+    // The user-panel lock dialogue of a variant-2 controller: 0 check, 1 send the code, 2 confirm it, 3 accepted,
+    // 4 done. It starts done: only a window that has been shown (InitFields) checks the lock.
+    int LockState = 4;
+    int LockRetryCount = 0;
+    QString EnteredCode; // the code offered to the panel, while the dialogue runs
+    // The panel's lock register (the unlock request's is a controller code, 129).
+    static constexpr int PanelCodeRegister = 130;
+
+    // Senlo, the firmware programmer, in the data root's sw_upgrade folder.
+    static const QString SenloFileName;
+    // Starts the firmware programmer detached; tests replace it.
+    std::function<bool(const QString &Path)> StartFirmware;
 
     // ---- the unit picture
     QWidget *PiView = nullptr;
@@ -83,6 +96,10 @@ public:
     void LoginClick();
     void FirmwareClick();
     void SetMenuName(QAction *Item, const platform::IniFile &LanguageFile);
+    // Asks for a code through the prompt service, masked: the one place that decides how this window's codes are
+    // typed. True with Value set on OK.
+    bool SetPasswordCharMsg(const QString &Caption, const QString &Prompt, QString &Value);
+    void PanelLockStep();
     void OnDatalogLine(TDatalogObserver *Observer, const QString &Line);
     void ViewEditorClick(QObject *Sender, const QString &RowText, const QString &ValueText);
 
@@ -99,7 +116,11 @@ private:
     void buildMenu();
     void placeSensorPanels(int variant);
     void applyVisibility();
-    // Binding problems already in the event log, so each is told once.
+    void tellOnce(const QString &text);
+    // Ends the program through the main window's close, once the handler that asks for it has returned.
+    void queueProgramEnd(bool restart);
+    bool m_lockStepRunning = false;
+    // What went to the event log already, so each problem is told once.
     QStringList m_reportedProblems;
     QGridLayout *m_sensorColumn = nullptr;
 };

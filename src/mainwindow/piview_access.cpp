@@ -1,0 +1,210 @@
+// The PC-tool window's doors: the login with its access codes, the controller's user-panel lock dialogue and the
+// start of the firmware programmer.
+#include "piview.h"
+
+#include "accesscodes.h"
+#include "formmain.h"
+#include "forms.h"
+#include "link/apptools.h"
+#include "link/controllercodes.h"
+#include "link/modbuspanel.h"
+#include "platform/prompts.h"
+#include "splashscreen.h"
+#include "startup.h"
+
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTimer>
+
+#ifdef Q_OS_WIN
+const QString TPIViewForm::SenloFileName = QStringLiteral("Senlo.exe");
+#else
+const QString TPIViewForm::SenloFileName = QStringLiteral("senlo");
+#endif
+
+namespace {
+
+const int UnlockRequestRegister = ControllerCodes::Register(ControllerCodes::Code::PanelUnlockRequest);
+// Read-backs that may differ before the code counts as wrong: the fifth mismatch ends the dialogue.
+constexpr int LockRetries = 4;
+
+// The value of a one-register read, as the unsigned 16-bit register holds it; false for a failed read.
+bool registerValue(const QString &answer, int &value)
+{
+    if (answer.contains(QLatin1String("Error"), Qt::CaseInsensitive))
+        return false;
+    int v = 0;
+    if (!AppTools::ReadWhole(AppTools::GetRecordField(answer, 0).trimmed(), v))
+        return false;
+    value = v & 0xFFFF;
+    return true;
+}
+
+QString systemFile()
+{
+    return Splashscreen ? Splashscreen->CurrentInifilesPath.SystemFile : QString();
+}
+
+// The typed text goes as soon as it has been used.
+void forget(QString &text)
+{
+    text.fill(QLatin1Char(' '));
+    text.clear();
+}
+
+} // namespace
+
+bool TPIViewForm::SetPasswordCharMsg(const QString &Caption, const QString &Prompt, QString &Value)
+{
+    return platform::prompts().inputQuery(Caption, Prompt, Value, true);
+}
+
+void TPIViewForm::LoginClick()
+{
+    QString typed;
+    if (!SetPasswordCharMsg(QStringLiteral("Login"), QStringLiteral("Enter password"), typed))
+        return;
+    QStringList problems;
+    const AccessCodes::TAccess access = AccessCodes::Check(systemFile(), typed, &problems);
+    forget(typed);
+    for (const QString &problem : std::as_const(problems))
+        tellOnce(problem);
+    switch (access) {
+    case AccessCodes::TAccess::Factory:
+        PagesTab->setTabVisible(PagesTab->indexOf(FactoryPage), true);
+        break;
+    case AccessCodes::TAccess::Service:
+        PagesTab->setTabVisible(PagesTab->indexOf(ServicePage), true);
+        break;
+    case AccessCodes::TAccess::MainWindow:
+        PCToolOnly = false;
+        if (FormMain) {
+            FormMain->GraphControlsPanel->setVisible(true);
+            FormMain->TheTab->setVisible(true);
+            FormMain->PCToolLeft = true;
+        }
+        close(); // shows the main window
+        break;
+    case AccessCodes::TAccess::None:
+        break;
+    }
+}
+
+void TPIViewForm::queueProgramEnd(bool restart)
+{
+    if (restart)
+        RequestRestartAtExit();
+    QTimer::singleShot(0, this, [] {
+        if (FormMain)
+            FormMain->close();
+    });
+}
+
+void TPIViewForm::PanelLockStep()
+{
+    if (m_lockStepRunning || !FormMain || !FormMain->ModbusPanel)
+        return;
+    m_lockStepRunning = true;
+    TModbusPanel &link = *FormMain->ModbusPanel;
+    const auto endDialogue = [this] {
+        LockState = 4;
+        forget(EnteredCode);
+    };
+    int value = 0;
+    switch (LockState) {
+    case 0: {
+        const QString answer = link.ReadHoldingRegisters(PanelCodeRegister, 1);
+        if (!registerValue(answer, value)) {
+            // A line fault must not ask for a code whose cancel would end the program: the next line reads again.
+            tellOnce(QStringLiteral("the user-panel lock could not be read (%1); it is read again with every line.")
+                         .arg(answer.trimmed()));
+            break;
+        }
+        if (value == 0) {
+            endDialogue();
+            break;
+        }
+        for (;;) {
+            QString code;
+            if (!SetPasswordCharMsg(QStringLiteral("Device is locked"), QStringLiteral("Please Enter a Code"), code) ||
+                code.isEmpty()) {
+                link.WriteSingleRegister(UnlockRequestRegister, 0);
+                endDialogue();
+                queueProgramEnd(false);
+                break;
+            }
+            int number = 0;
+            const bool usable = AppTools::ReadWhole(code.trimmed(), number) && number >= 1 && number <= 0xFFFF;
+            forget(code);
+            if (usable) {
+                EnteredCode = QString::number(number);
+                LockState = 1;
+                break;
+            }
+            platform::prompts().showMessage(QStringLiteral("The code is a whole number from 1 to 65535."));
+        }
+        break;
+    }
+    case 1: {
+        int request = 0;
+        QString error;
+        if (!ControllerCodes::Read(systemFile(), ControllerCodes::Code::PanelUnlockRequest, request, &error)) {
+            const QString message = error + QStringLiteral(": the user panel cannot be unlocked.");
+            FormMain->LogEvent(message);
+            platform::prompts().showMessage(message);
+            endDialogue();
+            break;
+        }
+        link.WriteSingleRegister(UnlockRequestRegister, request);
+        link.WriteSingleRegister(PanelCodeRegister, EnteredCode.toInt());
+        LockState = 2;
+        LockRetryCount = 0;
+        break;
+    }
+    case 2:
+        // Compared as numbers: the panel holds the code unsigned, "0012" and 12 are the same code.
+        if (registerValue(link.ReadHoldingRegisters(PanelCodeRegister, 1), value) && value == EnteredCode.toInt()) {
+            LockState = 3;
+        } else if (LockRetryCount < LockRetries) {
+            ++LockRetryCount;
+        } else {
+            platform::prompts().showMessage(WrongCodeText);
+            link.WriteSingleRegister(UnlockRequestRegister, 0);
+            endDialogue();
+            queueProgramEnd(true);
+        }
+        break;
+    case 3:
+        link.WriteSingleRegister(PanelCodeRegister, 0);
+        link.WriteSingleRegister(UnlockRequestRegister, 0);
+        endDialogue();
+        platform::prompts().showMessage(OkCodeText);
+        break;
+    default:
+        break;
+    }
+    m_lockStepRunning = false;
+}
+
+void TPIViewForm::FirmwareClick()
+{
+    const QString path = CurrentDataRoot() + QStringLiteral("sw_upgrade/") + SenloFileName;
+    if (!QFileInfo(path).isFile()) {
+        platform::prompts().showMessage(QStringLiteral("Firmware exec not found"));
+        return;
+    }
+    // Senlo needs the serial port the link polls on: logging stops and stays off while it programs.
+    if (FormMain) {
+        if (!FormMain->StopLogAndWaitLinkClosed()) {
+            const QString message = QStringLiteral(
+                "The serial port could not be released in time: the firmware programmer was not started.");
+            FormMain->LogEvent(message);
+            platform::prompts().showMessage(message);
+            return;
+        }
+        FormMain->LogEvent(QStringLiteral("Logging stopped and the port closed for the firmware programmer ") + path +
+                           QStringLiteral("; start logging again once it has finished."));
+    }
+    if (!StartFirmware || !StartFirmware(path))
+        platform::prompts().showMessage(QStringLiteral("The firmware programmer could not be started: ") + path);
+}
