@@ -338,7 +338,7 @@ SimController::Outgoing SimController::handleFrame(const QByteArray &frame)
             t.outcome = Transaction::NotServed;
         } else {
             NodeState &node = *it->second;
-            const Fault fault = takeFaultLocked(t.number, node);
+            const Fault fault = takeFaultLocked(t, node);
             t.injected = !fault.isNone();
             t.delayMs = fault.delayMs;
             QByteArray reply;
@@ -382,13 +382,21 @@ SimController::Outgoing SimController::handleFrame(const QByteArray &frame)
     return out;
 }
 
-Fault SimController::takeFaultLocked(int number, NodeState &node)
+Fault SimController::takeFaultLocked(const Transaction &t, NodeState &node)
 {
-    const auto it = m_transactionFaults.find(number);
+    const auto it = m_transactionFaults.find(t.number);
     if (it != m_transactionFaults.end()) {
         const Fault fault = it->second;
         m_transactionFaults.erase(it);
         return fault;
+    }
+    for (auto r = m_requestFaults.begin(); r != m_requestFaults.end(); ++r) {
+        if (r->node == t.node && r->function == t.function && r->start == t.start) {
+            const Fault fault = r->fault;
+            if (--r->count <= 0)
+                m_requestFaults.erase(r);
+            return fault;
+        }
     }
     if (node.failCount > 0) {
         --node.failCount;
@@ -421,10 +429,19 @@ void SimController::failTransaction(int number, const Fault &fault)
     m_transactionFaults[number] = fault;
 }
 
+void SimController::failRequests(int node, int function, int start, int count, const Fault &fault)
+{
+    if (count <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requestFaults.push_back({node, function, start, count, fault});
+}
+
 void SimController::clearFaults()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_transactionFaults.clear();
+    m_requestFaults.clear();
     for (auto &entry : m_nodes) {
         entry.second->persistentFault = Fault();
         entry.second->failCount = 0;

@@ -107,6 +107,9 @@ public:
     void setFault(int node, const Fault &fault); // standing fault; Fault() clears it
     void failNext(int node, int count, const Fault &fault);
     void failTransaction(int number, const Fault &fault);
+    // The next count requests of this function at this register offset, whatever else comes between them; after
+    // the transaction-number fault, before the node's.
+    void failRequests(int node, int function, int start, int count, const Fault &fault);
     void clearFaults();
 
     // Transaction log: every request frame with a good CRC, newest last, at most the last 100000.
@@ -138,7 +141,7 @@ private:
     void slaveClosed(QByteArray &buffer, QByteArray &pending);
     NodeState &nodeLocked(int node);
     const NodeState *findLocked(int node) const;
-    Fault takeFaultLocked(int number, NodeState &node);
+    Fault takeFaultLocked(const Transaction &t, NodeState &node);
     void stepLiveLocked(double seconds);
 
     mutable std::mutex m_mutex;
@@ -149,6 +152,12 @@ private:
     std::mt19937 m_random;
     double m_liveTime = 0;
     std::map<int, Fault> m_transactionFaults;
+    struct RequestFault
+    {
+        int node, function, start, count;
+        Fault fault;
+    };
+    std::vector<RequestFault> m_requestFaults;
     QVector<Transaction> m_log;
     int m_lastNumber = 0;
     std::function<void(const Transaction &)> m_observer;
