@@ -120,6 +120,7 @@ private:
     // Ends the program through the main window's close, once the handler that asks for it has returned.
     void queueProgramEnd(bool restart);
     bool m_lockStepRunning = false;
+    int m_unlockRequest = 0; // [ControllerCodes] PanelUnlockRequest, read when the lock is found
     // What went to the event log already, so each problem is told once.
     QStringList m_reportedProblems;
     QGridLayout *m_sensorColumn = nullptr;

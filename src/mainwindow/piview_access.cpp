@@ -124,6 +124,15 @@ void TPIViewForm::PanelLockStep()
             endDialogue();
             break;
         }
+        // Without the request value no code could be offered: asking for one would only end the program.
+        QString error;
+        if (!ControllerCodes::Read(systemFile(), ControllerCodes::Code::PanelUnlockRequest, m_unlockRequest, &error)) {
+            const QString message = error + QStringLiteral(": the user panel cannot be unlocked.");
+            FormMain->LogEvent(message);
+            platform::prompts().showMessage(message);
+            endDialogue();
+            break;
+        }
         for (;;) {
             QString code;
             if (!SetPasswordCharMsg(QStringLiteral("Device is locked"), QStringLiteral("Please Enter a Code"), code) ||
@@ -145,22 +154,12 @@ void TPIViewForm::PanelLockStep()
         }
         break;
     }
-    case 1: {
-        int request = 0;
-        QString error;
-        if (!ControllerCodes::Read(systemFile(), ControllerCodes::Code::PanelUnlockRequest, request, &error)) {
-            const QString message = error + QStringLiteral(": the user panel cannot be unlocked.");
-            FormMain->LogEvent(message);
-            platform::prompts().showMessage(message);
-            endDialogue();
-            break;
-        }
-        link.WriteSingleRegister(UnlockRequestRegister, request);
+    case 1:
+        link.WriteSingleRegister(UnlockRequestRegister, m_unlockRequest);
         link.WriteSingleRegister(PanelCodeRegister, EnteredCode.toInt());
         LockState = 2;
         LockRetryCount = 0;
         break;
-    }
     case 2:
         // Compared as numbers: the panel holds the code unsigned, "0012" and 12 are the same code.
         if (registerValue(link.ReadHoldingRegisters(PanelCodeRegister, 1), value) && value == EnteredCode.toInt()) {
