@@ -1,0 +1,297 @@
+// The PC-tool window against the simulated KMR600 unit on a pseudo-terminal: the user-panel lock dialogue as the
+// unit's transaction log shows it (not locked, right code, wrong code, cancel, a failed check, a large code, variant
+// 1 and a window never shown), and the start of the firmware programmer with the port released.
+#include "gui/connect_rig.h"
+#include "kmr600model.h"
+#include "mainwindow/piview.h"
+#include "platform/modbuscontrol.h"
+#include "platform/process.h"
+#include "platform/textfile.h"
+#include "simcontroller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+
+namespace {
+
+constexpr int WaitMs = 20000;
+constexpr int Request = sim::Kmr600PanelLock::DefaultRequest; // as the sample's [ControllerCodes]
+const QString LockPrompt = QStringLiteral("Device is locked\nPlease Enter a Code");
+const QString OkText = QStringLiteral("Code accepted. The user panel is unlocked.");
+const QString WrongText = QStringLiteral("Wrong code. The program will restart.");
+const QString NotANumber = QStringLiteral("The code is a whole number from 1 to 65535.");
+
+} // namespace
+
+class TestPIViewLock : public QObject
+{
+    Q_OBJECT
+private:
+    sim::SimController m_controller;
+    std::unique_ptr<ConnectRig> m_rig;
+    int m_first = 0;
+
+    // The unit with its panel lock, then Korvel's port scan on it; pcTool: the system file switches to the PC tool.
+    // request, when given, replaces the system file's unlock request; answers are the user's (see dialogue_data).
+    bool start(const sim::Kmr600PanelLock &lock, int hardware = 2, bool pcTool = true,
+               const QString &request = QString(), const QStringList &answers = {})
+    {
+        sim::Kmr600Model::install(m_controller, 1, lock);
+        m_controller.setIdentification(1, sim::Kmr600Model::identification(hardware));
+        m_first = m_controller.nextTransactionNumber();
+        m_rig = std::make_unique<ConnectRig>();
+        m_rig->set("SerialPorts", "COM1", m_controller.portPath());
+        m_rig->set("Ostvang", "PCTool", pcTool ? QStringLiteral("true") : QStringLiteral("false"));
+        for (const QString &answer : answers) {
+            if (answer == QLatin1String("cancel"))
+                m_rig->script->cancelInput(LockPrompt);
+            else if (answer.startsWith(QLatin1String("code:")))
+                m_rig->script->answerInput(answer.mid(5), LockPrompt);
+            else
+                m_rig->script->expectMessage(answer.mid(8));
+        }
+        if (!request.isNull())
+            m_rig->set("ControllerCodes", "PanelUnlockRequest", request);
+        if (!m_rig->start())
+            return false;
+        FormMain->ConnectDevice();
+        return FormMain->HardwareVariant == hardware && PIViewForm->isVisible() == pcTool;
+    }
+
+    bool waitLines(int count)
+    {
+        return QTest::qWaitFor([&] { return FormMain && FormMain->HeldDatalog.LineCount() >= count; }, WaitMs);
+    }
+
+    // The unit's transactions on the lock registers since the start: "R130", "W129=21845".
+    QStringList lockTransactions() const
+    {
+        QStringList seen;
+        for (const sim::Transaction &t : m_controller.transactions()) {
+            if (t.number < m_first || (t.start != 129 && t.start != 130))
+                continue;
+            if (t.function == 3)
+                seen << QStringLiteral("R%1").arg(t.start) + (t.ok() ? QString() : QStringLiteral(" failed"));
+            else if (t.function == 6)
+                seen << QStringLiteral("W%1=%2").arg(t.start).arg(t.written.value(0));
+        }
+        return seen;
+    }
+
+    // The event log, the debug log and the files the program end wrote.
+    QString logs() const
+    {
+        QString text = m_rig->eventLog();
+        if (FormMain && FormMain->ModbusPanel)
+            text += FormMain->ModbusPanel->DebugMemo.join(QLatin1Char('\n'));
+        const QDir systemLog(m_rig->root + QStringLiteral("log/systemlog"));
+        for (const QString &name : systemLog.entryList({QStringLiteral("*.log")}, QDir::Files)) {
+            QStringList lines;
+            platform::readTextLines(systemLog.filePath(name), lines);
+            text += lines.join(QLatin1Char('\n'));
+        }
+        return text;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        platform::setTimeScale(0.01);
+        QString error;
+        QVERIFY2(m_controller.start(&error), qPrintable(error));
+    }
+
+    void cleanup()
+    {
+        if (FormMain && FormMain->ModbusPanel) {
+            FormMain->StopLog(FormMain->TrafficButton);
+            if (!QTest::qWaitFor([] { return FormMain->ModbusPanel->StopRequested == 0; }, WaitMs))
+                qWarning("logging did not stop");
+        }
+        const QStringList failures = m_rig ? m_rig->script->failures() : QStringList();
+        m_rig.reset();
+        m_controller.clearFaults();
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+    }
+
+    void dialogue_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<int>("panelCode");
+        // The user's answers in order: "code:TEXT" types TEXT, "cancel" cancels the box, "message:TEXT" a message.
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("transactions");
+        QTest::addColumn<bool>("programEnds");
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<bool>("unlocked");
+        const QString request = QStringLiteral("W129=%1").arg(Request);
+        QTest::newRow("not locked: one check, no box")
+            << false << 1234 << QStringList{} << QStringList{"R130"} << false << false << true;
+        QTest::newRow("right code") << true << 1234 << QStringList{"code:1234", "message:" + OkText}
+                                    << QStringList{"R130", request, "W130=1234", "R130", "W130=0", "W129=0"} << false
+                                    << false << true;
+        QTest::newRow("leading zeros are the same code")
+            << true << 12 << QStringList{"code:0012", "message:" + OkText}
+            << QStringList{"R130", request, "W130=12", "R130", "W130=0", "W129=0"} << false << false << true;
+        // 40000 reads back as a negative 16-bit number: compared unsigned it is the code.
+        QTest::newRow("code above 32767")
+            << true << 40000 << QStringList{"code:40000", "message:" + OkText}
+            << QStringList{"R130", request, "W130=40000", "R130", "W130=0", "W129=0"} << false << false << true;
+        QTest::newRow("no whole number is asked again")
+            << true << 1234 << QStringList{"code:abc",   "message:" + NotANumber, "code:0",    "message:" + NotANumber,
+                                           "code:65536", "message:" + NotANumber, "code:1234", "message:" + OkText}
+            << QStringList{"R130", request, "W130=1234", "R130", "W130=0", "W129=0"} << false << false << true;
+        QTest::newRow("wrong code: four silent lines, the fifth ends and restarts")
+            << true << 1234 << QStringList{"code:999", "message:" + WrongText}
+            << QStringList{"R130", request, "W130=999", "R130", "R130", "R130", "R130", "R130", "W129=0"} << true
+            << true << false;
+        QTest::newRow("cancel ends the program")
+            << true << 1234 << QStringList{"cancel"} << QStringList{"R130", "W129=0"} << true << false << false;
+        QTest::newRow("an empty code ends the program")
+            << true << 1234 << QStringList{"code:"} << QStringList{"R130", "W129=0"} << true << false << false;
+    }
+
+    void dialogue()
+    {
+        QFETCH(bool, locked);
+        QFETCH(int, panelCode);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, transactions);
+        QFETCH(bool, programEnds);
+        QFETCH(bool, restart);
+        QFETCH(bool, unlocked);
+        sim::Kmr600PanelLock lock;
+        lock.Locked = locked;
+        lock.Code = quint16(panelCode);
+        QVERIFY(start(lock, 2, true, QString(), answers));
+        platform::ScriptedPrompts &script = *m_rig->script;
+
+        QVERIFY(QTest::qWaitFor([] { return PIViewForm->LockState == 4; }, WaitMs));
+        if (programEnds)
+            QVERIFY(QTest::qWaitFor([] { return !FormMain->ModbusPanel; }, WaitMs)); // the main window's close
+        else
+            QVERIFY(waitLines(FormMain->HeldDatalog.LineCount() + 3)); // no further step
+        QCOMPARE(lockTransactions(), transactions);
+        QCOMPARE(script.pending(), 0);
+        for (const auto &shown : script.shown()) {
+            if (shown.kind == platform::PromptKind::Input)
+                QVERIFY(shown.secret);
+        }
+        QCOMPARE(RestartRequested(), restart);
+        QCOMPARE(m_controller.holding(1, sim::Kmr600Model::PanelCodeRegister) == 0, unlocked);
+        QVERIFY(PIViewForm->EnteredCode.isEmpty());
+        // Neither the code nor the request value shows in a log.
+        const QString text = logs();
+        QVERIFY(!text.contains(QStringLiteral("value -> %1").arg(panelCode)));
+        QVERIFY(!text.contains(QStringLiteral("value -> %1").arg(Request)));
+        if (locked && !programEnds) // the debug log goes with the program
+            QVERIFY(text.contains(QStringLiteral("Sync write register -> 129 value -> ****")));
+    }
+
+    // A check that gets no answer asks nothing: the next line checks again.
+    void failedCheckIsRetried()
+    {
+        sim::Kmr600PanelLock lock;
+        lock.Locked = true;
+        m_controller.failRequests(1, 3, sim::Kmr600Model::PanelCodeRegister, 2, sim::Fault::silence());
+        QVERIFY(start(lock, 2, true, QString(), {"code:1234", "message:" + OkText}));
+        QVERIFY(QTest::qWaitFor([] { return PIViewForm->LockState == 4; }, WaitMs));
+        QCOMPARE(lockTransactions().mid(0, 3), (QStringList{"R130 failed", "R130 failed", "R130"}));
+        QCOMPARE(m_controller.holding(1, sim::Kmr600Model::PanelCodeRegister), quint16(0));
+        QCOMPARE(m_rig->eventLog().count(QStringLiteral("the user-panel lock could not be read")), 1);
+    }
+
+    void noLockStep_data()
+    {
+        QTest::addColumn<int>("hardware");
+        QTest::addColumn<bool>("pcTool");
+        QTest::newRow("hardware variant 1") << 1 << true;
+        QTest::newRow("window never shown") << 2 << false;
+    }
+
+    void noLockStep()
+    {
+        QFETCH(int, hardware);
+        QFETCH(bool, pcTool);
+        sim::Kmr600PanelLock lock;
+        lock.Locked = true;
+        QVERIFY(start(lock, hardware, pcTool));
+        if (!pcTool)
+            FormMain->StartLog(FormMain->TrafficButton, false, true); // the PC tool starts logging as it shows
+        QVERIFY(FormMain->Logging);
+        QVERIFY(waitLines(5));
+        QVERIFY(lockTransactions().isEmpty());
+        QVERIFY(m_rig->script->shown().isEmpty());
+    }
+
+    void missingRequestValueWritesNothing_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("missing") << "";
+        QTest::newRow("not 16-bit") << "70000";
+    }
+
+    void missingRequestValueWritesNothing()
+    {
+        QFETCH(QString, request);
+        sim::Kmr600PanelLock lock;
+        lock.Locked = true;
+        // Told before a code is asked for.
+        QVERIFY(start(lock, 2, true, request, {"message:PanelUnlockRequest"}));
+        QVERIFY(QTest::qWaitFor([] { return PIViewForm->LockState == 4; }, WaitMs));
+        QVERIFY(waitLines(FormMain->HeldDatalog.LineCount() + 2));
+        QCOMPARE(lockTransactions(), QStringList{"R130"});
+        QVERIFY(m_rig->eventLog().contains(QStringLiteral("PanelUnlockRequest")));
+        QVERIFY(FormMain->ModbusPanel); // the program goes on
+    }
+
+    void firmwareStartsWithThePortReleased()
+    {
+        QVERIFY(start(sim::Kmr600PanelLock()));
+        QVERIFY(FormMain->Logging);
+        // A stub programmer that writes down its arguments, folder and environment.
+        const QString folder = m_rig->root + QStringLiteral("sw_upgrade/");
+        QVERIFY(QDir().mkpath(folder));
+        const QString stub = folder + TPIViewForm::SenloFileName;
+        const QString record = folder + QStringLiteral("started.txt");
+        QVERIFY(testsupport::writeFile(
+            stub, "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$#\" \"$PWD\" \"${KORVEL_ROOT-none}\" > started.txt.part\n"
+                  "mv started.txt.part started.txt\n"));
+        QVERIFY(QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        bool loggingAtStart = true, portOpenAtStart = true;
+        QString startedPath;
+        PIViewForm->StartFirmware = [&](const QString &path) {
+            loggingAtStart = FormMain->Logging;
+            portOpenAtStart = FormMain->ModbusPanel->ModbusControl->Enabled();
+            startedPath = path;
+            return platform::ShellOpen(path);
+        };
+        PIViewForm->Firmware->trigger();
+        QCOMPARE(startedPath, stub);
+        QVERIFY(!loggingAtStart);
+        QVERIFY(!portOpenAtStart);
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(record); }, WaitMs));
+        QCOMPARE(QString::fromUtf8(testsupport::readFile(record)).trimmed(),
+                 QStringLiteral("0|%1|none").arg(QDir(folder).absolutePath()));
+        QVERIFY(!FormMain->Logging); // stays off while Senlo has the port
+        QVERIFY(m_rig->eventLog().contains(QStringLiteral("Logging stopped and the port closed")));
+    }
+
+    void missingFirmwareChangesNothing()
+    {
+        QVERIFY(start(sim::Kmr600PanelLock()));
+        QVERIFY(FormMain->Logging);
+        bool started = false;
+        PIViewForm->StartFirmware = [&](const QString &) { return started = true; };
+        m_rig->script->expectMessage(QStringLiteral("Firmware exec not found"));
+        PIViewForm->FirmwareClick();
+        QVERIFY(!started);
+        QVERIFY(FormMain->Logging);
+        QVERIFY(FormMain->ModbusPanel->ModbusControl->Enabled());
+        QVERIFY(waitLines(FormMain->HeldDatalog.LineCount() + 2));
+    }
+};
+
+QTEST_MAIN(TestPIViewLock)
+#include "test_piview_lock.moc"
