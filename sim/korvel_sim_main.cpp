@@ -3,6 +3,7 @@
 #include "simcontroller.h"
 #include "simmain.h"
 #include "unit600model.h"
+#include "unit820model.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -67,12 +68,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption tickOption(
         QStringLiteral("tick"), QStringLiteral("Live update interval in ms (default 1000)."), QStringLiteral("ms"));
     const QCommandLineOption modelOption(QStringLiteral("model"),
-                                         QStringLiteral("Seed and drive the nodes as this unit: unit600."),
+                                         QStringLiteral("Seed and drive the nodes as this unit: unit600, or unit820 "
+                                                        "(the maintenance demo unit)."),
                                          QStringLiteral("name"));
+    const QCommandLineOption dipsOption(QStringLiteral("sensor-dips"),
+                                        QStringLiteral("unit820: every 30 s the sensors the maintenance checklist "
+                                                       "tests dip by 6 K for 8 s."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print every transaction on stderr."));
     parser.addOptions({profileOption, registersOption, nodeOption, linkOption, idOption, unlockOption, seedOption,
-                       liveOption, tickOption, modelOption, verboseOption});
+                       liveOption, tickOption, modelOption, dipsOption, verboseOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
@@ -87,8 +92,9 @@ int main(int argc, char *argv[])
     if (parser.isSet(tickOption) && !toNumber(parser.value(tickOption), 10, 600000, tick))
         return fail(QStringLiteral("--tick wants 10..600000 ms, got \"%1\"").arg(parser.value(tickOption)));
     const QString model = parser.value(modelOption);
-    if (!model.isEmpty() && model != QLatin1String("unit600"))
-        return fail(QStringLiteral("unknown --model \"%1\" (known: unit600)").arg(model));
+    const QStringList models = {QStringLiteral("unit600"), QStringLiteral("unit820")};
+    if (!model.isEmpty() && !models.contains(model))
+        return fail(QStringLiteral("unknown --model \"%1\" (known: %2)").arg(model, models.join(QStringLiteral(", "))));
 
     sim::SimController controller{quint16(unlock), quint32(seed)};
     if (parser.isSet(idOption)) {
@@ -118,8 +124,13 @@ int main(int argc, char *argv[])
     for (int node : nodes)
         controller.addNode(node);
 
-    if (!model.isEmpty()) {
-        for (int node : controller.nodes()) {
+    for (int node : model.isEmpty() ? QList<int>() : controller.nodes()) {
+        if (model == QLatin1String("unit820")) {
+            sim::Unit820Model::seed(controller, node);
+            auto unit = std::make_shared<sim::Unit820Model>();
+            unit->setPeriodicDips(parser.isSet(dipsOption));
+            controller.setLiveModel(node, unit);
+        } else {
             sim::Unit600Model::seed(controller, node);
             controller.setLiveModel(node, std::make_shared<sim::Unit600Model>());
         }

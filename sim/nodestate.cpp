@@ -252,6 +252,8 @@ quint8 NodeState::writeHolding(int reg, quint16 value, quint16 unlockValue)
         return transferCommand(value);
     default:
         setValue(RegisterKind::Holding, reg, value);
+        if (m_model)
+            m_model->holdingWritten(reg, value);
         return 0;
     }
 }

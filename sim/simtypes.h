@@ -117,6 +117,9 @@ class LiveModel
 public:
     virtual ~LiveModel() = default;
     virtual void step(RegisterAccess &registers, double time, double dt, std::mt19937 &random) = 0;
+    // A master wrote a holding register (after it was stored), for a unit that reacts to a command itself rather
+    // than to the level it leaves. Runs with the controller's lock held, like step().
+    virtual void holdingWritten(int /*reg*/, quint16 /*value*/) {}
 };
 
 } // namespace sim

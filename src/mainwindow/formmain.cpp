@@ -14,6 +14,7 @@
 #include "platform/timer.h"
 #include "splashscreen.h"
 #include "startup.h"
+#include "tools/wartungtool.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -486,7 +487,11 @@ void TFormMain::Inbreibnametool1Click()
 void TFormMain::WartungTool1Click()
 {
     TheTab->setCurrentWidget(TabGraph);
-    // The maintenance tool is shown here once it is part of the program.
+    if (Wartungtool) {
+        Wartungtool->show();
+        Wartungtool->raise();
+        Wartungtool->activateWindow();
+    }
 }
 
 void TFormMain::PCTool1Click()

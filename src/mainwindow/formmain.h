@@ -232,6 +232,10 @@ public:
     // ---- logging, setpoints, graph: each grows with its own window part
     void StartLog(QObject *Sender, bool Ask, bool Reset);
     void StopLog(QObject *Sender);
+    // Before a synchronous use of the link (formmain_synclink.cpp): stops logging when it runs and waits, handling
+    // events, at most 10 s until the link has closed, so no poll transaction is in flight. True when nothing of the
+    // poll cycle is left running.
+    bool StopLogAndWaitLinkClosed();
     void TrafficButtonClick();
     void PanelCycleDone();
     void UpdateTimerTimer();

@@ -14,6 +14,7 @@
 #include "platform/timer.h"
 #include "splashscreen.h"
 #include "tools/testform.h"
+#include "tools/wartungtool.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -363,8 +364,10 @@ void TFormMain::BuildDatalogLine()
                 LogState.LastPartialFile = file;
         });
     }
-    // ... the production test (TTestForm.DatalogLines), the commissioning tool (TBetriebnametool.DatalogLines) and
-    // the maintenance tool (TWartungtool.DatalogLines) take the line here once they are part of the program.
+    // ... the production test (TTestForm.DatalogLines) and the commissioning tool (TBetriebnametool.DatalogLines)
+    // take the line here once they are part of the program.
+    if (Wartungtool && Wartungtool->Running)
+        runReceiver(*this, QStringLiteral("maintenance tool"), [&] { Wartungtool->AddDatalogLine(line); });
     runReceiver(*this, QStringLiteral("write lock"), [&] { CheckWritingForbidden(line); });
 
     HeldDatalog.AppendLine(now.date(), now.time(), values);

@@ -8,7 +8,13 @@
 #include "languagedialog.h"
 #include "loadsetpoints.h"
 #include "splashscreen.h"
+#include "tools/betriebsstunden.h"
+#include "tools/servicebericht.h"
 #include "tools/testform.h"
+#include "tools/wartungtool.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 TSplashscreen *Splashscreen = nullptr;
 Tlanguagedialog *languagedialog = nullptr;
@@ -34,11 +40,14 @@ void CreateFirstWindowGroup()
     languagedialog = new Tlanguagedialog();
     FormClosedialog = new TFormClosedialog();
     datetimeform = new Tdatetimeform();
-    // TWartungPopupForm, TBetriebsStundenForm, TServiceberichtForm
+    // TWartungPopupForm
+    BetriebsStundenForm = new TBetriebsStundenForm();
+    ServiceberichtForm = new TServiceberichtForm();
     InfoDialogForm = new TInfoDialogForm();
     // TBetriebnametool
     TestForm = new TTestForm();
-    // TWartungtool, TPIViewForm
+    Wartungtool = new TWartungtool();
+    // TPIViewForm
 }
 
 void CreateSecondWindowGroup()
@@ -59,12 +68,27 @@ QWidget *ApplicationMainWindow()
     return FormMain;
 }
 
+void CentreOnMainWindow(QWidget &window)
+{
+    const QWidget *main = ApplicationMainWindow();
+    QRect area;
+    if (main && main->isVisible())
+        area = main->frameGeometry();
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+}
+
 void FreeWindows()
 {
     freeWindow(LoadSetpoints);
     freeWindow(InputDialog);
+    freeWindow(Wartungtool);
     freeWindow(TestForm);
     freeWindow(InfoDialogForm);
+    freeWindow(ServiceberichtForm);
+    freeWindow(BetriebsStundenForm);
     freeWindow(datetimeform);
     freeWindow(FormClosedialog);
     freeWindow(languagedialog);

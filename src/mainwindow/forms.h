@@ -26,5 +26,7 @@ void CreateSecondWindowGroup();
 QString CurrentDataRoot();
 // The application's main window; null while the program has none.
 QWidget *ApplicationMainWindow();
+// Moves a window over the middle of the main window, or of the screen while the main window is not shown.
+void CentreOnMainWindow(QWidget &window);
 // Frees every window, the start-up window last.
 void FreeWindows();

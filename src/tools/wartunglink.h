@@ -1,0 +1,32 @@
+#pragma once
+// How the maintenance tool and its windows use the link outside the poll cycle: logging stopped and the link
+// closed first, then the port opened, the work done with the synchronous operations, and the port closed again
+// (or left open, as the report window does).
+
+#include <QString>
+#include <functional>
+
+class TModbusPanel;
+
+namespace WartungLink {
+
+enum class TAfter
+{
+    ClosePort, // CloseComm after the work
+    OpenAgain  // OpenComm again after the work: the port stays open
+};
+
+struct TResult
+{
+    QString Text;      // the work's result text, or "_Error ..." when it could not run
+    bool Told = false; // the reason was already shown to the technician
+};
+
+// A result text of the synchronous operations that reports a failure.
+bool Failed(const QString &Text);
+
+// Runs Work between OpenComm and the chosen ending. A setting OpenComm cannot convert is shown and fails the
+// transfer, as does a link that would not close or a program without one.
+TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Work);
+
+} // namespace WartungLink

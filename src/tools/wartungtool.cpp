@@ -1,0 +1,495 @@
+#include "wartungtool.h"
+
+#include "link/apptools.h"
+#include "link/modbuspanel.h"
+#include "mainwindow/formmain.h"
+#include "mainwindow/forms.h"
+#include "platform/timer.h"
+#include "tools/betriebsstunden.h"
+#include "tools/flashblocks.h"
+#include "tools/servicebericht.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+TWartungtool *Wartungtool = nullptr;
+
+namespace {
+
+constexpr int TickMs = 250;
+constexpr int FinishedStepsMax = 33;
+constexpr int SliderPositions = 4;
+const QColor Lime(0, 255, 0);
+
+struct TValueGroup
+{
+    const char *Caption;
+    const char *Name;
+    int Field;
+};
+// The temperature groups in their order on the window, with the datalog field each shows.
+const TValueGroup TemperatureGroups[] = {
+    {"T3 Frischluft", "T3Lbl", 103},
+    {"T1 Zuluft", "T1Lbl", 100},
+    {"T4 Forluft", "T4Lbl", 102},
+    {"T7 Abluft", "T7Lbl", 101},
+    {"T5 Vor Verdampfer", "T5Lbl", 80},
+    {"T6 Verdampfer", "T6Lbl", 81},
+    {"T10 Kondensator", "T10Lbl", 84},
+    {"T12 Vor Kondensator", "T12Lbl", 83},
+    {"T8 Nach Vorwärme", "T8Lbl", 82},
+    {"T13 Kompressor", "T13Lbl", 85},
+    {"T9 EWT?", "T9Lbl", 86},
+    {"T11 Sauggas nach Verdampfer", "T11Lbl", 113},
+    {"T14 Sauggas nach Kondensator", "T14Lbl", 112},
+    {"T2.1 Zone Temperatur 1", "T21Lbl", 168},
+    {"T2.2 Zone Temperatur 2", "T22Lbl", 169},
+    {"ZBP Temperature", "ZBPLbl", 44},
+};
+const TValueGroup PressureGroups[] = {{"P19 Druckdiff Abtau", "P19Lbl", 72}, {"P14 ND. Verdampfer", "P14Lbl", 111}};
+const TValueGroup SpeedGroups[] = {{"Drehzahl Kompressor", "DrehzahlKompressorLbl", 95},
+                                   {"Drehzahl Zuluft", "DrehzahlZuluftLbl", 3},
+                                   {"Drehzahl Abluft", "DrehzahlAbluftLbl", 4}};
+constexpr int ErrorFields[] = {51, 52, 53, 54};
+constexpr int VersionFields[] = {8, 55, 640};
+constexpr int SliderField = 64;
+
+// A datalog field as an integer; false when it is none, so its use is skipped for this line.
+bool fieldValue(const QString &Line, int Field, int &Value)
+{
+    return AppTools::ParseInt(AppTools::GetRecordField(Line, Field), Value) == 0;
+}
+
+QLabel *valueLabel(const char *name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() + 2);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+// Captions a little smaller than the values, so the long sensor names fit their groups.
+QGroupBox *group(const QString &caption, QWidget *parent)
+{
+    auto *box = new QGroupBox(caption, parent);
+    QFont font = box->font();
+    font.setPointSizeF(font.pointSizeF() - 1.5);
+    box->setFont(font);
+    return box;
+}
+
+QGroupBox *labelGroup(const QString &caption, QLabel *label, QWidget *parent)
+{
+    QGroupBox *box = group(caption, parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(4, 2, 4, 2);
+    label->setParent(box);
+    layout->addWidget(label);
+    return box;
+}
+
+QLabel *statusLabel(const char *name, const char *caption, QWidget *parent)
+{
+    auto *label = new QLabel(QString::fromUtf8(caption), parent);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameShape(QFrame::Box);
+    label->setFixedHeight(30);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+// A status lamp: lime while on, else the highlight-text colour.
+void setLamp(QLabel &label, bool on)
+{
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::Window, on ? Lime : label.palette().color(QPalette::HighlightedText));
+    label.setPalette(palette);
+}
+
+void setTextColor(QLabel &label, const QColor &color)
+{
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, color);
+    label.setPalette(palette);
+}
+
+QPushButton *button(const char *name, const char *caption, QWidget *parent)
+{
+    auto *b = new QPushButton(QString::fromUtf8(caption), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setMinimumHeight(34);
+    return b;
+}
+
+} // namespace
+
+TWartungtool::TWartungtool(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Wartungtool"));
+    setWindowTitle(QStringLiteral("Wartung tool"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFixedSize(950, 690);
+    buildControls();
+    FormCreate();
+}
+
+TWartungtool::~TWartungtool()
+{
+    // The windows outlive no receiver: a result after this would reach a freed tool.
+    BetriebsStunden::OnStepResult = nullptr;
+    Servicebericht::OnStepResult = nullptr;
+}
+
+void TWartungtool::buildControls()
+{
+    // Left: the live values, the status lamps, the message and the buttons. Right: identification and step list.
+    auto *values = new QGridLayout;
+    values->setSpacing(4);
+    int slot = 0;
+    const auto addGroups = [&](const auto &groups, const QString &start, QVector<TValueLabel> &labels) {
+        for (const TValueGroup &g : groups) {
+            QLabel *label = valueLabel(g.Name, start, this);
+            labels.append({label, g.Field});
+            values->addWidget(labelGroup(QString::fromUtf8(g.Caption), label, this), slot / 4, slot % 4);
+            ++slot;
+        }
+    };
+    addGroups(TemperatureGroups, QStringLiteral("0.0°C"), TemperatureLabels);
+    addGroups(PressureGroups, QStringLiteral("0.0"), PressureLabels);
+    addGroups(SpeedGroups, QStringLiteral("0"), SpeedLabels);
+    T3Lbl = TemperatureLabels.at(0).Label;
+    T1Lbl = TemperatureLabels.at(1).Label;
+    T8Lbl = TemperatureLabels.at(8).Label;
+
+    VentilAbtauLbl = statusLabel("VentilAbtauLbl", "Ventil Abtau", this);
+    BypassLbl = statusLabel("BypassLbl", "Bypass", this);
+    VentilKuehlungLbl = statusLabel("VentilKuehlungLbl", "Ventil Kühlung", this);
+    WaermepumpeLbl = statusLabel("WaermepumpeLbl", "Wärmepumpe", this);
+    auto *lamps = new QGridLayout;
+    lamps->addWidget(VentilAbtauLbl, 0, 0);
+    lamps->addWidget(BypassLbl, 0, 1);
+    lamps->addWidget(VentilKuehlungLbl, 1, 0);
+    lamps->addWidget(WaermepumpeLbl, 1, 1);
+    for (QLabel *lamp : {VentilAbtauLbl, BypassLbl, VentilKuehlungLbl, WaermepumpeLbl})
+        setLamp(*lamp, false);
+
+    QGroupBox *valves = group(QStringLiteral("E-Ventile Position"), this);
+    auto *valveLayout = new QVBoxLayout(valves);
+    valveLayout->setContentsMargins(6, 2, 6, 2);
+    VorwaermeLbl = new QLabel(QStringLiteral("Vorwärme: "), valves);
+    KuehlLbl = new QLabel(QStringLiteral("Kühl:"), valves);
+    HeizungLbl = new QLabel(QStringLiteral("Heizung:"), valves);
+    VorwaermeLbl->setObjectName(QStringLiteral("VorwaermeLbl"));
+    KuehlLbl->setObjectName(QStringLiteral("KuehlLbl"));
+    HeizungLbl->setObjectName(QStringLiteral("HeizungLbl"));
+    for (QLabel *l : {VorwaermeLbl, KuehlLbl, HeizungLbl})
+        valveLayout->addWidget(l);
+
+    ScheiberpositionProgress = new QProgressBar(this);
+    ScheiberpositionProgress->setObjectName(QStringLiteral("ScheiberpositionProgress"));
+    ScheiberpositionProgress->setRange(0, SliderPositions);
+    ScheiberpositionProgress->setValue(0);
+    ScheiberpositionProgress->setFormat(QStringLiteral("%v"));
+    QGroupBox *slider = group(QStringLiteral("Scheiberposition"), this);
+    auto *sliderLayout = new QVBoxLayout(slider);
+    sliderLayout->addWidget(ScheiberpositionProgress);
+
+    auto *states = new QHBoxLayout;
+    states->addLayout(lamps, 2);
+    states->addWidget(valves, 1);
+    states->addWidget(slider, 1);
+
+    MeldungLbl = new QLabel(QStringLiteral("(0) Kein Fehler"), this);
+    MeldungLbl->setObjectName(QStringLiteral("MeldungLbl"));
+    setTextColor(*MeldungLbl, Qt::darkGreen);
+    QFont bold = MeldungLbl->font();
+    bold.setBold(true);
+    MeldungLbl->setFont(bold);
+    FehlerResetBtn = button("FehlerResetBtn", "Fehler Reset", this);
+    FehlerResetBtn->setEnabled(false);
+    QGroupBox *message = group(QStringLiteral("Meldung"), this);
+    message->setMaximumHeight(70);
+    auto *messageLayout = new QHBoxLayout(message);
+    messageLayout->addWidget(MeldungLbl, 1);
+    messageLayout->addWidget(FehlerResetBtn);
+
+    StartBtn = button("StartBtn", "Ablauf START", this);
+    StopBtn = button("StopBtn", "Ablauf STOP", this);
+    ServiceberichtBtn = button("ServiceberichtBtn", "Servicebericht", this);
+    BetriebsstundenBtn = button("BetriebsstundenBtn", "Betriebsstunden", this);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {StartBtn, StopBtn, ServiceberichtBtn, BetriebsstundenBtn})
+        buttons->addWidget(b);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, FinishedStepsMax);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    auto *left = new QVBoxLayout;
+    left->addLayout(values);
+    left->addLayout(states);
+    left->addWidget(message);
+    left->addStretch(1);
+    left->addLayout(buttons);
+    left->addWidget(ProgressBar1);
+
+    // The ID number and its decoded parts.
+    QGroupBox *idGroup = group(QStringLiteral("IDnr."), this);
+    auto *idLayout = new QGridLayout(idGroup);
+    IDNrEdit = new QLineEdit(idGroup);
+    IDNrEdit->setObjectName(QStringLiteral("IDNrEdit"));
+    IDNrEdit->setMaxLength(FlashBlocks::IdLength);
+    idLayout->addWidget(IDNrEdit, 0, 0, 1, 2);
+    const std::pair<const char *, QLabel **> decoded[] = {{"Serie", &SerieLbl},
+                                                          {"Produktionswoche", &ProduktionswocheLbl},
+                                                          {"Type", &TypeLbl},
+                                                          {"Fortlaufende Nr.", &FortlaufendeNrLbl},
+                                                          {"Leistungsteil", &LeistungsteilLbl},
+                                                          {"Software", &SoftwareLbl},
+                                                          {"FU Software", &FuSoftwareLbl}};
+    const char *decodedNames[] = {"SerieLbl",         "ProduktionswocheLbl", "TypeLbl",      "FortlaufendeNrLbl",
+                                  "LeistungsteilLbl", "SoftwareLbl",         "FuSoftwareLbl"};
+    int position = 0;
+    for (const auto &[caption, label] : decoded) {
+        *label = new QLabel(idGroup);
+        (*label)->setObjectName(QLatin1String(decodedNames[position]));
+        (*label)->setMinimumHeight(18);
+        (*label)->setFont(font()); // the readable size, not the group's caption size
+        idLayout->addWidget(labelGroup(QLatin1String(caption), *label, idGroup), 1 + position / 2, position % 2);
+        ++position;
+    }
+    HardwareIdLbl = new QLabel(QStringLiteral("TQ815"), this);
+    HardwareIdLbl->setObjectName(QStringLiteral("HardwareIdLbl"));
+    AktuelleSoftwareLbl = new QLabel(this);
+    AktuelleSoftwareLbl->setObjectName(QStringLiteral("AktuelleSoftwareLbl"));
+    auto *versions = new QHBoxLayout;
+    versions->addWidget(labelGroup(QStringLiteral("Hardware Id-Nr."), HardwareIdLbl, this));
+    versions->addWidget(labelGroup(QStringLiteral("aktuelle Software"), AktuelleSoftwareLbl, this), 1);
+
+    AbluftpunkteMemo = new QPlainTextEdit(this);
+    AbluftpunkteMemo->setObjectName(QStringLiteral("AbluftpunkteMemo"));
+    AbluftpunkteMemo->setReadOnly(true);
+    QGroupBox *steps = group(QStringLiteral("Abluftpunkte"), this);
+    auto *stepsLayout = new QVBoxLayout(steps);
+    stepsLayout->addWidget(AbluftpunkteMemo);
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(idGroup);
+    right->addLayout(versions);
+    right->addWidget(steps, 1);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addLayout(left, 2);
+    layout->addLayout(right, 1);
+
+    Timer1 = new platform::Timer(this, TickMs, false);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    connect(IDNrEdit, &QLineEdit::textChanged, this, [this] { IDNrEditChange(); });
+    connect(ServiceberichtBtn, &QPushButton::clicked, this, [this] { ServiceberichtBtnClick(); });
+    connect(BetriebsstundenBtn, &QPushButton::clicked, this, [this] { BetriebsstundenBtnClick(); });
+}
+
+void TWartungtool::FormCreate()
+{
+    DatalogLines.clear();
+    CurrentStep = 0;
+    NextStep = 1;
+    for (int step = 0; step < StepCount; ++step)
+        StepResults[step] = {step, 0};
+    const TStepResultEvent receiver = [this](int Bits) { PopupResult(Bits); };
+    BetriebsStunden::OnStepResult = receiver;
+    Servicebericht::OnStepResult = receiver;
+}
+
+void TWartungtool::FormShow()
+{
+    ReadIdNumber();
+    if (FormMain && FormMain->ModbusPanel)
+        FormMain->ModbusPanel->SetPollMode(1);
+}
+
+void TWartungtool::FormClose()
+{
+    if (FormMain)
+        FormMain->ShowGraphPage();
+    Running = 0;
+    if (FormMain && FormMain->ModbusPanel)
+        FormMain->ModbusPanel->SetPollMode(0);
+}
+
+void TWartungtool::FormResize() {}
+
+void TWartungtool::IDNrEditKeyUp() {}
+
+void TWartungtool::ServiceberichtBtnClick()
+{
+    if (BetriebsStundenForm)
+        BetriebsStundenForm->hide();
+    if (!ServiceberichtForm)
+        return;
+    ServiceberichtForm->ClearFields();
+    ServiceberichtForm->LoadReport();
+    ServiceberichtForm->show();
+    ServiceberichtForm->raise();
+}
+
+void TWartungtool::BetriebsstundenBtnClick()
+{
+    if (ServiceberichtForm)
+        ServiceberichtForm->hide();
+    LoadOperatingHours();
+    if (BetriebsStundenForm) {
+        BetriebsStundenForm->show();
+        BetriebsStundenForm->raise();
+    }
+}
+
+void TWartungtool::IDNrEditChange()
+{
+    FlashBlocks::TIdLabels labels;
+    if (!FlashBlocks::DecodeId(IDNrEdit->text(), labels))
+        return;
+    SerieLbl->setText(labels.Serie);
+    ProduktionswocheLbl->setText(labels.Produktionswoche);
+    TypeLbl->setText(labels.Type);
+    FortlaufendeNrLbl->setText(labels.FortlaufendeNr);
+    LeistungsteilLbl->setText(labels.Leistungsteil);
+    SoftwareLbl->setText(labels.Software);
+    FuSoftwareLbl->setText(labels.FuSoftware);
+}
+
+void TWartungtool::clearIdLabels()
+{
+    for (QLabel *label :
+         {SerieLbl, ProduktionswocheLbl, TypeLbl, FortlaufendeNrLbl, LeistungsteilLbl, SoftwareLbl, FuSoftwareLbl})
+        label->clear();
+}
+
+QString TWartungtool::FormatTemperature(int Value)
+{
+    return AppTools::FormatFixed(Value / 100.0, 1) + QStringLiteral("°C");
+}
+
+QString TWartungtool::FormatPressure(int Value)
+{
+    return AppTools::FormatFixed(Value / 1000.0, 2);
+}
+
+void TWartungtool::AddDatalogLine(const QString &Line)
+{
+    DatalogLines = QStringList{Line};
+}
+
+void TWartungtool::UpdateDisplay()
+{
+    if (DatalogLines.isEmpty())
+        return;
+    const QString &line = DatalogLines.last();
+    int v = 0;
+
+    bool errorsReadable = true;
+    bool anyError = false;
+    for (int field : ErrorFields) {
+        errorsReadable = errorsReadable && fieldValue(line, field, v);
+        anyError = anyError || v != 0;
+    }
+    if (errorsReadable) {
+        MeldungLbl->setText(anyError ? QStringLiteral("Fehler, status im ErrorBits")
+                                     : QStringLiteral("(0) Kein Fehler"));
+        setTextColor(*MeldungLbl, anyError ? QColor(Qt::red) : QColor(Qt::darkGreen));
+        FehlerResetBtn->setEnabled(anyError);
+    }
+
+    QStringList versions;
+    for (int field : VersionFields)
+        versions << (fieldValue(line, field, v) ? QString::number(v) : QStringLiteral("-"));
+    VersionText = versions.join(QLatin1Char('/'));
+    AktuelleSoftwareLbl->setText(QStringLiteral("HP/NP/ZBP: ") + VersionText);
+
+    for (const TValueLabel &t : std::as_const(TemperatureLabels)) {
+        if (fieldValue(line, t.Field, v))
+            t.Label->setText(FormatTemperature(v));
+    }
+    for (const TValueLabel &p : std::as_const(PressureLabels)) {
+        if (fieldValue(line, p.Field, v))
+            p.Label->setText(FormatPressure(v));
+    }
+    for (const TValueLabel &s : std::as_const(SpeedLabels)) {
+        if (fieldValue(line, s.Field, v))
+            s.Label->setText(QString::number(v));
+    }
+    if (fieldValue(line, SliderField, v))
+        ScheiberpositionProgress->setValue(qBound(0, v, SliderPositions));
+
+    const std::pair<QLabel *, int> lamps[] = {{BypassLbl, 127}, {VentilAbtauLbl, 126}, {VentilKuehlungLbl, 128}};
+    for (const auto &[lamp, field] : lamps) {
+        if (fieldValue(line, field, v))
+            setLamp(*lamp, v != 0);
+    }
+    if (fieldValue(line, 67, v))
+        setLamp(*WaermepumpeLbl, v >= 2);
+
+    const std::tuple<QLabel *, const char *, int> valves[] = {
+        {VorwaermeLbl, "Vorwärme: ", 110}, {KuehlLbl, "Kühl: ", 108}, {HeizungLbl, "Heizung: ", 109}};
+    for (const auto &[label, text, field] : valves) {
+        if (fieldValue(line, field, v))
+            label->setText(QString::fromUtf8(text) + QString::number(v));
+    }
+}
+
+void TWartungtool::addProgressLine(int Step)
+{
+    ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum()));
+    AbluftpunkteMemo->appendPlainText(QStringLiteral("( %1 ) ").arg(Step) + WartungSteps::StepName(Step));
+}
+
+void TWartungtool::PopupResult(int Bits)
+{
+    Timer1->setEnabled(false);
+    if (Bits == WartungSteps::HoursStored) {
+        if (BetriebsStundenForm)
+            BetriebsStundenForm->hide();
+        if (CurrentStep != 32)
+            return;
+    }
+    StepResults[CurrentStep] = {CurrentStep, Bits};
+    addProgressLine(CurrentStep);
+    if (Bits == WartungSteps::ReportStored) {
+        for (QWidget *w : {static_cast<QWidget *>(ServiceberichtForm), static_cast<QWidget *>(BetriebsStundenForm)}) {
+            if (w)
+                w->hide();
+        }
+    }
+}
+
+void TWartungtool::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        CentreOnMainWindow(*this);
+        FormShow();
+    }
+}
+
+void TWartungtool::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}

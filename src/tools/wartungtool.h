@@ -1,0 +1,118 @@
+#pragma once
+// The maintenance tool: the unit's live values from the newest datalog line, its ID number from the controller's
+// flash, the report and operating-hours windows, and the checklist of 34 steps that ends in the PDF report.
+// wartungtool.cpp holds the window and its display, wartungtool_flash.cpp the ID number and the operating hours.
+
+#include "tools/stepresult.h"
+#include "tools/wartungsteps.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QCloseEvent;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QShowEvent;
+
+namespace platform {
+class Timer;
+}
+
+class TWartungtool : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TWartungtool(QWidget *parent = nullptr);
+    ~TWartungtool() override;
+
+    static constexpr int StepCount = WartungSteps::StepCount;
+
+    // ---- data model
+    quint8 Running = 0; // set by START, cleared when the window closes; the main window feeds DatalogLines meanwhile
+    // The datalog lines received while Running. Only the newest is ever read, so only it is kept.
+    QStringList DatalogLines;
+    quint8 CurrentStep = 0;
+    quint8 NextStep = 1;
+    int TickCount = 0;
+    quint8 OutputsForced = 0;
+    quint8 ResetPending = 0;
+    int ButtonMask = 0;
+    int Reference = 0;
+    QString NextText;
+    int SavedPreheatValues[2] = {0, 0};
+    QString VersionText;
+    struct TStepResult
+    {
+        int Step = 0;
+        int Bits = 0;
+    };
+    TStepResult StepResults[StepCount];
+
+    // ---- controls
+    struct TValueLabel
+    {
+        QLabel *Label = nullptr;
+        int Field = 0;
+    };
+    QLabel *T1Lbl = nullptr, *T3Lbl = nullptr, *T8Lbl = nullptr; // the ones the step descriptions quote
+    QVector<TValueLabel> TemperatureLabels;
+    QVector<TValueLabel> PressureLabels;
+    QVector<TValueLabel> SpeedLabels;
+    QLabel *VentilAbtauLbl = nullptr, *BypassLbl = nullptr, *VentilKuehlungLbl = nullptr, *WaermepumpeLbl = nullptr;
+    QLabel *VorwaermeLbl = nullptr, *KuehlLbl = nullptr, *HeizungLbl = nullptr;
+    QLabel *MeldungLbl = nullptr;
+    QPushButton *StartBtn = nullptr, *StopBtn = nullptr, *ServiceberichtBtn = nullptr, *BetriebsstundenBtn = nullptr,
+                *FehlerResetBtn = nullptr;
+    QLineEdit *IDNrEdit = nullptr;
+    QLabel *SerieLbl = nullptr, *ProduktionswocheLbl = nullptr, *TypeLbl = nullptr, *FortlaufendeNrLbl = nullptr,
+           *LeistungsteilLbl = nullptr, *SoftwareLbl = nullptr, *FuSoftwareLbl = nullptr;
+    QLabel *HardwareIdLbl = nullptr;
+    QLabel *AktuelleSoftwareLbl = nullptr;
+    QPlainTextEdit *AbluftpunkteMemo = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QProgressBar *ScheiberpositionProgress = nullptr;
+    platform::Timer *Timer1 = nullptr;
+
+    // ---- window
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormResize();
+    void ServiceberichtBtnClick();
+    void BetriebsstundenBtnClick();
+    void IDNrEditChange();
+    void IDNrEditKeyUp();
+    // The live display from the newest datalog line; a control whose field is no integer keeps its text.
+    void UpdateDisplay();
+    void AddDatalogLine(const QString &Line);
+
+    // ---- results
+    void PopupResult(int Bits);
+
+    // ---- flash blocks and operating hours (wartungtool_flash.cpp)
+    // Reads the ID number block into IDNrEdit (empty when the read fails or holds anything but digits).
+    void ReadIdNumber();
+    // Stores IDNrEdit as the ID number block when it holds 23 characters.
+    void WriteIdNumber();
+    // Reads the live counters and the snapshot of the last maintenance into the hours window's grids.
+    void LoadOperatingHours();
+
+    static QString FormatTemperature(int Value);
+    static QString FormatPressure(int Value);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void clearIdLabels();
+    void addProgressLine(int Step);
+};
+
+extern TWartungtool *Wartungtool;
