@@ -88,61 +88,29 @@ QByteArray BootloaderSim::response(quint16 id, quint16 seq, quint8 code, quint16
 
 bool BootloaderSim::start(QString *error)
 {
-    if (isRunning())
-        return true;
-    QString path;
-    const int master = openPtyMaster(path, error);
-    if (master < 0)
-        return false;
-    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        ::close(master);
-        if (error)
-            *error = QStringLiteral("cannot create the wake-up pipe");
-        return false;
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_portPath = path;
-    }
-    m_master = master;
-    m_stop = false;
-    m_thread = std::thread(&BootloaderSim::run, this);
-    return true;
+    return m_pty.start([this] { run(); }, error);
 }
 
 void BootloaderSim::stop()
 {
-    if (!m_thread.joinable())
-        return;
-    m_stop = true;
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &c, 1);
-    m_thread.join();
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
-    m_wake[0] = m_wake[1] = -1;
-    ::close(m_master);
-    m_master = -1;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_portPath.clear();
+    m_pty.stop();
 }
 
 QString BootloaderSim::portPath() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_portPath;
+    return m_pty.portPath();
 }
 
 void BootloaderSim::run()
 {
     QByteArray buffer;
     char chunk[512];
-    while (!m_stop) {
-        pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {m_master, POLLIN, 0}};
+    while (!m_pty.stopping()) {
+        pollfd fds[2] = {{m_pty.wakeFd(), POLLIN, 0}, {m_pty.master(), POLLIN, 0}};
         const int count = ::poll(fds, 2, 20);
         if (count < 0 && errno != EINTR)
             break;
-        if (m_stop)
+        if (m_pty.stopping())
             break;
         if (fds[1].revents & (POLLHUP | POLLERR)) {
             // Nobody holds the port open: forget any half line and look again shortly.
@@ -150,7 +118,7 @@ void BootloaderSim::run()
             ::usleep(5000);
         }
         for (;;) {
-            const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+            const ssize_t n = ::read(m_pty.master(), chunk, sizeof chunk);
             if (n <= 0)
                 break;
             buffer.append(chunk, int(n));
@@ -330,7 +298,7 @@ void BootloaderSim::reply(quint16 seq, quint8 code, quint16 status, bool isData)
 
 void BootloaderSim::writeAll(const QByteArray &bytes)
 {
-    writeAllNonBlocking(m_master, bytes, 200, &m_stop);
+    writeAllNonBlocking(m_pty.master(), bytes, 200, m_pty.stopFlag());
 }
 
 BootloaderSim::Faults BootloaderSim::faults() const

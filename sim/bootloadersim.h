@@ -3,12 +3,12 @@
 // with response records, keeps the programmed image, and injects faults on demand. It runs on its own thread;
 // every accessor is thread-safe. Its status words are our model of the target, not a documented one.
 
+#include "ptyport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace sim {
 
@@ -47,7 +47,7 @@ public:
 
     bool start(QString *error = nullptr);
     void stop();
-    bool isRunning() const { return m_thread.joinable(); }
+    bool isRunning() const { return m_pty.isRunning(); }
     QString portPath() const;
 
     Faults faults() const;
@@ -81,11 +81,7 @@ private:
 
     const quint16 m_id;
     mutable std::mutex m_mutex;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    int m_master = -1;
-    int m_wake[2] = {-1, -1};
-    QString m_portPath;
+    PtyThread m_pty;
 
     Faults m_faults;
     Mode m_mode = Mode::Transparent;

@@ -1,5 +1,6 @@
 // korvel-sim: the simulated controller on a pseudo-terminal, for the demo and for trying the program by hand.
 
+#include "qzvmodel.h"
 #include "simcontroller.h"
 #include "simmain.h"
 #include "unit600model.h"
@@ -68,8 +69,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption tickOption(
         QStringLiteral("tick"), QStringLiteral("Live update interval in ms (default 1000)."), QStringLiteral("ms"));
     const QCommandLineOption modelOption(QStringLiteral("model"),
-                                         QStringLiteral("Seed and drive the nodes as this unit: unit600, or unit820 "
-                                                        "(the maintenance demo unit)."),
+                                         QStringLiteral("Seed and drive the nodes as this unit: unit600, unit820 "
+                                                        "(the maintenance demo unit) or qzv (the commissioning "
+                                                        "unit)."),
                                          QStringLiteral("name"));
     const QCommandLineOption dipsOption(QStringLiteral("sensor-dips"),
                                         QStringLiteral("unit820: every 30 s the sensors the maintenance checklist "
@@ -92,7 +94,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(tickOption) && !toNumber(parser.value(tickOption), 10, 600000, tick))
         return fail(QStringLiteral("--tick wants 10..600000 ms, got \"%1\"").arg(parser.value(tickOption)));
     const QString model = parser.value(modelOption);
-    const QStringList models = {QStringLiteral("unit600"), QStringLiteral("unit820")};
+    const QStringList models = {QStringLiteral("unit600"), QStringLiteral("unit820"), QStringLiteral("qzv")};
     if (!model.isEmpty() && !models.contains(model))
         return fail(QStringLiteral("unknown --model \"%1\" (known: %2)").arg(model, models.join(QStringLiteral(", "))));
 
@@ -130,6 +132,9 @@ int main(int argc, char *argv[])
             auto unit = std::make_shared<sim::Unit820Model>();
             unit->setPeriodicDips(parser.isSet(dipsOption));
             controller.setLiveModel(node, unit);
+        } else if (model == QLatin1String("qzv")) {
+            sim::QzvModel::seed(controller, node);
+            controller.setLiveModel(node, std::make_shared<sim::QzvModel>());
         } else {
             sim::Unit600Model::seed(controller, node);
             controller.setLiveModel(node, std::make_shared<sim::Unit600Model>());

@@ -80,4 +80,51 @@ void writeAllNonBlocking(int fd, const QByteArray &bytes, int giveUpMs, const st
     }
 }
 
+bool PtyThread::start(const std::function<void()> &loop, QString *error)
+{
+    if (isRunning())
+        return true;
+    QString path;
+    const int master = openPtyMaster(path, error);
+    if (master < 0)
+        return false;
+    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ::close(master);
+        if (error)
+            *error = QStringLiteral("cannot create the wake-up pipe");
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_portPath = path;
+    }
+    m_master = master;
+    m_stop = false;
+    m_thread = std::thread(loop);
+    return true;
+}
+
+void PtyThread::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_stop = true;
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &c, 1);
+    m_thread.join();
+    ::close(m_wake[0]);
+    ::close(m_wake[1]);
+    m_wake[0] = m_wake[1] = -1;
+    ::close(m_master);
+    m_master = -1;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_portPath.clear();
+}
+
+QString PtyThread::portPath() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_portPath;
+}
+
 } // namespace sim

@@ -1,12 +1,10 @@
 #include "safetytestersim.h"
 
-#include "ptyport.h"
-
 #include <QByteArray>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 namespace sim {
@@ -79,61 +77,29 @@ SafetyTesterSim::~SafetyTesterSim()
 
 bool SafetyTesterSim::start(QString *error)
 {
-    if (isRunning())
-        return true;
-    QString path;
-    const int master = openPtyMaster(path, error);
-    if (master < 0)
-        return false;
-    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        ::close(master);
-        if (error)
-            *error = QStringLiteral("cannot create the wake-up pipe");
-        return false;
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_portPath = path;
-    }
-    m_master = master;
-    m_stop = false;
-    m_thread = std::thread(&SafetyTesterSim::run, this);
-    return true;
+    return m_pty.start([this] { run(); }, error);
 }
 
 void SafetyTesterSim::stop()
 {
-    if (!m_thread.joinable())
-        return;
-    m_stop = true;
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &c, 1);
-    m_thread.join();
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
-    m_wake[0] = m_wake[1] = -1;
-    ::close(m_master);
-    m_master = -1;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_portPath.clear();
+    m_pty.stop();
 }
 
 QString SafetyTesterSim::portPath() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_portPath;
+    return m_pty.portPath();
 }
 
 void SafetyTesterSim::run()
 {
     QByteArray buffer;
     char chunk[512];
-    while (!m_stop) {
-        pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {m_master, POLLIN, 0}};
+    while (!m_pty.stopping()) {
+        pollfd fds[2] = {{m_pty.wakeFd(), POLLIN, 0}, {m_pty.master(), POLLIN, 0}};
         const int count = ::poll(fds, 2, 20);
         if (count < 0 && errno != EINTR)
             break;
-        if (m_stop)
+        if (m_pty.stopping())
             break;
         if (fds[1].revents & (POLLHUP | POLLERR)) {
             // Nobody holds the port open: forget any half command and look again shortly.
@@ -141,13 +107,13 @@ void SafetyTesterSim::run()
             ::usleep(5000);
         }
         for (;;) {
-            const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+            const ssize_t n = ::read(m_pty.master(), chunk, sizeof chunk);
             if (n <= 0)
                 break;
             buffer.append(chunk, int(n));
         }
         int lf;
-        while (!m_stop && (lf = int(buffer.indexOf('\n'))) >= 0) {
+        while (!m_pty.stopping() && (lf = int(buffer.indexOf('\n'))) >= 0) {
             const QString line = QString::fromLatin1(buffer.left(lf));
             buffer.remove(0, lf + 1);
             handleLine(line);
@@ -301,13 +267,13 @@ void SafetyTesterSim::send(const QString &line, bool split)
         pause = m_faults.splitPauseMs;
     }
     if (!split || bytes.size() < 2) {
-        writeAllNonBlocking(m_master, bytes, 200, &m_stop);
+        writeAllNonBlocking(m_pty.master(), bytes, 200, m_pty.stopFlag());
         return;
     }
     const int half = int(bytes.size() / 2);
-    writeAllNonBlocking(m_master, bytes.left(half), 200, &m_stop);
+    writeAllNonBlocking(m_pty.master(), bytes.left(half), 200, m_pty.stopFlag());
     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-    writeAllNonBlocking(m_master, bytes.mid(half), 200, &m_stop);
+    writeAllNonBlocking(m_pty.master(), bytes.mid(half), 200, m_pty.stopFlag());
 }
 
 void SafetyTesterSim::resetHv()

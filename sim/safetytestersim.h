@@ -7,14 +7,14 @@
 // - VT6610 reads settings back at fixed widths (time 4, PW current 2, HV voltage 4, Imax 4 characters, the text as
 //   set, padded with leading zeros, cut when longer), its voltage type "AC", status as three digits ("000" ready).
 
+#include "ptyport.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace sim {
 
@@ -65,7 +65,7 @@ public:
 
     bool start(QString *error = nullptr);
     void stop();
-    bool isRunning() const { return m_thread.joinable(); }
+    bool isRunning() const { return m_pty.isRunning(); }
     QString portPath() const;
 
     Model model() const;
@@ -99,11 +99,6 @@ private:
     void resetHv();
 
     mutable std::mutex m_mutex;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    int m_master = -1;
-    int m_wake[2] = {-1, -1};
-    QString m_portPath;
 
     Model m_model;
     Faults m_faults;
@@ -112,6 +107,7 @@ private:
     QList<int> m_script; // running measurement's remaining statuses; empty when none runs
     QStringList m_commands;
     std::function<void(const QString &)> m_observer;
+    PtyThread m_pty; // last: stopped before the members its loop uses go
 };
 
 } // namespace sim

@@ -301,6 +301,9 @@ TModbusPanel::TSlotWriteOutcome TModbusPanel::SlotWrite(int Index, int Address, 
     // A negative offset would mean the request's own register, a wider value would go out cut.
     if (!IsRegisterOffset(Address) || !FitsRegister(Value))
         return TSlotWriteOutcome::OutOfRange;
+    // One slot: a second write would replace the first one's value, or take its completion for its own.
+    if (WriteUnderWay())
+        return TSlotWriteOutcome::Busy;
     WriteIndex = Index;
     WriteAddress = Address;
     WriteValue = quint16(Value);

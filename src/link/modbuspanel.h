@@ -108,7 +108,8 @@ public:
         NotTaken,       // the link did not take it in time: withdrawn from the slot
         NotCompleted,   // taken, but no completion reported in time
         Failed,         // completed with an error result
-        OutOfRange      // register offset or value a 16-bit register cannot take: nothing queued
+        OutOfRange,     // register offset or value a 16-bit register cannot take: nothing queued
+        Busy            // another write still waits in the slot or for its answer: nothing queued or overwritten
     };
     // A raw register value, signed or unsigned; a holding register's offset.
     static bool FitsRegister(qint64 Value) { return Value >= -32768 && Value <= 0xFFFF; }
@@ -153,6 +154,8 @@ public:
     // Places Value in the slot for write request Index at register offset Address and waits, pumping events,
     // until the link has taken and completed it or the waits run out.
     TSlotWriteOutcome SlotWrite(int Index, int Address, int Value);
+    // A write waits in the slot or its transaction is under way.
+    bool WriteUnderWay() const { return WritePending == 1 || (m_inFlight && m_kind == Kind::Write); }
     // Switches the stop timer on while a stop is requested, else the poll timer.
     void ArmPollTimer();
 

@@ -1,6 +1,8 @@
 #include "formmain.h"
 
+#include "datalogcsv.h"
 #include "forms.h"
+#include "hamegwattform.h"
 #include "languagedialog.h"
 #include "link/apptools.h"
 #include "link/datalogobserver.h"
@@ -12,8 +14,10 @@
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
+#include "setupdialog.h"
 #include "splashscreen.h"
 #include "startup.h"
+#include "tools/betriebnametool.h"
 #include "tools/wartungtool.h"
 
 #include <QApplication>
@@ -477,11 +481,18 @@ void TFormMain::TestPage1Click()
 
 void TFormMain::Inbreibnametool1Click()
 {
+    // A second start in the middle of one of the tool's own actions would reset its pages under it.
+    if (!Betriebnametool || Betriebnametool->ActionRunning())
+        return;
     TheTab->setCurrentWidget(TabSetpoint);
     const int graphIndex = TheTab->indexOf(TabGraph);
     if (graphIndex >= 0)
         TheTab->removeTab(graphIndex);
-    // The commissioning tool is prepared and shown here once it is part of the program.
+    if (!Betriebnametool->PrepareTool())
+        return;
+    Betriebnametool->show();
+    Betriebnametool->raise();
+    Betriebnametool->activateWindow();
 }
 
 void TFormMain::WartungTool1Click()
@@ -510,7 +521,8 @@ void TFormMain::ShowGraphPage()
 void TFormMain::Setup1Click()
 {
     StopLog(TrafficButton);
-    // The communication setup dialog is shown here once it is part of the program.
+    if (SetupForm && SetupForm->LoadCommSettings())
+        SetupForm->exec();
 }
 
 void TFormMain::Errorlog1Click()
@@ -548,6 +560,16 @@ void TFormMain::FormClose()
     if (haveLogFolder) {
         guarded("Saving the datalog",
                 [&] { SaveDatalogCsv(logFolder + QStringLiteral("datalog") + stamp + QStringLiteral(".csv")); });
+        for (size_t k = 0; k < LogState.SetAside.size(); ++k) {
+            guarded("Saving a set-aside datalog", [&] {
+                const TLogState::TSetAside &aside = LogState.SetAside[k];
+                const QString file =
+                    logFolder + QStringLiteral("datalog") + stamp + QStringLiteral("setaside%1.csv").arg(k + 1);
+                QString error;
+                if (!DatalogCsv::Save(file, aside.Lines, aside.Lines.LineCount(), aside.Trailer, &error))
+                    LogEvent(error);
+            });
+        }
     }
     if (ProfileLoaded) {
         guarded("Saving the graph settings", [&] {
@@ -568,6 +590,8 @@ void TFormMain::FormClose()
         delete ModbusPanel;
         ModbusPanel = nullptr;
     }
+    if (HamegWattform && HamegWattform->CommPortParameters.Enabled)
+        guarded("Stopping the power meter", [] { HamegWattform->Stop(); });
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)

@@ -2,7 +2,7 @@
 // The main window: pages for setpoints and graph, the logging button, status bar, menus and event log, and the
 // start sequence that finds the controller and its profile. Its concerns live in separate files:
 // formmain.cpp (frame, texts, menus, keys, shut-down), formmain_connect.cpp (start sequence, port scan, profile
-// load), formmain_log.cpp (logging).
+// load), formmain_log.cpp (logging), formmain_meters.cpp (the power meter).
 
 #include "mainwindow/commandline.h"
 #include "mainwindow/helddatalog.h"
@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -121,6 +122,16 @@ public:
         QString LastPartialFile;
         // Receiver failures already in the event log; one that works again is taken off.
         QStringList ReportedFailures;
+        // The trailer of the held lines, taken with the first of them: a profile load replaces the link's requests
+        // before the lines of the old profile are kept.
+        QString HeldTrailer;
+        // Held lines a new profile's layout could not continue and no file could take: written at shut-down.
+        struct TSetAside
+        {
+            THeldDatalog Lines;
+            QString Trailer;
+        };
+        std::vector<TSetAside> SetAside;
     } LogState;
 
     // ---- shared objects
@@ -244,6 +255,11 @@ public:
     void CheckWritingForbidden(const QString &Line);
     void MetrahitCycleDone();
     void HamegCycleDone();
+    // The power meter that [CommInitHameg] MetraHit selects: hooked at a profile load, started and stopped with
+    // logging.
+    void HookPowerMeter();
+    void StartPowerMeter();
+    void StopPowerMeter();
     // Receivers of every datalog line that the setpoint grid and the graph fill.
     void RefreshSetpointValues(const QString &Line);
     void GraphAddLine(const QString &Line);
@@ -255,7 +271,16 @@ public:
     // The grid's column widths follow its width (first column 3 units, the others 1).
     void SizeSetpointColumns();
     void SetupGraph(bool CreateChannels);
-    void ClearGraph();
+    enum class TClearMode
+    {
+        Normal,
+        SaveEmpty, // the partial file is written even without held lines
+        NewLayout  // a new profile: lines that cannot be kept in a file are set aside in memory
+    };
+    // The one way the held datalog (and the graph, whose samples are its lines) is emptied: held lines go to a
+    // partial file first. When that fails the user is told and nothing is emptied (false); with NewLayout the
+    // lines are set aside in memory instead and written at shut-down.
+    bool ClearGraph(TClearMode Mode = TClearMode::Normal);
     void GraphStoreSample(const QString &Line, int Index);
     double ScaleGraphValue(int LineIndex, const QString &Line) const;
     int GetLogCount() const;
@@ -294,6 +319,8 @@ public:
     // Writes the held datalog to a partial file when it holds lines (or always, with saveEmpty); false when that
     // failed (it is then kept).
     bool KeepHeldDatalog(bool saveEmpty = false);
+    // The trailer that belongs to the held lines.
+    QString HeldDatalogTrailer() const;
     // Opens the bit pop-up at the mouse; tests replace it.
     std::function<void()> ShowBinaryPopup;
 
@@ -324,6 +351,7 @@ public:
     std::function<void()> ShowValueEntry;
     // Unreadable rows already in the event log, so each is told once.
     QStringList ReportedBadRows;
+    // The listed row of a descriptor row; its help id (field 18), when it has one, goes to HelpfileDoc.ParaIds.
     // Throws AppTools::ConvertError when minimum, maximum, decimals or offset is not a whole number.
     QString FormatSetpointRow(const QString &Row);
     // A row whose data position, decimals or offset is not a whole number gets an empty value, told once.

@@ -8,9 +8,11 @@
 #include "platform/modbuscontrol.h"
 #include "platform/prompts.h"
 #include "platform/timer.h"
+#include "setupdialog.h"
 #include "splashscreen.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
@@ -489,15 +491,15 @@ void TFormMain::PingById()
                 return;
             }
             ModbusPanel->PingAddress = QString::number(node);
-            // ... the setup dialog's port list and selection (TSetupForm) once it is part of the program; until
-            // then the same list it shows, with the stored port selected.
-            QStringList ports;
-            AppTools::GetComPortList(ports);
-            if (ports.isEmpty()) {
+            // The port the set-up dialog shows chosen, the first of its list when none is.
+            QComboBox *ports = SetupForm ? SetupForm->DropModbusComm : nullptr;
+            if (!ports || ports->count() == 0) {
                 showComportMessage(2);
                 return;
             }
-            const QString selected = ports.at(std::max(0, indexOfName(ports, ModbusPanel->CommPort.CommAdapter)));
+            if (TSetupForm::SelectedEntry(*ports).isEmpty())
+                ports->setCurrentIndex(0);
+            const QString selected = ports->itemText(ports->currentIndex());
             ModbusPanel->CommPort.CommAdapter = selected;
             if (!ModbusPanel->CommPort.Enabled)
                 return;
@@ -712,8 +714,7 @@ void TFormMain::ApplyProfile()
 
 void TFormMain::AfterProfileLoaded()
 {
-    // ... the power meter ([CommInitHameg] MetraHit: TMetrahitWattmeter or THamegWattform) is hooked into the
-    // status bar here once the power meters are part of the program.
+    guarded(*this, QStringLiteral("Power meter"), [this] { HookPowerMeter(); });
 
     if (PortScan && AutoloadProfile && LogAutoStart)
         TimerLogAutostart->setEnabled(true);

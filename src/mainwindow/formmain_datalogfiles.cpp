@@ -41,11 +41,16 @@ QString TFormMain::DatalogTrailer() const
     return DatalogCsv::HeaderTrailer(records, ProfilePath);
 }
 
+QString TFormMain::HeldDatalogTrailer() const
+{
+    return HeldDatalog.LineCount() > 0 && !LogState.HeldTrailer.isEmpty() ? LogState.HeldTrailer : DatalogTrailer();
+}
+
 bool TFormMain::SaveDatalogCsv(const QString &FileName)
 {
     // The partial and shut-down files are written without anyone watching: a failure goes to the event log.
     QString error;
-    if (DatalogCsv::Save(FileName, HeldDatalog, HeldDatalog.LineCount(), DatalogTrailer(), &error))
+    if (DatalogCsv::Save(FileName, HeldDatalog, HeldDatalog.LineCount(), HeldDatalogTrailer(), &error))
         return true;
     LogEvent(error);
     return false;
@@ -62,7 +67,7 @@ void TFormMain::SaveUserDatalog1Click()
         return;
     const QString fileName = DatalogCsv::CsvFileName(chosen);
     QString error;
-    if (!DatalogCsv::Save(fileName, HeldDatalog, HeldDatalog.LineCount(), DatalogTrailer(), &error)) {
+    if (!DatalogCsv::Save(fileName, HeldDatalog, HeldDatalog.LineCount(), HeldDatalogTrailer(), &error)) {
         platform::prompts().messageDlg(error, platform::MsgType::Error, platform::OkOnly);
         return;
     }

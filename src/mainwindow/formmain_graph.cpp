@@ -230,6 +230,9 @@ void TFormMain::SetupGraph(bool CreateChannels)
     if (!CreateChannels)
         return;
 
+    // The held lines belong to the channels about to go.
+    if (HeldDatalog.LineCount() > 0)
+        ClearGraph(TClearMode::NewLayout);
     graph->clearLabels();
     ScrollTimeLabel = graph->addLabel();
     ScrollDateLabel = graph->addLabel();
@@ -270,11 +273,28 @@ void TFormMain::SetupGraph(bool CreateChannels)
         }
         graph->setChannelVisible(channel, visible);
     }
-    ClearGraph();
+    ClearGraph(); // held nothing since the clear above: only the new channels' buffers are made
 }
 
-void TFormMain::ClearGraph()
+bool TFormMain::ClearGraph(TClearMode Mode)
 {
+    if (!KeepHeldDatalog(Mode == TClearMode::SaveEmpty)) {
+        if (Mode != TClearMode::NewLayout) {
+            LogEvent(QStringLiteral("The held datalog was not cleared: it is kept and its numbering goes on."));
+            platform::prompts().showMessage(
+                QStringLiteral("The held datalog could not be saved, so it was not cleared."));
+            return false;
+        }
+        // The new profile's lines would not match these columns: they wait in memory for the shut-down.
+        const int lines = HeldDatalog.LineCount();
+        LogState.SetAside.push_back({std::move(HeldDatalog), HeldDatalogTrailer()});
+        HeldDatalog = THeldDatalog();
+        const QString text = QStringLiteral("The held datalog (%1 lines) could not be saved. It is kept in memory "
+                                            "and written to log/systemlog when the program closes.")
+                                 .arg(lines);
+        LogEvent(text);
+        platform::prompts().showMessage(text);
+    }
     for (int i = 0; i < graph->channelCount(); ++i)
         graph->clearPoints(i);
     for (int i = 0; i < 5; ++i) {
@@ -287,6 +307,9 @@ void TFormMain::ClearGraph()
     }
     GraphValues = QVector<QVector<double>>(int(PlottedChannels.size()));
     HeldDatalog.Clear();
+    LogState.HeldTrailer.clear();
+    // The next held datalog is another one: it does not overwrite the partial file this one wrote.
+    LogState.LastPartialFile.clear();
     graph->zoomReset();
     graph->setAxisMax(Scope::XAxis, pageEnd(*this));
     graph->setAxisMin(Scope::XAxis, 0);
@@ -294,6 +317,7 @@ void TFormMain::ClearGraph()
     LogEvent(QStringLiteral("Clear Graph execute"));
     GraphHoldsFileData = false;
     UpdateGraphScroll();
+    return true;
 }
 
 // ---- samples
@@ -507,11 +531,6 @@ void TFormMain::Graphitems1Click()
 
 void TFormMain::Cleargraph1Click()
 {
-    // The held datalog goes with the graph: it is kept in a partial file first, and kept in memory when that fails.
-    if (!KeepHeldDatalog()) {
-        platform::prompts().showMessage(QStringLiteral("The held datalog could not be saved, so it was not cleared."));
-        return;
-    }
     ClearGraph();
 }
 

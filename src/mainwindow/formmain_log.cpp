@@ -13,6 +13,7 @@
 #include "platform/scope.h"
 #include "platform/timer.h"
 #include "splashscreen.h"
+#include "tools/betriebnametool.h"
 #include "tools/testform.h"
 #include "tools/wartungtool.h"
 
@@ -175,8 +176,7 @@ bool TFormMain::KeepHeldDatalog(bool saveEmpty)
         return true;
     const QString file = partialFileName(*this, logNow(*this));
     if (!SaveDatalogCsv(file)) {
-        LogEvent(QStringLiteral("The held datalog could not be saved to %1; it is kept and its numbering goes on.")
-                     .arg(file));
+        LogEvent(QStringLiteral("The held datalog could not be saved to %1.").arg(file));
         return false;
     }
     LogState.LastPartialFile = file;
@@ -193,23 +193,14 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
     if (TestPageEnabled && !DeviceIdentified)
         return;
 
-    // The held lines go to a partial file before anything clears them; should that fail they are kept.
-    const auto clearHeld = [this](bool saveEmpty) {
-        if (!KeepHeldDatalog(saveEmpty))
-            return false;
-        ClearGraph(); // empties the held datalog too
-        SetupGraph(false);
-        LogState.LastPartialFile.clear();
-        return true;
-    };
+    // A clear that cannot keep the held lines leaves them (ClearGraph tells the user).
     if (Ask) {
         if (platform::prompts().messageDlg(MessagesText.MessageClearGraphData, platform::MsgType::Information,
                                            platform::YesNo) == platform::Button::Yes &&
-            !clearHeld(true))
-            platform::prompts().showMessage(
-                QStringLiteral("The held datalog could not be saved, so it was not cleared."));
-    } else if (Reset) {
-        clearHeld(false);
+            ClearGraph(TClearMode::SaveEmpty))
+            SetupGraph(false);
+    } else if (Reset && ClearGraph()) {
+        SetupGraph(false);
     }
 
     if (ModbusPanel) {
@@ -234,7 +225,7 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
     TrafficButton->setText(ButtonsText.TrafficButtonON);
     TrafficButton->setStyleSheet(QStringLiteral("background-color: #3cb043; color: white;"));
     StartLog1->setChecked(true);
-    // ... the power meter (TMetrahitWattmeter or THamegWattform) is started here once it is part of the program.
+    StartPowerMeter();
 
     if (Reset) {
         const QDateTime now = logNow(*this);
@@ -243,6 +234,8 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
                  today);
         // The snapshot of a cycle before this start would give the first line values of another time.
         UpdateTimerCallBackEvents.ModbusData.clear();
+        // So would the meter's last reading before the stop: the meter block comes back with its first new one.
+        UpdateTimerCallBackEvents.WattmeterData.clear();
         Logging = true;
         Updatetimer->setEnabled(true);
         LogStartDate = today;
@@ -258,7 +251,7 @@ void TFormMain::StopLog(QObject *)
     TrafficButton->setText(ButtonsText.TrafficButtonOFF);
     TrafficButton->setStyleSheet(QString());
     StartLog1->setChecked(false);
-    // ... the power meter is stopped here once it is part of the program.
+    StopPowerMeter();
     const QDateTime now = logNow(*this);
     LogEvent(MessagesText.MessageLoggingStop + QLatin1Char(' ') + hoursMinutes(now.time()) + QLatin1Char(' ') +
              platform::ShortDateText(now.date()));
@@ -352,9 +345,12 @@ void TFormMain::BuildDatalogLine()
     const QVector<int> values = lineValues(sources);
 
     // Each receiver on its own: one that fails does not keep the line from the ones after it.
-    // ... the commissioning tool, while active, keeps the line from the subscribers and the graph.
-    notifySubscribers(*this, line);
-    runReceiver(*this, QStringLiteral("graph"), [&] { GraphAddLine(line); });
+    // The commissioning tool, while active, keeps the line from the subscribers and the graph.
+    const bool commissioning = Betriebnametool && Betriebnametool->Active;
+    if (!commissioning) {
+        notifySubscribers(*this, line);
+        runReceiver(*this, QStringLiteral("graph"), [&] { GraphAddLine(line); });
+    }
     runReceiver(*this, QStringLiteral("setpoints"), [&] { RefreshSetpointValues(line); });
     if (number > 0 && number % events.DatalogCount == 0) {
         // Holds the lines before this one; the held datalog is not cut.
@@ -364,12 +360,15 @@ void TFormMain::BuildDatalogLine()
                 LogState.LastPartialFile = file;
         });
     }
-    // ... the production test (TTestForm.DatalogLines) and the commissioning tool (TBetriebnametool.DatalogLines)
-    // take the line here once they are part of the program.
+    // ... the production test (TTestForm.DatalogLines) takes the line here once it is part of the program.
+    if (commissioning)
+        Betriebnametool->DatalogLines.append(line);
     if (Wartungtool && Wartungtool->Running)
         runReceiver(*this, QStringLiteral("maintenance tool"), [&] { Wartungtool->AddDatalogLine(line); });
     runReceiver(*this, QStringLiteral("write lock"), [&] { CheckWritingForbidden(line); });
 
+    if (number == 0)
+        LogState.HeldTrailer = DatalogTrailer();
     HeldDatalog.AppendLine(now.date(), now.time(), values);
 }
 
@@ -396,8 +395,3 @@ void TFormMain::CheckWritingForbidden(const QString &Line)
     ModbusPanel->WriteAddress = WriteLock.MADR;
     ModbusPanel->WritePending = 1;
 }
-
-// ---- power meters: each copies its newest reading into WattmeterData once the meters are part of the program
-
-void TFormMain::MetrahitCycleDone() {}
-void TFormMain::HamegCycleDone() {}

@@ -10,6 +10,7 @@
 #include "link/modbuspanel.h"
 #include "platform/localeformat.h"
 #include "platform/stringgrid.h"
+#include "platform/textfile.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QSplitter>
-#include <QStringDecoder>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <cmath>
@@ -44,10 +44,7 @@ int requireWhole(const QString &row, int field, const char *what)
 // The character the program's code page gives a byte.
 QString ansiChar(int byte)
 {
-    const char c = char(byte & 0xFF);
-    QStringDecoder decoder("windows-1252");
-    const QString text = decoder.isValid() ? decoder.decode(QByteArrayView(&c, 1)) : QString();
-    return text.isEmpty() ? QString(QChar(byte & 0xFF)) : text;
+    return platform::decodeWindows1252(QByteArray(1, char(byte & 0xFF)));
 }
 
 QString unitText(const QStringList &lines, const QString &key)
@@ -238,10 +235,6 @@ void TFormMain::SetpointTreeViewClick()
                     if (grid->cell(15, r).trimmed() != group)
                         continue;
                     const QString joined = AppTools::JoinFields(grid->rowTexts(r));
-                    QStringList fields;
-                    AppTools::SplitRecord(joined, fields);
-                    if (fields.size() > HelpIdField)
-                        HelpfileDoc.ParaIds.append(fields.at(HelpIdField));
                     try {
                         ListedRows.append(FormatSetpointRow(joined));
                     } catch (const AppTools::ConvertError &e) {
@@ -296,6 +289,9 @@ QString TFormMain::FormatSetpointRow(const QString &Row)
 {
     QStringList fields;
     AppTools::SplitRecord(Row, fields);
+    // Before the numbers are read: a row listed unreadable keeps the help ids in step with the listed rows.
+    if (fields.size() > HelpIdField)
+        HelpfileDoc.ParaIds.append(fields.at(HelpIdField));
     const int minimum = requireWhole(Row, MinField, "minimum");
     const int maximum = requireWhole(Row, MaxField, "maximum");
     const int offset = requireWhole(Row, OffsetField, "offset");

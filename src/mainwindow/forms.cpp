@@ -3,11 +3,15 @@
 #include "closedialog.h"
 #include "datetimeform.h"
 #include "formmain.h"
+#include "hamegwattform.h"
 #include "infodialog.h"
 #include "inputdialog.h"
 #include "languagedialog.h"
 #include "loadsetpoints.h"
+#include "metrahitwattmeter.h"
+#include "setupdialog.h"
 #include "splashscreen.h"
+#include "tools/betriebnametool.h"
 #include "tools/betriebsstunden.h"
 #include "tools/servicebericht.h"
 #include "tools/testform.h"
@@ -21,6 +25,7 @@ Tlanguagedialog *languagedialog = nullptr;
 TFormClosedialog *FormClosedialog = nullptr;
 Tdatetimeform *datetimeform = nullptr;
 TInfoDialogForm *InfoDialogForm = nullptr;
+TBetriebnametool *Betriebnametool = nullptr;
 TInputDialog *InputDialog = nullptr;
 
 namespace {
@@ -44,7 +49,7 @@ void CreateFirstWindowGroup()
     BetriebsStundenForm = new TBetriebsStundenForm();
     ServiceberichtForm = new TServiceberichtForm();
     InfoDialogForm = new TInfoDialogForm();
-    // TBetriebnametool
+    Betriebnametool = new TBetriebnametool();
     TestForm = new TTestForm();
     Wartungtool = new TWartungtool();
     // TPIViewForm
@@ -54,7 +59,8 @@ void CreateSecondWindowGroup()
 {
     // TInputDialog, TSetupForm, THamegWattform, TLoadSetpoints: added here, in this order, as they are built.
     InputDialog = new TInputDialog();
-    // TSetupForm, THamegWattform
+    SetupForm = new TSetupForm();
+    HamegWattform = new THamegWattform();
     LoadSetpoints = new TLoadSetpoints();
 }
 
@@ -83,9 +89,12 @@ void CentreOnMainWindow(QWidget &window)
 void FreeWindows()
 {
     freeWindow(LoadSetpoints);
+    freeWindow(HamegWattform);
+    freeWindow(SetupForm);
     freeWindow(InputDialog);
     freeWindow(Wartungtool);
     freeWindow(TestForm);
+    freeWindow(Betriebnametool);
     freeWindow(InfoDialogForm);
     freeWindow(ServiceberichtForm);
     freeWindow(BetriebsStundenForm);
@@ -94,4 +103,5 @@ void FreeWindows()
     freeWindow(languagedialog);
     freeWindow(FormMain);
     freeWindow(Splashscreen);
+    freeWindow(MetrahitWattmeter);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QWidget;
+class TBetriebnametool;
 class TFormClosedialog;
 class TInfoDialogForm;
 class TInputDialog;
@@ -17,6 +18,7 @@ extern Tlanguagedialog *languagedialog;
 extern TFormClosedialog *FormClosedialog;
 extern Tdatetimeform *datetimeform;
 extern TInfoDialogForm *InfoDialogForm;
+extern TBetriebnametool *Betriebnametool;
 extern TInputDialog *InputDialog;
 
 // The windows created before the second progress text, and those after it, in their creation order.
@@ -28,5 +30,5 @@ QString CurrentDataRoot();
 QWidget *ApplicationMainWindow();
 // Moves a window over the middle of the main window, or of the screen while the main window is not shown.
 void CentreOnMainWindow(QWidget &window);
-// Frees every window, the start-up window last.
+// Frees every window, the start-up window last, then the Metrahit meter.
 void FreeWindows();

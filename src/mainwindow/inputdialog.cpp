@@ -521,12 +521,16 @@ void TInputDialog::QueueWrite()
         failure =
             QStringLiteral("Write failed, result ") + QString::number(panel->LastWrite.Result) + QStringLiteral(".");
         break;
+    case TWriteOutcome::Busy:
+        failure = QStringLiteral("Another write is still under way: nothing written. Send the value again.");
+        break;
     }
     if (!failure.isEmpty()) {
         Log(failure + target);
         platform::prompts().showMessage(failure);
     }
-    if (outcome == TWriteOutcome::NoWriteRequest)
+    // Nothing went out: the value stays in the dialog.
+    if (outcome == TWriteOutcome::NoWriteRequest || outcome == TWriteOutcome::Busy)
         return;
     ValueText = QString::number(value);
     accept();

@@ -2,6 +2,7 @@
 
 #include "formmain.h"
 #include "forms.h"
+#include "metrahitwattmeter.h"
 #include "platform/process.h"
 #include "platform/prompts.h"
 #include "platform/timer.h"
@@ -9,11 +10,44 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 bool g_restartAtExit = false;
-}
+// Set while RunKorvel's message loop runs: the main window's close then ends it.
+bool g_mainCloseEndsProgram = false;
+
+// The program ends when its main window closes, not when its last window does: a tool window may be the last one
+// shown (the PC-tool window stands in for the main window), and a tool still shown when the main window closes
+// closes with it, before the main window's own shut-down, so that its close still reaches the link.
+class MainWindowCloseRule : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        QWidget *main = ApplicationMainWindow();
+        if (event->type() != QEvent::Close || !main || watched != main)
+            return false;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window != main && window->isVisible())
+                window->close();
+        }
+        if (g_mainCloseEndsProgram) {
+            QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                const QWidget *mainWindow = ApplicationMainWindow();
+                if (!mainWindow || !mainWindow->isVisible())
+                    QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+};
+} // namespace
 
 void RequestRestartAtExit()
 {
@@ -29,6 +63,8 @@ bool StartKorvel()
 {
     FreeWindows();
     g_restartAtExit = false;
+    // The one Metrahit meter exists before any window.
+    MetrahitWattmeter = new TMetrahitWattmeter();
     Splashscreen = new TSplashscreen();
     if (!Splashscreen->FormCreate())
         return false;
@@ -50,6 +86,8 @@ bool StartKorvel()
     QGuiApplication::setApplicationDisplayName(QString());
 
     CreateFirstWindowGroup();
+    if (FormMain)
+        FormMain->installEventFilter(new MainWindowCloseRule(FormMain));
     Splashscreen->ShowProgress(texts.MessageMainAppDone);
     platform::PumpWait(500);
 
@@ -70,8 +108,15 @@ bool StartKorvel()
 int RunKorvel()
 {
     int code = 1;
-    if (StartKorvel())
-        code = ApplicationMainWindow() ? QApplication::exec() : 0;
+    if (StartKorvel()) {
+        code = 0;
+        if (ApplicationMainWindow()) {
+            QApplication::setQuitOnLastWindowClosed(false);
+            g_mainCloseEndsProgram = true;
+            code = QApplication::exec();
+            g_mainCloseEndsProgram = false;
+        }
+    }
     FreeWindows();
     if (RestartRequested())
         platform::RestartSelf();

@@ -110,6 +110,16 @@ QString SerialComm::readAllText()
     return text;
 }
 
+QString SerialComm::readText()
+{
+    if (m_port.isOpen())
+        m_buffer += m_port.readAll();
+    const qsizetype nul = m_buffer.indexOf('\0');
+    const QString text = decodeWindows1252(nul < 0 ? m_buffer : m_buffer.left(nul));
+    m_buffer.clear();
+    return text;
+}
+
 int SerialComm::bufferedCount() const
 {
     return int(m_buffer.size() + (m_port.isOpen() ? m_port.bytesAvailable() : 0));

@@ -49,6 +49,9 @@ public:
     bool waitWritten(int timeoutMs);
     // Everything received and not yet read.
     QString readAllText();
+    // The same as the port component's text read gives it: the text ends at a first NUL, and what follows the NUL
+    // is read and dropped with it.
+    QString readText();
     int bufferedCount() const;
 
 signals:

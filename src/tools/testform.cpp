@@ -149,6 +149,8 @@ bool TTestForm::attempt()
         QString::number(PendingAddress));
     // Index 0: the first write request of the link's write list.
     const TModbusPanel::TSlotWriteOutcome outcome = link->SlotWrite(0, PendingAddress, PendingValue);
+    if (outcome == TModbusPanel::TSlotWriteOutcome::Busy)
+        log(QStringLiteral("Write refused, another write is under way in the link"));
     log(QStringLiteral("Result of Datawrite -> ") + QString::number(link->LastResult));
     log(QStringLiteral("function -> ") + QString::number(link->LastFunction));
     log(QStringLiteral("wait write  ") + QString::number(link->WaitWriteCount));

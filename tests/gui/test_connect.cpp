@@ -1,6 +1,7 @@
 // The main window's connection and profile load without a controller on the line: the profile dialog, the
 // profile sections, the checks that keep a ping from starting without a node address, and the bounded wait.
 #include "gui/connect_rig.h"
+#include "mainwindow/setupdialog.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -313,6 +314,7 @@ private slots:
         rig.script->answerInput(QString()).cancelInput(QStringLiteral("Please type Modbus ID"));
         TFormMain *form = rig.start();
         QVERIFY(form);
+        QVERIFY(SetupForm->LoadCommSettings()); // the ping takes the set-up dialog's port
         form->PingById();
         QCOMPARE(form->ModbusPanel->PingAddress, QStringLiteral("20"));
         QCOMPARE(form->ModbusPanel->CommPort.CommAdapter, QStringLiteral("COM1"));

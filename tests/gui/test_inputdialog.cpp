@@ -214,6 +214,26 @@ private slots:
         QVERIFY(!InputDialog->isVisible());
     }
 
+    // The slot holds another write (the write lock's): it is told, nothing is replaced, the dialog stays open.
+    void writeWhileAnotherWaitsIsRefused()
+    {
+        loadProfile();
+        TModbusPanel *panel = FormMain->ModbusPanel;
+        panel->WriteIndex = 0;
+        panel->WriteValue = 7;
+        panel->WriteAddress = 10;
+        panel->WritePending = 1;
+        open(row("0.0", "100.0", "1", "0"), "20.0");
+        (*m_script)->expectMessage(QStringLiteral("Another write is still under way: nothing written."));
+        typeAndPress(QStringLiteral("21.5"));
+        QCOMPARE((*m_script)->pending(), 0);
+        QVERIFY(InputDialog->isVisible());
+        QCOMPARE(panel->WriteValue, quint16(7));
+        QCOMPARE(panel->WriteAddress, 10);
+        panel->WritePending = 0;
+        InputDialog->hide();
+    }
+
     void rawEntry()
     {
         open(row("-20.0", "40.0", "1", "-5"), "21.5");

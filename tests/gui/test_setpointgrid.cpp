@@ -1,5 +1,6 @@
 // The setpoint tree and grid of the main window: tree groups, listed rows, value texts from datalog lines and
 // the preparation of the value entry.
+#include "link/apptools.h"
 #include "link/mdevice.h"
 #include "link/modbuspanel.h"
 #include "mainwindow/formmain.h"
@@ -337,6 +338,22 @@ private slots:
 
     // Every datalog line refreshes the grid's values; an unreadable row shows nothing, is told once, and costs
     // neither the rows after it nor the line's later receivers.
+    // The listed-row routine gives every caller (the tree, the PC-tool window) the row's help id, an unreadable
+    // row's too, so the ids stay in step with the rows.
+    void listedRowCarriesItsHelpId()
+    {
+        QVERIFY(start());
+        FormMain->HelpfileDoc.ParaIds.clear();
+        QString withId = listedRow(QStringLiteral("-200"), QStringLiteral("1"), QStringLiteral("0"),
+                                   QStringLiteral("3"), QStringLiteral("0"));
+        withId = withId.section(QLatin1Char(';'), 0, 17) + QStringLiteral(";314;");
+        QCOMPARE(FormMain->FormatSetpointRow(withId).section(QLatin1Char(';'), 3, 4), QStringLiteral("-20.0;10.0"));
+        const QString unreadable = QString(withId).replace(QStringLiteral(";-200;"), QStringLiteral(";abc;"));
+        QVERIFY_THROWS_EXCEPTION(AppTools::ConvertError, FormMain->FormatSetpointRow(unreadable));
+        FormMain->FormatSetpointRow(withId.section(QLatin1Char(';'), 0, 17) + QLatin1Char(';'));
+        QCOMPARE(FormMain->HelpfileDoc.ParaIds, (QStringList{QStringLiteral("314"), QStringLiteral("314")}));
+    }
+
     void valuesFromDatalogLines()
     {
         QVERIFY(start("H030=Broken decimals;;0;10;x;0;30;33;1;;;;;;Temperatures;;;230;\r\n"

@@ -1,6 +1,7 @@
 // The port scan of the main window against simulated controllers on pseudo-terminals: which port is asked when,
 // retries, further node addresses, the identification and the profile it loads.
 #include "gui/connect_rig.h"
+#include "mainwindow/setupdialog.h"
 #include "simcontroller.h"
 
 #include <QProgressBar>
@@ -295,6 +296,7 @@ private slots:
             .expectMessage(QStringLiteral("4\n1\n7\n600"));
         TFormMain *form = rig.start();
         QVERIFY(form);
+        QVERIFY(SetupForm->LoadCommSettings()); // the ping takes the set-up dialog's port
         form->PingById();
         QTRY_VERIFY(!form->PingByIdMode);
         QCOMPARE(form->ScanState, 0);

@@ -433,13 +433,13 @@ private slots:
         QVERIFY(QDir(folder).removeRecursively());
         QVERIFY(testsupport::writeFile(folder, "in the way"));
 
-        if (ask) {
-            rig.script->answerQuestion(Button::Yes)
-                .expectMessage(QStringLiteral("The held datalog could not be saved, so it was not cleared."));
+        if (ask)
+            rig.script->answerQuestion(Button::Yes);
+        rig.script->expectMessage(QStringLiteral("The held datalog could not be saved, so it was not cleared."));
+        if (ask)
             form->TrafficButtonClick();
-        } else {
+        else
             form->StartLog(form->TrafficButton, false, true);
-        }
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
         QVERIFY(rig.eventLog().contains(QStringLiteral("it is kept and its numbering goes on")));
@@ -447,6 +447,60 @@ private slots:
         QVERIFY(rig.waitLines(held + 1));
         QVERIFY(rig.lines.at(held).startsWith(QString::number(held) + QLatin1Char(';')));
         QVERIFY(rig.stop(form));
+    }
+
+    // A new profile empties the held datalog: its lines are kept first, under the trailer of the profile they came
+    // from; when no file can take them they wait in memory and go to the shut-down folder.
+    void newProfileKeepsTheHeldDatalog_data()
+    {
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("in a partial file") << false;
+        QTest::newRow("no file: kept until the shut-down") << true;
+    }
+    void newProfileKeepsTheHeldDatalog()
+    {
+        QFETCH(bool, blocked);
+        SimController controller;
+        QVERIFY(startController(controller));
+        LogRig rig(controller);
+        TFormMain *form = rig.open(oneDevice());
+        QVERIFY(form);
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(rig.waitLines(3));
+        QVERIFY(rig.stop(form));
+        const int held = form->HeldDatalog.LineCount();
+        const QByteArray trailer = form->DatalogTrailer().toUtf8();
+        const QString userlog = rig.root + QStringLiteral("log/userlog");
+        if (blocked) {
+            QVERIFY(QDir(userlog).removeRecursively());
+            QVERIFY(testsupport::writeFile(userlog, "in the way"));
+        }
+        const QString other = rig.root + QStringLiteral("profile/other.pls");
+        QVERIFY(testsupport::writeFile(other, "[Device Unit 1]\r\nEnable=true\r\nR1=1;4;5;2;Unit 1 Inputs;\r\n"
+                                              "[Unit 1 Inputs]\r\nI005=Supply;;0;100;0;0;5;3;0;\r\n"));
+        rig.script->answerQuestion(Button::Ok).answerOpenFile(other);
+        if (blocked)
+            rig.script->expectMessage(QStringLiteral("(%1 lines) could not be saved. It is kept in memory").arg(held));
+        form->OpenProfile2Click();
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QCOMPARE(rig.script->pending(), 0);
+        QCOMPARE(form->ProfilePath, other);
+        QCOMPARE(form->HeldDatalog.LineCount(), 0);
+        QVERIFY(form->DatalogTrailer().toUtf8() != trailer);
+
+        QString kept;
+        if (!blocked) {
+            QCOMPARE(rig.partialFiles().size(), 1);
+            kept = userlog + QLatin1Char('/') + rig.partialFiles().first();
+        }
+        QTest::keyClick(form, Qt::Key_Escape);
+        const QString systemlog = rig.root + QStringLiteral("log/systemlog/");
+        const QStringList setAside = QDir(systemlog).entryList({QStringLiteral("datalog*setaside1.csv")});
+        QCOMPARE(setAside.size(), blocked ? 1 : 0);
+        if (blocked)
+            kept = systemlog + setAside.first();
+        QCOMPARE(csvRows(kept), held);
+        QVERIFY(testsupport::readFile(kept).trimmed().endsWith(trailer));
     }
 
     // Two clears within one second: the second partial file does not take the first one's name.

@@ -58,6 +58,12 @@ private slots:
         sim::writeAllNonBlocking(master, answer, 1000);
         QTRY_COMPARE_WITH_TIMEOUT(comm.bufferedCount(), 5, 3000);
         QCOMPARE(comm.readAllText(), QStringLiteral("\u20AC ok\n"));
+
+        // The text read ends at a first NUL; what came after it is read with it and dropped.
+        sim::writeAllNonBlocking(master, QByteArray("U=1\0junk", 9), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(comm.bufferedCount(), 9, 3000);
+        QCOMPARE(comm.readText(), QStringLiteral("U=1"));
+        QCOMPARE(comm.bufferedCount(), 0);
         ::close(master);
     }
 };

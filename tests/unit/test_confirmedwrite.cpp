@@ -94,6 +94,7 @@ private slots:
     void leftoversOfAnEarlierWriteDoNotConfirm();
     void nestedCallIsRefused_data();
     void nestedCallIsRefused();
+    void slotTakenByAnotherWriteIsRetried();
     void failOnWriteErrorEndsOnlyARunningTest_data();
     void failOnWriteErrorEndsOnlyARunningTest();
     void outOfRangeIsRefused_data();
@@ -298,6 +299,36 @@ void TestConfirmedWrite::nestedCallIsRefused()
     QCOMPARE(w.form.PendingValue, 215);
     QCOMPARE(w.form.PendingAddress, 120);
     QVERIFY(!w.form.TimerRetryControllerWrite->Enabled());
+}
+
+// A write of someone else (the write lock's) waits in the slot: the attempt is refused and told, the other write
+// goes out as it was, and the retry writes this one.
+void TestConfirmedWrite::slotTakenByAnotherWriteIsRetried()
+{
+    WriteRig w(false);
+    TModbusPanel &panel = *w.rig.panel;
+    panel.WriteIndex = 0;
+    panel.WriteValue = 7;
+    panel.WriteAddress = 10;
+    panel.WritePending = 1;
+    const QString refused = QStringLiteral("Write refused, another write is under way in the link");
+    QObject::connect(w.form.Memo1, &QPlainTextEdit::textChanged, &w.form, [&] {
+        if (!w.polling && w.memo().contains(refused)) {
+            w.polling = true;
+            panel.PollTimer->setEnabled(true);
+        }
+    });
+
+    w.form.WriteRegisterConfirmed(215, 120);
+    QCOMPARE(w.form.LastWriteOk, quint8(1));
+    QCOMPARE(w.memo().count(refused), 1);
+    QVERIFY(w.memo().contains(QStringLiteral("kick question Retry 1")));
+    const QList<FakeTransaction> sent = w.writes();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[0].offset(), 10);
+    QCOMPARE(sent[0].registers.value(0), quint16(7));
+    QCOMPARE(sent[1].offset(), 120);
+    QCOMPARE(sent[1].registers.value(0), quint16(215));
 }
 
 void TestConfirmedWrite::failOnWriteErrorEndsOnlyARunningTest_data()

@@ -54,6 +54,7 @@ private slots:
     void outOfRangeWritesNothing();
     void writeNotTakenIsWithdrawn();
     void failedWriteIsReported();
+    void secondWriteIsRefused();
 };
 
 void TestValueEntry::entryToRawValue_data()
@@ -336,6 +337,38 @@ void TestValueEntry::failedWriteIsReported()
 
     QCOMPARE(ValueEntry::QueueWrite(*rig.panel, 120, 5), ValueEntry::TWriteOutcome::Failed);
     QCOMPARE(rig.panel->LastWrite.Result, 514);
+}
+
+// One slot: a write that waits in it, or whose answer is still due, is neither replaced nor taken for another.
+void TestValueEntry::secondWriteIsRefused()
+{
+    PanelRig rig(TwoDevices);
+    rig.panel->LoadProfile();
+    rig.panel->SelectedDevice = 1;
+    // The write lock's write, waiting for the next poll tick.
+    rig.panel->WriteIndex = 0;
+    rig.panel->WriteValue = 7;
+    rig.panel->WriteAddress = 10;
+    rig.panel->WritePending = 1;
+    QCOMPARE(ValueEntry::QueueWrite(*rig.panel, 120, 5), ValueEntry::TWriteOutcome::Busy);
+    QCOMPARE(rig.panel->WriteValue, quint16(7));
+    QCOMPARE(rig.panel->WriteAddress, 10);
+    QCOMPARE(rig.panel->WritePending, quint8(1));
+
+    // Once it is on the wire, until its answer (a tool's timer trying from inside the wait).
+    QList<ValueEntry::TWriteOutcome> nested;
+    rig.control->onStart = [&](const FakeTransaction &t) {
+        if (t.function == 6)
+            nested << ValueEntry::QueueWrite(*rig.panel, 121, 6);
+    };
+    keepPolling(rig);
+    QVERIFY(rig.runCycles(2));
+    QCOMPARE(nested, QList<ValueEntry::TWriteOutcome>{ValueEntry::TWriteOutcome::Busy});
+    const QList<FakeTransaction> sent = writes(rig);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].memStart, 40011);
+    QCOMPARE(sent[0].registers.value(0), quint16(7));
+    QVERIFY(!rig.panel->WriteUnderWay());
 }
 
 QTEST_MAIN(TestValueEntry)

@@ -1,0 +1,220 @@
+#include "hamegwattform.h"
+
+#include "link/apptools.h"
+#include "meterreadings.h"
+#include "platform/inifile.h"
+#include "platform/led.h"
+#include "platform/prompts.h"
+#include "platform/serialcomm.h"
+#include "platform/timer.h"
+
+#include <QLabel>
+#include <QScopeGuard>
+
+THamegWattform *HamegWattform = nullptr;
+
+namespace {
+
+constexpr int Baud = 9600;
+constexpr int ReceiveMs = 100;
+constexpr int InitStepMs = 200;
+constexpr int OpenSettleMs = 100;
+// A close drops what is still queued; 40 characters at 9600 baud leave in well under this.
+constexpr int DrainMs = 1000;
+const QString kSection = QStringLiteral("CommInitHameg");
+
+} // namespace
+
+THamegWattform::THamegWattform(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("HamegWattform"));
+    setWindowTitle(QStringLiteral("HamegWattform"));
+    labhameg = new QLabel(this);
+    labhameg->setObjectName(QStringLiteral("labhameg"));
+    HamegCommLED = new platform::Led(this);
+    HamegCommLED->setObjectName(QStringLiteral("HamegCommLED"));
+    HamegCommLED->setFixedSize(12, 12);
+    VaComm1 = new platform::SerialComm(this);
+    VaComm1->setObjectName(QStringLiteral("VaComm1"));
+    VaComm1->setBaudRate(Baud);
+    Hameg_rx_Timer1 = new platform::Timer(this, ReceiveMs, false);
+    Inittimer = new platform::Timer(this, InitStepMs, false);
+    connect(VaComm1, &platform::SerialComm::rxChar, this, &THamegWattform::VaComm1RxChar);
+    connect(Hameg_rx_Timer1, &platform::Timer::OnTimer, this, &THamegWattform::Hameg_rx_Timer1Timer);
+    connect(Inittimer, &platform::Timer::OnTimer, this, &THamegWattform::InittimerTimer);
+}
+
+THamegWattform::~THamegWattform()
+{
+    // Shown in the status bar, owned here; whichever goes first, they are freed once.
+    delete labhameg;
+    delete HamegCommLED;
+}
+
+bool THamegWattform::ReadSettings()
+{
+    Reading1 = Reading2 = Reading3 = 0;
+    ErrorFlag = false;
+    const QString file = MeterSettingsFile(SettingsFile);
+    const platform::IniFile system(file);
+    TCommPortParameters &settings = CommPortParameters;
+    settings.CommAdapter = system.readString(kSection, QStringLiteral("CommAdapter"));
+    settings.Name = system.readString(kSection, QStringLiteral("Name"));
+    const QString enabled = system.readString(kSection, QStringLiteral("Enabled"));
+    if (!AppTools::ParseBooleanWord(enabled, settings.Enabled)) {
+        settings.Enabled = false;
+        platform::prompts().showMessage(
+            system.valueExists(kSection, QStringLiteral("Enabled"))
+                ? QStringLiteral("[%1] Enabled \"%2\" of %3 is not a valid switch (true, false or a number). The "
+                                 "power meter stays off.")
+                      .arg(kSection, enabled, file)
+                : QStringLiteral("[%1] Enabled is missing in %2. The power meter stays off.").arg(kSection, file));
+        return false;
+    }
+    CommOkText = system.readString(kSection, QStringLiteral("str_commok"));
+    ErrorDeviceText = system.readString(kSection, QStringLiteral("str_errordevice"));
+    CommErrorText = system.readString(kSection, QStringLiteral("str_commerror"));
+    NoCommText = system.readString(kSection, QStringLiteral("str_nocomm"));
+    return true;
+}
+
+void THamegWattform::InittimerTimer()
+{
+    // A phase waits and writes; a tick that comes meanwhile must not start the next phase inside it.
+    if (m_inPhase)
+        return;
+    m_inPhase = true;
+    const auto done = qScopeGuard([this] { m_inPhase = false; });
+    const bool enabled = CommPortParameters.Enabled;
+    switch (InitPhase) {
+    case 0:
+        if (enabled)
+            SendInit(*VaComm1, *labhameg, CommPortParameters, *HamegCommLED);
+        break;
+    case 1:
+        if (enabled)
+            SendStart(*VaComm1, *labhameg, CommPortParameters, *Hameg_rx_Timer1);
+        break;
+    default:
+        Inittimer->setEnabled(false);
+        InitPhase = 0;
+        if (enabled)
+            Hameg_rx_Timer1->setEnabled(true);
+        return;
+    }
+    // A stop during the phase has switched the timer off and reset the phase.
+    if (Inittimer->Enabled())
+        ++InitPhase;
+}
+
+bool THamegWattform::preparePort(platform::SerialComm &Port, const TCommPortParameters &Parameters, int &number) const
+{
+    Port.setBaudRate(Baud);
+    number = 0;
+    const bool numbered = MeterPortNumber(Parameters.CommAdapter, number);
+    const QString device = MeterDevice(Parameters.CommAdapter, MeterSettingsFile(SettingsFile));
+    Port.setDeviceName(device);
+    return numbered && !device.isEmpty();
+}
+
+bool THamegWattform::sendCommands(platform::SerialComm &Port, const QStringList &commands)
+{
+    bool written = false;
+    for (const QString &command : commands) {
+        for (const QChar c : command + QLatin1Char('\r'))
+            written = Port.writeText(QString(c)) == 1;
+    }
+    return written;
+}
+
+void THamegWattform::SendInit(platform::SerialComm &Port, QLabel &Label, const TCommPortParameters &Parameters,
+                              platform::Led &Led)
+{
+    Label.setText(Parameters.Name + QStringLiteral(": Init"));
+    Port.close();
+    Hameg_rx_Timer1->setEnabled(false);
+    Led.setActive(false);
+    int number = 0;
+    bool written = false;
+    if (preparePort(Port, Parameters, number) && Port.open()) {
+        const int stops = m_stops;
+        platform::PumpWait(OpenSettleMs);
+        if (m_stops != stops)
+            return; // stopped meanwhile: the stop has closed the port and said so
+        written = sendCommands(Port, {QStringLiteral("watt"), QStringLiteral("watt"), QStringLiteral("auto:u"),
+                                      QStringLiteral("auto:u"), QStringLiteral("auto:i"), QStringLiteral("auto:i")});
+        Port.waitWritten(DrainMs);
+    }
+    Port.close();
+    if (written) {
+        Label.setText(Parameters.Name + QStringLiteral(": Init OK"));
+        ErrorFlag = false;
+    } else {
+        Label.setText(NoCommText + Parameters.Name + QStringLiteral("Port %1").arg(number));
+        ErrorFlag = true;
+    }
+}
+
+void THamegWattform::SendStart(platform::SerialComm &Port, QLabel &Label, const TCommPortParameters &Parameters,
+                               platform::Timer &ReceiveTimer)
+{
+    ReceiveTimer.setEnabled(false);
+    int number = 0;
+    const bool named = preparePort(Port, Parameters, number);
+    Port.close();
+    const bool written = named && Port.open() && sendCommands(Port, {QStringLiteral("ma1")});
+    const QString tail = QLatin1Char(' ') + Parameters.Name + QStringLiteral(" COM %1").arg(number);
+    Label.setText((written ? CommOkText : CommErrorText) + tail);
+    ErrorFlag = !written;
+}
+
+void THamegWattform::SendStop(platform::SerialComm &Port, platform::Led &Led, platform::Timer &ReceiveTimer,
+                              QLabel &Label)
+{
+    const bool written = sendCommands(Port, {QStringLiteral("ma0")});
+    Port.waitWritten(DrainMs);
+    Port.close();
+    ReceiveTimer.setEnabled(false);
+    Led.setActive(false);
+    int number = 0;
+    MeterPortNumber(CommPortParameters.CommAdapter, number);
+    Label.setText(written ? QStringLiteral("Hameg: Stop RX OK") : QStringLiteral("TX error: Port %1").arg(number));
+    ErrorFlag = !written;
+}
+
+void THamegWattform::Stop()
+{
+    // A start still under way would reopen the port and send "ma1" after the stop.
+    Inittimer->setEnabled(false);
+    InitPhase = 0;
+    ++m_stops;
+    SendStop(*VaComm1, *HamegCommLED, *Hameg_rx_Timer1, *labhameg);
+}
+
+void THamegWattform::VaComm1RxChar()
+{
+    Hameg_rx_Timer1->setEnabled(false);
+    Hameg_rx_Timer1->setEnabled(true);
+}
+
+void THamegWattform::Hameg_rx_Timer1Timer()
+{
+    Hameg_rx_Timer1->setEnabled(false);
+    // With ErrorFlag set what came stays in the port.
+    TakeReply(ErrorFlag ? QString() : VaComm1->readText());
+}
+
+void THamegWattform::TakeReply(const QString &Reply)
+{
+    HamegCommLED->toggle();
+    if (!ReadHamegReply(Reply, Reading1, Reading2, Reading3))
+        return;
+    MeterText = FormatMeterText(Reading1, Reading2, Reading3);
+    DoCycleDone();
+}
+
+void THamegWattform::DoCycleDone()
+{
+    if (OnCycleDone)
+        OnCycleDone(this);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The Metrahit bench power meter: asked for its reading once a second ("VAL:PWR?" CR LF at 38400 baud), its
+// reply taken 50 ms after the last character that came. Six comma-separated fields; fields 4, 5 and 0 become the
+// meter text. The one instance lives for the whole run, made before the first window and freed after the last;
+// its status label and LED have no parent until the main window's status bar takes them.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QLabel;
+
+namespace platform {
+class Led;
+class SerialComm;
+class Timer;
+} // namespace platform
+
+class TMetrahitWattmeter : public QObject
+{
+    Q_OBJECT
+public:
+    TMetrahitWattmeter();
+    ~TMetrahitWattmeter() override;
+
+    QPointer<QLabel> StatusLabel;
+    QPointer<platform::Led> StatusLed;
+    int FailureCount = 0; // replies that failed since the last good one
+    QString CommOkText, ErrorDeviceText, CommErrorText, NoCommText;
+    // A new meter text is ready; the sender is this meter.
+    std::function<void(QObject *Sender)> OnCycleDone;
+    double Reading1 = 0, Reading2 = 0, Reading3 = 0; // reply fields 4, 5 and 0
+    platform::Timer *ReplyTimer = nullptr;
+    platform::Timer *RequestTimer = nullptr;
+    platform::SerialComm *Port = nullptr;
+    QStringList ReplyFields;
+    struct TCommPortParametersMetrahit
+    {
+        bool Enabled = false;
+        int PortNumber = 0; // the digits of CommAdapter
+        QString Name;
+        bool Initialised = false;
+    } CommPortParameters;
+    QString MeterText;
+    // The system file; empty: the running program's.
+    QString SettingsFile;
+    // Why the last Init left the meter off; empty when its settings were read.
+    QString SettingsError;
+
+    // [CommInitHameg] MetraHit read as a Boolean; missing or unreadable: false.
+    bool IsSelected() const;
+    // Reads the settings and prepares port and timers; the port is closed afterwards.
+    void Init();
+    // Opens the port and starts asking; a port that cannot be opened is told and nothing is asked.
+    void Start();
+    void Stop();
+
+    void RequestTimerTick();
+    void ReplyTimerTick();
+    void RxChar();
+    // The reply steps after the port was read: fields, readings, failure count, label and LED.
+    void TakeReply(const QString &Reply);
+
+protected:
+    virtual void DoCycleDone();
+
+private:
+    QString portText() const;
+};
+
+extern TMetrahitWattmeter *MetrahitWattmeter;

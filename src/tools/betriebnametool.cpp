@@ -1,0 +1,682 @@
+#include "betriebnametool.h"
+
+#include "link/apptools.h"
+#include "link/mdevice.h"
+#include "link/modbuspanel.h"
+#include "mainwindow/closedialog.h"
+#include "mainwindow/formmain.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/loadsetpoints.h"
+#include "mainwindow/splashscreen.h"
+#include "platform/prompts.h"
+#include "platform/timer.h"
+#include "tools/testform.h"
+#include "tools/toolwidgets.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+const QString TBetriebnametool::DeviceName = QStringLiteral("Device QZV");
+
+namespace {
+
+constexpr int RefreshInterval = 1000;
+constexpr int StartCountdown = 14;
+constexpr int Countdown = 10;
+constexpr int FirstCommissioningCountdown = 30;
+constexpr int FirstLineWaitSteps = 300; // of 100 ms: 30 s after the countdown
+constexpr int CycleWaitSteps = 100;     // 10 s
+constexpr int HourCounters = 33;
+
+// Section names, as the memo names them.
+const QString SectionEinregulerung = QStringLiteral("einregulerung");
+const QString SectionRaumkonfiguration = QStringLiteral("raumkonfiguration");
+const QString SectionSensorkonfiguration = QStringLiteral("sensorkonfiguration");
+
+QPushButton *makeButton(const char *name, const char *caption, QWidget *parent)
+{
+    auto *button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+} // namespace
+
+TBetriebnametool::TBetriebnametool(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Betriebnametool"));
+    setWindowTitle(QStringLiteral("Inbetriebname tool"));
+    buildControls();
+    UpdateValues = new platform::Timer(this, RefreshInterval, false);
+    UpdateValues->setObjectName(QStringLiteral("UpdateValues"));
+    connect(UpdateValues, &platform::Timer::OnTimer, this, &TBetriebnametool::UpdateValuesTimer);
+}
+
+TBetriebnametool::~TBetriebnametool() = default;
+
+// ---- controls
+
+void TBetriebnametool::buildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    ActionArea = new QWidget(this);
+    ActionArea->setObjectName(QStringLiteral("ActionArea"));
+    auto *actionLayout = new QVBoxLayout(ActionArea);
+    actionLayout->setContentsMargins(0, 0, 0, 0);
+
+    Steppage = new QTabWidget(ActionArea);
+    Steppage->setObjectName(QStringLiteral("Steppage"));
+    const auto page = [this](QWidget *widget, const char *name, const char *caption) {
+        widget->setObjectName(QLatin1String(name));
+        Steppage->addTab(widget, QString::fromUtf8(caption));
+        return widget;
+    };
+    Auswahl = page(buildSelectionPage(), "Auswahl", "Schritt 1: Auswahl");
+    Einregulerung = page(new QWidget, "Einregulerung", "Schritt2: Einregulerung");
+    Raumkonfiguration = page(new QWidget, "Raumkonfiguration", "Schritt 3: Raumkonfiguration");
+    Heizmodulkonfiguration = page(new QWidget, "Heizmodulkonfiguration", "Schritt 4: Heizmodulkonfiguration");
+    Sensorkonfiguration = page(new QWidget, "Sensorkonfiguration", "Schritt 5: Sensorkonfiguration");
+
+    auto *balancingLayout = new QGridLayout(Einregulerung);
+    group_einregulerung = new QGroupBox(QStringLiteral("Einregulerung"), Einregulerung);
+    group_einregulerung->setObjectName(QStringLiteral("group_einregulerung"));
+    auto *balancing = new QHBoxLayout(group_einregulerung);
+    but_einregulerung_an = makeButton("but_einregulerung_an", "Starten", group_einregulerung);
+    but_einregulerung_aus = makeButton("but_einregulerung_aus", "Beenden", group_einregulerung);
+    balancing->addWidget(but_einregulerung_an);
+    balancing->addWidget(but_einregulerung_aus);
+    ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Gray());
+    ToolWidgets::SetColour(but_einregulerung_aus, ToolWidgets::Gray());
+    balancingLayout->addWidget(group_einregulerung, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+
+    ButPanel = new QWidget(ActionArea);
+    ButPanel->setObjectName(QStringLiteral("ButPanel"));
+    auto *bar = new QHBoxLayout(ButPanel);
+    bar->setContentsMargins(0, 0, 0, 0);
+    ButBack = makeButton("ButBack", "Zurück", ButPanel);
+    butBackAndsave = makeButton("butBackAndsave", "Speichern und Zurück", ButPanel);
+    ButNext = makeButton("ButNext", "Weiter", ButPanel);
+    for (QPushButton *b : {ButBack, butBackAndsave, ButNext})
+        b->setMinimumSize(160, 32);
+    bar->addWidget(ButBack);
+    bar->addWidget(butBackAndsave);
+    bar->addStretch(1);
+    bar->addWidget(ButNext);
+    ButPanel->setEnabled(false);
+    butBackAndsave->setVisible(false);
+
+    actionLayout->addWidget(Steppage, 1);
+    actionLayout->addWidget(ButPanel);
+
+    infomemo = new QPlainTextEdit(this);
+    infomemo->setObjectName(QStringLiteral("infomemo"));
+    infomemo->setReadOnly(true);
+    infomemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    infomemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    infomemo->setFixedHeight(150);
+    layout->addWidget(ActionArea, 1);
+    layout->addWidget(infomemo);
+
+    connect(ButNext, &QPushButton::clicked, this, &TBetriebnametool::ButNextClick);
+    connect(ButBack, &QPushButton::clicked, this, &TBetriebnametool::ButBackClick);
+    connect(butBackAndsave, &QPushButton::clicked, this, &TBetriebnametool::butBackAndsaveClick);
+    connect(but_startINBT, &QPushButton::clicked, this, &TBetriebnametool::but_startINBTClick);
+    connect(but_ResetHourCounters, &QPushButton::clicked, this, &TBetriebnametool::but_ResetHourCountersClick);
+    connect(but_savesetpoints, &QPushButton::clicked, this, &TBetriebnametool::but_savesetpointsClick);
+    connect(But_uploadsetpoints, &QPushButton::clicked, this, &TBetriebnametool::But_uploadsetpointsClick);
+    for (int i = 0; i < 4; ++i)
+        connect(but_setpointfile[i], &QPushButton::clicked, this, [this, i] { but_setpointfileClick(i); });
+}
+
+QWidget *TBetriebnametool::buildSelectionPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(40, 30, 40, 30);
+    layout->setSpacing(14);
+    But_uploadsetpoints = makeButton("But_uploadsetpoints", "Vorhandenen Datensatz einspielen", page);
+    but_savesetpoints = makeButton("but_savesetpoints", "Datensatz auslesen und speichern", page);
+    but_startINBT = makeButton("but_startINBT", "Inbetriebnahme starten", page);
+    but_ResetHourCounters = makeButton("but_ResetHourCounters", "Erst IBN", page);
+    for (QPushButton *b : {but_startINBT, but_ResetHourCounters, but_savesetpoints, But_uploadsetpoints}) {
+        b->setMinimumHeight(48);
+        layout->addWidget(b);
+    }
+    auto *files = new QHBoxLayout;
+    const char *names[4] = {"but_setpointfile1", "but_setpointfile2", "but_setpointfile3", "but_setpointfile4"};
+    const char *captions[4] = {"S1", "1er", "2er", "3er"};
+    for (int i = 0; i < 4; ++i) {
+        but_setpointfile[i] = makeButton(names[i], captions[i], page);
+        but_setpointfile[i]->setMinimumHeight(40);
+        files->addWidget(but_setpointfile[i]);
+    }
+    layout->addLayout(files);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *TBetriebnametool::ownedComponent(const QString &Name) const
+{
+    if (Name.isEmpty())
+        return nullptr;
+    return findChild<QWidget *>(Name);
+}
+
+// ---- the commissioning file
+
+bool TBetriebnametool::LoadCommissioningFile(const QString &FileName)
+{
+    if (Commissioning::IsPlainFileName(FileName)) {
+        const QString cfg = Splashscreen ? Splashscreen->CurrentInifilesPath.CfgDir : QString();
+        File.Load(cfg + FileName);
+    } else {
+        // The profile names a file in the cfg folder; a path there could read any file.
+        File.Clear();
+        message(QStringLiteral("The commissioning file \"%1\" of the profile is not a file name in the cfg folder: "
+                               "no commissioning file is loaded.")
+                    .arg(FileName));
+    }
+    LastOperatingMode = 9999;
+    ApplyComponentTexts(File.ApplicationFormComponents);
+    if (!File.Misch.Headline.isEmpty())
+        setWindowTitle(File.Misch.Headline);
+    return !File.MAdrNumber.isEmpty();
+}
+
+void TBetriebnametool::ApplyComponentTexts(const QStringList &Lines)
+{
+    for (const QString &line : Lines) {
+        QWidget *component = ownedComponent(AppTools::LineKey(line));
+        if (!component)
+            continue;
+        const QString text = AppTools::LineValue(line).trimmed();
+        if (const int page = Steppage->indexOf(component); page >= 0)
+            Steppage->setTabText(page, text);
+        else if (auto *label = qobject_cast<QLabel *>(component))
+            label->setText(text);
+        else if (auto *panel = qobject_cast<TCaptionPanel *>(component))
+            panel->SetCaption(text);
+        else if (auto *button = qobject_cast<QAbstractButton *>(component))
+            button->setText(text);
+        else if (auto *group = qobject_cast<QGroupBox *>(component))
+            group->setTitle(text);
+    }
+}
+
+// ---- preparing, showing, closing
+
+bool TBetriebnametool::PrepareTool()
+{
+    try {
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect work = screen->availableGeometry();
+            resize(std::min(work.width(), 1100), std::min(work.height(), 880));
+            move(work.center() - QPoint(width() / 2, height() / 2));
+        }
+        showPage(0);
+        ButPanel->setVisible(false);
+        ButPanel->setEnabled(false);
+        ButBack->setEnabled(false);
+        ButBack->setVisible(false);
+        // A run that ended on the last page left it shown; a new run starts without it.
+        butBackAndsave->setVisible(false);
+        infomemo->clear();
+        DatalogLines.clear();
+        Active = 1;
+        if (!LoadCommissioningFile(FormMain ? FormMain->IBNTFileName : QString()))
+            memo(QStringLiteral("The commissioning file names no registers ([MAdrNumber]): nothing can be written."));
+        ButNext->setText(File.Misch.ButNextTxt);
+        HbdePanelReady = 0;
+        return true;
+    } catch (const std::exception &e) {
+        // Active would keep the datalog from the broadcast and the graph while nothing shows the tool.
+        Active = 0;
+        if (FormMain)
+            FormMain->ShowGraphPage();
+        message(QStringLiteral("The commissioning tool could not be prepared: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void TBetriebnametool::FormShow()
+{
+    if (FormMain && FormMain->ModbusPanel)
+        FormMain->ModbusPanel->SetPollMode(2);
+}
+
+void TBetriebnametool::FormClose()
+{
+    if (m_actionRunning)
+        m_actionEnded = true;
+    if (FormMain) {
+        FormMain->ShowGraphPage();
+        if (FormMain->ModbusPanel)
+            FormMain->ModbusPanel->SetPollMode(0);
+    }
+    Active = 0;
+    if (FormMain)
+        FormMain->StopLog(FormMain->TrafficButton);
+    ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Gray());
+    ToolWidgets::SetColour(but_einregulerung_aus, ToolWidgets::Gray());
+}
+
+void TBetriebnametool::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TBetriebnametool::closeEvent(QCloseEvent *event)
+{
+    if (isVisible())
+        FormClose();
+    event->accept();
+}
+
+// ---- actions
+
+void TBetriebnametool::runAction(const std::function<void()> &Body)
+{
+    if (m_actionRunning)
+        return;
+    m_actionRunning = true;
+    m_actionEnded = false;
+    ActionArea->setEnabled(false);
+    try {
+        Body();
+    } catch (const std::exception &e) {
+        memo(QStringLiteral("Stopped: ") + QString::fromUtf8(e.what()));
+    }
+    ActionArea->setEnabled(true);
+    m_actionRunning = false;
+}
+
+void TBetriebnametool::countdown(const QString &Info, int Seconds)
+{
+    if (!FormClosedialog)
+        return;
+    FormClosedialog->SetHeadline(File.Misch.ProgressDialogWartenLn1);
+    FormClosedialog->SetInfo(Info);
+    FormClosedialog->SetInfoBelow(QString());
+    FormClosedialog->Start(Seconds);
+    FormClosedialog->exec();
+}
+
+bool TBetriebnametool::waitForFirstLine()
+{
+    for (int step = 0; step < FirstLineWaitSteps && !HasDatalogLine() && actionGoesOn(); ++step)
+        platform::PumpWait(100);
+    if (!actionGoesOn())
+        return false;
+    if (!HasDatalogLine()) {
+        message(QStringLiteral("No datalog line came from the controller within 30 seconds: the commissioning does "
+                               "not start. Check the connection and start again."));
+        return false;
+    }
+    return true;
+}
+
+void TBetriebnametool::waitForCycles(int Count)
+{
+    const qsizetype wanted = DatalogLines.size() + Count;
+    for (int step = 0; step < CycleWaitSteps && DatalogLines.size() < wanted && actionGoesOn(); ++step)
+        platform::PumpWait(100);
+}
+
+bool TBetriebnametool::startLogging(int Seconds)
+{
+    if (!FormMain)
+        return false;
+    FormMain->StartLog(FormMain->TrafficButton, false, true);
+    if (!HasDatalogLine())
+        countdown(File.Misch.ProgressDialogWartenLn2, Seconds);
+    return actionGoesOn();
+}
+
+void TBetriebnametool::startRun()
+{
+    if (!startLogging(StartCountdown) || !waitForFirstLine())
+        return;
+    ReadRoomNames();
+    UpdateValues->setEnabled(true);
+    ButPanel->setEnabled(true);
+    ButPanel->setVisible(true);
+    nextPage();
+}
+
+void TBetriebnametool::but_startINBTClick()
+{
+    runAction([this] { startRun(); });
+}
+
+void TBetriebnametool::but_ResetHourCountersClick()
+{
+    runAction([this] {
+        if (!startLogging(Countdown))
+            return;
+        if (!HasDatalogLine()) {
+            message(QStringLiteral("No datalog line came from the controller: the operating-hour counters are not "
+                                   "cleared. Check the connection and try again."));
+            return;
+        }
+        if (FormClosedialog) {
+            FormClosedialog->SetHeadline(File.Misch.ProgressDialogWartenLn1);
+            FormClosedialog->SetInfo(File.Misch.ProgressDialogWartenLn3);
+            FormClosedialog->SetInfoBelow(QString());
+            FormClosedialog->Start(FirstCommissioningCountdown);
+            FormClosedialog->show();
+        }
+        for (int n = 1; n <= HourCounters && actionGoesOn(); ++n)
+            NamedWrite(QStringLiteral("S%1_MADR").arg(n, 2, 10, QLatin1Char('0')), File.sensorkonfiguration,
+                       SectionSensorkonfiguration, 0);
+        if (FormClosedialog)
+            FormClosedialog->Start(0);
+        if (actionGoesOn())
+            startRun();
+    });
+}
+
+void TBetriebnametool::saveDeviceSetpoints()
+{
+    if (!FormMain)
+        return;
+    bool found = false;
+    if (FormMain->ModbusPanel) {
+        for (int d = 0; d < FormMain->ModbusPanel->Devices.Count(); ++d)
+            found = found || FormMain->ModbusPanel->Devices.GetItem(d)->Name == DeviceName;
+    }
+    if (!found)
+        message(QStringLiteral("The profile has no device \"%1\": its setpoints cannot be saved.").arg(DeviceName));
+    FormMain->SaveSetpoints(DeviceName);
+}
+
+void TBetriebnametool::but_savesetpointsClick()
+{
+    runAction([this] {
+        if (startLogging(Countdown))
+            saveDeviceSetpoints();
+    });
+}
+
+void TBetriebnametool::But_uploadsetpointsClick()
+{
+    runAction([] {
+        if (FormMain)
+            FormMain->Loadsetpointfromfile1Click();
+    });
+}
+
+void TBetriebnametool::but_setpointfileClick(int Position)
+{
+    runAction([this, Position] {
+        QString name;
+        if (!Commissioning::ListText(File.SetpointFilepath, Position, name)) {
+            message(QStringLiteral("[SetpointFilepath] of the commissioning file has no entry at position %1: no "
+                                   "setpoint file is loaded.")
+                        .arg(Position));
+            return;
+        }
+        name = name.trimmed();
+        if (!Commissioning::StaysInsideFolder(name)) {
+            message(QStringLiteral("The setpoint file \"%1\" of [SetpointFilepath] is not inside the setpoint folder: "
+                                   "it is not loaded.")
+                        .arg(name));
+            return;
+        }
+        // The file may name a subfolder the Windows way.
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        LoadSetpointFileToDevice(CurrentDataRoot() + QStringLiteral("setpoint/") + name);
+    });
+}
+
+void TBetriebnametool::LoadSetpointFileToDevice(const QString &Path)
+{
+    if (!QFileInfo(Path).isFile()) {
+        message(File.Misch.FileSetpointerrortext + QLatin1Char(' ') + Path);
+        return;
+    }
+    if (!LoadSetpoints)
+        return;
+    if (LoadSetpoints->LoadSetpointFile(Path)) {
+        LoadSetpoints->ResultList->clear();
+        LoadSetpoints->SetAutoClose(1);
+        LoadSetpoints->StartProductionTimer();
+        LoadSetpoints->RunModal();
+    }
+    LoadSetpoints->SetAutoClose(0);
+}
+
+// ---- pages
+
+void TBetriebnametool::showPage(int Index)
+{
+    Steppage->setTabVisible(Index, true);
+    Steppage->setCurrentIndex(Index);
+    for (int i = 0; i < Steppage->count(); ++i) {
+        if (i != Index)
+            Steppage->setTabVisible(i, false);
+    }
+}
+
+void TBetriebnametool::nextPage()
+{
+    // Only the last page finishes: with both captions alike (an empty [Misch]) the start's own step would otherwise
+    // write, save and close at once.
+    const int current = Steppage->currentIndex();
+    if (current >= LastPage) {
+        finishRun();
+        return;
+    }
+    const int next = current + 1;
+    showPage(next);
+    if (next > 1) {
+        ButBack->setEnabled(true);
+        ButBack->setVisible(true);
+    }
+    if (next > 3) {
+        ButNext->setText(File.Misch.ButNextTxtLn2);
+        butBackAndsave->setVisible(true);
+    }
+    ClearComboSelections();
+}
+
+void TBetriebnametool::ButNextClick()
+{
+    runAction([this] { nextPage(); });
+}
+
+void TBetriebnametool::ButBackClick()
+{
+    runAction([this] {
+        const int current = Steppage->currentIndex();
+        const int back = current > 1 ? current - 1 : current;
+        showPage(back);
+        if (back > 1) {
+            ButNext->setText(File.Misch.ButNextTxt);
+            butBackAndsave->setVisible(false);
+        } else {
+            ButBack->setEnabled(false);
+            ButBack->setVisible(false);
+        }
+    });
+}
+
+void TBetriebnametool::finishRun()
+{
+    BalancingOffSequence();
+    if (actionGoesOn() && HasDatalogLine())
+        countdown(File.Misch.ProgressDialogWartenLn4, Countdown);
+    if (!actionGoesOn())
+        return;
+    NamedWrite(QStringLiteral("A01_MADR"), File.einregulerung, SectionEinregulerung, 3);
+    // The file holds the last complete cycle's values: without two more cycles it would record the mode as it
+    // was before this write, and loading it later would write that back.
+    waitForCycles(2);
+    if (!actionGoesOn())
+        return;
+    saveDeviceSetpoints();
+    if (!actionGoesOn())
+        return;
+    butBackAndsave->setVisible(false);
+    close();
+}
+
+void TBetriebnametool::butBackAndsaveClick()
+{
+    runAction([this] {
+        if (HasDatalogLine()) {
+            BalancingOffSequence();
+            if (actionGoesOn())
+                countdown(File.Misch.ProgressDialogWartenLn4, Countdown);
+        }
+        if (!actionGoesOn())
+            return;
+        saveDeviceSetpoints();
+        if (!actionGoesOn() || !FormMain)
+            return;
+        FormMain->StartLog(FormMain->TrafficButton, false, true);
+        showPage(1);
+        butBackAndsave->setVisible(false);
+        ButBack->setVisible(false);
+        ButNext->setText(File.Misch.ButNextTxt);
+    });
+}
+
+void TBetriebnametool::ClearComboSelections() {}
+
+// ---- writes
+
+void TBetriebnametool::memo(const QString &Line)
+{
+    infomemo->appendPlainText(Line);
+}
+
+void TBetriebnametool::message(const QString &Text)
+{
+    platform::prompts().showMessage(Text);
+}
+
+bool TBetriebnametool::confirmedWrite(int Value, int Register)
+{
+    if (!actionGoesOn())
+        return false;
+    if (!TestForm) {
+        memo(QStringLiteral("No write path to the controller: register %1 not written").arg(Register));
+        return false;
+    }
+    TestForm->FailOnWriteError = 0;
+    const QString text = TestForm->WriteRegisterConfirmed(Value, Register);
+    const bool ok = TestForm->LastWriteOk == 1;
+    memo(text + (ok ? QStringLiteral(" -> OK") : QStringLiteral(" -> not confirmed")));
+    return ok;
+}
+
+bool TBetriebnametool::NamedWrite(const QString &RegisterName, const QStringList &Rows, const QString &Section,
+                                  int Value)
+{
+    if (!actionGoesOn())
+        return false;
+    const int reg = Commissioning::RegisterAddress(Rows, Commissioning::RegisterRowKey(File.MAdrNumber, RegisterName));
+    if (reg == Commissioning::NoRegister) {
+        memo(QStringLiteral("No register for %1 in [%2]: nothing written").arg(RegisterName, Section));
+        return false;
+    }
+    return confirmedWrite(Value, reg);
+}
+
+void TBetriebnametool::BalancingOffSequence()
+{
+    const struct
+    {
+        const char *name;
+        int value;
+    } writes[] = {{"A01_MADR", 0}, {"T01_MADR", 0}, {"T06_MADR", 0}, {"T07_MADR", 0},
+                  {"T05_MADR", 0}, {"T18_MADR", 0}, {"V04_MADR", 1}};
+    for (const auto &w : writes)
+        NamedWrite(QLatin1String(w.name), File.einregulerung, SectionEinregulerung, w.value);
+    NamedWrite(QStringLiteral("Lxxx_MADR"), File.raumkonfiguration, SectionRaumkonfiguration, 1);
+    if (!actionGoesOn())
+        return;
+    ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Gray());
+    ToolWidgets::SetColour(but_einregulerung_aus, ToolWidgets::Green());
+}
+
+void TBetriebnametool::EditDescriptorRow(const QString &ShownValue, const QString &Row)
+{
+    if (!FormMain)
+        return;
+    FormMain->PrepareValueEntry(Row);
+    FormMain->ValueEntryRequest.ValueText = ShownValue;
+    FormMain->ValueEntryRequest.SelectAll = 1;
+    if (FormMain->CurrentModbusID != -1)
+        FormMain->OpenValueEntry();
+}
+
+// ---- room names
+
+void TBetriebnametool::ReadRoomNames()
+{
+    RoomNames = Commissioning::DecodeRoomNames(DatalogLines.isEmpty() ? QString() : DatalogLines.last());
+}
+
+void TBetriebnametool::WriteRoomName(const QString &Name, int Index)
+{
+    if (Index < 0 || Index >= Commissioning::RoomNameCount) {
+        memo(QStringLiteral("Room name index %1 is not 0 to 20: nothing written").arg(Index));
+        return;
+    }
+    const QVector<int> values = Commissioning::EncodeRoomName(Name);
+    for (int j = 0; j < values.size() && actionGoesOn(); ++j)
+        confirmedWrite(values.at(j),
+                       Commissioning::RoomNameFirstRegister + Commissioning::RoomNameRegisters * Index + j);
+}
+
+// ---- refresh
+
+QString TBetriebnametool::newestLine() const
+{
+    if (DatalogLines.isEmpty())
+        throw std::runtime_error("no datalog line yet");
+    return DatalogLines.last();
+}
+
+void TBetriebnametool::refreshPage()
+{
+    if (!FormMain)
+        return;
+    QWidget *page = Steppage->currentWidget();
+    if (page == Einregulerung) {
+        FormMain->ConvertRowValues(newestLine(), PageValues, Commissioning::RowTexts(File.einregulerung));
+        HbdePanelReady = 0;
+    } else if (page == Raumkonfiguration) {
+        FormMain->ConvertRowValues(newestLine(), PageValues, Commissioning::RowTexts(File.raumkonfiguration));
+    } else if (page == Heizmodulkonfiguration) {
+        FormMain->ConvertRowValues(newestLine(), PageValues, Commissioning::RowTexts(File.raumkonfiguration));
+        HbdePanelReady = 0;
+    } else if (page == Sensorkonfiguration) {
+        FormMain->ConvertRowValues(newestLine(), PageValues, Commissioning::RowTexts(File.sensorkonfiguration));
+        HbdePanelReady = 0;
+    }
+}
+
+void TBetriebnametool::UpdateValuesTimer()
+{
+    // A value that is not there yet, or not a number, ends this tick's work silently; the next tick tries again.
+    try {
+        refreshPage();
+    } catch (...) {
+    }
+}

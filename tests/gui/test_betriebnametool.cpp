@@ -1,0 +1,299 @@
+// The commissioning tool's window without a controller: preparing and closing, the datalog hand-over, the page
+// order of Next and Back, the finish, the component texts and a file that is missing, short or named unsafely.
+#include "gui/commissioning_rig.h"
+#include "link/datalogobserver.h"
+#include "platform/scope.h"
+#include "tools/toolwidgets.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString SampleLine = QStringLiteral("0;01-03-2025;10:00:00;3;2;45;1;");
+
+QString vcl(const QWidget *w)
+{
+    return platform::VclColor::toText(ToolWidgets::Colour(w));
+}
+
+} // namespace
+
+class TestBetriebnametool : public QObject
+{
+    Q_OBJECT
+
+    struct PageState
+    {
+        QString page;
+        bool back;
+        bool backAndSave;
+        QString next;
+    };
+
+    static PageState state(const TBetriebnametool *tool)
+    {
+        const QStringList tabs = CommissioningRig::visibleTabs(tool->Steppage);
+        return {tabs.size() == 1 ? tabs.first() : tabs.join(QLatin1Char('+')),
+                tool->ButBack->isVisibleTo(tool) && tool->ButBack->isEnabled(), tool->butBackAndsave->isVisibleTo(tool),
+                tool->ButNext->text()};
+    }
+
+    static void compareState(const TBetriebnametool *tool, const PageState &expected)
+    {
+        const PageState got = state(tool);
+        QCOMPARE(got.page, expected.page);
+        QCOMPARE(got.back, expected.back);
+        QCOMPARE(got.backAndSave, expected.backAndSave);
+        QCOMPARE(got.next, expected.next);
+    }
+
+    // The start with a line already there (one from before the start's reset is enough): no countdown, page 1.
+    static void startWithLine(TBetriebnametool *tool)
+    {
+        tool->DatalogLines << SampleLine;
+        tool->but_startINBTClick();
+    }
+
+private slots:
+    void initTestCase() { platform::setTimeScale(0.01); }
+
+    void prepareShowAndClose()
+    {
+        CommissioningRig rig;
+        TFormMain *form = rig.startWithProfile();
+        QVERIFY(form);
+        QCOMPARE(form->IBNTFileName, QStringLiteral("commissioning_qzv.ini"));
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        QCOMPARE(tool->Active, quint8(1));
+        QCOMPARE(form->ModbusPanel->PollMode, quint8(2));
+        QCOMPARE(form->TheTab->indexOf(form->TabGraph), -1);
+        QCOMPARE(form->TheTab->currentWidget(), form->TabSetpoint);
+        QCOMPARE(tool->windowTitle(), QStringLiteral("Inbetriebnahme QZV"));
+        QCOMPARE(CommissioningRig::visibleTabs(tool->Steppage), QStringList{QStringLiteral("Auswahl")});
+        QVERIFY(!tool->ButPanel->isVisibleTo(tool));
+        QVERIFY(!tool->ButPanel->isEnabled());
+        QCOMPARE(tool->ButNext->text(), QStringLiteral("Weiter"));
+        QCOMPARE(tool->LastOperatingMode, 9999);
+        QVERIFY(!tool->infomemo->toPlainText().contains(QLatin1String("no registers")));
+
+        form->StartLog(form->TrafficButton, false, true);
+        ToolWidgets::SetColour(tool->but_einregulerung_an, ToolWidgets::Green());
+        tool->close();
+        QVERIFY(!tool->isVisible());
+        QCOMPARE(tool->Active, quint8(0));
+        QCOMPARE(form->ModbusPanel->PollMode, quint8(0));
+        QVERIFY(!form->Logging);
+        QCOMPARE(form->TheTab->indexOf(form->TabGraph), 1);
+        QCOMPARE(form->TheTab->tabText(1), QStringLiteral("Graph"));
+        QCOMPARE(vcl(tool->but_einregulerung_an), QStringLiteral("clGray"));
+        QCOMPARE(vcl(tool->but_einregulerung_aus), QStringLiteral("clGray"));
+    }
+
+    // While the tool is active its list takes every line and the broadcast and the graph get none.
+    void datalogGoesToTheToolWhileActive()
+    {
+        CommissioningRig rig;
+        TFormMain *form = rig.startWithProfile();
+        QVERIFY(form);
+        int broadcast = 0;
+        form->DatalogObserver->Subscribe(QStringLiteral("probe"),
+                                         [&](TDatalogObserver *, const QString &) { ++broadcast; });
+        form->UpdateTimerCallBackEvents.ModbusData = QStringLiteral("3;2;45;1;");
+        form->BuildDatalogLine();
+        QCOMPARE(broadcast, 1);
+        const int samples = form->GetLogCount();
+
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        QVERIFY(tool->DatalogLines.isEmpty());
+        form->BuildDatalogLine();
+        form->BuildDatalogLine();
+        QCOMPARE(tool->DatalogLines.size(), 2);
+        QVERIFY(tool->DatalogLines.last().startsWith(QLatin1String("2;")));
+        QVERIFY(tool->DatalogLines.last().endsWith(QLatin1String(";3;2;45;1;")));
+        QCOMPARE(broadcast, 1);
+        QCOMPARE(form->GetLogCount(), samples);
+        QCOMPARE(form->HeldDatalog.LineCount(), 3);
+
+        tool->close();
+        form->BuildDatalogLine();
+        QCOMPARE(broadcast, 2);
+        QCOMPARE(form->GetLogCount(), samples + 1);
+        QCOMPARE(tool->DatalogLines.size(), 2);
+    }
+
+    void nextAndBackWalkThePages()
+    {
+        CommissioningRig rig;
+        QVERIFY(rig.startWithProfile());
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        startWithLine(tool);
+        QVERIFY(tool->ButPanel->isVisibleTo(tool) && tool->ButPanel->isEnabled());
+        QVERIFY(tool->UpdateValues->Enabled());
+        const QString next = QStringLiteral("Weiter"), finish = QStringLiteral("Fertigstellen");
+        compareState(tool, {"Einregulerung", false, false, next});
+        tool->ButBackClick();
+        compareState(tool, {"Einregulerung", false, false, next}); // page 0 is never reached again
+        const PageState forward[] = {{"Raumkonfiguration", true, false, next},
+                                     {"Heizmodulkonfiguration", true, false, next},
+                                     {"Sensorkonfiguration", true, true, finish}};
+        for (const PageState &s : forward) {
+            tool->ButNextClick();
+            compareState(tool, s);
+        }
+        const PageState backward[] = {{"Heizmodulkonfiguration", true, false, next},
+                                      {"Raumkonfiguration", true, false, next},
+                                      {"Einregulerung", false, false, next},
+                                      {"Einregulerung", false, false, next}};
+        for (const PageState &s : backward) {
+            tool->ButBackClick();
+            compareState(tool, s);
+        }
+        QVERIFY(tool->isVisible());
+    }
+
+    // With both captions alike only the last page finishes; the finish writes, saves and closes.
+    void equalCaptionsFinishOnlyOnTheLastPage()
+    {
+        CommissioningRig rig;
+        TFormMain *form = rig.startWithProfile();
+        QVERIFY(form);
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        tool->File.Misch.ButNextTxt.clear();
+        tool->File.Misch.ButNextTxtLn2.clear();
+        tool->ButNext->setText(QString());
+        startWithLine(tool);
+        QVERIFY(tool->isVisible());
+        compareState(tool, {"Einregulerung", false, false, ""});
+        for (int page = 2; page <= 4; ++page) {
+            tool->ButNextClick();
+            QVERIFY(tool->isVisible());
+        }
+        compareState(tool, {"Sensorkonfiguration", true, true, ""});
+
+        // No controller here: without logging every write gives up at once, and the save finds no cycle.
+        form->StopLog(form->TrafficButton);
+        rig.script->expectMessage(rig.comportMessage(1));
+        tool->ButNextClick();
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QVERIFY(!tool->isVisible());
+        QCOMPARE(tool->Active, quint8(0));
+        const QString memo = tool->infomemo->toPlainText();
+        // The balancing-off sequence, then the finish's own write, each reported as not confirmed.
+        QCOMPARE(int(memo.count(QLatin1String(" -> not confirmed"))), 9);
+        QVERIFY(memo.contains(QLatin1String("Data written Value= 3 Adr= 0 -> not confirmed")));
+        QVERIFY(memo.contains(QLatin1String("Data written Value= 1 Adr= 330 -> not confirmed")));
+    }
+
+    void componentTextsByKind()
+    {
+        CommissioningRig rig;
+        QVERIFY(rig.startWithProfile());
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        auto *label = new QLabel(tool->Auswahl);
+        label->setObjectName(QStringLiteral("probeLabel"));
+        auto *panel = new TCaptionPanel(QStringLiteral("old"), tool->Auswahl);
+        panel->setObjectName(QStringLiteral("probePanel"));
+        auto *edit = new QPlainTextEdit(QStringLiteral("kept"), tool->Auswahl);
+        edit->setObjectName(QStringLiteral("probeEdit"));
+        tool->ApplyComponentTexts({QStringLiteral("Einregulerung=Seite 2"), QStringLiteral("probeLabel=Etikett"),
+                                   QStringLiteral("probePanel= Tafel "), QStringLiteral("but_startINBT=Los"),
+                                   QStringLiteral("group_einregulerung=Gruppe"), QStringLiteral("probeEdit=weg"),
+                                   QStringLiteral("NoSuchControl=nichts")});
+        QCOMPARE(tool->Steppage->tabText(1), QStringLiteral("Seite 2"));
+        QCOMPARE(label->text(), QStringLiteral("Etikett"));
+        QCOMPARE(panel->Caption(), QStringLiteral("Tafel"));
+        QCOMPARE(tool->but_startINBT->text(), QStringLiteral("Los"));
+        QCOMPARE(tool->group_einregulerung->title(), QStringLiteral("Gruppe"));
+        QCOMPARE(edit->toPlainText(), QStringLiteral("kept"));
+        // The sample file's own entries were applied when the tool was prepared.
+        QCOMPARE(rig.script->failures(), QStringList());
+    }
+
+    void missingShortOrUnsafeFile_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content"); // written to cfg/<fileName> when not empty
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << "none.ini" << QByteArray() << QString();
+        QTest::newRow("no register names")
+            << "short.ini" << QByteArray("[Misch]\r\nHeadline=Kurz\r\n[ListNumber]\r\n1=1\r\n") << QString();
+        QTest::newRow("a path") << "../cfg/commissioning_qzv.ini" << QByteArray() << "not a file name in the cfg";
+        QTest::newRow("empty") << "" << QByteArray() << "not a file name in the cfg";
+    }
+    void missingShortOrUnsafeFile()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        CommissioningRig rig;
+        TFormMain *form = rig.startWithProfile();
+        QVERIFY(form);
+        if (!content.isEmpty())
+            QVERIFY(testsupport::writeFile(rig.root + QStringLiteral("cfg/") + fileName, content));
+        form->IBNTFileName = fileName;
+        if (!message.isEmpty())
+            rig.script->expectMessage(message);
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QCOMPARE(rig.script->pending(), 0);
+        QCOMPARE(tool->Active, quint8(1));
+        QVERIFY(tool->infomemo->toPlainText().contains(QLatin1String("names no registers")));
+        QVERIFY(tool->File.einregulerung.isEmpty());
+        QCOMPARE(tool->windowTitle(),
+                 content.isEmpty() ? QStringLiteral("Inbetriebname tool") : QStringLiteral("Kurz"));
+    }
+
+    // One action at a time: F10 and a second start during the start's wait are passed over.
+    void actionsDoNotOverlap()
+    {
+        CommissioningRig rig;
+        TFormMain *form = rig.startWithProfile();
+        QVERIFY(form);
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        bool running = false;
+        QTimer::singleShot(10, tool, [&] {
+            running = tool->ActionRunning();
+            tool->infomemo->appendPlainText(QStringLiteral("marker"));
+            form->Inbreibnametool1Click(); // would clear the memo
+            tool->but_startINBTClick();
+        });
+        rig.script->expectMessage(QStringLiteral("No datalog line came from the controller"));
+        tool->but_startINBTClick();
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QCOMPARE(rig.script->pending(), 0);
+        QVERIFY(running);
+        QVERIFY(!tool->ActionRunning());
+        QVERIFY(tool->infomemo->toPlainText().contains(QLatin1String("marker")));
+        QCOMPARE(CommissioningRig::visibleTabs(tool->Steppage), QStringList{QStringLiteral("Auswahl")});
+        QVERIFY(!tool->UpdateValues->Enabled());
+    }
+
+    void closingTheMainWindowClosesTheTool()
+    {
+        CommissioningRig rig;
+        TFormMain *form = rig.startWithProfile();
+        QVERIFY(form);
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        form->StartLog(form->TrafficButton, false, true);
+        form->close();
+        QVERIFY(!tool->isVisible());
+        QCOMPARE(tool->Active, quint8(0));
+        // The tool closed before the main window's shut-down saved the event log, so its stop is in it.
+        QVERIFY(!form->Logging);
+    }
+};
+
+QTEST_MAIN(TestBetriebnametool)
+#include "test_betriebnametool.moc"

@@ -1,0 +1,370 @@
+// The power meters against the simulated meters on pseudo-terminals: the Metrahit's requests, replies, faults and
+// port; the Hameg's set-up, start, readings and stop; and both in the main window's logging.
+#include "gui/connect_rig.h"
+#include "link/datalogobserver.h"
+#include "mainwindow/hamegwattform.h"
+#include "mainwindow/metrahitwattmeter.h"
+#include "metersim.h"
+#include "platform/led.h"
+#include "platform/serialcomm.h"
+#include "simcontroller.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <memory>
+
+using sim::MeterSim;
+
+namespace {
+
+constexpr int WaitMs = 15000;
+// The Metrahit's reply is taken 50 ms after its last character: scaled, that window must outlast a
+// pseudo-terminal's answer on a busy machine. At 0.5 it is 25 ms and a request goes out every half second.
+constexpr double MeterTimeScale = 0.5;
+
+int count(const QStringList &texts, const QString &text)
+{
+    return int(texts.count(text));
+}
+
+} // namespace
+
+class TestMetersLink : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MeterSim> m_meter;
+    std::unique_ptr<sim::SimController> m_controller;
+
+    // The meter on COM2 of the rig, switched on and selected.
+    MeterSim *startMeter(ConnectRig &rig, MeterSim::Kind kind)
+    {
+        m_meter = std::make_unique<MeterSim>(kind);
+        QString error;
+        if (!m_meter->start(&error)) {
+            qWarning("%s", qPrintable(error));
+            return nullptr;
+        }
+        const bool metrahit = kind == MeterSim::Kind::Metrahit;
+        if (!rig.set("SerialPorts", "COM2", m_meter->portPath()) ||
+            !rig.set("CommInitHameg", "Enabled", QStringLiteral("true")) ||
+            !rig.set("CommInitHameg", "MetraHit", metrahit ? QStringLiteral("true") : QStringLiteral("false")) ||
+            !rig.set("CommInitHameg", "Name", metrahit ? QStringLiteral("Metrahit") : QStringLiteral("Hameg")))
+            return nullptr;
+        return m_meter.get();
+    }
+
+    // The controller on COM1; the start finds it and loads its profile.
+    TFormMain *startWindow(ConnectRig &rig)
+    {
+        m_controller = std::make_unique<sim::SimController>();
+        QString error;
+        if (!m_controller->start(&error) || !m_controller->loadProfile(rig.profile(), &error)) {
+            qWarning("%s", qPrintable(error));
+            return nullptr;
+        }
+        rig.set("SerialPorts", "COM1", m_controller->portPath());
+        // The start-up window's waits go by quickly; the meter's times count from the hook on.
+        platform::setTimeScale(0.02);
+        const auto meterTime = qScopeGuard([] { platform::setTimeScale(MeterTimeScale); });
+        TFormMain *form = rig.start(true);
+        // The profile load ends with the meter's hook.
+        const auto hooked = [] { return MetrahitWattmeter->OnCycleDone || HamegWattform->OnCycleDone; };
+        if (!form || !QTest::qWaitFor(hooked, WaitMs))
+            return nullptr;
+        return form;
+    }
+
+private slots:
+    void init() { platform::setTimeScale(MeterTimeScale); }
+    void cleanup()
+    {
+        m_meter.reset();
+        m_controller.reset();
+    }
+
+    void metrahitAsksReadsAndStops()
+    {
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Metrahit);
+        QVERIFY(meter);
+        TMetrahitWattmeter metrahit;
+        metrahit.SettingsFile = rig.systemFile();
+        int cycles = 0;
+        metrahit.OnCycleDone = [&cycles](QObject *) { ++cycles; };
+
+        metrahit.Start(); // initialises itself first
+        QVERIFY(metrahit.CommPortParameters.Initialised);
+        QTRY_COMPARE_WITH_TIMEOUT(metrahit.MeterText, QStringLiteral("250;500;125;"), WaitMs);
+        QVERIFY(meter->eventTexts().contains(QStringLiteral("VAL:PWR?")));
+        QVERIFY(metrahit.StatusLed->isActive());
+        QCOMPARE(metrahit.StatusLabel->text(), QStringLiteral("Metrahit: Start RX OK COM 2"));
+
+        meter->setReadings({-1.25, 0, 0, 0, -250, -0.5});
+        QTRY_COMPARE_WITH_TIMEOUT(metrahit.MeterText, QStringLiteral("-250;-500;-125;"), WaitMs);
+        QVERIFY(cycles >= 2);
+
+        metrahit.Stop();
+        QVERIFY(!metrahit.Port->isOpen());
+        QVERIFY(!metrahit.StatusLed->isActive());
+        QCOMPARE(metrahit.StatusLabel->text(), QStringLiteral("Metrahit: Stop RX OK"));
+        QTRY_VERIFY_WITH_TIMEOUT(!meter->portOpen(), WaitMs);
+        const int requests = count(meter->eventTexts(), QStringLiteral("VAL:PWR?"));
+        QTest::qWait(800); // more than a request period
+        QCOMPARE(count(meter->eventTexts(), QStringLiteral("VAL:PWR?")), requests);
+    }
+
+    void metrahitFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("read"); // a reading arrives in spite of the fault
+        QTest::newRow("reply split by a pause") << "split" << true;
+        QTest::newRow("reply a little late") << "delay" << true;
+        QTest::newRow("silence") << "silence" << false;
+        QTest::newRow("five fields") << "five" << false;
+        QTest::newRow("too short") << "short" << false;
+    }
+    void metrahitFaults()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, read);
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Metrahit);
+        QVERIFY(meter);
+        MeterSim::Faults faults;
+        faults.splitPauseMs = fault == QLatin1String("split") ? 5 : 0;
+        faults.delayMs = fault == QLatin1String("delay") ? 5 : 0;
+        faults.silence = fault == QLatin1String("silence");
+        faults.fiveFields = fault == QLatin1String("five") ? 1000 : 0;
+        faults.tooShort = fault == QLatin1String("short") ? 1000 : 0;
+        meter->setFaults(faults);
+        TMetrahitWattmeter metrahit;
+        metrahit.SettingsFile = rig.systemFile();
+        metrahit.Init();
+        metrahit.Start();
+        if (read) {
+            QTRY_COMPARE_WITH_TIMEOUT(metrahit.MeterText, QStringLiteral("250;500;125;"), WaitMs);
+            QVERIFY(metrahit.StatusLed->isActive());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(metrahit.FailureCount >= 1, WaitMs);
+            QVERIFY(metrahit.MeterText.isEmpty());
+            QVERIFY(!metrahit.StatusLed->isActive());
+            // A failed reply asks again.
+            QVERIFY(metrahit.Port->isOpen());
+            QVERIFY(metrahit.RequestTimer->Enabled());
+        }
+        metrahit.Stop();
+    }
+
+    // An exponent that is no number closes the port: the requests that follow fail until the next start.
+    void metrahitBadExponentClosesThePortUntilTheNextStart()
+    {
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Metrahit);
+        QVERIFY(meter);
+        MeterSim::Faults faults;
+        faults.badExponent = 1;
+        meter->setFaults(faults);
+        TMetrahitWattmeter metrahit;
+        metrahit.SettingsFile = rig.systemFile();
+        metrahit.Start();
+        QTRY_COMPARE_WITH_TIMEOUT(metrahit.FailureCount, 10, WaitMs);
+        QVERIFY(!metrahit.Port->isOpen());
+        QCOMPARE(metrahit.StatusLabel->text(), QStringLiteral("Comm error Metrahit Port 2"));
+        QTRY_VERIFY_WITH_TIMEOUT(!meter->portOpen(), WaitMs);
+        const int requests = count(meter->eventTexts(), QStringLiteral("VAL:PWR?"));
+        QTest::qWait(800);
+        QCOMPARE(count(meter->eventTexts(), QStringLiteral("VAL:PWR?")), requests);
+        QVERIFY(metrahit.RequestTimer->Enabled()); // it goes on asking, and says it cannot
+        QCOMPARE(metrahit.StatusLabel->text(), QStringLiteral("Comm error Metrahit Port 2"));
+        QVERIFY(metrahit.MeterText.isEmpty());
+
+        metrahit.Init();
+        metrahit.Start();
+        QTRY_COMPARE_WITH_TIMEOUT(metrahit.MeterText, QStringLiteral("250;500;125;"), WaitMs);
+        QCOMPARE(metrahit.FailureCount, 0);
+        metrahit.Stop();
+    }
+
+    void metrahitPortThatCannotBeOpened()
+    {
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Metrahit);
+        QVERIFY(meter);
+        QVERIFY(rig.set("CommInitHameg", "CommAdapter", QStringLiteral("COM3"))); // the rig's missing port
+        rig.script->expectMessage(QStringLiteral("PortNotFound error raised, with message : "));
+        TMetrahitWattmeter metrahit;
+        metrahit.SettingsFile = rig.systemFile();
+        metrahit.Start();
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QCOMPARE(rig.script->pending(), 0);
+        QVERIFY(!metrahit.Port->isOpen());
+        QVERIFY(!metrahit.RequestTimer->Enabled());
+        QTest::qWait(600);
+        QVERIFY(meter->eventTexts().isEmpty());
+    }
+
+    // Once the meter has delivered a reading, every datalog line carries it; stopping logging closes its port.
+    void loggingCarriesTheMetrahitReading()
+    {
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Metrahit);
+        QVERIFY(meter);
+        meter->setReadings({1.11, 0, 0, 0, 777, 0.333});
+        TFormMain *form = startWindow(rig);
+        QVERIFY(form);
+        QCOMPARE(MetrahitWattmeter->StatusLabel->parentWidget(), form->StatusBarPanels[2]);
+        QStringList lines;
+        form->DatalogObserver->Subscribe(QStringLiteral("test"),
+                                         [&lines](TDatalogObserver *, const QString &line) { lines << line; });
+
+        form->StartLog(form->TrafficButton, false, true);
+        const QString reading = QStringLiteral("777;333;111;");
+        const auto withReading = [&] { return int(lines.filter(reading).size()); };
+        QVERIFY(QTest::qWaitFor([&] { return withReading() >= 3; }, WaitMs));
+        form->StopLog(form->TrafficButton);
+
+        const qsizetype first = lines.indexOf(lines.filter(reading).first());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QCOMPARE(lines.at(i).endsWith(reading), i >= first);
+            if (i < first)
+                QCOMPARE(lines.at(i).split(QLatin1Char(';')).size(),
+                         lines.at(first).split(QLatin1Char(';')).size() - 3);
+        }
+        QCOMPARE(form->UpdateTimerCallBackEvents.WattmeterData, reading);
+        QVERIFY(!MetrahitWattmeter->Port->isOpen());
+        QCOMPARE(MetrahitWattmeter->StatusLabel->text(), QStringLiteral("Metrahit: Stop RX OK"));
+        QTRY_VERIFY_WITH_TIMEOUT(!meter->portOpen(), WaitMs);
+
+        // The reading before the stop is not carried into the next run: no line of it is the meter block alone.
+        lines.clear();
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(form->UpdateTimerCallBackEvents.WattmeterData.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return withReading() >= 2; }, WaitMs));
+        form->StopLog(form->TrafficButton);
+        for (const QString &line : std::as_const(lines))
+            QVERIFY2(line.split(QLatin1Char(';')).size() > 7, qPrintable(line));
+    }
+
+    void hamegSetUpStartReadingsAndStop()
+    {
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Hameg);
+        QVERIFY(meter);
+        meter->setIntervalMs(100);
+        TFormMain *form = startWindow(rig);
+        QVERIFY(form);
+        QCOMPARE(HamegWattform->labhameg->parentWidget(), form->StatusBarPanels[2]);
+
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(HamegWattform->Inittimer->Enabled());
+        QTRY_COMPARE_WITH_TIMEOUT(form->UpdateTimerCallBackEvents.WattmeterData, QStringLiteral("230;1500;34500;"),
+                                  WaitMs);
+        // After the third tick the start timer is off and reception runs.
+        QVERIFY(!HamegWattform->Inittimer->Enabled());
+        QCOMPARE(HamegWattform->InitPhase, 0);
+        QCOMPARE(HamegWattform->labhameg->text(), QStringLiteral("Comm OK Hameg COM 2"));
+        QVERIFY(!HamegWattform->ErrorFlag);
+        QCOMPARE(meter->eventTexts().mid(0, 10),
+                 QStringList({MeterSim::Opened, "watt", "watt", "auto:u", "auto:u", "auto:i", "auto:i",
+                              MeterSim::Closed, MeterSim::Opened, "ma1"}));
+        const QList<MeterSim::Event> events = meter->events();
+        // The set-up 200 ms after the start and "ma1" 200 ms after the set-up's tick, both scaled; the set-up
+        // itself waits 100 ms after opening.
+        QVERIFY(events.at(9).atMs - events.at(0).atMs >= 200 * MeterTimeScale / 2);
+
+        meter->setReadings({2500, 0.25, 4});
+        QTRY_COMPARE_WITH_TIMEOUT(form->UpdateTimerCallBackEvents.WattmeterData, QStringLiteral("2500;250;400;"),
+                                  WaitMs);
+
+        form->StopLog(form->TrafficButton);
+        QCOMPARE(HamegWattform->labhameg->text(), QStringLiteral("Hameg: Stop RX OK"));
+        QVERIFY(!HamegWattform->VaComm1->isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!meter->outputOn(), WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(meter->eventTexts().last(), QString(MeterSim::Closed), WaitMs);
+        QCOMPARE(meter->eventTexts().filter(QStringLiteral("ma")), QStringList({"ma1", "ma0"}));
+    }
+
+    void hamegStopsWhenTheWindowCloses()
+    {
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Hameg);
+        QVERIFY(meter);
+        meter->setIntervalMs(100);
+        TFormMain *form = startWindow(rig);
+        QVERIFY(form);
+        form->StartLog(form->TrafficButton, false, true);
+        QTRY_VERIFY_WITH_TIMEOUT(meter->outputOn(), WaitMs);
+        form->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!meter->outputOn(), WaitMs);
+        QVERIFY(!HamegWattform->VaComm1->isOpen());
+    }
+
+    // A stop before the start timer's last tick ends the start: nothing more goes out.
+    void hamegStopInsideTheStartPhases_data()
+    {
+        QTest::addColumn<int>("phasesRun");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after the set-up") << 1;
+    }
+    void hamegStopInsideTheStartPhases()
+    {
+        QFETCH(int, phasesRun);
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Hameg);
+        QVERIFY(meter);
+        TFormMain *form = startWindow(rig);
+        QVERIFY(form);
+        HamegWattform->Inittimer->setInterval(600000); // the test runs the phases itself
+        form->StartLog(form->TrafficButton, false, true);
+        for (int i = 0; i < phasesRun; ++i)
+            HamegWattform->InittimerTimer();
+        QCOMPARE(HamegWattform->InitPhase, phasesRun);
+
+        form->StopLog(form->TrafficButton);
+        QVERIFY(!HamegWattform->Inittimer->Enabled());
+        QCOMPARE(HamegWattform->InitPhase, 0);
+        HamegWattform->Inittimer->setInterval(200);
+        QTest::qWait(400); // longer than the phases still due
+        const QStringList events = meter->eventTexts();
+        QCOMPARE(events.contains(QStringLiteral("watt")), phasesRun > 0);
+        QVERIFY(!events.contains(QStringLiteral("ma1")));
+        QVERIFY(!HamegWattform->VaComm1->isOpen());
+        QVERIFY(!meter->outputOn());
+    }
+
+    // A set-up that fails shows the NoComm text and sets the error flag; while it is set nothing is read.
+    void hamegFailedSetUpTakesNoReply()
+    {
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Hameg);
+        QVERIFY(meter);
+        meter->setIntervalMs(50);
+        THamegWattform hameg;
+        hameg.SettingsFile = rig.systemFile();
+        QVERIFY(hameg.ReadSettings());
+        THamegWattform::TCommPortParameters missing = hameg.CommPortParameters;
+        missing.CommAdapter = QStringLiteral("COM3");
+        hameg.SendInit(*hameg.VaComm1, *hameg.labhameg, missing, *hameg.HamegCommLED);
+        QCOMPARE(hameg.labhameg->text(), QStringLiteral("No commHamegPort 3"));
+        QVERIFY(hameg.ErrorFlag);
+
+        int cycles = 0;
+        hameg.OnCycleDone = [&cycles](QObject *) { ++cycles; };
+        hameg.VaComm1->setDeviceName(meter->portPath());
+        QVERIFY(hameg.VaComm1->open());
+        QCOMPARE(hameg.VaComm1->writeText(QStringLiteral("ma1\r")), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(meter->sent() >= 3, WaitMs);
+        QCOMPARE(hameg.VaComm1->writeText(QStringLiteral("ma0\r")), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(!meter->outputOn(), WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!hameg.Hameg_rx_Timer1->Enabled(), WaitMs);
+        QCOMPARE(cycles, 0);
+        QVERIFY(hameg.MeterText.isEmpty());
+        QVERIFY(hameg.VaComm1->bufferedCount() > 0); // what came stays in the port
+        hameg.VaComm1->close();
+    }
+};
+
+QTEST_MAIN(TestMetersLink)
+#include "test_meters_link.moc"
