@@ -3,6 +3,7 @@
 #include "qzvmodel.h"
 #include "simcontroller.h"
 #include "simmain.h"
+#include "unit240model.h"
 #include "unit600model.h"
 #include "unit820model.h"
 
@@ -70,7 +71,8 @@ int main(int argc, char *argv[])
         QStringLiteral("tick"), QStringLiteral("Live update interval in ms (default 1000)."), QStringLiteral("ms"));
     const QCommandLineOption modelOption(QStringLiteral("model"),
                                          QStringLiteral("Seed and drive the nodes as this unit: unit600, unit820 "
-                                                        "(the maintenance demo unit) or qzv (the commissioning "
+                                                        "(the maintenance demo unit), qzv (the commissioning "
+                                                        "unit) or unit240 (the production "
                                                         "unit)."),
                                          QStringLiteral("name"));
     const QCommandLineOption dipsOption(QStringLiteral("sensor-dips"),
@@ -94,7 +96,8 @@ int main(int argc, char *argv[])
     if (parser.isSet(tickOption) && !toNumber(parser.value(tickOption), 10, 600000, tick))
         return fail(QStringLiteral("--tick wants 10..600000 ms, got \"%1\"").arg(parser.value(tickOption)));
     const QString model = parser.value(modelOption);
-    const QStringList models = {QStringLiteral("unit600"), QStringLiteral("unit820"), QStringLiteral("qzv")};
+    const QStringList models = {QStringLiteral("unit600"), QStringLiteral("unit820"), QStringLiteral("qzv"),
+                                QStringLiteral("unit240")};
     if (!model.isEmpty() && !models.contains(model))
         return fail(QStringLiteral("unknown --model \"%1\" (known: %2)").arg(model, models.join(QStringLiteral(", "))));
 
@@ -135,6 +138,9 @@ int main(int argc, char *argv[])
         } else if (model == QLatin1String("qzv")) {
             sim::QzvModel::seed(controller, node);
             controller.setLiveModel(node, std::make_shared<sim::QzvModel>());
+        } else if (model == QLatin1String("unit240")) {
+            sim::Unit240Model::seed(controller, node);
+            controller.setLiveModel(node, std::make_shared<sim::Unit240Model>());
         } else {
             sim::Unit600Model::seed(controller, node);
             controller.setLiveModel(node, std::make_shared<sim::Unit600Model>());
@@ -155,8 +161,11 @@ int main(int argc, char *argv[])
     QString error;
     if (!controller.start(&error))
         return fail(error);
-    if (parser.isSet(liveOption))
-        controller.setLiveRunning(true, tick);
+    if (parser.isSet(liveOption)) {
+        // The program's time scale (KORVEL_TIME_SCALE) shortens its waits: the unit's time runs faster alike.
+        const double scale = qEnvironmentVariable("KORVEL_TIME_SCALE").toDouble();
+        controller.setLiveRunning(true, tick, scale > 0 ? 1.0 / scale : 1.0);
+    }
 
     const QString link = parser.value(linkOption);
     if (!link.isEmpty() && !sim::MakePortLink(link, controller.portPath(), error)) {

@@ -251,9 +251,11 @@ quint8 NodeState::writeHolding(int reg, quint16 value, quint16 unlockValue)
     case TransferRegister:
         return transferCommand(value);
     default:
+        if (m_model) {
+            if (const quint8 code = m_model->write(*this, reg, value, m_unlocked))
+                return code;
+        }
         setValue(RegisterKind::Holding, reg, value);
-        if (m_model)
-            m_model->holdingWritten(reg, value);
         return 0;
     }
 }

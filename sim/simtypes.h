@@ -117,9 +117,13 @@ class LiveModel
 public:
     virtual ~LiveModel() = default;
     virtual void step(RegisterAccess &registers, double time, double dt, std::mt19937 &random) = 0;
-    // A master wrote a holding register (after it was stored), for a unit that reacts to a command itself rather
-    // than to the level it leaves. Runs with the controller's lock held, like step().
-    virtual void holdingWritten(int /*reg*/, quint16 /*value*/) {}
+    // A master writes a holding register, before it is stored: an exception code refuses it (nothing is stored),
+    // 0 lets it through; a unit that reacts to a command itself rather than to the level it leaves reacts here.
+    // unlocked: register 438 holds the unlock value. Runs with the controller's lock held, like step().
+    virtual quint8 write(RegisterAccess & /*registers*/, int /*reg*/, quint16 /*value*/, bool /*unlocked*/)
+    {
+        return 0;
+    }
 };
 
 } // namespace sim

@@ -68,12 +68,13 @@ void Unit820Model::setPeriodicDips(bool on)
     m_periodicDips = on;
 }
 
-void Unit820Model::holdingWritten(int reg, quint16 value)
+quint8 Unit820Model::write(RegisterAccess &, int reg, quint16 value, bool)
 {
     if (reg == HeatPumpMode && value == 0) {
         m_run = Run::Off;
         m_runTime = 0;
     }
+    return 0;
 }
 
 int Unit820Model::sensorOffset(int reg, double time)

@@ -91,7 +91,7 @@ public:
 
     void step(RegisterAccess &registers, double time, double dt, std::mt19937 &random) override;
     // A write of 0 to the heat-pump mode ends the run at once, so a run restarted right after starts anew.
-    void holdingWritten(int reg, quint16 value) override;
+    quint8 write(RegisterAccess &registers, int reg, quint16 value, bool unlocked) override;
 
 private:
     enum class Run

@@ -231,7 +231,6 @@ private:
     bool syncNode(QString &error);
     int runSync(int function, int memStart, int quantity);
     QString syncPayload() const;
-    bool unlockValue(int &value);
     bool unlockSequence(quint16 Area, QString &failure);
     bool checkBlockWrite(int Quantity, const QString &Values, QVector<int> &values, QString &failure);
     QString writeBlocks(quint16 Register, int Quantity, const QVector<int> &values);

@@ -4,6 +4,7 @@
 #include "modbuspanel.h"
 
 #include "apptools.h"
+#include "controllercodes.h"
 #include "platform/inifile.h"
 #include "platform/modbuscontrol.h"
 #include "platform/timer.h"
@@ -253,25 +254,13 @@ QString TModbusPanel::WriteMultipleRegisters(quint16 Register, int Quantity, con
     return writeBlocks(Register, Quantity, values);
 }
 
-bool TModbusPanel::unlockValue(int &value)
-{
-    const QString text =
-        platform::IniFile(SettingsFile).readString(QStringLiteral("ControllerCodes"), QStringLiteral("UnlockValue"));
-    int v = 0;
-    if (!AppTools::ReadWhole(text, v) || !FitsRegister(v))
-        return false;
-    value = v & 0xFFFF;
-    return true;
-}
-
 bool TModbusPanel::unlockSequence(quint16 Area, QString &failure)
 {
     int unlock = 0;
-    if (!unlockValue(unlock)) {
+    QString why;
+    if (!ControllerCodes::Read(SettingsFile, ControllerCodes::Code::Unlock, unlock, &why)) {
         failure = QStringLiteral("_Error No unlock value");
-        AddDebugLine(QStringLiteral("Error: [ControllerCodes] UnlockValue of %1 is missing or not a 16-bit number; "
-                                    "the protected block is not transferred")
-                         .arg(SettingsFile));
+        AddDebugLine(QStringLiteral("Error: ") + why + QStringLiteral("; the protected block is not transferred"));
         return false;
     }
     const int steps[][2] = {{UnlockRegister, unlock}, {AreaRegister, Area}, {CommandRegister, 1}};

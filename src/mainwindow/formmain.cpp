@@ -18,6 +18,7 @@
 #include "splashscreen.h"
 #include "startup.h"
 #include "tools/betriebnametool.h"
+#include "tools/testform.h"
 #include "tools/wartungtool.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -476,7 +478,23 @@ void TFormMain::StartLog1Click()
 
 void TFormMain::TestPage1Click()
 {
-    // The production test window opens here once it is part of the program.
+    if (!TestForm)
+        return;
+    TestForm->DatalogLines.clear();
+    TestForm->Memo1->clear();
+    TestForm->show();
+    TestForm->raise();
+    TestForm->activateWindow();
+    TestForm->Edit_serienummer->setFocus();
+    // The station on the left half of the first monitor's work area, the main window on the right half.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect work = screen->availableGeometry();
+        const int half = work.width() / 2;
+        TestForm->move(work.topLeft());
+        TestForm->resize(half, work.height());
+        move(work.x() + half, work.y());
+        resize(half, work.height());
+    }
 }
 
 void TFormMain::Inbreibnametool1Click()

@@ -10,6 +10,7 @@
 #include "platform/timer.h"
 #include "setupdialog.h"
 #include "splashscreen.h"
+#include "tools/testform.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -662,6 +663,8 @@ void TFormMain::LoadProfilePages(const QString &Path)
         TestPageEnabled = false;
         TestPageAutoShow = false;
         TestPage1->setVisible(false);
+    } else if (TestPageEnabled && TestForm) {
+        TestForm->ProfileNamesSpec(UnitTestFile);
     }
 
     IBNTAutoshow = AppTools::IsTrueSwitch(profile.readString(QStringLiteral("IBNTPage"), QStringLiteral("Autoshow")));

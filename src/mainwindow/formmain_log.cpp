@@ -360,7 +360,8 @@ void TFormMain::BuildDatalogLine()
                 LogState.LastPartialFile = file;
         });
     }
-    // ... the production test (TTestForm.DatalogLines) takes the line here once it is part of the program.
+    if (TestPageEnabled && TestForm)
+        runReceiver(*this, QStringLiteral("production test"), [&] { TestForm->DatalogLines.append(line); });
     if (commissioning)
         Betriebnametool->DatalogLines.append(line);
     if (Wartungtool && Wartungtool->Running)

@@ -1,182 +1,652 @@
+// The station window: its controls, the test spec file, the serial number, the start of a unit and the small routines
+// that reset and show the test state.
 #include "testform.h"
 
-#include "link/modbuspanel.h"
+#include "link/apptools.h"
 #include "mainwindow/formmain.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/splashscreen.h"
+#include "platform/formresizer.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
+#include "platform/prompts.h"
+#include "platform/serialcomm.h"
+#include "platform/textfile.h"
 #include "platform/timer.h"
 
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
-#include <exception>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
 
 TTestForm *TestForm = nullptr;
 
 namespace {
-constexpr int FirstInterval = 10;
-constexpr int RetryInterval = 1500;
-constexpr int WaitTicksLimit = 15;
-constexpr int CyclesBeforeRetry = 2;
-constexpr int FailCodeWriteError = 13;
-constexpr int WaitingGivenUp = 9;
 
-QString writtenText(const QString &Value, int Address)
+constexpr int DesignWidth = 1094;
+constexpr int DesignHeight = 745;
+constexpr int SerialLeft = 138;
+constexpr int SerialWidth = 350;
+constexpr int BarMaximum = 60;
+constexpr int RetryBoundary = 33;
+constexpr QChar Enter = QChar(13);
+
+const QString NoDeviceInfo = QStringLiteral("Kein GerätInfo");
+
+template <typename T> T *control(QWidget *parent, const char *name, const QRect &rect)
 {
-    return QStringLiteral("Data written Value= ") + Value + QStringLiteral(" Adr= ") + QString::number(Address);
+    auto *c = new T(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setGeometry(rect);
+    return c;
 }
+
+QLabel *label(QWidget *parent, const char *name, const QString &caption, const QRect &rect)
+{
+    auto *l = control<QLabel>(parent, name, rect);
+    l->setText(caption);
+    return l;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, const QRect &rect)
+{
+    auto *b = control<QPushButton>(parent, name, rect);
+    b->setText(caption);
+    return b;
+}
+
+void setPoints(QWidget *w, int points, bool bold = false)
+{
+    QFont font = w->font();
+    font.setPointSize(points);
+    font.setBold(bold);
+    w->setFont(font);
+}
+
+QProgressBar *bar(QWidget *parent, const char *name, const QRect &rect)
+{
+    auto *b = control<QProgressBar>(parent, name, rect);
+    b->setRange(0, BarMaximum);
+    b->setValue(0);
+    b->setTextVisible(false);
+    return b;
+}
+
+QPlainTextEdit *memo(QWidget *parent, const char *name, const QRect &rect)
+{
+    auto *m = control<QPlainTextEdit>(parent, name, rect);
+    m->setReadOnly(true);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return m;
+}
+
+QString colourSheet(unsigned rgb)
+{
+    return QStringLiteral("background-color: #%1;").arg(rgb, 6, 16, QLatin1Char('0'));
+}
+
 } // namespace
 
 TTestForm::TTestForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TestForm"));
-    setWindowTitle(QStringLiteral("TestForm"));
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Memo1);
-    TimerRetryControllerWrite = new platform::Timer(this, FirstInterval, false);
-    TimerRetryControllerWrite->setObjectName(QStringLiteral("TimerRetryControllerWrite"));
-    connect(TimerRetryControllerWrite, &platform::Timer::OnTimer, this, &TTestForm::TimerRetryControllerWriteTimer);
+    setWindowTitle(QStringLiteral("TEST"));
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    buildControls();
+    FormCreate();
 }
 
 TTestForm::~TTestForm() = default;
 
-QString TTestForm::WriteRegisterConfirmed(int Value, int Address)
+void TTestForm::buildControls()
 {
-    const QString shown = shownValue(Value, Address);
-    // The fields are single: a second write from inside this one's event pumping would take them over.
-    if (WriteAttempt != -1 || m_callActive) {
-        log(QStringLiteral("Write refused, another write is under way Value= ") + shown + QStringLiteral(" Adr= ") +
-            QString::number(Address));
-        LastWriteOk = 0;
-        return writtenText(shown, Address);
-    }
-    // A register offset or value a 16-bit register cannot take would go out cut, or to the request's own register.
-    if (!TModbusPanel::IsRegisterOffset(Address) || !TModbusPanel::FitsRegister(Value)) {
-        log(QStringLiteral("Write refused, register or value out of range Value= ") + shown + QStringLiteral(" Adr= ") +
-            QString::number(Address));
-        log(QStringLiteral("Error setpoint not written"));
-        LastWriteOk = 0;
-        return writtenText(shown, Address);
-    }
-    m_callActive = true;
-    m_outcome = 0;
-    PendingValue = Value;
-    PendingAddress = Address;
-    WriteAttempt = 0;
-    TimerRetryControllerWrite->setInterval(FirstInterval);
-    TimerRetryControllerWrite->setEnabled(true);
-    while (WriteAttempt != -1)
-        platform::PumpWait(1);
-    TimerRetryControllerWrite->setEnabled(false);
-    LastWriteOk = m_outcome;
-    m_callActive = false;
-    return writtenText(shown, Address);
+    resize(DesignWidth, DesignHeight);
+
+    // Two rows across the top; the serial field keeps its place and width whatever the window's size, so the
+    // controls beside it start well to the right of it.
+    PanelUserInput = control<QWidget>(this, "PanelUserInput", QRect(0, 0, DesignWidth, 104));
+    labserienum = label(PanelUserInput, "labserienum", QStringLiteral("Seriennummer"), QRect(8, 6, 126, 44));
+    Edit_serienummer = control<QLineEdit>(PanelUserInput, "Edit_serienummer", QRect(SerialLeft, 6, SerialWidth, 44));
+    setPoints(Edit_serienummer, 18);
+    // The up/down control sits beside the serial field and does nothing.
+    VrUpDown1 = control<QSpinBox>(PanelUserInput, "VrUpDown1", QRect(490, 6, 20, 44));
+    VrUpDown1->setVisible(false);
+    labmodel = label(PanelUserInput, "labmodel", QStringLiteral("Gerät"), QRect(700, 6, 90, 44));
+    Edit_gereat = control<QLineEdit>(PanelUserInput, "Edit_gereat", QRect(790, 6, 296, 44));
+    setPoints(Edit_gereat, 16);
+    labTestPerson = label(PanelUserInput, "labTestPerson", QStringLiteral("Test Person"), QRect(700, 56, 90, 44));
+    Edit_person = control<QLineEdit>(PanelUserInput, "Edit_person", QRect(790, 56, 180, 44));
+    setPoints(Edit_person, 14);
+    butStartTest = button(PanelUserInput, "butStartTest", QStringLiteral("start"), QRect(978, 56, 108, 44));
+    setPoints(butStartTest, 12, true);
+
+    PanelTestModeEnable = control<QWidget>(this, "PanelTestModeEnable", QRect(0, 110, 540, 160));
+    const auto row = [this](int y, const char *buttonName, const QString &caption, const char *resultName,
+                            const QString &result, const char *barName, const char *okName, const QString &ok,
+                            QPushButton *&b, QLabel *&r, QProgressBar *&p, QLabel *&o) {
+        b = button(PanelTestModeEnable, buttonName, caption, QRect(8, y, 150, 40));
+        r = label(PanelTestModeEnable, resultName, result, QRect(166, y, 206, 40));
+        r->setWordWrap(true);
+        p = bar(PanelTestModeEnable, barName, QRect(378, y + 8, 96, 24));
+        o = label(PanelTestModeEnable, okName, ok, QRect(480, y, 56, 40));
+        o->setAlignment(Qt::AlignCenter);
+        setPoints(o, 10, true);
+    };
+    row(6, "Button_EC_TEST", QStringLiteral("EC Test Beginn"), "Label_EC_test_result",
+        QStringLiteral("EC test nicht durchgeführt"), "VrProgressBar_EC_test", "Label_OK_EC", QString(), Button_EC_TEST,
+        Label_EC_test_result, VrProgressBar_EC_test, Label_OK_EC);
+    row(56, "Button_HV_TEST", QStringLiteral("HV Test Beginn"), "Label_HV_test_result",
+        QStringLiteral("HV test nicht durchgeführt"), "VrProgressBar_HV_test", "Label_OK_HV", QString(), Button_HV_TEST,
+        Label_HV_test_result, VrProgressBar_HV_test, Label_OK_HV);
+    row(106, "Button_TEST", QStringLiteral("RM240 Test Beginn"), "Label_test_result",
+        QStringLiteral("RM240 test nicht durchgeführt"), "VrProgressBar_RM240Test", "label_OK", QStringLiteral("RM240"),
+        Button_TEST, Label_test_result, VrProgressBar_RM240Test, label_OK);
+    Label_test_result->setVisible(false);
+    VrProgressBar_RM240Test->setVisible(false);
+    PanelTestModeEnable->setVisible(false);
+
+    TestPopUpPanel = control<QWidget>(this, "TestPopUpPanel", QRect(0, 276, 540, 414));
+    TestPopUpPanel->setAutoFillBackground(true);
+    PanelTest_header = label(TestPopUpPanel, "PanelTest_header", QString(), QRect(0, 0, 540, 44));
+    PanelTest_header->setAlignment(Qt::AlignCenter);
+    PanelTest_header->setStyleSheet(QStringLiteral("background-color: #1f3f6f; color: white;"));
+    setPoints(PanelTest_header, 14, true);
+    TestPanel_LabExpected =
+        label(TestPopUpPanel, "TestPanel_LabExpected", QStringLiteral("Expected Value"), QRect(8, 50, 524, 20));
+    TestPanel_ExpextedValue = label(TestPopUpPanel, "TestPanel_ExpextedValue", QString(), QRect(8, 72, 524, 64));
+    TestPanel_ExpextedValue->setAlignment(Qt::AlignCenter);
+    TestPanel_ExpextedValue->setFrameShape(QFrame::Box);
+    setPoints(TestPanel_ExpextedValue, 20, true);
+    TestPanel_LabResult = label(TestPopUpPanel, "TestPanel_LabResult", QStringLiteral("Head"), QRect(8, 142, 524, 20));
+    TestPanel_Result = label(TestPopUpPanel, "TestPanel_Result", QString(), QRect(8, 164, 524, 86));
+    TestPanel_Result->setAlignment(Qt::AlignCenter);
+    TestPanel_Result->setFrameShape(QFrame::Box);
+    setPoints(TestPanel_Result, 26, true);
+    testpanel_labwarning = label(TestPopUpPanel, "testpanel_labwarning", QString(), QRect(8, 256, 524, 36));
+    testpanel_labwarning->setAlignment(Qt::AlignCenter);
+    testpanel_labwarning->setStyleSheet(QStringLiteral("background-color: red; color: white;"));
+    setPoints(testpanel_labwarning, 14, true);
+    testpanel_labwarning->setVisible(false);
+    ButPanel = control<QWidget>(TestPopUpPanel, "ButPanel", QRect(0, 296, 540, 118));
+    TestPanel_labInfo = label(ButPanel, "TestPanel_labInfo", QString(), QRect(8, 2, 524, 34));
+    TestPanel_labInfo->setAlignment(Qt::AlignCenter);
+    TestPanel_labInfo->setWordWrap(true);
+    setPoints(TestPanel_labInfo, 12);
+    TestPanel_ButOk = button(ButPanel, "TestPanel_ButOk", QStringLiteral("Ok"), QRect(170, 40, 200, 64));
+    setPoints(TestPanel_ButOk, 18, true);
+    TestPanel_ButRetry = button(ButPanel, "TestPanel_ButRetry", QStringLiteral("Retry test"), QRect(8, 52, 120, 40));
+    TestPanel_ButSkip = button(ButPanel, "TestPanel_ButSkip", QStringLiteral("Skip test"), QRect(412, 52, 120, 40));
+    TestPanel_ButRetry->setVisible(false);
+    TestPanel_ButSkip->setVisible(false);
+    KlappePanel = control<QWidget>(TestPopUpPanel, "KlappePanel", QRect(8, 256, 524, 36));
+    KlappeButWRG = button(KlappePanel, "KlappeButWRG", QStringLiteral("WRG"), QRect(0, 0, 170, 36));
+    KlappeButBYPASS = button(KlappePanel, "KlappeButBYPASS", QStringLiteral("BYPASS"), QRect(177, 0, 170, 36));
+    KlappeButBYPASS->setEnabled(false);
+    KlappeButVHR = button(KlappePanel, "KlappeButVHR", QStringLiteral("VHR"), QRect(354, 0, 170, 36));
+    KlappePanel->setVisible(false);
+    TestPopUpPanel->setVisible(false);
+
+    labTestResult = label(this, "labTestResult", QStringLiteral("Test Ergennis"), QRect(550, 110, 536, 20));
+    Memo_EC_HV_test = memo(this, "Memo_EC_HV_test", QRect(550, 132, 536, 380));
+    Memo_EC_HV_test->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Memo1 = memo(this, "Memo1", QRect(550, 520, 536, 170));
+    ButTestHalt = button(this, "ButTestHalt", QStringLiteral("Test Ergebnis Löschen"), QRect(8, 698, 220, 40));
+    ButTestHalt->setVisible(false);
+    but_PrintReport = button(this, "but_PrintReport", QStringLiteral("Print"), QRect(550, 698, 140, 40));
+    but_PrintReport->setVisible(false);
+    Memo_EC = memo(this, "Memo_EC", QRect(700, 698, 180, 40));
+    Memo_EC->setVisible(false);
+    Memo_HV = memo(this, "Memo_HV", QRect(890, 698, 180, 40));
+    Memo_HV->setVisible(false);
+    Button1 = button(this, "Button1", QStringLiteral("Test false write setpoint"), QRect(240, 698, 200, 40));
+    Button1->setVisible(false);
+
+    const auto timer = [this](const char *name, int interval) {
+        auto *t = new platform::Timer(this, interval, false);
+        t->setObjectName(QLatin1String(name));
+        return t;
+    };
+    Timer_CycleLoop = timer("Timer_CycleLoop", 1000);
+    Timer_start = timer("Timer_start", 100);
+    Timer_RX = timer("Timer_RX", 100);
+    Timer_EC_test = timer("Timer_EC_test", 1000);
+    Timer_HV_test = timer("Timer_HV_test", 1000);
+    TimerWarten = timer("TimerWarten", 1000);
+    TimerRetryControllerWrite = timer("TimerRetryControllerWrite", 10);
+    TimerTestDone = timer("TimerTestDone", 500);
+    connect(TimerRetryControllerWrite, &platform::Timer::OnTimer, this, &TTestForm::TimerRetryControllerWriteTimer);
+    connect(TimerWarten, &platform::Timer::OnTimer, this, &TTestForm::TimerWartenTimer);
+    connect(TimerTestDone, &platform::Timer::OnTimer, this, &TTestForm::TimerTestDoneTimer);
+    VaComm1 = new platform::SerialComm(this);
+    VaComm1->setObjectName(QStringLiteral("VaComm1"));
+
+    connect(butStartTest, &QPushButton::clicked, this, &TTestForm::butStartTestClick);
+    connect(TestPanel_ButOk, &QPushButton::clicked, this, &TTestForm::TestPanel_ButOkClick);
+    Edit_serienummer->installEventFilter(this);
+    Edit_gereat->installEventFilter(this);
+    FormResizer = std::make_unique<platform::FormResizer>(this);
 }
 
-void TTestForm::TimerRetryControllerWriteTimer()
+// ---- window
+
+void TTestForm::FormCreate()
 {
-    TimerRetryControllerWrite->setEnabled(false);
-    if (WriteAttempt == -1)
-        return; // a tick left over after the write ended
-    try {
-        retryTick();
-    } catch (const std::exception &e) {
-        // The call waits for WriteAttempt -1: a write that cannot go on must still end.
-        log(QStringLiteral("Write error: ") + QString::fromUtf8(e.what()));
-        log(QStringLiteral("Error setpoint not written"));
-        TimerRetryControllerWrite->setEnabled(false);
-        finishWrite(false);
-        if (FailOnWriteError == 1)
-            FinishTest(FailCodeWriteError);
-    }
+    FormResizer->Start();
+    DatalogLines.clear();
+    LoadTestSpec();
 }
 
-void TTestForm::retryTick()
+void TTestForm::FormResize()
 {
-    LastWriteOk = 1;
-    const bool canWrite = loggingRuns() && currentLink() != nullptr;
-    if (WriteAttempt == 0 && canWrite) {
-        log(QStringLiteral("kick question first time "));
-        if (attempt()) {
-            finishWrite(true);
-        } else {
-            WriteAttempt = 1;
-            TimerRetryControllerWrite->setInterval(RetryInterval);
-            TimerRetryControllerWrite->setEnabled(true);
-            WaitCycles = CyclesBeforeRetry;
-            WaitTicks = 0;
+    FormResizer->Resize();
+    QRect serial = Edit_serienummer->geometry();
+    serial.moveLeft(SerialLeft);
+    serial.setWidth(SerialWidth);
+    Edit_serienummer->setGeometry(serial);
+}
+
+void TTestForm::FormClose()
+{
+    if (FormMain)
+        FormMain->close();
+}
+
+void TTestForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (FormResizer && FormResizer->Started())
+        FormResize();
+}
+
+void TTestForm::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    FormClose();
+}
+
+bool TTestForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && watched == Edit_serienummer) {
+        // Leaving the field for another control of the station decodes; a window switch (the decode's own
+        // question box among them) does not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason)
+            Edit_serienummerExit();
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (watched == Edit_serienummer)
+                Edit_serienummerKeyPress(Enter);
+            else if (watched == Edit_gereat)
+                Edit_gereatKeyPress(Enter);
+            return true;
         }
-    } else if ((WriteAttempt == 1 || WriteAttempt == 2) && canWrite) {
-        if (WaitCycles != 0) {
-            log(QStringLiteral("wait for on modbus cycle done"));
-            ++WaitTicks;
-            TimerRetryControllerWrite->setInterval(RetryInterval);
-            TimerRetryControllerWrite->setEnabled(true);
-            if (WaitTicks > WaitTicksLimit)
-                WriteAttempt = WaitingGivenUp;
-        } else {
-            log(QStringLiteral("kick question Retry ") + QString::number(WriteAttempt));
-            if (attempt()) {
-                finishWrite(true);
-            } else {
-                ++WriteAttempt;
-                TimerRetryControllerWrite->setInterval(RetryInterval);
-                TimerRetryControllerWrite->setEnabled(true);
-                WaitCycles = CyclesBeforeRetry;
-            }
-        }
-    } else {
-        // Attempts used up (3), waiting given up (9), or no logging or link: no attempt is made.
-        log(QStringLiteral("Error setpoint not written"));
-        finishWrite(false);
-        if (FailOnWriteError == 1)
-            FinishTest(FailCodeWriteError);
     }
+    return QWidget::eventFilter(watched, event);
 }
 
-void TTestForm::finishWrite(bool Ok)
+void TTestForm::Edit_serienummerKeyPress(QChar Key)
 {
-    WriteAttempt = -1;
-    m_outcome = Ok ? 1 : 0;
-    // A call refused while the attempt pumped events set LastWriteOk to 0; this write's outcome is its own.
-    LastWriteOk = m_outcome;
+    if (Key == Enter)
+        Edit_person->setFocus(Qt::TabFocusReason);
 }
 
-bool TTestForm::attempt()
+void TTestForm::Edit_gereatKeyPress(QChar Key)
 {
-    TModbusPanel *link = currentLink();
-    log(QStringLiteral("Data Value= ") + shownValue(PendingValue, PendingAddress) + QStringLiteral(" Adr= ") +
-        QString::number(PendingAddress));
-    // Index 0: the first write request of the link's write list.
-    const TModbusPanel::TSlotWriteOutcome outcome = link->SlotWrite(0, PendingAddress, PendingValue);
-    if (outcome == TModbusPanel::TSlotWriteOutcome::Busy)
-        log(QStringLiteral("Write refused, another write is under way in the link"));
-    log(QStringLiteral("Result of Datawrite -> ") + QString::number(link->LastResult));
-    log(QStringLiteral("function -> ") + QString::number(link->LastFunction));
-    log(QStringLiteral("wait write  ") + QString::number(link->WaitWriteCount));
-    log(QStringLiteral("wait complete  ") + QString::number(link->WaitCompleteCount));
-    // LastResult and LastFunction may belong to an earlier write or to the next read; only this write's own
-    // completed transaction confirms it.
-    const bool ok = outcome == TModbusPanel::TSlotWriteOutcome::Written && link->LastWrite.Register == PendingAddress &&
-                    link->LastWrite.Value == quint16(PendingValue);
-    if (ok)
-        log(QStringLiteral("Setpoint written -> OK"));
-    return ok;
+    if (Key == Enter)
+        Edit_person->setFocus(Qt::TabFocusReason);
 }
 
-void TTestForm::PollCycleDone()
+void TTestForm::Edit_serienummerExit()
 {
-    if (WaitCycles > 0)
-        --WaitCycles;
-}
-
-void TTestForm::FinishTest(int FailCode)
-{
-    if (!TestRunning)
+    if (m_decoding)
         return;
-    TestRunning = false;
-    LastFailCode = FailCode;
-    log(QStringLiteral("Test finished, fail code ") + QString::number(FailCode));
+    m_decoding = true;
+    DecodeSerialNumber(Edit_serienummer->text());
+    m_decoding = false;
+}
+
+// ---- the test spec file
+
+void TTestForm::ProfileNamesSpec(const QString &UnitTestFile)
+{
+    if (UnitPrepared())
+        return; // the unit under test keeps the test spec it was prepared with
+    SpecFile = specPath(UnitTestFile);
+    LoadTestSpec();
+}
+
+void TTestForm::LoadTestSpec()
+{
+    SpecLoaded = !SpecFile.isEmpty() && QFileInfo(SpecFile).isFile();
+    const TestSpec::TLoaded loaded = TestSpec::Load(SpecFile);
+    TestSpecs = loaded.Specs;
+    // Without a file the design captions stay; a file's missing key gives an empty caption.
+    if (SpecLoaded)
+        applyCaptions(loaded.Captions);
+    TesterPort = loaded.TesterPort;
+    TesterModel = loaded.TesterModel;
+    EcSettings = loaded.EcSettings;
+    HvSettings = loaded.HvSettings;
+    UnitTestVar.RetryQuestion = loaded.RetryQuestion;
+    UnitTestVar.Results[TUnitTestVar::RetrySlot] = RetryBoundary;
+    if (SpecLoaded && !loaded.Problems.isEmpty())
+        platform::prompts().showMessage(QStringLiteral("The test spec file %1 is incomplete:\n").arg(SpecFile) +
+                                        loaded.Problems.join(QLatin1Char('\n')));
+    if (!testPageEnabled())
+        return;
+    const TestSpec::TTesterValues tester = TestSpec::TesterValues(EcSettings, HvSettings);
+    EcTime = tester.EcTime;
+    EcCurrent = tester.EcCurrent;
+    EcMode = tester.EcMode;
+    EcRmax = tester.EcRmax;
+    EcUmax = tester.EcUmax;
+    HvTime = tester.HvTime;
+    HvVoltage = tester.HvVoltage;
+    HvImax = tester.HvImax;
+    HvUmin = tester.HvUmin;
+    HvUmax = tester.HvUmax;
+    Memo_EC->clear();
+    Memo_EC->appendPlainText(QStringLiteral("EC_test_time: ") + EcTime);
+    Memo_EC->appendPlainText(QStringLiteral("EC_test_curr: ") + EcCurrent);
+    Memo_EC->appendPlainText(QStringLiteral("Rmax_standard: ") + QString::number(EcRmax));
+    Memo_EC->appendPlainText(QStringLiteral("EC_Umax_standard: ") + QString::number(EcUmax));
+    Memo_HV->clear();
+    Memo_HV->appendPlainText(QStringLiteral("HV_test_time: ") + HvTime);
+    Memo_HV->appendPlainText(QStringLiteral("HV_test_volt: ") + HvVoltage);
+    Memo_HV->appendPlainText(QStringLiteral("HV_test_imax: ") + HvImax);
+    Memo_HV->appendPlainText(QStringLiteral("Umin_standard: ") + QString::number(HvUmin));
+    Memo_HV->appendPlainText(QStringLiteral("Umax_standard: ") + QString::number(HvUmax));
+    Label_OK_HV->setText(TestSpecs.Err_string);
+    Label_OK_EC->setText(TestSpecs.Err_string);
+    Edit_serienummer->clear();
+    fillReportHead();
+}
+
+void TTestForm::applyCaptions(const QHash<QString, QString> &captions)
+{
+    setWindowTitle(captions.value(QStringLiteral("caption")));
+    const std::pair<const char *, QWidget *> targets[] = {{"lab_Serienum", labserienum},
+                                                          {"lab_Model", labmodel},
+                                                          {"lab_TestPerson", labTestPerson},
+                                                          {"lab_TestResult", labTestResult},
+                                                          {"TestPanel_LabResult", TestPanel_LabResult},
+                                                          {"TestPanel_LabExspect", TestPanel_LabExpected},
+                                                          {"but_ECTest", Button_EC_TEST},
+                                                          {"but_HVTest", Button_HV_TEST},
+                                                          {"but_Controller", Button_TEST},
+                                                          {"but_TestHalt", ButTestHalt},
+                                                          {"butStartTest", butStartTest},
+                                                          {"but_wrg", KlappeButWRG},
+                                                          {"but_bypass", KlappeButBYPASS},
+                                                          {"but_vhr", KlappeButVHR},
+                                                          {"but_PrintReport", but_PrintReport}};
+    for (const auto &[key, widget] : targets) {
+        const QString text = captions.value(QLatin1String(key));
+        if (auto *l = qobject_cast<QLabel *>(widget))
+            l->setText(text);
+        else if (auto *b = qobject_cast<QPushButton *>(widget))
+            b->setText(text);
+    }
+}
+
+void TTestForm::fillReportHead()
+{
+    Memo_EC_HV_test->clear();
+    for (const QString &line : std::as_const(TestSpecs.ReportHead))
+        Memo_EC_HV_test->appendPlainText(line);
+}
+
+// ---- serial number
+
+bool TTestForm::DecodeSerialNumber(const QString &Serial)
+{
+    const platform::IniFile spec(SpecFile);
+    const SerialNumber::TDecoded decoded = SerialNumber::Decode(Serial, spec);
+    SerialNumDeviceInfo = decoded.Info;
+    if (decoded.NoInfo) {
+        Edit_gereat->setText(NoDeviceInfo);
+        return true;
+    }
+    // The serial number names the extract and the unit's result folder.
+    const QString problem = SerialNumber::NameProblem(Serial);
+    if (!problem.isEmpty()) {
+        Edit_gereat->clear();
+        platform::prompts().showMessage(
+            QStringLiteral("The serial number \"%1\" cannot be used: %2. It becomes part of file and folder names.")
+                .arg(Serial, problem));
+        return false;
+    }
+    const QString extract =
+        programFolder() + QStringLiteral("log/systemlog/Serialextract_") + Serial + QStringLiteral(".txt");
+    QString error;
+    if (!platform::writeTextLines(extract, decoded.Extract, &error))
+        log(QStringLiteral("The serial extract %1 could not be saved: %2").arg(extract, error));
+    if (decoded.Info.ProfileFile.isEmpty()) {
+        platform::prompts().showMessage(QStringLiteral("Falsch Seriennummer"));
+        Edit_gereat->clear();
+        return false;
+    }
+    const QString question =
+        decoded.PleaseControl + QLatin1Char('\n') + QLatin1Char('\r') + decoded.Extract.join(QStringLiteral("\r\n"));
+    if (platform::prompts().messageDlg(question, platform::MsgType::Confirmation, platform::OkCancel) ==
+        platform::Button::Ok) {
+        Edit_gereat->setText(decoded.DeviceText());
+        return true;
+    }
+    Edit_gereat->clear();
+    return false;
+}
+
+// ---- start of a unit
+
+QString TTestForm::ResultFolder() const
+{
+    QString root = TestSpec::At(TestSpecs.ReportSettings, 0).trimmed();
+    if (root.isEmpty())
+        return QString();
+    root.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isRelativePath(root))
+        root = programFolder() + root;
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    return root + QLatin1Char('/') + Edit_serienummer->text() + QLatin1Char('_') + Edit_gereat->text();
+}
+
+QString TTestForm::ResultBaseName() const
+{
+    return Edit_serienummer->text() + QLatin1Char('_') + Edit_gereat->text() + QStringLiteral("_Result");
+}
+
+bool TTestForm::ResultFolderExists() const
+{
+    const QString folder = ResultFolder();
+    return !folder.isEmpty() && QFileInfo(folder).isDir();
+}
+
+bool TTestForm::ErrorReportExists()
+{
+    const QString report = ResultFolder() + QLatin1Char('/') + ResultBaseName() + QStringLiteral(".Err");
+    UnitTestVar.PreviousErrorReport = QFileInfo(report).isFile() ? report : QString();
+    return !UnitTestVar.PreviousErrorReport.isEmpty();
+}
+
+bool TTestForm::UnitPrepared() const
+{
+    return m_unitPrepared;
+}
+
+void TTestForm::butStartTestClick()
+{
+    UnitTestVar.QuickTest = 0;
+    if (!SpecLoaded) {
+        platform::prompts().showMessage(
+            QStringLiteral("No production test spec file is loaded: the unit's profile names it ([TestPage] "
+                           "UnitTestFile). Start the connection (F5) so the unit and its profile are found."));
+        return;
+    }
+    if (Edit_person->text().trimmed().isEmpty() || Edit_serienummer->text().trimmed().isEmpty()) {
+        platform::prompts().showMessage(TestSpecs.Missing_text_string);
+        Edit_serienummer->setFocus();
+        return;
+    }
+    for (const auto &[what, text] : {std::pair{QStringLiteral("serial number"), Edit_serienummer->text()},
+                                     std::pair{QStringLiteral("device text"), Edit_gereat->text()}}) {
+        const QString problem = SerialNumber::NameProblem(text);
+        if (!problem.isEmpty()) {
+            platform::prompts().showMessage(
+                QStringLiteral("The %1 \"%2\" cannot be used: %3. It becomes part of the result folder's name.")
+                    .arg(what, text, problem));
+            return;
+        }
+    }
+    if (!ResultFolderExists()) {
+        PrepareNewTest();
+        return;
+    }
+    if (!ErrorReportExists()) {
+        Edit_serienummer->setFocus();
+        platform::prompts().showMessage(TestSpecs.Seriennummerexist);
+        return;
+    }
+    if (platform::prompts().messageDlg(UnitTestVar.RetryQuestion, platform::MsgType::Confirmation, platform::YesNo) !=
+        platform::Button::Yes) {
+        PrepareNewTest();
+        return;
+    }
+    UnitTestVar.QuickTest = 1;
+    PrepareNewTest();
+    QStringList previous;
+    QString error;
+    if (!platform::readTextLines(UnitTestVar.PreviousErrorReport, previous, &error))
+        platform::prompts().showMessage(QStringLiteral("The earlier error report %1 could not be read: %2")
+                                            .arg(UnitTestVar.PreviousErrorReport, error));
+    QStringList framed{QStringLiteral(">>Vorheriger Fehlerbericht<<"), QString()};
+    framed += previous;
+    framed << QString() << QString() << QString();
+    framed.insert(framed.size() - 1, QStringLiteral(">>Neuer Fehlerbericht<<"));
+    framed << QString();
+    Memo_EC_HV_test->setPlainText(framed.join(QLatin1Char('\n')));
+}
+
+void TTestForm::ResetTestStates()
+{
+    for (int i = 0; i < TestCount; ++i)
+        UnitTestVar.Results[size_t(i)] = StateNotRun;
+}
+
+void TTestForm::PrepareNewTest()
+{
+    ResetTestStates();
+    but_PrintReport->setVisible(false);
+    ButTestHalt->setVisible(true);
+    PanelTestModeEnable->setVisible(true);
+    ResetResultLabels(1);
+    PanelUserInput->setEnabled(false);
+    m_unitPrepared = true;
+    if (FormMain)
+        FormMain->ClearGraph();
+    DatalogLines.clear();
+}
+
+void TTestForm::ResetResultLabels(quint8 Enable)
+{
+    label_OK->setText(TestSpecs.Err_string);
+    setFill(label_OK, TestSpec::Colour::Neutral);
+    if (!UnitTestVar.HvPassed) {
+        Label_OK_HV->setText(TestSpecs.Err_string);
+        setFill(Label_OK_HV, TestSpec::Colour::Neutral);
+        Label_HV_test_result->setText(TestSpec::At(HvSettings, 16));
+    }
+    if (!UnitTestVar.EcPassed) {
+        Label_OK_EC->setText(TestSpecs.Err_string);
+        setFill(Label_OK_EC, TestSpec::Colour::Neutral);
+        Label_EC_test_result->setText(TestSpec::At(EcSettings, 15));
+    }
+    Label_test_result->setText(TestSpecs.Test_Not_Done_string);
+    const bool enable = Enable == 1;
+    for (QPushButton *b : {Button_HV_TEST, Button_EC_TEST, Button_TEST})
+        b->setEnabled(enable);
+    if (enable)
+        Button_EC_TEST->setFocus();
+}
+
+void TTestForm::LockTestButtons()
+{
+    ButTestHalt->setVisible(false);
+    for (QPushButton *b : {Button_HV_TEST, Button_EC_TEST, Button_TEST})
+        b->setEnabled(false);
+}
+
+void TTestForm::CountEnabledTests()
+{
+    UnitTestVar.EnabledTestCount = int(std::count_if(TestSpecs.TestEnable.cbegin(), TestSpecs.TestEnable.cend(),
+                                                     [](const QString &v) { return TestSpec::IsTrue(v); }));
+    UnitTestVar.ShownTestCount = 0;
+}
+
+void TTestForm::ShowStartPopup()
+{
+    ShowStopPopup();
+    PanelTest_header->setText(TestSpecs.Starttest_string);
+    KlappePanel->setVisible(false);
+}
+
+void TTestForm::ShowStopPopup()
+{
+    TestPopUpPanel->setVisible(true);
+    PanelTest_header->setText(TestSpecs.Stoptest_string);
+    ButPanel->setVisible(false);
+    TestPanel_labInfo->clear();
+    TestPanel_Result->setText(TestSpecs.Noresult_string);
+    TestPanel_ExpextedValue->setText(TestSpecs.Noresult_string);
+    setFill(TestPanel_Result, TestSpec::Colour::Failed);
+}
+
+void TTestForm::SetDeviceClock()
+{
+    const QDateTime t = now();
+    const int year = t.date().year() >= 2000 ? t.date().year() - 2000 : 0;
+    const int values[][2] = {{t.time().hour(), 452}, {t.time().minute(), 451}, {t.date().dayOfWeek(), 453},
+                             {t.date().day(), 454},  {t.date().month(), 455},  {year, 456}};
+    FailOnWriteError = 1;
+    UnitTestVar.ClockWriteIndex = 0;
+    for (const auto &write : values) {
+        // A failed write ended the run: nothing is written after it.
+        if (!WriteStep(write[0], write[1]))
+            return;
+        ++UnitTestVar.ClockWriteIndex;
+    }
+}
+
+void TTestForm::StartWaitClock()
+{
+    WaitSeconds = 0;
+    TimerWarten->setEnabled(true);
+}
+
+void TTestForm::StopWaitClock()
+{
+    WaitSeconds = 0;
+    TimerWarten->setEnabled(false);
+    testpanel_labwarning->setVisible(false);
+}
+
+// ---- helpers
+
+void TTestForm::setFill(QLabel *Label, TestSpec::Colour Colour)
+{
+    Label->setStyleSheet(colourSheet(TestSpec::LabelColour(TestSpecs.LabelColours, Colour)));
 }
 
 void TTestForm::log(const QString &Line)
@@ -184,21 +654,30 @@ void TTestForm::log(const QString &Line)
     Memo1->appendPlainText(Line);
 }
 
-TModbusPanel *TTestForm::currentLink() const
+QDateTime TTestForm::now() const
 {
-    if (LinkSource)
-        return LinkSource();
-    return FormMain ? FormMain->ModbusPanel : nullptr;
+    return Clock ? Clock() : QDateTime::currentDateTime();
 }
 
-bool TTestForm::loggingRuns() const
+QString TTestForm::programFolder() const
 {
-    if (LoggingSource)
-        return LoggingSource();
-    return FormMain && FormMain->Logging;
+    const QString root = CurrentDataRoot();
+    return root.isEmpty() ? platform::ProgramFolder() : root;
 }
 
-QString TTestForm::shownValue(int Value, int Address)
+QString TTestForm::specPath(const QString &UnitTestFile) const
 {
-    return TModbusPanel::LoggedValue(Address, Value);
+    return programFolder() + QStringLiteral("cfg/") + UnitTestFile;
+}
+
+bool TTestForm::testPageEnabled() const
+{
+    return FormMain && FormMain->TestPageEnabled;
+}
+
+QString TTestForm::systemFile() const
+{
+    if (Splashscreen)
+        return Splashscreen->CurrentInifilesPath.SystemFile;
+    return platform::FindSystemFileIn(programFolder());
 }

@@ -1,29 +1,168 @@
 #pragma once
-// The production test window. For now it carries the confirmed register write that every tool writing registers
-// during the poll cycle uses, its run log and whether a production run is under way; the test station itself
-// grows on it.
+// The production end-of-line test station. The operator types the unit's serial number, checks the device text the
+// station derives from it, enters their name and starts; the station then offers the protective-conductor and
+// high-voltage tests of the safety tester and the controller test, a numbered sequence of steps against the unit's
+// controller that reads live values only from the datalog lines the main window hands it.
+// The window also carries the confirmed register write that every tool writing registers during the poll cycle
+// uses. Its concerns live in separate files: testform.cpp (window, spec, serial number, start), testform_write.cpp
+// (confirmed write), testform_steps.cpp (the step kinds and the rules between tests).
 
+#include "tools/serialnumber.h"
+#include "tools/testspec.h"
+
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <array>
 #include <functional>
+#include <memory>
 
+class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
 class TModbusPanel;
 
 namespace platform {
+class FormResizer;
+class SerialComm;
 class Timer;
+} // namespace platform
+
+namespace ControllerCodes {
+enum class Code;
 }
+
+// Run state of the controller test of one unit.
+struct TUnitTestVar
+{
+    static constexpr int ResultSlots = 116;
+    static constexpr int PreSlot = 51;       // 21 pre-measurements of the check points of a multi-point test
+    static constexpr int PostSlot = 72;      // 21 post-measurements
+    static constexpr int ThresholdSlot = 93; // 21 thresholds, -1 = no check
+    static constexpr int PassedSlot = 114;   // passed check points of the last multi-point test
+    static constexpr int RetrySlot = 115;    // the test from which a failed run is reported (33)
+
+    quint8 OkPressed = 0;
+    quint8 AutoTest = 0;
+    quint8 PopupShown = 0;
+    int ParseError = 0;
+    int Reading = 0;
+    int Threshold = 0;
+    int StartValue = 0;
+    int NextTest = 0;
+    int ClockWriteIndex = 0;
+    int EnabledTestCount = 0;
+    int ShownTestCount = 0;
+    int HvPassed = 0;
+    int EcPassed = 0;
+    // [0..49] state of test n at n - 1: 2 not run, 1 passed, 99 failed, 0 never set.
+    std::array<int, ResultSlots> Results{};
+    QString RetryQuestion;
+    quint8 QuickTest = 0;
+    QString PreviousErrorReport;
+    QString RemoteDeviceId;
+};
 
 class TTestForm : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int TestCount = 50;
+    static constexpr int TestModeEntry = 70;
+    static constexpr int NoField = 9999; // a step's "no field" and "no register"
+    enum TestState
+    {
+        StateNeverSet = 0,
+        StatePassed = 1,
+        StateNotRun = 2,
+        StateFailed = 99
+    };
+
     explicit TTestForm(QWidget *parent = nullptr);
     ~TTestForm() override;
 
+    // ---- controls
+    QWidget *PanelUserInput = nullptr;
+    QLabel *labserienum = nullptr;
+    QLineEdit *Edit_serienummer = nullptr;
+    QSpinBox *VrUpDown1 = nullptr;
+    QLabel *labmodel = nullptr;
+    QLineEdit *Edit_gereat = nullptr;
+    QLabel *labTestPerson = nullptr;
+    QLineEdit *Edit_person = nullptr;
+    QPushButton *butStartTest = nullptr;
+    QWidget *PanelTestModeEnable = nullptr;
+    QPushButton *Button_EC_TEST = nullptr;
+    QLabel *Label_EC_test_result = nullptr;
+    QProgressBar *VrProgressBar_EC_test = nullptr;
+    QLabel *Label_OK_EC = nullptr;
+    QPushButton *Button_HV_TEST = nullptr;
+    QLabel *Label_HV_test_result = nullptr;
+    QProgressBar *VrProgressBar_HV_test = nullptr;
+    QLabel *Label_OK_HV = nullptr;
+    QPushButton *Button_TEST = nullptr;
+    QLabel *Label_test_result = nullptr;
+    QProgressBar *VrProgressBar_RM240Test = nullptr;
+    QLabel *label_OK = nullptr;
+    QWidget *TestPopUpPanel = nullptr;
+    QLabel *PanelTest_header = nullptr;
+    QLabel *TestPanel_LabExpected = nullptr;
+    QLabel *TestPanel_ExpextedValue = nullptr;
+    QLabel *TestPanel_LabResult = nullptr;
+    QLabel *TestPanel_Result = nullptr;
+    QLabel *testpanel_labwarning = nullptr;
+    QWidget *ButPanel = nullptr;
+    QLabel *TestPanel_labInfo = nullptr;
+    QPushButton *TestPanel_ButOk = nullptr;
+    QPushButton *TestPanel_ButRetry = nullptr;
+    QPushButton *TestPanel_ButSkip = nullptr;
+    QWidget *KlappePanel = nullptr;
+    QPushButton *KlappeButWRG = nullptr;
+    QPushButton *KlappeButBYPASS = nullptr;
+    QPushButton *KlappeButVHR = nullptr;
+    QLabel *labTestResult = nullptr;
+    QPlainTextEdit *Memo_EC_HV_test = nullptr; // the report memo
     // The run log of a production run; the confirmed write logs every step here.
     QPlainTextEdit *Memo1 = nullptr;
+    QPushButton *ButTestHalt = nullptr;
+    QPushButton *but_PrintReport = nullptr;
+    QPlainTextEdit *Memo_EC = nullptr; // trace of the safety tester's EC test
+    QPlainTextEdit *Memo_HV = nullptr; // trace of its HV test
+    QPushButton *Button1 = nullptr;
+    platform::Timer *Timer_CycleLoop = nullptr;
+    platform::Timer *Timer_start = nullptr;
+    platform::Timer *Timer_RX = nullptr;
+    platform::Timer *Timer_EC_test = nullptr;
+    platform::Timer *Timer_HV_test = nullptr;
+    platform::Timer *TimerWarten = nullptr;
     platform::Timer *TimerRetryControllerWrite = nullptr;
+    platform::Timer *TimerTestDone = nullptr;
+    platform::SerialComm *VaComm1 = nullptr; // the safety tester's port
+    std::unique_ptr<platform::FormResizer> FormResizer;
+
+    // ---- records
+    TTestSpecs TestSpecs;
+    TUnitTestVar UnitTestVar;
+    TSerialNumDeviceInfo SerialNumDeviceInfo;
+    // The datalog lines of the running test, newest last; the main window adds every line in production test mode.
+    QStringList DatalogLines;
+
+    // ---- the test spec file
+    QString SpecFile;        // the file loaded last; empty before a profile named one
+    bool SpecLoaded = false; // SpecFile existed when it was loaded
+
+    // ---- safety tester
+    QString TesterPort, TesterModel;
+    QStringList EcSettings, HvSettings;
+    int EcState = 0, HvState = 0; // state of each tester test; 0 idle
+    QString EcTime, EcCurrent, EcMode;
+    int EcRmax = 0, EcUmax = 0;
+    QString HvTime, HvVoltage, HvImax;
+    int HvUmin = 0, HvUmax = 0;
 
     // ---- confirmed write
     int PendingValue = 0;
@@ -34,14 +173,23 @@ public:
     quint8 LastWriteOk = 0;
     quint8 FailOnWriteError = 0;
 
-    // A production run is under way: FinishTest ends it.
+    // ---- the controller test
+    int CurrentTest = 0; // 70 test-mode entry, 1..50 a test, 0 after a run
+    int StepState = 0;
+    int WaitSeconds = 0;
+    int FailCode = 0;
+    int DoneState = 0;
+    // A controller run is under way (from its start to the end of its done sequence): a confirmed write that
+    // finally fails with FailOnWriteError ends it with 13. The other tools never set it.
     bool TestRunning = false;
-    int LastFailCode = 0;
 
     // Where the link and the logging state come from: the main window's, unless a test sets its own.
     std::function<TModbusPanel *()> LinkSource;
     std::function<bool()> LoggingSource;
+    // The moment of every date and stamp the station writes; empty: the system clock. Tests set it.
+    std::function<QDateTime()> Clock;
 
+    // ---- confirmed write (testform_write.cpp)
     // Writes Value to the holding register at offset Address through the link's write slot and returns once the
     // write is confirmed or given up; the outcome is in LastWriteOk. Pumps events while it waits. A call made while
     // another is under way is refused (LastWriteOk 0) and leaves the running one alone.
@@ -50,22 +198,115 @@ public:
     void TimerRetryControllerWriteTimer();
     // Called by the main window at every completed poll cycle.
     void PollCycleDone();
-    // Ends the running production run with FailCode; without a run it does nothing.
-    void FinishTest(int FailCode);
+
+    // ---- window and station (testform.cpp)
+    void FormCreate();
+    void FormResize();
+    void FormClose();
+    // The profile names the test spec file (the main window's [TestPage] UnitTestFile): loaded as at creation while no
+    // unit is prepared; a prepared unit keeps the test spec it was prepared with.
+    void ProfileNamesSpec(const QString &UnitTestFile);
+    void LoadTestSpec();
+    bool DecodeSerialNumber(const QString &Serial);
+    void ResetTestStates();
+    void ResetResultLabels(quint8 Enable);
+    void PrepareNewTest();
+    void LockTestButtons();
+    void CountEnabledTests();
+    void ShowStartPopup();
+    void ShowStopPopup();
+    void SetDeviceClock();
+    void StartWaitClock();
+    void StopWaitClock();
+    void Edit_serienummerExit();
+    void Edit_serienummerKeyPress(QChar Key);
+    void Edit_gereatKeyPress(QChar Key);
+    void butStartTestClick();
+    bool ResultFolderExists() const;
+    bool ErrorReportExists();
+    // [Report] line 0 (inside the program folder when relative) + "/" + serial + "_" + device text; empty when
+    // there is no root, which no folder can be made from.
+    QString ResultFolder() const;
+    QString ResultBaseName() const; // serial + "_" + device text + "_Result"
+    // A unit is prepared: from its start until its report is printed or a failed run has ended.
+    bool UnitPrepared() const;
+
+    // ---- steps and the rules between tests (testform_steps.cpp)
+    void SelectTest(int N);
+    // Ends the run with Code: stops the test cycle and starts the done sequence, once; a later call only puts a
+    // non-zero code in place of 0.
+    void FinishTest(int Code);
+    int NextEnabledTest(int A);
+    int QuickTestJump(int N);
+    void AdvanceWhenConfirmed();
+    void ShowTestPopup();
+    void ShowMeasuredValue(const QString &Text, int Decimals);
+    void EqualityStep(int Field);
+    void SensorStep(int Field, bool Absolute);
+    void DeltaStep(int Field);
+    void MeasureStep(int Field, bool Below, int FirstValue, int FirstRegister, int SecondValue, int SecondRegister,
+                     int ValueAfter, int RegisterAfter, int IntervalAfter, int Divisor);
+    void ToggleOutputStep(int FirstValue, int SecondValue, int OutputRegister, int Interval, int EnableValue,
+                          int EnableRegister, const QString &FirstText, const QString &SecondText);
+    void HeatPumpRunStep();
+    // File empty: the operator picks the file (the main window's "Load setpoint from file").
+    void LoadSetpointProfile(const QString &File);
+    // False when a value is no whole number (told); the step then stays where it is.
+    bool LoadStepThresholds(int Kind);
+    QString ReadRemoteDeviceId();
+    void TestPanel_ButOkClick();
+    void TimerWartenTimer();
+    // The link is lost: logging is off or the link's last transaction failed.
+    bool LinkLost() const;
+    // The next enabled test after the current one, or the end of the run (14 when the link is lost, else 0);
+    // true when a next test was selected.
+    bool Advance();
+    // Fields of the newest datalog line; false (Reading 0) when the field does not parse.
+    bool ReadField(int Field);
+    QString FieldText(int Field) const;
+    // The cycle timer on again, unless the run is ending.
+    void CycleOn();
+    // A confirmed write whose failure ends the run; false when it failed (the step returns at once).
+    bool WriteStep(int Value, int Register);
+    // A controller code of the system file; one that is missing or bad is told in the run log and ends the run
+    // with 13 (false).
+    bool ReadCode(ControllerCodes::Code Code, int &Value);
+    // ReadCode, then WriteStep to the code's register.
+    bool WriteCodeStep(ControllerCodes::Code Code);
+    void TimerTestDoneTimer();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool attempt();
+    void buildControls();
+    void applyCaptions(const QHash<QString, QString> &captions);
     void log(const QString &Line);
-
+    QDateTime now() const;
+    QString programFolder() const;
+    QString specPath(const QString &UnitTestFile) const;
+    QString systemFile() const;
     TModbusPanel *currentLink() const;
     bool loggingRuns() const;
+    bool testPageEnabled() const;
+    void setFill(QLabel *Label, TestSpec::Colour Colour);
+    QString testListEntry(const QStringList &List) const; // the current test's entry of a test list
+    void fillReportHead();
+
+    // confirmed write
+    bool attempt();
     void retryTick();
     void finishWrite(bool Ok);
-    // Controller codes (unlock, output overrides) never appear in clear in a log.
     static QString shownValue(int Value, int Address);
 
     bool m_callActive = false; // a call has not returned yet, even when its write is already finished
     quint8 m_outcome = 0;      // the running write's own outcome, whatever a refused call did to LastWriteOk
+    bool m_unitPrepared = false;
+    bool m_decoding = false;  // the decode's own question box takes the focus: no second decode for that
+    bool m_finishing = false; // FinishTest ran: the done sequence is under way
+    bool m_heatPumpConfirmed = false;
 };
 
 extern TTestForm *TestForm;

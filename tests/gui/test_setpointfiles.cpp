@@ -62,7 +62,14 @@ QString setpointLine(const QString &name, const QString &shown, const QString &r
 class SetpointFileRig : public ConnectRig
 {
 public:
-    SetpointFileRig() { set("Port", "PortScan", QStringLiteral("false")); }
+    SetpointFileRig()
+    {
+        set("Port", "PortScan", QStringLiteral("false"));
+        // The tests count the files a save leaves: they start from an empty setpoint folder.
+        const QDir setpoints(root + QStringLiteral("setpoint"));
+        for (const QString &file : setpoints.entryList(QDir::Files))
+            QFile::remove(setpoints.filePath(file));
+    }
 
     TFormMain *open(const QByteArray &profile)
     {

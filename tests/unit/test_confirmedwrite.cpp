@@ -1,6 +1,7 @@
 // The confirmed register write: attempts through the link's write slot, retries after completed poll cycles, what
 // it logs, and how it ends.
 #include "link/modbuspanel.h"
+#include "platform/timer.h"
 #include "tools/testform.h"
 #include "unit/modbuspanel_rig.h"
 
@@ -335,29 +336,29 @@ void TestConfirmedWrite::failOnWriteErrorEndsOnlyARunningTest_data()
 {
     QTest::addColumn<bool>("running");
     QTest::addColumn<int>("failOnError");
-    QTest::addColumn<bool>("runningAfter");
     QTest::addColumn<int>("failCode");
-    QTest::newRow("run ended") << true << 1 << false << 13;
-    QTest::newRow("no run") << false << 1 << false << 0;
-    QTest::newRow("run carries on") << true << 0 << true << 0;
+    QTest::newRow("run ended") << true << 1 << 13;
+    QTest::newRow("no run") << false << 1 << 0;
+    QTest::newRow("run carries on") << true << 0 << 0;
 }
 
 void TestConfirmedWrite::failOnWriteErrorEndsOnlyARunningTest()
 {
     QFETCH(bool, running);
     QFETCH(int, failOnError);
-    QFETCH(bool, runningAfter);
     QFETCH(int, failCode);
     WriteRig w;
     w.logging = false;
     w.form.TestRunning = running;
     w.form.FailOnWriteError = quint8(failOnError);
+    w.form.Timer_CycleLoop->setEnabled(true);
 
     w.form.WriteRegisterConfirmed(5, 120);
     QCOMPARE(w.form.LastWriteOk, quint8(0));
-    QCOMPARE(w.form.TestRunning, runningAfter);
-    QCOMPARE(w.form.LastFailCode, failCode);
-    QCOMPARE(w.memo().contains(QStringLiteral("Test finished, fail code 13")), failCode == 13);
+    QCOMPARE(w.form.FailCode, failCode);
+    // Ending the run stops its cycle and starts the done sequence; a run that carries on keeps its cycle.
+    QCOMPARE(w.form.TimerTestDone->Enabled(), failCode == 13);
+    QCOMPARE(w.form.Timer_CycleLoop->Enabled(), failCode != 13);
 }
 
 void TestConfirmedWrite::outOfRangeIsRefused_data()
