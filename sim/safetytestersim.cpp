@@ -106,11 +106,14 @@ void SafetyTesterSim::run()
             buffer.clear();
             ::usleep(5000);
         }
+        // Busy before the read, so that nothing read is ever unanswered while busy() is false.
+        m_busy = true;
         for (;;) {
             const ssize_t n = ::read(m_pty.master(), chunk, sizeof chunk);
             if (n <= 0)
                 break;
             buffer.append(chunk, int(n));
+            m_bytesReceived += n;
         }
         int lf;
         while (!m_pty.stopping() && (lf = int(buffer.indexOf('\n'))) >= 0) {
@@ -120,6 +123,7 @@ void SafetyTesterSim::run()
         }
         if (buffer.size() > 4096)
             buffer.clear();
+        m_busy = false;
     }
 }
 
@@ -266,14 +270,13 @@ void SafetyTesterSim::send(const QString &line, bool split)
         bytes += m_faults.crBeforeLf ? "\r\n" : "\n";
         pause = m_faults.splitPauseMs;
     }
-    if (!split || bytes.size() < 2) {
-        writeAllNonBlocking(m_pty.master(), bytes, 200, m_pty.stopFlag());
-        return;
-    }
-    const int half = int(bytes.size() / 2);
+    const int half = split ? int(bytes.size() / 2) : int(bytes.size());
     writeAllNonBlocking(m_pty.master(), bytes.left(half), 200, m_pty.stopFlag());
-    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-    writeAllNonBlocking(m_pty.master(), bytes.mid(half), 200, m_pty.stopFlag());
+    if (half < bytes.size()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        writeAllNonBlocking(m_pty.master(), bytes.mid(half), 200, m_pty.stopFlag());
+    }
+    m_bytesAnswered += bytes.size();
 }
 
 void SafetyTesterSim::resetHv()
