@@ -333,6 +333,8 @@ private:
     // Sends the commands with their pauses; false when a write failed (the test then fails) or the test was
     // stopped during a pause.
     bool testerSendAll(const QList<TesterLink::Command> &Commands);
+    bool testerSendAll(const QStringList &Commands); // without pauses
+    void traceWriteError();
     void traceTester(const QString &Line);
     // The running test to its failed state; the tick shows "COM Fehler!" once its step has returned.
     void failWithComError();

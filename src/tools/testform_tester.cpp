@@ -98,7 +98,7 @@ void TTestForm::OpenTesterPort()
         testerState(hv) = 1;
         return;
     }
-    traceTester(QStringLiteral("TX Fehler: ") + QString::asprintf("Port %d", testerPortNumber()));
+    traceWriteError();
     testerState(hv) = TesterFailed;
     showComError();
 }
@@ -197,7 +197,7 @@ void TTestForm::testerStep(bool Hv)
         break;
     }
     case 5:
-        if (!testerSendAll({{TesterLink::StatusQuery, 0}}))
+        if (!testerSendAll({TesterLink::StatusQuery}))
             break;
         if (Hv)
             traceTester(QStringLiteral("Status ???"));
@@ -223,12 +223,12 @@ void TTestForm::testerStep(bool Hv)
     }
     case 7:
         traceTester(QStringLiteral("Meas command.."));
-        if (testerSendAll({{Hv ? TesterLink::HvMeasureCommand(TesterModel) : TesterLink::EcMeasureCommand(), 0}}))
+        if (testerSendAll({Hv ? TesterLink::HvMeasureCommand(TesterModel) : TesterLink::EcMeasureCommand()}))
             state = 8;
         break;
     case 8:
         traceTester(QStringLiteral("STA command.."));
-        if (!testerSendAll({{TesterLink::StatusQuery, 0}}))
+        if (!testerSendAll({TesterLink::StatusQuery}))
             break;
         countTesterStep(Hv);
         state = 9;
@@ -239,10 +239,7 @@ void TTestForm::testerStep(bool Hv)
     case 10:
     case 20: {
         traceTester(QStringLiteral("Read test result..."));
-        QList<TesterLink::Command> commands;
-        for (const QString &c : Hv ? TesterLink::HvReadCommands(TesterModel) : TesterLink::EcReadCommands())
-            commands.append({c, 0});
-        if (testerSendAll(commands))
+        if (testerSendAll(Hv ? TesterLink::HvReadCommands(TesterModel) : TesterLink::EcReadCommands()))
             state += 1;
         break;
     }
@@ -376,7 +373,7 @@ bool TTestForm::testerSendAll(const QList<TesterLink::Command> &Commands)
     const int running = testerState(hv);
     for (const TesterLink::Command &c : Commands) {
         if (!testerSend(c.Text)) {
-            traceTester(QStringLiteral("TX Fehler: ") + QString::asprintf("Port %d", testerPortNumber()));
+            traceWriteError();
             failWithComError();
             return false;
         }
@@ -388,6 +385,19 @@ bool TTestForm::testerSendAll(const QList<TesterLink::Command> &Commands)
         }
     }
     return true;
+}
+
+bool TTestForm::testerSendAll(const QStringList &Commands)
+{
+    QList<TesterLink::Command> list;
+    for (const QString &c : Commands)
+        list.append({c, 0});
+    return testerSendAll(list);
+}
+
+void TTestForm::traceWriteError()
+{
+    traceTester(QStringLiteral("TX Fehler: ") + QString::asprintf("Port %d", testerPortNumber()));
 }
 
 void TTestForm::failWithComError()
