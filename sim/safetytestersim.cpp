@@ -1,11 +1,8 @@
 #include "safetytestersim.h"
 
 #include <QByteArray>
-#include <cerrno>
 #include <chrono>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 
 namespace sim {
 
@@ -93,37 +90,11 @@ QString SafetyTesterSim::portPath() const
 void SafetyTesterSim::run()
 {
     QByteArray buffer;
-    char chunk[512];
-    while (!m_pty.stopping()) {
-        pollfd fds[2] = {{m_pty.wakeFd(), POLLIN, 0}, {m_pty.master(), POLLIN, 0}};
-        const int count = ::poll(fds, 2, 20);
-        if (count < 0 && errno != EINTR)
-            break;
-        if (m_pty.stopping())
-            break;
-        if (fds[1].revents & (POLLHUP | POLLERR)) {
-            // Nobody holds the port open: forget any half command and look again shortly.
-            buffer.clear();
-            ::usleep(5000);
-        }
-        // Busy before the read, so that nothing read is ever unanswered while busy() is false.
-        m_busy = true;
-        for (;;) {
-            const ssize_t n = ::read(m_pty.master(), chunk, sizeof chunk);
-            if (n <= 0)
-                break;
-            buffer.append(chunk, int(n));
-            m_bytesReceived += n;
-        }
-        int lf;
-        while (!m_pty.stopping() && (lf = int(buffer.indexOf('\n'))) >= 0) {
-            const QString line = QString::fromLatin1(buffer.left(lf));
-            buffer.remove(0, lf + 1);
-            handleLine(line);
-        }
-        if (buffer.size() > 4096)
-            buffer.clear();
-        m_busy = false;
+    const auto onLine = [this](const QByteArray &line) {
+        handleLine(QString::fromLatin1(line));
+        m_bytesHandled += line.size() + 1;
+    };
+    while (m_pty.serveLines(buffer, onLine)) {
     }
 }
 

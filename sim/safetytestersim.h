@@ -78,11 +78,10 @@ public:
 
     // Every command received, in order, without its line feed (a trailing blank kept).
     QStringList commands() const;
-    // The wire as the tester saw it, so a test can wait until it has taken everything sent and answered it: bytes
-    // read, bytes of answers written, and whether it is between reading and having answered.
-    qint64 bytesReceived() const { return m_bytesReceived; }
+    // The wire as the tester saw it, so a test can wait until it has taken everything sent and answered it: bytes of
+    // the commands handled (line feeds included; counted once each is answered) and bytes of answers written.
+    qint64 bytesHandled() const { return m_bytesHandled; }
     qint64 bytesAnswered() const { return m_bytesAnswered; }
-    bool busy() const { return m_busy; }
     void clearLog();
     // Called on the simulator's thread with each command as it arrives (for a verbose program).
     void setCommandObserver(std::function<void(const QString &)> observer);
@@ -113,9 +112,8 @@ private:
     QList<int> m_script; // running measurement's remaining statuses; empty when none runs
     QStringList m_commands;
     std::function<void(const QString &)> m_observer;
-    std::atomic<qint64> m_bytesReceived{0};
+    std::atomic<qint64> m_bytesHandled{0};
     std::atomic<qint64> m_bytesAnswered{0};
-    std::atomic<bool> m_busy{false};
     PtyThread m_pty; // last: stopped before the members its loop uses go
 };
 

@@ -168,9 +168,8 @@ public:
     }
     bool settled() const
     {
-        // In this order: once the tester has read all, it is busy until it has answered all it read.
         platform::SerialComm *port = TestForm->VaComm1;
-        return port->waitWritten(0) && tester.bytesReceived() == port->writtenCount() && !tester.busy() &&
+        return port->waitWritten(0) && tester.bytesHandled() == port->writtenCount() &&
                tester.bytesAnswered() == m_received && !TestForm->Timer_RX->Enabled();
     }
 
