@@ -340,8 +340,8 @@ private:
     void failWithComError();
     void showComError();
     void countTesterStep(bool Hv);
-    // Why the spec cannot run this test (a tester model of neither kind, limits that are no whole numbers); empty
-    // when it can.
+    // Why the test spec file cannot run this test (a tester model of neither kind, limits that are no whole numbers);
+    // empty when it can.
     QString unusableSpec(bool Hv) const;
     int testerPortNumber() const;
     TesterLink::BlockHead blockHead() const;

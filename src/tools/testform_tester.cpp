@@ -72,7 +72,7 @@ void TTestForm::startTesterTest(bool Hv)
     setFill(testerOkLabel(Hv), TestSpec::Colour::Failed);
     (Hv ? m_hvSteps : m_ecSteps) = 0;
     testerBar(Hv)->setValue(0);
-    // What the spec load told as wrong fails the test before the tester applies anything to the unit.
+    // What the test spec file's load told as wrong fails the test before the tester applies anything to the unit.
     const QString unusable = unusableSpec(Hv);
     if (!unusable.isEmpty()) {
         testerTrace(Hv)->clear();

@@ -1,6 +1,6 @@
-// The station's EC and HV tests against the simulated safety tester behind the spec's tester port (COM3), both
-// models, under the time scale: result blocks, labels, pass flags, the port and the buttons afterwards, and what the
-// tester received.
+// The station's EC and HV tests against the simulated safety tester behind the test spec file's tester port (COM3),
+// both models, under the time scale: result blocks, labels, pass flags, the port and the buttons afterwards, and what
+// the tester received.
 
 #include "gui/station_rig.h"
 #include "platform/serialcomm.h"
@@ -112,7 +112,8 @@ public:
         tester.stop();
     }
 
-    // The tester on COM3, the spec naming testDevice, the station with its spec loaded, a unit entered and prepared.
+    // The tester on COM3, the test spec file naming testDevice, the station with it loaded, a unit entered and
+    // prepared.
     TTestForm *open(const QString &testDevice, const QHash<QString, QString> &specLines = {})
     {
         if (!tester.start())
@@ -222,7 +223,7 @@ private slots:
         QTest::newRow("VT6610 HV") << Sim::Model::VT6610 << true;
     }
 
-    // The PX2400 reads back "3.00" for the spec's "0003": compared as numbers, it matches.
+    // The PX2400 reads back "3.00" for the test spec file's "0003": compared as numbers, it matches.
     void fullPass()
     {
         QFETCH(Sim::Model, model);
