@@ -5,7 +5,8 @@
 // controller that reads live values only from the datalog lines the main window hands it.
 // The window also carries the confirmed register write that every tool writing registers during the poll cycle
 // uses. Its concerns live in separate files: testform.cpp (window, spec, serial number, start), testform_write.cpp
-// (confirmed write), testform_steps.cpp (the step kinds and the rules between tests).
+// (confirmed write), testform_steps.cpp (the step kinds and the rules between tests), testform_tester.cpp (the
+// safety tester link).
 
 #include "tools/serialnumber.h"
 #include "tools/testerlink.h"
