@@ -217,7 +217,7 @@ QString SafetyTesterSim::settingReadBack(const QString &text, int width, bool ma
 
 QString SafetyTesterSim::status()
 {
-    int value = m_model == Model::PX2400 ? PxReady : 0;
+    int value = m_faults.idleStatus >= 0 ? m_faults.idleStatus : m_model == Model::PX2400 ? PxReady : 0;
     if (!m_script.isEmpty()) {
         value = m_script.first();
         if (m_script.size() > 1)

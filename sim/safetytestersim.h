@@ -57,6 +57,7 @@ public:
         QString splitAnswerTo;    // the answer to this command comes in two parts, splitPauseMs apart
         int splitPauseMs = 300;
         bool crBeforeLf = false; // every answer line ends with CR LF
+        int idleStatus = -1;     // the status while no measurement runs; -1: the model's ready status
     };
 
     explicit SafetyTesterSim(Model model = Model::PX2400);

@@ -256,16 +256,20 @@ private slots:
     void identificationMustBeTheModelExactly_data()
     {
         QTest::addColumn<QString>("ident");
-        QTest::newRow("short") << "PX24";
-        QTest::newRow("letter case") << "px2400,SIM,1";
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("short") << "PX24" << false;
+        QTest::newRow("letter case") << "px2400,SIM,1" << false;
+        QTest::newRow("no answer") << "" << true;
     }
 
     void identificationMustBeTheModelExactly()
     {
         QFETCH(QString, ident);
+        QFETCH(bool, silent);
         TesterRig rig(Sim::Model::PX2400);
         Sim::Faults faults;
         faults.identification = ident;
+        faults.silent = silent;
         rig.tester.setFaults(faults);
         QVERIFY(rig.open(QStringLiteral("PX2400")));
         rig.script->expectMessage(QStringLiteral("COM Fehler!"));
@@ -319,6 +323,56 @@ private slots:
         QCOMPARE(rig.trace(true).count(QStringLiteral("Try one more time")), 3);
         QCOMPARE(TestForm->UnitTestVar.HvPassed, 1);
         QCOMPARE(TestForm->HvConfigTries, 0);
+    }
+
+    // The ready check after the configuration (the status 200 there): every test but the PX2400's HV test fails at
+    // once, before it measures.
+    void testerNotReadyFails_data()
+    {
+        QTest::addColumn<Sim::Model>("model");
+        QTest::addColumn<bool>("hv");
+        QTest::newRow("PX2400 EC") << Sim::Model::PX2400 << false;
+        QTest::newRow("VT6610 EC") << Sim::Model::VT6610 << false;
+        QTest::newRow("VT6610 HV") << Sim::Model::VT6610 << true;
+    }
+
+    void testerNotReadyFails()
+    {
+        QFETCH(Sim::Model, model);
+        QFETCH(bool, hv);
+        TesterRig rig(model);
+        Sim::Faults faults;
+        faults.idleStatus = 200;
+        rig.tester.setFaults(faults);
+        QVERIFY(rig.open(Sim::modelName(model)));
+        rig.script->expectMessage(QStringLiteral("COM Fehler!"));
+        QVERIFY(rig.run(hv));
+        VERIFY_SCRIPT(rig);
+        rig.expectFailed(hv);
+        QCOMPARE(rig.tester.commands().count(QStringLiteral("*STA?")), 1);
+        QVERIFY(!rig.tester.commands().contains(hv ? QStringLiteral("MEAS:HA") : QStringLiteral("MEAS:PW")));
+        QVERIFY(rig.block().isEmpty());
+    }
+
+    // A PX2400 that is not ready after matching read-backs is configured again and again: each match starts the
+    // count of repeats anew, so the test never fails on its own.
+    void px2400NotReadyConfiguresAgainAndAgain()
+    {
+        TesterRig rig(Sim::Model::PX2400);
+        Sim::Faults faults;
+        faults.idleStatus = 200;
+        rig.tester.setFaults(faults);
+        TTestForm *f = rig.open(QStringLiteral("PX2400"));
+        QVERIFY(f);
+        QVERIFY(!rig.run(true, 40)); // still running after 40 ticks
+        VERIFY_SCRIPT(rig);
+        QVERIFY(f->HvState >= 3 && f->HvState <= 6);
+        QVERIFY(rig.trace(true).count(QStringLiteral("Try one more time")) >= 8);
+        QVERIFY(rig.tester.commands().count(QStringLiteral("CONF:H5:DEF")) >= 9);
+        QVERIFY(!rig.tester.commands().contains(QStringLiteral("MEAS:H5")));
+        QVERIFY(f->HvConfigTries <= 1);
+        QVERIFY(f->VaComm1->isOpen());
+        QVERIFY(!f->Button_EC_TEST->isEnabled() && !f->Button_HV_TEST->isEnabled() && !f->Button_TEST->isEnabled());
     }
 
     void statusThatNeverEndsTimesOut()
