@@ -50,7 +50,7 @@ public:
     QStringList RoomNames;    // the 21 names read from the controller
     Commissioning::TCommissioningFile File;
     quint8 HbdePanelReady = 0;
-    qint32 LastRoomMask = 0;
+    qint64 LastRoomMask = 0; // the second row times 65536 need not fit 32 bits
     qint32 LastSensorMask = 0;
     qint32 LastOperatingMode = 9999;
 
@@ -263,7 +263,7 @@ private:
     QString listTextOr(const QStringList &List, int Position) const;
     // The newest line's field whose number a line of Numbers ([RaumStrukturNum], [SensorStrukturNum]) gives Key.
     QString namedField(const QStringList &Numbers, const QString &Key) const;
-    qint32 roomMask() const;
+    qint64 roomMask() const;
     const QString &pageValue(int Position) const;
     int wholePageValue(int Position) const;
     // pageValue times 10^Shift plus Add, rounded half to even.

@@ -197,16 +197,16 @@ QString TBetriebnametool::namedField(const QStringList &Numbers, const QString &
     return AppTools::GetRecordField(newestLine(), AppTools::WholeOr(Commissioning::KeyValue(Numbers, Key), -1));
 }
 
-qint32 TBetriebnametool::roomMask() const
+qint64 TBetriebnametool::roomMask() const
 {
-    return qint32(AppTools::WholeOr(pageValue(1), 0)) * 65536 + AppTools::WholeOr(pageValue(0), 0);
+    return qint64(AppTools::WholeOr(pageValue(1), 0)) * 65536 + AppTools::WholeOr(pageValue(0), 0);
 }
 
 // ---- room panels
 
 void TBetriebnametool::RebuildRoomPanels()
 {
-    const qint32 mask = roomMask();
+    const qint64 mask = roomMask();
     if (mask == LastRoomMask)
         return;
     LastRoomMask = mask;

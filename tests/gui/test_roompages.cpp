@@ -90,6 +90,10 @@ private slots:
         tool->PageValues[0] = QStringLiteral("x"); // not a number: 0, so room 20 alone
         tool->RebuildRoomPanels();
         QCOMPARE(panelNames(tool->raumbox), QStringList{"Room20"});
+        tool->PageValues[0] = QStringLiteral("0");
+        tool->PageValues[1] = QStringLiteral("65535"); // times 65536 is beyond 32 bits; bits above 19 are not used
+        tool->RebuildRoomPanels();
+        QCOMPARE(panelNames(tool->raumbox), (QStringList{"Room20", "Room17", "Room18", "Room19"}));
 
         tool->PageValues = QStringList{"18", "0", "3", "0", "0", "2"};
         tool->RebuildSensorPanels();
@@ -170,46 +174,11 @@ private slots:
         QCOMPARE(tool->LabHBDEName->text(), QStringLiteral("Zentrale"));
     }
 
-    void roomRefresh_data()
-    {
-        QTest::addColumn<QString>("temperatureField"); // [RaumStrukturNum] IstTemp_HNBE
-        QTest::addColumn<QString>("label");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("room 1 at b") << "633"
-                                     << "LabIst_Room1" << QStringLiteral("Ist:21.5 °C");
-        QTest::newRow("room 3 at b + 6") << "633"
-                                         << "LabIst_Room3" << QStringLiteral("Ist:0.0 °C");
-        QTest::newRow("room 20 at b - 3") << "633"
-                                          << "LabIst_Room20" << QStringLiteral("Ist:22.3 °C");
-        QTest::newRow("room 20 with b at 3 or below") << "3"
-                                                      << "LabIst_Room20" << QStringLiteral("Ist:0.7 °C");
-        QTest::newRow("setpoint 20 + 2") << "633"
-                                         << "LabSoll_Room1" << QStringLiteral("Soll:22 °C");
-        QTest::newRow("room 20's setpoint rows") << "633"
-                                                 << "LabSoll_Room20" << QStringLiteral("Soll:21 °C");
-        QTest::newRow("communication fault") << "633"
-                                             << "LabMeldung_Room3" << QStringLiteral("Keine Kommunikation");
-        QTest::newRow("room 20 fault bit 19") << "633"
-                                              << "LabMeldung_Room20" << QStringLiteral("Keine Kommunikation");
-        QTest::newRow("communication ok") << "633"
-                                          << "LabMeldung_Room1" << QStringLiteral("Kommunikation OK");
-        QTest::newRow("heat released") << "633"
-                                       << "LabFreigeben_Room1" << QStringLiteral("Wärmefreigabe ja");
-        QTest::newRow("heat not released") << "633"
-                                           << "LabFreigeben_Room3" << QStringLiteral("Wärmefreigabe nein");
-    }
     void roomRefresh()
     {
-        QFETCH(QString, temperatureField);
-        QFETCH(QString, label);
-        QFETCH(QString, text);
         CommissioningRig rig;
         TBetriebnametool *tool = openTool(rig);
         QVERIFY(tool);
-        for (QString &line : tool->File.RaumStrukturNum) {
-            if (line.startsWith(QLatin1String("IstTemp_HNBE=")))
-                line = QStringLiteral("IstTemp_HNBE=") + temperatureField;
-        }
         QStringList values = roomValues();
         values[3] = QStringLiteral("21"); // room 20 at offset 0
         values[23 + 1] = QStringLiteral("2");
@@ -219,8 +188,35 @@ private slots:
         tool->RebuildRoomPanels();
         // Room 20 at field 630, room 1 at 633; faults: room 3 (bit 2) and room 20 (bit 19 = bit 3 of the second).
         tool->DatalogLines << lineWith({{3, "7"}, {630, "223"}, {633, "215"}, {724, "4"}, {725, "8"}, {723, "2150"}});
-        tool->RefreshRoomPanels();
-        QCOMPARE(control<QLabel>(tool, label)->text(), text);
+
+        struct Case
+        {
+            const char *what, *temperatureField, *label; // temperatureField: [RaumStrukturNum] IstTemp_HNBE
+            QString text;
+        };
+        const Case cases[] = {
+            {"room 1 at b", "633", "LabIst_Room1", QStringLiteral("Ist:21.5 °C")},
+            {"room 3 at b + 6", "633", "LabIst_Room3", QStringLiteral("Ist:0.0 °C")},
+            {"room 20 at b - 3", "633", "LabIst_Room20", QStringLiteral("Ist:22.3 °C")},
+            {"room 20 with b at 3 or below", "3", "LabIst_Room20", QStringLiteral("Ist:0.7 °C")},
+            {"setpoint 20 + 2", "633", "LabSoll_Room1", QStringLiteral("Soll:22 °C")},
+            {"room 20's setpoint rows", "633", "LabSoll_Room20", QStringLiteral("Soll:21 °C")},
+            {"communication fault", "633", "LabMeldung_Room3", QStringLiteral("Keine Kommunikation")},
+            {"room 20 fault bit 19", "633", "LabMeldung_Room20", QStringLiteral("Keine Kommunikation")},
+            {"communication ok", "633", "LabMeldung_Room1", QStringLiteral("Kommunikation OK")},
+            {"heat released", "633", "LabFreigeben_Room1", QStringLiteral("Wärmefreigabe ja")},
+            {"heat not released", "633", "LabFreigeben_Room3", QStringLiteral("Wärmefreigabe nein")},
+        };
+        for (const Case &c : cases) {
+            for (QString &line : tool->File.RaumStrukturNum) {
+                if (line.startsWith(QLatin1String("IstTemp_HNBE=")))
+                    line = QStringLiteral("IstTemp_HNBE=") + QLatin1String(c.temperatureField);
+            }
+            tool->RefreshRoomPanels();
+            QVERIFY2(control<QLabel>(tool, QLatin1String(c.label))->text() == c.text,
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what),
+                                                             control<QLabel>(tool, QLatin1String(c.label))->text())));
+        }
         QCOMPARE(control<QLabel>(tool, "LabName_Room1")->text(), QStringLiteral("Küche"));
 
         // Heat release and key lock captions and colours.
@@ -256,47 +252,42 @@ private slots:
         QCOMPARE(control<QLabel>(tool, "LabSoll_Room1")->text(), QStringLiteral("--"));
     }
 
-    void heatingPage_data()
-    {
-        QTest::addColumn<QString>("modules");
-        QTest::addColumn<bool>("h1");
-        QTest::addColumn<bool>("h2");
-        QTest::newRow("none") << "0" << false << false;
-        QTest::newRow("module 1") << "1" << true << false;
-        QTest::newRow("module 2") << "2" << false << true;
-        QTest::newRow("both") << "3" << true << true;
-        QTest::newRow("4 leaves them") << "4" << true << false;
-    }
     void heatingPage()
     {
-        QFETCH(QString, modules);
-        QFETCH(bool, h1);
-        QFETCH(bool, h2);
         CommissioningRig rig;
         TBetriebnametool *tool = openTool(rig);
         QVERIFY(tool);
-        QStringList values = roomValues();
-        values[2] = QStringLiteral("1");
-        tool->PageValues = values;
-        tool->RefreshHeatingPage(); // module 1 shown before
-        values[2] = modules;
-        values[83] = QStringLiteral("1");
-        values[92] = QStringLiteral("20");
-        values[104] = QStringLiteral("2");
-        values[93] = QStringLiteral("21"); // outside the list
-        values[106] = QStringLiteral("3");
-        tool->PageValues = values;
-        tool->ClearComboSelections();
-        tool->CBox_H2_K[1]->setCurrentIndex(5); // a choice stays
-        tool->RefreshHeatingPage();
-        QCOMPARE(!tool->GroupBox_H1->isHidden(), h1);
-        QCOMPARE(!tool->GroupBox_H2->isHidden(), h2);
-        QCOMPARE(tool->CBox_H1_K[0]->currentIndex(), 1);
-        QCOMPARE(tool->CBox_H1_K[9]->currentIndex(), 20);
-        QCOMPARE(tool->CBox_H1_E[1]->currentIndex(), 2);
-        QCOMPARE(tool->CBox_H2_K[0]->currentIndex(), -1);
-        QCOMPARE(tool->CBox_H2_K[1]->currentIndex(), 5);
-        QCOMPARE(tool->CBox_H2_E[1]->currentIndex(), 3);
+        struct Case
+        {
+            const char *modules;
+            bool h1, h2;
+        };
+        // Each case starts from module 1 shown; 4 leaves that.
+        const Case cases[] = {
+            {"0", false, false}, {"1", true, false}, {"2", false, true}, {"3", true, true}, {"4", true, false}};
+        for (const Case &c : cases) {
+            QStringList values = roomValues();
+            values[2] = QStringLiteral("1");
+            tool->PageValues = values;
+            tool->RefreshHeatingPage();
+            values[2] = QLatin1String(c.modules);
+            values[83] = QStringLiteral("1");
+            values[92] = QStringLiteral("20");
+            values[104] = QStringLiteral("2");
+            values[93] = QStringLiteral("21"); // outside the list
+            values[106] = QStringLiteral("3");
+            tool->PageValues = values;
+            tool->ClearComboSelections();
+            tool->CBox_H2_K[1]->setCurrentIndex(5); // a choice stays
+            tool->RefreshHeatingPage();
+            QVERIFY2(!tool->GroupBox_H1->isHidden() == c.h1 && !tool->GroupBox_H2->isHidden() == c.h2, c.modules);
+            QCOMPARE(tool->CBox_H1_K[0]->currentIndex(), 1);
+            QCOMPARE(tool->CBox_H1_K[9]->currentIndex(), 20);
+            QCOMPARE(tool->CBox_H1_E[1]->currentIndex(), 2);
+            QCOMPARE(tool->CBox_H2_K[0]->currentIndex(), -1);
+            QCOMPARE(tool->CBox_H2_K[1]->currentIndex(), 5);
+            QCOMPARE(tool->CBox_H2_E[1]->currentIndex(), 3);
+        }
         QVERIFY(tool->infomemo->toPlainText().isEmpty());
     }
 
