@@ -33,7 +33,10 @@ void SetColour(QWidget *widget, const QColor &colour)
     if (!widget)
         return;
     widget->setProperty(ColourProperty, colour);
-    widget->setStyleSheet(QStringLiteral("background-color: %1; color: white;").arg(colour.name()));
+    // Held back (while the tool runs an action) it must not look clickable.
+    widget->setStyleSheet(QStringLiteral("QWidget { background-color: %1; color: white; } "
+                                         "QWidget:disabled { background-color: %2; color: #e8e8e8; }")
+                              .arg(colour.name(), colour.lighter(150).name()));
 }
 
 QColor Colour(const QWidget *widget)
