@@ -1,6 +1,7 @@
 #include "prompts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -132,8 +133,9 @@ bool QtPrompts::openFileName(const QString &caption, const QString &dir, const Q
 bool QtPrompts::saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path,
                              bool askBeforeReplace)
 {
+    const QString start = path.isEmpty() ? dir : QDir(dir).filePath(path);
     const QString chosen =
-        QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter, nullptr,
+        QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, filter, nullptr,
                                      askBeforeReplace ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty())
         return false;
@@ -205,7 +207,10 @@ QStringList ScriptedPrompts::shownTexts() const
 
 bool ScriptedPrompts::take(PromptKind kind, const QString &text, Answer &answer)
 {
-    m_shown.append({kind, text});
+    Shown shown;
+    shown.kind = kind;
+    shown.text = text;
+    m_shown.append(shown);
     if (m_queue.isEmpty()) {
         m_failures << QStringLiteral("unexpected %1: \"%2\"").arg(kindName(kind), text);
         return false;
@@ -262,12 +267,16 @@ bool ScriptedPrompts::openFileName(const QString &caption, const QString &, cons
     return true;
 }
 
-bool ScriptedPrompts::saveFileName(const QString &caption, const QString &, const QString &, QString &path,
+bool ScriptedPrompts::saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path,
                                    bool askBeforeReplace)
 {
     Answer answer;
     const bool taken = take(PromptKind::SaveFile, caption, answer);
-    m_shown.last().askBeforeReplace = askBeforeReplace;
+    Shown &shown = m_shown.last();
+    shown.askBeforeReplace = askBeforeReplace;
+    shown.dir = dir;
+    shown.filter = filter;
+    shown.proposed = path;
     if (!taken || !answer.accepted)
         return false;
     path = answer.value;

@@ -64,7 +64,8 @@ public:
     virtual bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool secret = false) = 0;
     // File dialogs: true with path set when the user chose a file. filter in Qt form ("CSV (*.csv)").
     virtual bool openFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) = 0;
-    // askBeforeReplace false: an existing file is replaced without a question.
+    // askBeforeReplace false: an existing file is replaced without a question. A path given in is proposed (a
+    // bare name in dir).
     virtual bool saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path,
                               bool askBeforeReplace = true) = 0;
     // Print dialog: true when the user wants to print; printerName set to the chosen printer.
@@ -97,8 +98,9 @@ public:
     struct Shown
     {
         PromptKind kind;
-        QString text;                 // message text, or input prompt, or dialog caption
-        bool askBeforeReplace = true; // a save dialog's question before an existing file is replaced
+        QString text;                  // message text, or input prompt, or dialog caption
+        bool askBeforeReplace = true;  // a save dialog's question before an existing file is replaced
+        QString dir, filter, proposed; // a save dialog's folder, filter and proposed file name
     };
 
     // Queue answers. expectText, when not empty, must be contained in the prompt's text.
