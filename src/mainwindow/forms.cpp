@@ -9,6 +9,7 @@
 #include "languagedialog.h"
 #include "loadsetpoints.h"
 #include "metrahitwattmeter.h"
+#include "piview.h"
 #include "setupdialog.h"
 #include "splashscreen.h"
 #include "tools/betriebnametool.h"
@@ -53,7 +54,7 @@ void CreateFirstWindowGroup()
     Betriebnametool = new TBetriebnametool();
     TestForm = new TTestForm();
     Wartungtool = new TWartungtool();
-    // TPIViewForm
+    PIViewForm = new TPIViewForm();
 }
 
 void CreateSecondWindowGroup()
@@ -93,6 +94,7 @@ void FreeWindows()
     freeWindow(HamegWattform);
     freeWindow(SetupForm);
     freeWindow(InputDialog);
+    freeWindow(PIViewForm);
     freeWindow(Wartungtool);
     freeWindow(TestForm);
     freeWindow(Betriebnametool);

@@ -49,7 +49,7 @@ bool SlotWrite(int Register, int Value)
         return false;
     TModbusPanel &link = *FormMain->ModbusPanel;
     const QString what =
-        QStringLiteral("Wartung: %1 := %2 ").arg(Register).arg(TModbusPanel::LoggedValue(Register, Value));
+        QStringLiteral("Wartung: %1 := %2 ").arg(Register).arg(TModbusPanel::LoggedValue(&link, Register, Value));
     // Only the poll cycle takes a slot write: waiting for one with polling off would only lose time.
     if (FormMain->LogState.PollingStopped) {
         FormMain->LogEvent(what + QStringLiteral("not written: logging is off"));
