@@ -238,6 +238,33 @@ private slots:
         QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("(A4)")), qPrintable(out));
 
+        // Rendered as a reader shows it: the heading at the top of page 1 (origin top-left), its foot empty, and
+        // page 2 covered by the graph's picture.
+        const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+        if (!pdftoppm.isEmpty()) {
+            QProcess render;
+            render.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("36"), QStringLiteral("-png"), file,
+                                    folder() + QStringLiteral("page")});
+            QVERIFY(render.waitForFinished(20000));
+            const QImage page1(folder() + QStringLiteral("page-1.png"));
+            const QImage page2(folder() + QStringLiteral("page-2.png"));
+            QCOMPARE(page1.size(), QSize(298, 421));
+            QCOMPARE(page2.size(), page1.size());
+            const auto darkIn = [&page1](const QRect &area) {
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x)
+                        if (qGray(page1.pixel(x, y)) < 128)
+                            return true;
+                return false;
+            };
+            QVERIFY(darkIn(QRect(5, 4, 60, 7)));       // "Wartung Talmor", baseline at 20 pt
+            QVERIFY(!darkIn(QRect(0, 360, 298, 60))); // below the last checklist row
+            for (const QPoint &at : {QPoint(149, 210), QPoint(2, 2), QPoint(295, 418)}) {
+                const QColor c = page2.pixelColor(at);
+                QVERIFY2(c.red() < 40 && c.green() > 100 && c.blue() > 100, qPrintable(c.name()));
+            }
+        }
+
         // The document is gone: the next report is a fresh one of two pages again.
         const QString second = folder() + QStringLiteral("wartung2.pdf");
         script->answerSaveFile(second);
