@@ -257,7 +257,7 @@ private slots:
                             return true;
                 return false;
             };
-            QVERIFY(darkIn(QRect(5, 4, 60, 7)));       // "Wartung Talmor", baseline at 20 pt
+            QVERIFY(darkIn(QRect(5, 4, 60, 7)));      // "Wartung Talmor", baseline at 20 pt
             QVERIFY(!darkIn(QRect(0, 360, 298, 60))); // below the last checklist row
             for (const QPoint &at : {QPoint(149, 210), QPoint(2, 2), QPoint(295, 418)}) {
                 const QColor c = page2.pixelColor(at);
