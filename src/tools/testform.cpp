@@ -229,6 +229,7 @@ void TTestForm::buildControls()
     connect(TimerTestDone, &platform::Timer::OnTimer, this, &TTestForm::TimerTestDoneTimer);
     VaComm1 = new platform::SerialComm(this);
     VaComm1->setObjectName(QStringLiteral("VaComm1"));
+    connectTester();
 
     connect(butStartTest, &QPushButton::clicked, this, &TTestForm::butStartTestClick);
     connect(TestPanel_ButOk, &QPushButton::clicked, this, &TTestForm::TestPanel_ButOkClick);
