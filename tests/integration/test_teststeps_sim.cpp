@@ -44,6 +44,8 @@ class TestTestStepsSim : public QObject
             return false;
         TestForm->TestRunning = true;
         TestForm->SelectTest(test);
+        // The steps run here one by one, without the sequencer's cycle.
+        QObject::disconnect(TestForm->Timer_CycleLoop, nullptr, TestForm, nullptr);
         return true;
     }
 
@@ -83,14 +85,22 @@ private slots:
         QCOMPARE(TestForm->FailCode, 0);
     }
 
-    // Forcing an output without the override code is refused by the controller: the run ends with 13.
-    void aRefusedOutputEndsTheRun()
+    // Register 108 forces an output only while 109 holds the override code.
+    void forcedOutputNeedsTheOverrideCode()
     {
         StationSimRig rig;
-        QVERIFY(begin(rig, 28));
-        QVERIFY(!TestForm->WriteStep(1001, 108));
-        QCOMPARE(TestForm->FailCode, 13);
-        QVERIFY(TestForm->Memo1->toPlainText().contains(QStringLiteral("Error setpoint not written")));
+        QVERIFY(begin(rig, 36));
+        const auto fan = [] { return TestForm->ReadField(3) ? TestForm->UnitTestVar.Reading : -1; };
+        const auto lineAfterWrites = [&] {
+            const int lines = TestForm->DatalogLines.size();
+            return QTest::qWaitFor([&] { return TestForm->DatalogLines.size() >= lines + 2; }, 10000);
+        };
+        QVERIFY(TestForm->WriteStep(1050, 108));
+        QVERIFY(lineAfterWrites());
+        QCOMPARE(fan(), 40);
+        QVERIFY(TestForm->WriteCodeStep(ControllerCodes::Code::OutputOverride));
+        QVERIFY(lineAfterWrites());
+        QCOMPARE(fan(), 1800);
     }
 
     void heatPumpRunConfirmed()
