@@ -42,14 +42,18 @@ bool PrintTextLines(const QStringList &lines, const QString &printerName, QStrin
     const QFontMetrics metrics(font, &printer);
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     const int lineHeight = metrics.lineSpacing();
+    const int columns = std::max(1, page.width() / std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))));
     int y = metrics.ascent();
     for (const QString &line : lines) {
-        if (y + metrics.descent() > page.height()) {
-            printer.newPage();
-            y = metrics.ascent();
+        // A line wider than the page goes on below, so nothing of it is lost.
+        for (qsizetype from = 0; from == 0 || from < line.size(); from += columns) {
+            if (y + metrics.descent() > page.height()) {
+                printer.newPage();
+                y = metrics.ascent();
+            }
+            painter.drawText(0, y, line.mid(from, columns));
+            y += lineHeight;
         }
-        painter.drawText(0, y, line);
-        y += lineHeight;
     }
     if (!painter.end())
         return fail(QStringLiteral("printing to \"%1\" did not finish").arg(printerName));

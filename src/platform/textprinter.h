@@ -1,6 +1,6 @@
 #pragma once
 // Prints text lines as the program's text reports expect of a printer: one line per text line in a fixed-pitch
-// font, a new page when the page is full, lines too long for the page cut at its edge. A printer name that is a
+// font, a new page when the page is full, a line too long for the page continued on the next. A printer name that is a
 // path ending in ".pdf" prints into that PDF file instead (the print dialog's "print to file", tests, the demo).
 
 #include <QString>
