@@ -7,10 +7,7 @@
 //
 //   bench_graph [--lines N] [--runs N]
 
-#include "mainwindow/formmain.h"
-#include "mainwindow/forms.h"
-#include "mainwindow/splashscreen.h"
-#include "mainwindow/startup.h"
+#include "benchwindow.h"
 #include "platform/scope.h"
 #include "platform/timer.h"
 
@@ -34,18 +31,6 @@ QString lineText(int n)
     for (int c = 0; c < Channels; ++c)
         line += QString::number((n * 7 + c * 131) % 2000 - 1000) + QLatin1Char(';');
     return line;
-}
-
-void copyFolder(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    const QDir source(from);
-    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (entry.isDir())
-            copyFolder(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
-        else
-            QFile::copy(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
-    }
 }
 
 // Microseconds per line over lines live lines, after the buffer was brought to held samples.
@@ -73,39 +58,14 @@ double perLine(int held, int lines)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
     int lines = 100, runs = 5;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args.at(i) == QLatin1String("--lines"))
-            lines = std::max(1, args.at(i + 1).toInt());
-        else if (args.at(i) == QLatin1String("--runs"))
-            runs = std::max(1, args.at(i + 1).toInt());
-    }
+    bench::readLinesAndRuns(app.arguments(), lines, runs);
 
     QTemporaryDir dir;
-    copyFolder(QStringLiteral(KORVEL_SAMPLE_DIR), dir.path());
-    qputenv("KORVEL_ROOT", dir.path().toUtf8());
-    platform::setTimeScale(0.01);
-    if (!StartKorvel() || !FormMain) {
-        std::fprintf(stderr, "Korvel did not start\n");
+    if (!bench::startWindow(dir, Channels))
         return 1;
-    }
-    FormMain->InitTimer->setEnabled(false);
-    FormMain->GraphPointLines.clear();
-    FormMain->ChannelNames.clear();
-    for (int c = 0; c < Channels; ++c) {
-        FormMain->GraphPointLines
-            << QStringLiteral("Channel %1;%2;clRed;%3;0;1;0;;;;;;1;%4;").arg(c).arg(c % 2 + 1).arg(c + 3).arg(c);
-        FormMain->ChannelNames << QStringLiteral("Channel %1").arg(c);
-    }
-    FormMain->PlottedChannelCount = Channels;
-    FormMain->VisibleGraphLines.clear();
-    FormMain->SetupGraph(true);
-    FormMain->resize(1400, 900);
-    FormMain->show();
 
     std::printf("GraphAddLine, %d channels, page of %d samples, view following the newest page\n", Channels,
                 int(FormMain->UpdateTimerCallBackEvents.XAxisJump * 1.1));

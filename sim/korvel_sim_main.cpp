@@ -1,5 +1,6 @@
 // korvel-sim: the simulated controller on a pseudo-terminal, for the demo and for trying the program by hand.
 
+#include "kmr600model.h"
 #include "qzvmodel.h"
 #include "simcontroller.h"
 #include "simmain.h"
@@ -71,9 +72,8 @@ int main(int argc, char *argv[])
         QStringLiteral("tick"), QStringLiteral("Live update interval in ms (default 1000)."), QStringLiteral("ms"));
     const QCommandLineOption modelOption(QStringLiteral("model"),
                                          QStringLiteral("Seed and drive the nodes as this unit: unit600, unit820 "
-                                                        "(the maintenance demo unit), qzv (the commissioning "
-                                                        "unit) or unit240 (the production "
-                                                        "unit)."),
+                                                        "(the maintenance demo unit), qzv (the commissioning unit), "
+                                                        "unit240 (the production unit) or kmr600 (the PC tool's unit)."),
                                          QStringLiteral("name"));
     const QCommandLineOption dipsOption(QStringLiteral("sensor-dips"),
                                         QStringLiteral("unit820: every 30 s the sensors the maintenance checklist "
@@ -97,13 +97,14 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("--tick wants 10..600000 ms, got \"%1\"").arg(parser.value(tickOption)));
     const QString model = parser.value(modelOption);
     const QStringList models = {QStringLiteral("unit600"), QStringLiteral("unit820"), QStringLiteral("qzv"),
-                                QStringLiteral("unit240")};
+                                QStringLiteral("unit240"), QStringLiteral("kmr600")};
     if (!model.isEmpty() && !models.contains(model))
         return fail(QStringLiteral("unknown --model \"%1\" (known: %2)").arg(model, models.join(QStringLiteral(", "))));
 
     sim::SimController controller{quint16(unlock), quint32(seed)};
+    QByteArray id;
     if (parser.isSet(idOption)) {
-        const QByteArray id = sim::SimController::parseIdentification(parser.value(idOption));
+        id = sim::SimController::parseIdentification(parser.value(idOption));
         if (id.isEmpty())
             return fail(QStringLiteral("--id wants 16 hex digits, got \"%1\"").arg(parser.value(idOption)));
         controller.setDefaultIdentification(id);
@@ -141,6 +142,11 @@ int main(int argc, char *argv[])
         } else if (model == QLatin1String("unit240")) {
             sim::Unit240Model::seed(controller, node);
             controller.setLiveModel(node, std::make_shared<sim::Unit240Model>());
+        } else if (model == QLatin1String("kmr600")) {
+            sim::Kmr600Model::seed(controller, node);
+            controller.setLiveModel(node, std::make_shared<sim::Kmr600Model>());
+            if (!id.isEmpty())
+                controller.setIdentification(node, id); // --id chooses the hardware version
         } else {
             sim::Unit600Model::seed(controller, node);
             controller.setLiveModel(node, std::make_shared<sim::Unit600Model>());

@@ -1,5 +1,6 @@
 #include "unit600model.h"
 
+#include "livevalues.h"
 #include "simcontroller.h"
 
 #include <QDateTime>
@@ -29,22 +30,6 @@ enum HeatPump
     HpCooling = 2,
     HpDefrost = 3
 };
-
-double signedValue(quint16 raw)
-{
-    return double(qint16(raw));
-}
-
-quint16 raw(double value)
-{
-    return quint16(qint16(qBound(-32768.0, std::round(value), 32767.0)));
-}
-
-double walk(double current, double limit, double dt, std::mt19937 &random)
-{
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    return qBound(-limit, current + unit(random) * limit * 0.1 * std::sqrt(qMax(dt, 0.0)), limit);
-}
 
 } // namespace
 

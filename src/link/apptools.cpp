@@ -333,9 +333,10 @@ void SetRecordDateTime(QString &record, const QDateTime &dateTime)
 
 // --- Value scaling ---
 
-QString FormatFixed(double value, int decimals)
+QString FormatFixed(double value, int decimals, int precision)
 {
     decimals = std::clamp(decimals, 0, MaxDecimals);
+    precision = std::clamp(precision, 1, 17);
     if (std::isnan(value))
         return QStringLiteral("NAN");
     if (std::isinf(value))
@@ -343,10 +344,10 @@ QString FormatFixed(double value, int decimals)
 
     const QChar mark = platform::DecimalSeparator();
     Decimal d = shortestDecimal(std::fabs(value));
-    if (!d.digits.empty() && d.exp10 + 1 <= 8) {
-        roundDecimal(d, d.exp10 + 1 + std::min(decimals, 7 - d.exp10));
+    if (!d.digits.empty() && d.exp10 + 1 <= precision) {
+        roundDecimal(d, d.exp10 + 1 + std::min(decimals, precision - 1 - d.exp10));
     }
-    if (d.digits.empty() || d.exp10 + 1 <= 8) {
+    if (d.digits.empty() || d.exp10 + 1 <= precision) {
         QString text;
         if (value < 0 && !d.digits.empty())
             text += QLatin1Char('-');
@@ -364,7 +365,7 @@ QString FormatFixed(double value, int decimals)
         return text;
     }
 
-    roundDecimal(d, 8);
+    roundDecimal(d, precision);
     QString text;
     if (value < 0)
         text += QLatin1Char('-');

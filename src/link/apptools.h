@@ -58,11 +58,11 @@ void SetRecordDateTime(QString &record, const QDateTime &dateTime);
 
 // --- Value scaling ---
 
-// The fixed notation of every shown value: rounded to 8 significant digits, padded with zeros to decimals
-// places, platform::DecimalSeparator() as mark. A value with more than 8 digits before the mark is written as
-// mantissa (8 significant digits, trailing zeros trimmed) and exponent: "1.2345679E+09", "-1E+12".
-// Halves round away from zero, on the shortest decimal text of the value.
-QString FormatFixed(double value, int decimals);
+// The fixed notation of every shown value: rounded to precision significant digits, padded with zeros to decimals
+// places, platform::DecimalSeparator() as mark. A value with more digits before the mark than precision is
+// written as mantissa (precision significant digits, trailing zeros trimmed) and exponent: "1.2345679E+09",
+// "-1E+12". Halves round away from zero, on the shortest decimal text of the value.
+QString FormatFixed(double value, int decimals, int precision = 8);
 // (raw + offset) / 10^decimals with that many decimals, or (raw + offset) * 10^-decimals without any.
 QString ScaleRawToShown(double raw, int decimals, int offset);
 // An entered (shown) value to the raw value. Returns 0 with raw set, or ParseReal's code (raw 0); a value

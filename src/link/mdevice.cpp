@@ -17,14 +17,40 @@ int TMDevice::ReadPosition(const QString &record) const
     return int(ReadRequests.indexOf(record));
 }
 
-bool TMDevice::StoreAnswer(int position, const QString &text)
+bool TMDevice::StoreAnswer(int position, const QString &text, int cycle)
 {
     if (position < 0 || position > MaxResultPosition)
         return false;
     while (Results.size() <= position)
         Results.append(QString());
+    while (AnswerCycles.size() <= position)
+        AnswerCycles.append(-1);
+    while (AnswerFailures.size() <= position)
+        AnswerFailures.append(0);
     Results[position] = text;
+    AnswerCycles[position] = cycle;
+    AnswerFailures[position] = 0;
     return true;
+}
+
+void TMDevice::MarkStale(int position, int result)
+{
+    if (position < 0 || position > MaxResultPosition)
+        return;
+    while (AnswerFailures.size() <= position)
+        AnswerFailures.append(0);
+    if (position < AnswerCycles.size())
+        AnswerCycles[position] = -1;
+    AnswerFailures[position] = result;
+}
+
+int TMDevice::ReadFailure() const
+{
+    for (int k = 0; k < ReadRequests.size(); ++k) {
+        if (AnswerFailures.value(k) != 0)
+            return AnswerFailures.value(k);
+    }
+    return 0;
 }
 
 QString TMDevice::ReadAnswer(int k) const
@@ -32,10 +58,10 @@ QString TMDevice::ReadAnswer(int k) const
     return k >= 0 && k < Results.size() ? Results.at(k) : QString();
 }
 
-bool TMDevice::HasAllReadAnswers() const
+bool TMDevice::HasAllReadAnswers(int cycle) const
 {
     for (int k = 0; k < ReadRequests.size(); ++k) {
-        if (ReadAnswer(k).isEmpty())
+        if (ReadAnswer(k).isEmpty() || AnswerCycles.value(k, -1) != cycle)
             return false;
     }
     return true;

@@ -47,6 +47,14 @@ int answerCount(int quantity)
     return count <= 0 ? count + 256 : count;
 }
 
+// Where a read answer is kept: at its request's read position, or at its result slot for a request that is not
+// one of the device's own (the error log's).
+int answerPosition(const TMDevice &device, const QString &record, int slot)
+{
+    const int position = device.ReadPosition(record);
+    return position < 0 ? slot : position;
+}
+
 QString hex4(int value)
 {
     return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
@@ -101,6 +109,7 @@ void TModbusPanel::LoadProfile()
     BuildWriteList();
     CreateDeviceGrids();
     PollIndex = 0;
+    newCycle();
     WriteIndex = 0;
     if (failure)
         std::rethrow_exception(failure);
@@ -227,12 +236,14 @@ void TModbusPanel::ClearPollList()
 {
     PollList.clear();
     PollIndex = 0;
+    newCycle();
 }
 
 void TModbusPanel::AddPollRequest(const QString &Record)
 {
     PollList << Record;
     PollIndex = 0;
+    newCycle();
 }
 
 int TModbusPanel::DeviceIndexByName(const QString &Name) const
@@ -256,6 +267,16 @@ int TModbusPanel::NodeAddressOfDevice(const QString &Name) const
         return AppTools::ReadWhole(AppTools::GetRecordField(device->ReadRequests.first(), 0), node) ? node : -1;
     }
     return -1;
+}
+
+QString TModbusPanel::StoredAnswer(const QString &Record) const
+{
+    const QStringList fields = AppTools::ParseFields(Record);
+    const int d = DeviceIndexByName(fields.value(5));
+    if (d >= Devices.Count())
+        return QString();
+    const TMDevice *device = Devices.GetItem(d);
+    return device->ReadAnswer(answerPosition(*device, Record, AppTools::WholeOr(fields.value(6), 0)));
 }
 
 int TModbusPanel::WriteIndexOfDevice(int Index) const
@@ -387,6 +408,7 @@ void TModbusPanel::pollTick()
         const int p = PollIndex;
         if (p == CycleFinished && n > 0) {
             PollIndex = 0;
+            newCycle();
         } else if (p >= 0 && p < n - 1) {
             PollIndex = p + 1;
         } else if (n > 0 && p == n - 1) {
@@ -425,6 +447,8 @@ void TModbusPanel::startRequest(Kind kind, const QString &record, const Request 
             failSlotWrite(reason);
         } else {
             AddDebugLine(reason);
+            if (kind == Kind::Poll)
+                failRead(request.device, record, platform::ModbusControl::ResultRefused);
             ArmPollTimer();
         }
         return;
@@ -607,9 +631,12 @@ void TModbusPanel::completeTransaction(int n)
     PayloadTimer->setInterval(m_function == 6 ? AfterWriteInterval : PayloadInterval);
     PollTimer->setInterval(m_function == 6 ? AfterWriteInterval : delayBetweenMs());
     if (n != 0) {
-        // The failed request keeps its last answer and the cycle goes on with the next one.
+        // The cycle goes on with the next request, so the other devices and the recovery keep working; this one
+        // has no answer in this cycle.
         if (n == platform::ModbusControl::ResultPortError)
             setStatusText(Labels.LabelPortNoComm);
+        if (m_kind == Kind::Poll)
+            failRead(CurrentDevice, m_record, n);
         chargeFailure(n);
         ArmPollTimer();
     } else {
@@ -677,18 +704,27 @@ void TModbusPanel::storePayload()
     TMDevice *device = Devices.GetItem(d);
     if (m_kind == Kind::Write) {
         device->LastWriteAnswer = text;
+    } else if (!PollList.contains(m_record)) {
+        // The poll list changed while the request was under way: its slot may now belong to another request.
+        AddDebugLine(QStringLiteral("Answer of a request no longer polled, not stored"));
     } else {
-        // A read answer goes to its read position; requests that are not the device's own keep their slot.
-        int position = device->ReadPosition(m_record);
-        if (position < 0)
-            position = CurrentSlot;
-        if (!device->StoreAnswer(position, text))
+        if (!device->StoreAnswer(answerPosition(*device, m_record, CurrentSlot), text, CycleNumber))
             AddDebugLine(QStringLiteral("Answer not stored, slot -> %1").arg(CurrentSlot));
     }
     AddDebugLine(QStringLiteral("listnum -> %1").arg(CurrentSlot));
     for (const QString &line : std::as_const(device->Results))
         AddDebugLine(line);
     device->ErrorCount = 0;
+}
+
+void TModbusPanel::failRead(const QString &Device, const QString &Record, int Result)
+{
+    const int d = DeviceIndexByName(Device);
+    if (d >= Devices.Count())
+        return;
+    TMDevice *device = Devices.GetItem(d);
+    const int position = device->ReadPosition(Record);
+    device->MarkStale(position < 0 ? CurrentSlot : position, Result);
 }
 
 void TModbusPanel::flushPendingPayload()

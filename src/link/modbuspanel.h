@@ -60,6 +60,7 @@ public:
     QString ProfileFile;
     QString LanguageFile;
     int PollIndex = 0; // position of the last polled request; 9999 = cycle finished
+    int CycleNumber = 0; // the cycle under way; a device is complete in it when every read answered in it
     QStringList PollList;
     QStringList WriteList;
     QString CurrentDevice;
@@ -115,12 +116,19 @@ public:
     static bool FitsRegister(qint64 Value) { return Value >= -32768 && Value <= 0xFFFF; }
     static bool IsRegisterOffset(qint64 Offset) { return Offset >= 0 && Offset <= 0xFFFF; }
 
-    // The controller codes (unlock, output override, heat-pump run) never go to a log in the clear.
-    static bool IsSecretRegister(int Register) { return Register == 438 || Register == 109 || Register == 111; }
-    // Value as a log shows it: "****" for the registers above.
-    static QString LoggedValue(int Register, int Value)
+    // The controller codes (unlock, output override, heat-pump run), and the registers a tool adds (the
+    // commissioning passwords), never go to a log in the clear.
+    static bool IsControllerCode(int Register) { return Register == 438 || Register == 109 || Register == 111; }
+    QList<int> SecretRegisters;
+    bool IsSecretRegister(int Register) const
     {
-        return IsSecretRegister(Register) ? QStringLiteral("****") : QString::number(Value);
+        return IsControllerCode(Register) || SecretRegisters.contains(Register);
+    }
+    // Value as a log shows it: "****" for a secret register; without a link only the controller codes are known.
+    static QString LoggedValue(const TModbusPanel *Link, int Register, int Value)
+    {
+        const bool secret = Link ? Link->IsSecretRegister(Register) : IsControllerCode(Register);
+        return secret ? QStringLiteral("****") : QString::number(Value);
     }
 
     // ---- paths and profile
@@ -147,6 +155,9 @@ public:
     // Node address of the device named exactly Name (its first read request), -1 when there is none or it is no
     // number. Throws AppTools::ListIndexError for a device without read requests.
     int NodeAddressOfDevice(const QString &Name) const;
+    // The answer the cycle stored for a poll request record (at its device's read position, or at its result slot
+    // for a request that is not the device's own); empty while it has none.
+    QString StoredAnswer(const QString &Record) const;
     // Position in WriteList of the first write request of device Index; -1 when it has none there.
     int WriteIndexOfDevice(int Index) const;
     void WaitWriteTaken();
@@ -221,6 +232,10 @@ private:
     void failPing(const QString &reason);
     void storePayload();
     void flushPendingPayload();
+    // An answer counts only in the cycle that received it. A new number begins with every cycle, at every reset
+    // of the poll position and when the port closes (a cycle resumed later would mix in answers of another time).
+    void newCycle() { ++CycleNumber; }
+    void failRead(const QString &Device, const QString &Record, int Result);
     void chargeFailure(int n);
     void applyMemoLimit();
     void setStatusText(const QString &text);

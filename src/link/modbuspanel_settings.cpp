@@ -6,6 +6,7 @@
 #include "platform/inifile.h"
 #include "platform/led.h"
 #include "platform/modbuscontrol.h"
+#include "platform/serialports.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
 
@@ -112,7 +113,8 @@ void TModbusPanel::OpenPort()
 
     // Opening an open port takes the new properties; the control moves to another port by itself.
     ModbusControl->Adapter = adapter;
-    ModbusControl->AdapterName = CommPort.CommAdapter;
+    // "1", "COM01" and "COM 1" are all COM1: the port is named by its digits, never by the raw text.
+    ModbusControl->AdapterName = platform::AdapterPortName(CommPort.CommAdapter);
     ModbusControl->SystemFile = SettingsFile;
     ModbusControl->CommSettings = CommPort.Commsettings;
     ModbusControl->TimeoutTrans = timeout;
@@ -150,6 +152,7 @@ void TModbusPanel::ClosePort()
 
     ModbusControl->setEnabled(false);
     ModbusControl->ReleasePort();
+    newCycle();
     setStatusText(Labels.LabelPortClosed);
     StatusLed->setActive(false);
     StopRequested = 0;

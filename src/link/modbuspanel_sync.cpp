@@ -188,7 +188,7 @@ QString TModbusPanel::WriteSingleRegister(quint16 Register, int Value)
         return error;
     const int value = Value & 0xFFFF;
     AddDebugLine(
-        QStringLiteral("Sync write register -> %1 value -> %2").arg(Register).arg(LoggedValue(Register, value)));
+        QStringLiteral("Sync write register -> %1 value -> %2").arg(Register).arg(LoggedValue(this, Register, value)));
     ModbusControl->SetRequestRegister(0, value);
     const int result = runSync(6, 40001 + Register, 1);
     return result != 0 ? errorText(result) : ModbusControl->ResultString();

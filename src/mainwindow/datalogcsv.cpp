@@ -181,7 +181,7 @@ template <typename Fill> bool replaceFile(const QString &fileName, QString *erro
 
 QString HeaderTrailer(const QStringList &readRequests, const QString &profilePath)
 {
-    QString trailer = QStringLiteral(";[HeaderStart]");
+    QString trailer = TrailerStart;
     for (const QString &record : readRequests)
         trailer += record;
     trailer += profilePath;

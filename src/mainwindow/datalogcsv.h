@@ -10,7 +10,10 @@ class THeldDatalog;
 
 namespace DatalogCsv {
 
-// ";[HeaderStart]" + every read request record + the profile path + "[HeaderEnd]", without separators.
+// How the trailer line starts; a reader takes the last line that contains it as the file's trailer.
+inline const QString TrailerStart = QStringLiteral(";[HeaderStart]");
+
+// TrailerStart + every read request record + the profile path + "[HeaderEnd]", without separators.
 QString HeaderTrailer(const QStringList &readRequests, const QString &profilePath);
 
 // The file's bytes: rows for the first rows held lines (never more than are held), then the trailer line.

@@ -7,6 +7,7 @@
 #include "link/apptools.h"
 #include "link/datalogobserver.h"
 #include "link/modbuspanel.h"
+#include "piview.h"
 #include "platform/inifile.h"
 #include "platform/led.h"
 #include "platform/localeformat.h"
@@ -241,8 +242,10 @@ void TFormMain::buildMenus()
     FileMenu = menuBar()->addMenu(QStringLiteral("File"));
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
     OpenProfile2 = action(FileMenu, "OpenProfile2", "Open Profile", Qt::Key_F2, &TFormMain::OpenProfile2Click);
-    OpenDatalogfile1 = action(FileMenu, "OpenDatalogfile1", "Open Datalog file", Qt::Key_F3, nullptr);
-    SDCardDatalog1 = action(FileMenu, "SDCardDatalog1", "SD-Card datalog", QKeySequence(), nullptr);
+    OpenDatalogfile1 =
+        action(FileMenu, "OpenDatalogfile1", "Open Datalog file", Qt::Key_F3, &TFormMain::OpenDatalogfile1Click);
+    SDCardDatalog1 =
+        action(FileMenu, "SDCardDatalog1", "SD-Card datalog", QKeySequence(), &TFormMain::Open_sd_datalogClick);
     SDCardDatalog1->setVisible(false);
     SaveUserDatalog1 =
         action(FileMenu, "SaveUserDatalog1", "Save User Datalog", Qt::Key_F4, &TFormMain::SaveUserDatalog1Click);
@@ -525,7 +528,9 @@ void TFormMain::WartungTool1Click()
 
 void TFormMain::PCTool1Click()
 {
-    // The PC-tool window replaces the main window here once it is part of the program.
+    hide();
+    if (PIViewForm)
+        PIViewForm->show();
 }
 
 void TFormMain::ShowGraphPage()
@@ -541,11 +546,6 @@ void TFormMain::Setup1Click()
     StopLog(TrafficButton);
     if (SetupForm && SetupForm->LoadCommSettings())
         SetupForm->exec();
-}
-
-void TFormMain::Errorlog1Click()
-{
-    // The device error log is read here once it is part of the program.
 }
 
 void TFormMain::Close1Click()

@@ -2,7 +2,8 @@
 // The main window: pages for setpoints and graph, the logging button, status bar, menus and event log, and the
 // start sequence that finds the controller and its profile. Its concerns live in separate files:
 // formmain.cpp (frame, texts, menus, keys, shut-down), formmain_connect.cpp (start sequence, port scan, profile
-// load), formmain_log.cpp (logging), formmain_meters.cpp (the power meter).
+// load), formmain_log.cpp (logging), formmain_meters.cpp (the power meter), formmain_datalogopen.cpp (opening
+// datalog and SD-card files), formmain_errorlog.cpp (the device error log).
 
 #include "mainwindow/commandline.h"
 #include "mainwindow/helddatalog.h"
@@ -113,6 +114,7 @@ public:
     QString LogStartDate;
     // The moment of a datalog line and of the partial files' names; empty: the system clock. Tests set it.
     std::function<QDateTime()> LogClock;
+    QDateTime LogNow() const { return LogClock ? LogClock() : QDateTime::currentDateTime(); }
     struct TLogState
     {
         // Set by StopLog, cleared only by a StartLog that starts polling: the link drops its own stop request
@@ -122,6 +124,11 @@ public:
         QString LastPartialFile;
         // Receiver failures already in the event log; one that works again is taken off.
         QStringList ReportedFailures;
+        // ModbusData holds an answer of every polled device from one cycle (or there is no device to poll); a
+        // line is built only then.
+        bool SnapshotComplete = true;
+        // Devices named in the event log as not answering; each is named again once it is back.
+        QStringList SilentDevices;
         // The trailer of the held lines, taken with the first of them: a profile load replaces the link's requests
         // before the lines of the old profile are kept.
         QString HeldTrailer;
@@ -372,6 +379,39 @@ public:
     // setpoint grid, the PC-tool window, the commissioning tool). The caller then sets ValueText and SelectAll.
     void PrepareValueEntry(const QString &Row);
     void OpenValueEntry();
+
+    // ---- datalog files and SD-card datalogs
+    QStringList TrailerLines;     // the trailer line of each loaded file that had one, in load order
+    QString LastLoadedLine;       // the last line of the loaded datalog CSV files; empty when the graph holds none
+    QStringList SdLines;          // the datalog lines made from one SD-card file
+    bool SdNeedsDateTime = false; // a loaded SD-card file reported the device code 112
+    // The dates and times of the loaded lines, apart from the held datalog, which holds only lines of its own:
+    // graph sample k is loaded line k while k is below their count, and held line k - count after them.
+    QStringList LoadedLineTimes, LoadedLineDates;
+    int FileLabelsFrom = -1; // the first scope label an SD-card open added; -1 while there is none
+    void OpenDatalogfile1Click();
+    void OpenDatalogFiles();
+    void LoadLinesToGraph(const QStringList &Lines);
+    void Open_sd_datalogClick();
+    void OpenSdDatalog();
+    // Throws AppTools::ConvertError for a header, record or field that cannot be read.
+    void ReadSdDatalogFile(const QString &FileName);
+    QString GraphSampleTime(int Sample) const;
+    QString GraphSampleDate(int Sample) const;
+    // What ClearGraph empties of the loaded files: their dates and times, the last line, the SD-card labels.
+    void ClearFileData();
+    // Shows the date-time dialog modally; tests replace it.
+    std::function<void()> ShowDateTimeDialog;
+
+    // ---- device error log
+    bool ErrorLogMode = false; // true while the error log is being read
+    int ErrorLogCycles = 0;    // poll cycles completed since the reading started
+    void ShowDeviceErrorLog(const QString &Text);
+    QString DecodeErrorLogEntry(int A, int B) const;
+    // The cycle-done handler's part while the error log is read.
+    void ErrorLogCycleDone();
+    // Leaves error-log mode and gives the link its normal poll list back; a reason is told to the user.
+    void EndErrorLogReading(const QString &Reason);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -22,7 +22,7 @@ TGraphExportSource graphExportSource(const TFormMain &form)
     source.ProfilePath = form.ProfilePath;
     const int samples = form.GetLogCount();
     for (int k = 0; k < samples; ++k)
-        source.Times << form.HeldDatalog.LineTime(k);
+        source.Times << form.GraphSampleTime(k);
     for (int i = 0; i < form.graph->channelCount() && i < form.GraphValues.size(); ++i)
         source.Channels.append({form.graph->channelName(i), form.graph->channelVisible(i), form.GraphValues.at(i)});
     return source;

@@ -316,6 +316,7 @@ bool TFormMain::ClearGraph(TClearMode Mode)
     graph->invalidate();
     LogEvent(QStringLiteral("Clear Graph execute"));
     GraphHoldsFileData = false;
+    ClearFileData();
     UpdateGraphScroll();
     return true;
 }
@@ -429,8 +430,8 @@ void TFormMain::UpdateTimeLabels()
         Scope::Label date = graph->label(DateLabels[i]);
         time.Visible = date.Visible = shown;
         if (shown) {
-            time = {HeldDatalog.LineTime(d), true, Scope::YAxis2, double(d), TimeLabelY};
-            date = {HeldDatalog.LineDate(d), true, Scope::YAxis2, double(d), DateLabelY};
+            time = {GraphSampleTime(d), true, Scope::YAxis2, double(d), TimeLabelY};
+            date = {GraphSampleDate(d), true, Scope::YAxis2, double(d), DateLabelY};
         }
         graph->setLabel(TimeLabels[i], time);
         graph->setLabel(DateLabels[i], date);
@@ -450,8 +451,8 @@ void TFormMain::GraphScrollScroll(TScrollCode ScrollCode, int ScrollPos)
         const int k = ScrollPos * xAxisJump(*this) * Zoom;
         const Scope::Range x = graph->configuredRange(Scope::XAxis);
         const double at = std::floor((x.Max - x.Min) * 0.1) + x.Min;
-        graph->setLabel(ScrollTimeLabel, {HeldDatalog.LineTime(k), true, Scope::YAxis2, at, TimeLabelY});
-        graph->setLabel(ScrollDateLabel, {HeldDatalog.LineDate(k), true, Scope::YAxis2, at, DateLabelY});
+        graph->setLabel(ScrollTimeLabel, {GraphSampleTime(k), true, Scope::YAxis2, at, TimeLabelY});
+        graph->setLabel(ScrollDateLabel, {GraphSampleDate(k), true, Scope::YAxis2, at, DateLabelY});
         graph->invalidate();
     } else if (ScrollCode == ScrollEnd) {
         graph->setLabelVisible(ScrollTimeLabel, false);

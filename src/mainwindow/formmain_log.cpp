@@ -28,7 +28,7 @@ namespace {
 
 QDateTime logNow(const TFormMain &form)
 {
-    return form.LogClock ? form.LogClock() : QDateTime::currentDateTime();
+    return form.LogNow();
 }
 
 // True while the link is inside a cycle: a transaction under way, an answer waiting to be stored or the next
@@ -38,6 +38,21 @@ bool cycleUnderWay(const TModbusPanel &panel)
 {
     return (panel.ModbusControl && panel.ModbusControl->Busy()) || panel.PayloadTimer->Enabled() ||
            panel.PollTimer->Enabled();
+}
+
+// A device whose read requests the cycle polls.
+bool polled(const TMDevice &device)
+{
+    return device.Enabled && !device.ReadRequests.isEmpty();
+}
+
+bool hasPolledDevice(const TModbusPanel &panel)
+{
+    for (int i = 0; i < panel.Devices.Count(); ++i) {
+        if (polled(*panel.Devices.GetItem(i)))
+            return true;
+    }
+    return false;
 }
 
 // A whole number in 32 bits, blanks around it allowed; anything else is 0, as a datalog column holds it.
@@ -234,6 +249,7 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
                  today);
         // The snapshot of a cycle before this start would give the first line values of another time.
         UpdateTimerCallBackEvents.ModbusData.clear();
+        LogState.SnapshotComplete = !ModbusPanel || !hasPolledDevice(*ModbusPanel);
         // So would the meter's last reading before the stop: the meter block comes back with its first new one.
         UpdateTimerCallBackEvents.WattmeterData.clear();
         Logging = true;
@@ -244,6 +260,9 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
 
 void TFormMain::StopLog(QObject *)
 {
+    // A stop during the error log's reading ends it: the next start polls the normal list again.
+    if (ErrorLogMode)
+        EndErrorLogReading(QStringLiteral("Error log reading stopped."));
     if (ModbusPanel)
         ModbusPanel->StopRequested = 1;
     const bool wasPolling = !LogState.PollingStopped;
@@ -285,16 +304,39 @@ void TFormMain::PanelCycleDone()
 {
     if (!ModbusPanel)
         return;
-    // Error-log mode (the device error log's reading) takes the cycle here once it is part of the program.
     try {
-        QString snapshot;
-        const TMDeviceList &devices = ModbusPanel->Devices;
-        for (int i = 0; i < devices.Count(); ++i) {
-            const TMDevice *device = devices.GetItem(i);
-            if (device->HasAllReadAnswers())
-                snapshot += device->ReadAnswersText();
+        if (ErrorLogMode) {
+            ErrorLogCycleDone(); // the snapshot stays as it was
+        } else {
+            // A line holds every polled device's answers of this cycle or nothing: without one device's values the
+            // others would stand in its columns.
+            QString snapshot;
+            bool complete = true;
+            const TMDeviceList &devices = ModbusPanel->Devices;
+            for (int i = 0; i < devices.Count(); ++i) {
+                const TMDevice *device = devices.GetItem(i);
+                if (!polled(*device))
+                    continue;
+                QStringList &silent = LogState.SilentDevices;
+                if (device->HasAllReadAnswers(ModbusPanel->CycleNumber)) {
+                    snapshot += device->ReadAnswersText();
+                    if (silent.removeAll(device->Name) > 0)
+                        LogEvent(QStringLiteral("%1 answers again: datalog lines go on.").arg(device->Name));
+                } else {
+                    complete = false;
+                    // A cycle that only began part-way (after a start or a profile load) is no failure.
+                    const int failure = device->ReadFailure();
+                    if (failure != 0 && !silent.contains(device->Name)) {
+                        silent << device->Name;
+                        LogEvent(QStringLiteral("%1 does not answer (result %2): no datalog line until it does.")
+                                     .arg(device->Name)
+                                     .arg(failure));
+                    }
+                }
+            }
+            UpdateTimerCallBackEvents.ModbusData = complete ? snapshot : QString();
+            LogState.SnapshotComplete = complete;
         }
-        UpdateTimerCallBackEvents.ModbusData = snapshot;
     } catch (const std::exception &e) {
         LogEvent(QStringLiteral("Poll cycle: ") + QString::fromUtf8(e.what()));
     }
@@ -335,7 +377,7 @@ void TFormMain::BuildDatalogLine()
     const TUpdateTimerCallBackEvents &events = UpdateTimerCallBackEvents;
     const QString sources = events.ModbusData + events.Source2 + events.WattmeterData + events.Source4 +
                             events.Source5 + events.Source6 + events.Source7;
-    if (sources.isEmpty())
+    if (sources.isEmpty() || !LogState.SnapshotComplete)
         return;
 
     const QDateTime now = logNow(*this);

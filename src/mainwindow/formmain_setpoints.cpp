@@ -263,7 +263,9 @@ void TFormMain::SetpointTreeViewClick()
         }
     }
     GridReady = 1;
-    // ... with logging off and datalog files loaded into the graph, their last line fills the values here.
+    // With logging off, the values of the loaded datalog's last line.
+    if (!Logging && GraphHoldsFileData && !LastLoadedLine.isEmpty())
+        RefreshSetpointValues(LastLoadedLine);
 }
 
 void TFormMain::SetpointTreeViewKeyPress(QChar Key)

@@ -9,12 +9,14 @@
 #include "languagedialog.h"
 #include "loadsetpoints.h"
 #include "metrahitwattmeter.h"
+#include "piview.h"
 #include "setupdialog.h"
 #include "splashscreen.h"
 #include "tools/betriebnametool.h"
 #include "tools/betriebsstunden.h"
 #include "tools/servicebericht.h"
 #include "tools/testform.h"
+#include "tools/wartungpopup.h"
 #include "tools/wartungtool.h"
 
 #include <QGuiApplication>
@@ -45,14 +47,14 @@ void CreateFirstWindowGroup()
     languagedialog = new Tlanguagedialog();
     FormClosedialog = new TFormClosedialog();
     datetimeform = new Tdatetimeform();
-    // TWartungPopupForm
+    WartungPopupForm = new TWartungPopupForm();
     BetriebsStundenForm = new TBetriebsStundenForm();
     ServiceberichtForm = new TServiceberichtForm();
     InfoDialogForm = new TInfoDialogForm();
     Betriebnametool = new TBetriebnametool();
     TestForm = new TTestForm();
     Wartungtool = new TWartungtool();
-    // TPIViewForm
+    PIViewForm = new TPIViewForm();
 }
 
 void CreateSecondWindowGroup()
@@ -92,12 +94,14 @@ void FreeWindows()
     freeWindow(HamegWattform);
     freeWindow(SetupForm);
     freeWindow(InputDialog);
+    freeWindow(PIViewForm);
     freeWindow(Wartungtool);
     freeWindow(TestForm);
     freeWindow(Betriebnametool);
     freeWindow(InfoDialogForm);
     freeWindow(ServiceberichtForm);
     freeWindow(BetriebsStundenForm);
+    freeWindow(WartungPopupForm);
     freeWindow(datetimeform);
     freeWindow(FormClosedialog);
     freeWindow(languagedialog);

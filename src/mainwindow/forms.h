@@ -9,6 +9,7 @@ class TBetriebnametool;
 class TFormClosedialog;
 class TInfoDialogForm;
 class TInputDialog;
+class TPIViewForm;
 class Tdatetimeform;
 class Tlanguagedialog;
 class TSplashscreen;
@@ -20,6 +21,7 @@ extern Tdatetimeform *datetimeform;
 extern TInfoDialogForm *InfoDialogForm;
 extern TBetriebnametool *Betriebnametool;
 extern TInputDialog *InputDialog;
+extern TPIViewForm *PIViewForm;
 
 // The windows created before the second progress text, and those after it, in their creation order.
 void CreateFirstWindowGroup();

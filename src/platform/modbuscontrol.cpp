@@ -1,6 +1,7 @@
 #include "modbuscontrol.h"
 
 #include "serialports.h"
+#include "timer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -128,6 +129,7 @@ struct Outcome
     QString text;
     QVector<quint16> registers;
     QByteArray reportBytes;
+    bool lineLost = false; // the port failed under us (adapter pulled, peer gone): its handle is of no more use
 };
 
 Outcome failure(int result, const QString &what)
@@ -159,8 +161,11 @@ Outcome failureFromErrno(int error, const Request &request, int timeoutMs)
     case EMBBADSLAVE:
         return failure(ModbusControl::ResultInvalidReply,
                        QStringLiteral("invalid reply from node %1 (%2)").arg(request.node).arg(message));
-    default:
-        return failure(ModbusControl::ResultPortError, QStringLiteral("line error (%1)").arg(message));
+    default: {
+        Outcome o = failure(ModbusControl::ResultPortError, QStringLiteral("line error (%1)").arg(message));
+        o.lineLost = true;
+        return o;
+    }
     }
 }
 
@@ -203,6 +208,14 @@ struct ModbusControl::Private
     LineSettings line;
     int timeoutMs = 1000;
 
+    // The port the control is enabled for. When it could not be opened, or its line was lost, it is opened again
+    // before a transaction, at most once a second, so a port that comes back is used without a new start.
+    bool wanted = false;
+    QString wantedName, wantedDevice;
+    LineSettings wantedLine;
+    int wantedTimeout = 0;
+    std::chrono::steady_clock::time_point lastOpen;
+
     std::mutex queueMutex;
     std::condition_variable wake;
     std::deque<Job> queue;
@@ -213,6 +226,8 @@ struct ModbusControl::Private
 
     void closeLocked();
     QString openLocked(const QString &name, const QString &newDevice, const LineSettings &newLine, int timeout);
+    void reopenIfLost(); // control thread, while no transaction is under way
+    void lostLocked(const Outcome &outcome);
     Outcome execute(const Request &request); // with portMutex held
     void drainLateReply();                   // with portMutex held
     void startWorker();
@@ -260,15 +275,37 @@ QString ModbusControl::Private::openLocked(const QString &name, const QString &n
     return QString();
 }
 
+void ModbusControl::Private::reopenIfLost()
+{
+    if (!enabled || !wanted || ctx)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastOpen < std::chrono::milliseconds(scaledMs(1000)))
+        return;
+    lastOpen = now;
+    std::lock_guard<std::mutex> lock(portMutex);
+    openError = openLocked(wantedName, wantedDevice, wantedLine, wantedTimeout);
+}
+
+void ModbusControl::Private::lostLocked(const Outcome &outcome)
+{
+    if (!outcome.lineLost || !ctx)
+        return;
+    closeLocked();
+    lastOpen = std::chrono::steady_clock::now();
+    openError = QStringLiteral("cannot use %1: %2; it is opened again").arg(wantedName, outcome.text);
+}
+
 // After a time-out the slave may still answer. A request sent into that answer would take it for its own (same
-// node, function and size look alike), so wait until the line has been quiet for a while and drop what came.
+// node, function and size look alike), so wait until the line has been quiet for a whole time-out and drop what
+// came. A line that never goes quiet is left after a few time-outs.
 void ModbusControl::Private::drainLateReply()
 {
     const int fd = modbus_get_socket(ctx);
     if (fd < 0)
         return;
-    const int quietMs = std::min(timeoutMs, 250);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * timeoutMs);
+    const int quietMs = timeoutMs;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(4 * timeoutMs);
     char discard[256];
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd p{fd, POLLIN, 0};
@@ -390,6 +427,10 @@ void ModbusControl::Private::post(quint64 gen, bool ownsBusy, const Outcome &out
                     return; // aborted by our own close
                 p->busy = false;
             }
+            if (outcome.lineLost) {
+                std::lock_guard<std::mutex> lock(p->portMutex);
+                p->lostLocked(outcome);
+            }
             control->setOutcome(outcome.result, outcome.text, outcome.registers, outcome.reportBytes);
             Q_EMIT control->OnComplete(outcome.result);
         },
@@ -442,6 +483,7 @@ void ModbusControl::setEnabled(bool enabled)
     if (!enabled) {
         // Our own close: whatever is under way ends here, and its completion is not delivered.
         d->enabled = false;
+        d->wanted = false;
         d->busy = false;
         d->liveGeneration.store(++d->generation);
         std::lock_guard<std::mutex> lock(d->portMutex);
@@ -461,9 +503,16 @@ void ModbusControl::setEnabled(bool enabled)
     if (!error.isEmpty()) {
         // A port left open with its old settings would answer as if the new ones had been taken.
         d->closeLocked();
+        d->wanted = false;
         d->openError = QStringLiteral("cannot open %1: %2").arg(name, error);
         return;
     }
+    d->wanted = true;
+    d->wantedName = name;
+    d->wantedDevice = device;
+    d->wantedLine = line;
+    d->wantedTimeout = TimeoutTrans;
+    d->lastOpen = std::chrono::steady_clock::now();
     d->openError = d->openLocked(name, device, line, TimeoutTrans);
 }
 
@@ -535,6 +584,7 @@ void ModbusControl::StartTransaction()
         d->post(0, false, failure(ResultRefused, QStringLiteral("a transaction is still under way")));
         return;
     }
+    d->reopenIfLost();
     d->busy = true;
     d->liveGeneration.store(++d->generation);
 
@@ -558,9 +608,13 @@ void ModbusControl::RunTransaction()
     Request request;
     if (d->busy) {
         outcome = failure(ResultRefused, QStringLiteral("a transaction is still under way"));
-    } else if (!d->refused(*this, request, outcome)) {
-        std::lock_guard<std::mutex> lock(d->portMutex);
-        outcome = d->execute(request);
+    } else {
+        d->reopenIfLost();
+        if (!d->refused(*this, request, outcome)) {
+            std::lock_guard<std::mutex> lock(d->portMutex);
+            outcome = d->execute(request);
+            d->lostLocked(outcome);
+        }
     }
     setOutcome(outcome.result, outcome.text, outcome.registers, outcome.reportBytes);
 }

@@ -129,6 +129,21 @@ bool QtPrompts::openFileName(const QString &caption, const QString &dir, const Q
     return true;
 }
 
+bool QtPrompts::openFileNames(const QString &caption, const QString &dir, const QStringList &filters, int filterIndex,
+                              bool multiple, QStringList &paths)
+{
+    QFileDialog dialog(QApplication::activeWindow(), caption, dir);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    if (filterIndex >= 1 && filterIndex <= filters.size())
+        dialog.selectNameFilter(filters.at(filterIndex - 1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    paths = dialog.selectedFiles();
+    return true;
+}
+
 bool QtPrompts::saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path,
                              bool askBeforeReplace)
 {
@@ -156,43 +171,51 @@ bool QtPrompts::printDialog(QString &printerName)
 
 ScriptedPrompts &ScriptedPrompts::expectMessage(const QString &expectText)
 {
-    m_queue.append({PromptKind::Message, expectText, Button::Ok, QString(), true});
+    m_queue.append({PromptKind::Message, expectText, Button::Ok, QString(), true, {}});
     return *this;
 }
 
 ScriptedPrompts &ScriptedPrompts::answerQuestion(Button answer, const QString &expectText)
 {
-    m_queue.append({PromptKind::Question, expectText, answer, QString(), true});
+    m_queue.append({PromptKind::Question, expectText, answer, QString(), true, {}});
     return *this;
 }
 
 ScriptedPrompts &ScriptedPrompts::answerInput(const QString &value, const QString &expectText)
 {
-    m_queue.append({PromptKind::Input, expectText, Button::Ok, value, true});
+    m_queue.append({PromptKind::Input, expectText, Button::Ok, value, true, {}});
     return *this;
 }
 
 ScriptedPrompts &ScriptedPrompts::cancelInput(const QString &expectText)
 {
-    m_queue.append({PromptKind::Input, expectText, Button::Cancel, QString(), false});
+    m_queue.append({PromptKind::Input, expectText, Button::Cancel, QString(), false, {}});
     return *this;
 }
 
 ScriptedPrompts &ScriptedPrompts::answerOpenFile(const QString &path)
 {
-    m_queue.append({PromptKind::OpenFile, QString(), Button::Ok, path, !path.isEmpty()});
+    m_queue.append({PromptKind::OpenFile, QString(), Button::Ok, path, !path.isEmpty(),
+                    path.isEmpty() ? QStringList() : QStringList{path}});
+    return *this;
+}
+
+ScriptedPrompts &ScriptedPrompts::answerOpenFiles(const QStringList &paths)
+{
+    const Answer answer{PromptKind::OpenFile, QString(), Button::Ok, paths.value(0), !paths.isEmpty(), paths};
+    m_queue.append(answer);
     return *this;
 }
 
 ScriptedPrompts &ScriptedPrompts::answerSaveFile(const QString &path)
 {
-    m_queue.append({PromptKind::SaveFile, QString(), Button::Ok, path, !path.isEmpty()});
+    m_queue.append({PromptKind::SaveFile, QString(), Button::Ok, path, !path.isEmpty(), {}});
     return *this;
 }
 
 ScriptedPrompts &ScriptedPrompts::answerPrint(const QString &printerName)
 {
-    m_queue.append({PromptKind::Print, QString(), Button::Ok, printerName, !printerName.isEmpty()});
+    m_queue.append({PromptKind::Print, QString(), Button::Ok, printerName, !printerName.isEmpty(), {}});
     return *this;
 }
 
@@ -206,7 +229,10 @@ QStringList ScriptedPrompts::shownTexts() const
 
 bool ScriptedPrompts::take(PromptKind kind, const QString &text, Answer &answer)
 {
-    m_shown.append({kind, text});
+    Shown shown;
+    shown.kind = kind;
+    shown.text = text;
+    m_shown.append(shown);
     if (m_queue.isEmpty()) {
         m_failures << QStringLiteral("unexpected %1: \"%2\"").arg(kindName(kind), text);
         return false;
@@ -260,6 +286,25 @@ bool ScriptedPrompts::openFileName(const QString &caption, const QString &, cons
     if (!take(PromptKind::OpenFile, caption, answer) || !answer.accepted)
         return false;
     path = answer.value;
+    return true;
+}
+
+bool ScriptedPrompts::openFileNames(const QString &caption, const QString &dir, const QStringList &filters,
+                                    int filterIndex, bool multiple, QStringList &paths)
+{
+    Answer answer;
+    const bool taken = take(PromptKind::OpenFile, caption, answer);
+    Shown &shown = m_shown.last();
+    shown.dir = dir;
+    shown.filters = filters;
+    shown.filterIndex = filterIndex;
+    shown.multiple = multiple;
+    if (!taken || !answer.accepted)
+        return false;
+    if (!multiple && answer.values.size() > 1)
+        m_failures
+            << QStringLiteral("%1 files given to \"%2\", which takes one").arg(answer.values.size()).arg(caption);
+    paths = answer.values;
     return true;
 }
 

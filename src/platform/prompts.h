@@ -64,6 +64,10 @@ public:
     virtual bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool secret = false) = 0;
     // File dialogs: true with path set when the user chose a file. filter in Qt form ("CSV (*.csv)").
     virtual bool openFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) = 0;
+    // File open with a list of filters (Qt form each) of which the one at filterIndex, counted from 1, is selected;
+    // with multiple the user may choose several files. True with paths set, in the dialog's order, on OK.
+    virtual bool openFileNames(const QString &caption, const QString &dir, const QStringList &filters, int filterIndex,
+                               bool multiple, QStringList &paths) = 0;
     // askBeforeReplace false: an existing file is replaced without a question.
     virtual bool saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path,
                               bool askBeforeReplace = true) = 0;
@@ -85,6 +89,8 @@ public:
     Button messageDlg(const QString &text, MsgType type, Buttons buttons) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool secret) override;
     bool openFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) override;
+    bool openFileNames(const QString &caption, const QString &dir, const QStringList &filters, int filterIndex,
+                       bool multiple, QStringList &paths) override;
     bool saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path,
                       bool askBeforeReplace = true) override;
     bool printDialog(QString &printerName) override;
@@ -97,9 +103,15 @@ class ScriptedPrompts : public Prompts
 public:
     struct Shown
     {
-        PromptKind kind;
+        PromptKind kind = PromptKind::Message;
         QString text;                 // message text, or input prompt, or dialog caption
         bool askBeforeReplace = true; // a save dialog's question before an existing file is replaced
+        // An open dialog's initial folder, its filters, the selected one (from 1; 0 for a single filter) and
+        // whether it let the user choose several files.
+        QString dir;
+        QStringList filters;
+        int filterIndex = 0;
+        bool multiple = false;
     };
 
     // Queue answers. expectText, when not empty, must be contained in the prompt's text.
@@ -108,6 +120,7 @@ public:
     ScriptedPrompts &answerInput(const QString &value, const QString &expectText = QString()); // OK with value
     ScriptedPrompts &cancelInput(const QString &expectText = QString());
     ScriptedPrompts &answerOpenFile(const QString &path);     // empty path: cancelled
+    ScriptedPrompts &answerOpenFiles(const QStringList &paths); // empty list: cancelled
     ScriptedPrompts &answerSaveFile(const QString &path);     // empty path: cancelled
     ScriptedPrompts &answerPrint(const QString &printerName); // empty: cancelled
 
@@ -120,6 +133,8 @@ public:
     Button messageDlg(const QString &text, MsgType type, Buttons buttons) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool secret) override;
     bool openFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) override;
+    bool openFileNames(const QString &caption, const QString &dir, const QStringList &filters, int filterIndex,
+                       bool multiple, QStringList &paths) override;
     bool saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path,
                       bool askBeforeReplace = true) override;
     bool printDialog(QString &printerName) override;
@@ -132,6 +147,7 @@ private:
         Button button = Button::None;
         QString value;
         bool accepted = true;
+        QStringList values; // the files an open dialog gives
     };
     bool take(PromptKind kind, const QString &text, Answer &answer);
 

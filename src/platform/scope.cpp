@@ -249,6 +249,9 @@ Scope::Scope(QWidget *parent) : QWidget(parent)
     All->setObjectName(QStringLiteral("zoomAll"));
     connect(All, &QAction::triggered, this, &Scope::zoomReset);
 
+    // A label at the plot's edge leans into the plot instead of being cut in half.
+    connect(m_plot, &QCustomPlot::beforeReplot, this, &Scope::alignLabelsAtEdges);
+
     m_refresh = new QTimer(this);
     m_refresh->setInterval(200);
     connect(m_refresh, &QTimer::timeout, this, &Scope::refreshTick);
@@ -633,12 +636,15 @@ int Scope::addLabel()
     return m_labels.size() - 1;
 }
 
-void Scope::clearLabels()
+void Scope::clearLabels(int From)
 {
-    for (QCPItemText *Item : qAsConst(m_labels))
-        m_plot->removeItem(Item);
-    m_labels.clear();
-    m_labelData.clear();
+    From = qMax(From, 0);
+    for (int i = From; i < m_labels.size(); ++i)
+        m_plot->removeItem(m_labels[i]);
+    if (From < m_labels.size()) {
+        m_labels.resize(From);
+        m_labelData.resize(From);
+    }
     invalidate();
 }
 
@@ -677,6 +683,23 @@ void Scope::applyLabel(int Index)
     Item->position->setAxes(m_plot->xAxis, axis(Axis(L.AxisIndex)));
     Item->position->setCoords(L.X, L.Y);
     invalidate();
+}
+
+void Scope::alignLabelsAtEdges()
+{
+    const QRect Area = m_plot->axisRect()->rect();
+    for (QCPItemText *Item : qAsConst(m_labels)) {
+        if (!Item->visible())
+            continue;
+        const double X = m_plot->xAxis->coordToPixel(Item->position->coords().x());
+        const double Half = QFontMetricsF(Item->font()).horizontalAdvance(Item->text()) / 2 + Item->padding().left();
+        Qt::Alignment Horizontal = Qt::AlignHCenter;
+        if (X - Half < Area.left())
+            Horizontal = Qt::AlignLeft;
+        else if (X + Half > Area.right())
+            Horizontal = Qt::AlignRight;
+        Item->setPositionAlignment(Qt::AlignBottom | Horizontal);
+    }
 }
 
 // ---- cursor

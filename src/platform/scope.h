@@ -112,7 +112,8 @@ public:
 
     // ---- text labels, in their order of creation
     int addLabel();
-    void clearLabels();
+    // Removes the labels from index From on; the ones before it keep their indexes.
+    void clearLabels(int From = 0);
     int labelCount() const;
     Label label(int Index) const;
     void setLabel(int Index, const Label &Value);
@@ -156,6 +157,7 @@ private:
     int channelHit(const QPoint &Pos, double *X, double *Y) const;
     bool nearCursor(const QPoint &Pos) const;
     void applyLabel(int Index);
+    void alignLabelsAtEdges();
     void applyChannelLook(int Index);
     // Mouse handling around the plot's own; true when the event is taken and the plot must not see it.
     bool plotMousePress(QMouseEvent *Event);

@@ -54,6 +54,8 @@ void PumpWait(int ms)
 
 Timer::Timer(QObject *parent, int interval, bool enabled) : QObject(parent), m_interval(interval), m_enabled(enabled)
 {
+    // Coarse timers may fire up to 5 % early; the poll cycle's intervals are minimums.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &Timer::OnTimer);
     apply();
 }

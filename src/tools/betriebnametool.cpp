@@ -84,22 +84,16 @@ void TBetriebnametool::buildControls()
         return widget;
     };
     Auswahl = page(buildSelectionPage(), "Auswahl", "Schritt 1: Auswahl");
-    Einregulerung = page(new QWidget, "Einregulerung", "Schritt2: Einregulerung");
+    Einregulerung = page(buildBalancingPage(), "Einregulerung", "Schritt2: Einregulerung");
     Raumkonfiguration = page(new QWidget, "Raumkonfiguration", "Schritt 3: Raumkonfiguration");
     Heizmodulkonfiguration = page(new QWidget, "Heizmodulkonfiguration", "Schritt 4: Heizmodulkonfiguration");
     Sensorkonfiguration = page(new QWidget, "Sensorkonfiguration", "Schritt 5: Sensorkonfiguration");
 
-    auto *balancingLayout = new QGridLayout(Einregulerung);
-    group_einregulerung = new QGroupBox(QStringLiteral("Einregulerung"), Einregulerung);
-    group_einregulerung->setObjectName(QStringLiteral("group_einregulerung"));
-    auto *balancing = new QHBoxLayout(group_einregulerung);
-    but_einregulerung_an = makeButton("but_einregulerung_an", "Starten", group_einregulerung);
-    but_einregulerung_aus = makeButton("but_einregulerung_aus", "Beenden", group_einregulerung);
-    balancing->addWidget(but_einregulerung_an);
-    balancing->addWidget(but_einregulerung_aus);
-    ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Gray());
-    ToolWidgets::SetColour(but_einregulerung_aus, ToolWidgets::Gray());
-    balancingLayout->addWidget(group_einregulerung, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    buildHeatingModuleGroups(Heizmodulkonfiguration);
+    auto *heating = new QHBoxLayout(Heizmodulkonfiguration);
+    heating->addWidget(GroupBox_H1, 0, Qt::AlignTop);
+    heating->addWidget(GroupBox_H2, 0, Qt::AlignTop);
+    heating->addStretch(1);
 
     ButPanel = new QWidget(ActionArea);
     ButPanel->setObjectName(QStringLiteral("ButPanel"));
@@ -189,10 +183,24 @@ bool TBetriebnametool::LoadCommissioningFile(const QString &FileName)
                     .arg(FileName));
     }
     LastOperatingMode = 9999;
+    setSecretRegisters();
     ApplyComponentTexts(File.ApplicationFormComponents);
     if (!File.Misch.Headline.isEmpty())
         setWindowTitle(File.Misch.Headline);
     return !File.MAdrNumber.isEmpty();
+}
+
+void TBetriebnametool::setSecretRegisters()
+{
+    // The two passwords' registers join the link's secrets, so that no log shows a code written to them.
+    if (!FormMain || !FormMain->ModbusPanel)
+        return;
+    for (const char *name : {"V10_MADR", "Q7_MADR"}) {
+        const int reg = Commissioning::RegisterAddress(
+            File.einregulerung, Commissioning::RegisterRowKey(File.MAdrNumber, QLatin1String(name)));
+        if (reg != Commissioning::NoRegister && !FormMain->ModbusPanel->SecretRegisters.contains(reg))
+            FormMain->ModbusPanel->SecretRegisters.append(reg);
+    }
 }
 
 void TBetriebnametool::ApplyComponentTexts(const QStringList &Lines)
@@ -237,6 +245,7 @@ bool TBetriebnametool::PrepareTool()
         Active = 1;
         if (!LoadCommissioningFile(FormMain ? FormMain->IBNTFileName : QString()))
             memo(QStringLiteral("The commissioning file names no registers ([MAdrNumber]): nothing can be written."));
+        FillComboBoxes();
         ButNext->setText(File.Misch.ButNextTxt);
         HbdePanelReady = 0;
         return true;
@@ -555,8 +564,6 @@ void TBetriebnametool::butBackAndsaveClick()
     });
 }
 
-void TBetriebnametool::ClearComboSelections() {}
-
 // ---- writes
 
 void TBetriebnametool::memo(const QString &Line)
@@ -649,7 +656,7 @@ void TBetriebnametool::WriteRoomName(const QString &Name, int Index)
 QString TBetriebnametool::newestLine() const
 {
     if (DatalogLines.isEmpty())
-        throw std::runtime_error("no datalog line yet");
+        throw TRefreshStop();
     return DatalogLines.last();
 }
 
@@ -660,6 +667,7 @@ void TBetriebnametool::refreshPage()
     QWidget *page = Steppage->currentWidget();
     if (page == Einregulerung) {
         FormMain->ConvertRowValues(newestLine(), PageValues, Commissioning::RowTexts(File.einregulerung));
+        RefreshBalancingPage();
         HbdePanelReady = 0;
     } else if (page == Raumkonfiguration) {
         FormMain->ConvertRowValues(newestLine(), PageValues, Commissioning::RowTexts(File.raumkonfiguration));

@@ -2,18 +2,25 @@
 // The commissioning tool: a step-by-step window beside the main window with which an installer puts a unit into
 // operation. It shows the controller's settings from the newest datalog line, writes every change at once to a
 // register it finds by name in the commissioning file, and ends by storing the settings as a setpoint file.
-// betriebnametool.cpp: window, file, start and finish, page order, named writes, room names, refresh tick.
+// betriebnametool.cpp: window, file, start and finish, page order, named writes, room names, refresh tick;
+// betriebnametool_balancing.cpp: the value-list combo boxes, the air-balancing page's buttons and its refresh.
 
 #include "tools/commissioningfile.h"
 
+#include <QDateTime>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 #include <functional>
 
+class QComboBox;
 class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class TCaptionPanel;
 
 namespace platform {
 class Timer;
@@ -27,6 +34,9 @@ public:
     ~TBetriebnametool() override;
 
     static constexpr int LastPage = 4;
+    // The maximum-power boxes list [ListPercent] from this entry on.
+    static constexpr int MaxPowerListStart = 50;
+    static constexpr int AirVolume30Row = 35, AirVolume90Row = 36;
     // The device whose setpoints the tool saves.
     static const QString DeviceName;
 
@@ -60,9 +70,53 @@ public:
     QPushButton *butBackAndsave = nullptr;
     QPlainTextEdit *infomemo = nullptr;
     platform::Timer *UpdateValues = nullptr;
+    // page 1, air balancing (arrays count from stage, position or output 1)
     QGroupBox *group_einregulerung = nullptr;
     QPushButton *but_einregulerung_an = nullptr;
     QPushButton *but_einregulerung_aus = nullptr;
+    QGroupBox *group_ventilator = nullptr;
+    TCaptionPanel *panel_aktuel_ls = nullptr;
+    QLabel *Label1 = nullptr, *lab_luftstufe = nullptr;
+    QComboBox *cbox_Cls = nullptr;
+    TCaptionPanel *Panel_zul[4] = {}; // Panel_zul1..4
+    TCaptionPanel *Panel_abl[4] = {}; // Panel_abl1, Panelabl2, Panel_abl3, Panel_abl4
+    QLabel *lab_zul[4] = {}, *lab_abl[4] = {};
+    QComboBox *cbox_zul[4] = {}, *cbox_abl[4] = {};
+    QGroupBox *group_energieregler = nullptr;
+    QComboBox *cbox_pos[4] = {};
+    QPushButton *POS[5] = {}; // POS0..POS4
+    QPushButton *butNormalBetrieb = nullptr, *but_invertiertBetrieb = nullptr;
+    QGroupBox *group_erdvarme = nullptr;
+    QPushButton *ButM615aus = nullptr, *ButM615an = nullptr;
+    QGroupBox *group_maxleistung = nullptr;
+    QLabel *Label2 = nullptr, *Label3 = nullptr, *lab_kompleist_h = nullptr, *lab_kompleist_k = nullptr;
+    QComboBox *cbox_kompleist_h = nullptr, *cbox_kompleist_k = nullptr;
+    QGroupBox *group_coolschwelle = nullptr;
+    QLabel *Label5 = nullptr, *lab_kuhlsw = nullptr;
+    QComboBox *cbox_kuhlsw = nullptr;
+    QGroupBox *group_clock = nullptr;
+    QLabel *lab_uhr_zeit = nullptr;
+    QPushButton *But_uhr = nullptr;
+    QGroupBox *group_Password = nullptr;
+    QLabel *Lab_password = nullptr, *Label7 = nullptr, *Label9 = nullptr;
+    QLineEdit *Edit_password = nullptr;
+    QPushButton *But_password = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QLabel *Label11 = nullptr, *lab_gf = nullptr;
+    QPushButton *But_gf_reset = nullptr;
+    QComboBox *cbox_gfilterMonat = nullptr;
+    QGroupBox *group_password_HBDE = nullptr;
+    QLabel *Labpassword_HBDE = nullptr, *Label42 = nullptr, *Label43 = nullptr;
+    QLineEdit *Edit_password_HBDE = nullptr;
+    QPushButton *Butpassword_HBDE = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    QPushButton *butLuftmenge30 = nullptr, *butLuftmenge90 = nullptr;
+    // page 3, heating modules
+    QGroupBox *GroupBox_H1 = nullptr, *GroupBox_H2 = nullptr;
+    QComboBox *CBox_H1_K[10] = {}, *CBox_H1_E[2] = {}, *CBox_H2_K[10] = {}, *CBox_H2_E[2] = {};
+
+    // The moment the clock button writes; empty: the system clock. Tests set it.
+    std::function<QDateTime()> Clock;
 
     // ---- called by the main window
     // Page 0 alone, button bar hidden, the file loaded, the combo boxes filled. False when preparing failed; the
@@ -87,6 +141,27 @@ public:
     void but_setpointfile2Click() { but_setpointfileClick(1); }
     void but_setpointfile3Click() { but_setpointfileClick(2); }
     void but_setpointfile4Click() { but_setpointfileClick(3); }
+    // page 1
+    void POSClick(int Number);
+    void POS0Click() { POSClick(0); }
+    void POS1Click() { POSClick(1); }
+    void POS2Click() { POSClick(2); }
+    void POS3Click() { POSClick(3); }
+    void POS4Click() { POSClick(4); }
+    void ButM615anClick();
+    void ButM615ausClick();
+    void butNormalBetriebClick();
+    void but_invertiertBetriebClick();
+    void But_gf_resetClick();
+    void But_passwordClick();
+    void Butpassword_HBDEClick();
+    void but_einregulerung_anClick();
+    void but_einregulerung_ausClick();
+    void But_uhrClick();
+    void butLuftmenge30Click();
+    void butLuftmenge90Click();
+    // Every combo box's change handler: the write, then "Write result -> " + the value.
+    void ComboWrite(QComboBox *Box, const QString &RegisterName, int Kind);
 
     // ---- operations the pages share
     bool LoadCommissioningFile(const QString &FileName);
@@ -101,13 +176,40 @@ public:
     void WriteRoomName(const QString &Name, int Index);
     void LoadSetpointFileToDevice(const QString &Path);
     void BalancingOffSequence();
+    // Fills the fixed combo boxes from their lists (each emptied first).
+    void FillComboBoxes();
+    // Writes the list value of Box's selection (Kind 1 to 7 names the list and the rows) and returns it; no
+    // selection, or an entry without a whole-number value, writes nothing and gives 9999.
+    int WriteComboValue(QComboBox *Box, const QString &RegisterName, int Kind);
+    // The entry chosen from the list; -1 for none, also when typed text no longer matches it.
+    static int SelectionIndex(const QComboBox *Box);
+    // Shows PageValues (the [einregulerung] rows); stops at the first value that is not the number asked for.
+    void RefreshBalancingPage();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A refresh step found no value, or not the number it asks for: the page's work ends for this tick.
+    struct TRefreshStop
+    {
+    };
+
     void buildControls();
+    QWidget *buildBalancingPage();
+    void buildHeatingModuleGroups(QWidget *Page);
+    QComboBox *makeCombo(const QString &Name, QWidget *Parent);
+    void bindCombo(QComboBox *Box, const QString &RegisterName, int Kind);
+    void writeEinregulerung(const char *RegisterName, int Value);
+    void writePassword(const QLineEdit *Edit, const char *RegisterName);
+    void editAirVolume(int Position);
+    const QString &pageValue(int Position) const;
+    int wholePageValue(int Position) const;
+    // pageValue times 10^Shift plus Add, rounded half to even.
+    int roundedPageValue(int Position, int Shift, int Add) const;
+    void selectIfNone(QComboBox *Box, const std::function<int()> &Index);
+    void setSecretRegisters();
     QWidget *buildSelectionPage();
     void but_setpointfileClick(int Position);
     // Runs one user action; a second one while it runs is passed over.
@@ -132,6 +234,7 @@ private:
     void refreshPage();
     QString newestLine() const;
 
+    QVector<QComboBox *> m_fixedCombos;
     bool m_actionRunning = false;
     bool m_actionEnded = false;
 };

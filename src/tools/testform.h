@@ -336,7 +336,8 @@ private:
     bool attempt();
     void retryTick();
     void finishWrite(bool Ok);
-    static QString shownValue(int Value, int Address);
+    // Controller codes (unlock, output overrides) and the link's other secret registers never appear in clear in a log.
+    QString shownValue(int Value, int Address) const;
 
     bool m_callActive = false; // a call has not returned yet, even when its write is already finished
     quint8 m_outcome = 0;      // the running write's own outcome, whatever a refused call did to LastWriteOk

@@ -168,7 +168,7 @@ bool TTestForm::loggingRuns() const
     return FormMain && FormMain->Logging;
 }
 
-QString TTestForm::shownValue(int Value, int Address)
+QString TTestForm::shownValue(int Value, int Address) const
 {
-    return TModbusPanel::LoggedValue(Address, Value);
+    return TModbusPanel::LoggedValue(currentLink(), Address, Value);
 }

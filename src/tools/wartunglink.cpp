@@ -43,4 +43,37 @@ TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Wor
     return result;
 }
 
+bool SlotWrite(int Register, int Value)
+{
+    if (!FormMain || !FormMain->ModbusPanel)
+        return false;
+    TModbusPanel &link = *FormMain->ModbusPanel;
+    const QString what =
+        QStringLiteral("Wartung: %1 := %2 ").arg(Register).arg(TModbusPanel::LoggedValue(&link, Register, Value));
+    // Only the poll cycle takes a slot write: waiting for one with polling off would only lose time.
+    if (FormMain->LogState.PollingStopped) {
+        FormMain->LogEvent(what + QStringLiteral("not written: logging is off"));
+        return false;
+    }
+    const int index = link.WriteIndexOfDevice(link.SelectedDevice);
+    if (index < 0) {
+        FormMain->LogEvent(what + QStringLiteral("not written: the device has no write request"));
+        return false;
+    }
+    switch (link.SlotWrite(index, Register, Value)) {
+    case TModbusPanel::TSlotWriteOutcome::Written:
+        return true;
+    case TModbusPanel::TSlotWriteOutcome::NotTaken:
+    case TModbusPanel::TSlotWriteOutcome::NotCompleted:
+        FormMain->LogEvent(what + QStringLiteral("not written: the link did not send it in time"));
+        return false;
+    case TModbusPanel::TSlotWriteOutcome::Busy:
+        FormMain->LogEvent(what + QStringLiteral("not written: another write is under way"));
+        return false;
+    default:
+        FormMain->LogEvent(what + QStringLiteral("failed, result %1").arg(link.LastWrite.Result));
+        return false;
+    }
+}
+
 } // namespace WartungLink

@@ -29,4 +29,9 @@ bool Failed(const QString &Text);
 // transfer, as does a link that would not close or a program without one.
 TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Work);
 
+// The checklist's register write: through the link's write slot, to the selected device's write request, while
+// the poll cycle runs. Nothing is retried; a write that cannot go out or fails is noted in the event log (the
+// controller codes as "****"). True when it was written.
+bool SlotWrite(int Register, int Value);
+
 } // namespace WartungLink

@@ -30,4 +30,23 @@ enum TResultBit : int
 // The name of a step (pop-up title, list line, PDF); empty outside 0..33.
 QString StepName(int Step);
 
+// The text of the lowest of the bits 1..64 set in a step's result; "Geprüft" when none is (no result yet, or the
+// windows' 2048 and 4096).
+QString ResultText(int Bits);
+
+// One row of the step table.
+struct TStepRow
+{
+    int Mask = 0;          // the pop-up's buttons while the step ticks
+    int Next = 0;          // the step after it; -1 for none
+    int OptionalNext = -1; // taken instead of Next when datalog field 290 reads 1; -1: no choice
+    bool Forced = false;   // the step forces outputs: they are reset before the next step
+    int SensorField = -1;  // the datalog field a sensor step watches
+};
+// The row of a step; an empty row outside 0..33.
+TStepRow StepRow(int Step);
+
+// The datalog field whose value 1 takes the optional steps.
+constexpr int OptionField = 290;
+
 } // namespace WartungSteps

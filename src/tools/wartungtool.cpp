@@ -8,6 +8,7 @@
 #include "tools/betriebsstunden.h"
 #include "tools/flashblocks.h"
 #include "tools/servicebericht.h"
+#include "tools/wartungpopup.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -62,12 +63,6 @@ const TValueGroup SpeedGroups[] = {{"Drehzahl Kompressor", "DrehzahlKompressorLb
 constexpr int ErrorFields[] = {51, 52, 53, 54};
 constexpr int VersionFields[] = {8, 55, 640};
 constexpr int SliderField = 64;
-
-// A datalog field as an integer; false when it is none, so its use is skipped for this line.
-bool fieldValue(const QString &Line, int Field, int &Value)
-{
-    return AppTools::ParseInt(AppTools::GetRecordField(Line, Field), Value) == 0;
-}
 
 QLabel *valueLabel(const char *name, const QString &text, QWidget *parent)
 {
@@ -152,6 +147,7 @@ TWartungtool::~TWartungtool()
     // The windows outlive no receiver: a result after this would reach a freed tool.
     BetriebsStunden::OnStepResult = nullptr;
     Servicebericht::OnStepResult = nullptr;
+    WartungPopup::OnStepResult = nullptr;
 }
 
 void TWartungtool::buildControls()
@@ -302,6 +298,9 @@ void TWartungtool::buildControls()
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
     connect(IDNrEdit, &QLineEdit::textChanged, this, [this] { IDNrEditChange(); });
+    connect(Timer1, &platform::Timer::OnTimer, this, [this] { Timer1Timer(); });
+    connect(StartBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
+    connect(StopBtn, &QPushButton::clicked, this, [this] { Serialized([this] { StopBtnClick(); }); });
     connect(ServiceberichtBtn, &QPushButton::clicked, this, [this] { ServiceberichtBtnClick(); });
     connect(BetriebsstundenBtn, &QPushButton::clicked, this, [this] { BetriebsstundenBtnClick(); });
 }
@@ -313,9 +312,10 @@ void TWartungtool::FormCreate()
     NextStep = 1;
     for (int step = 0; step < StepCount; ++step)
         StepResults[step] = {step, 0};
-    const TStepResultEvent receiver = [this](int Bits) { PopupResult(Bits); };
-    BetriebsStunden::OnStepResult = receiver;
-    Servicebericht::OnStepResult = receiver;
+    // The windows' results queue behind a tick or a write under way; the pop-up queues its buttons itself.
+    BetriebsStunden::OnStepResult = [this](int Bits) { Serialized([this, Bits] { PopupResult(Bits); }); };
+    Servicebericht::OnStepResult = BetriebsStunden::OnStepResult;
+    WartungPopup::OnStepResult = [this](int Bits) { PopupResult(Bits); };
 }
 
 void TWartungtool::FormShow()
@@ -327,6 +327,9 @@ void TWartungtool::FormShow()
 
 void TWartungtool::FormClose()
 {
+    // A run left going would judge stale lines with its outputs forced: closing ends it first.
+    if (m_runActive)
+        Serialized([this] { StopBtnClick(); });
     if (FormMain)
         FormMain->ShowGraphPage();
     Running = 0;
@@ -340,6 +343,8 @@ void TWartungtool::IDNrEditKeyUp() {}
 
 void TWartungtool::ServiceberichtBtnClick()
 {
+    if (WartungPopupForm)
+        WartungPopupForm->hide();
     if (BetriebsStundenForm)
         BetriebsStundenForm->hide();
     if (!ServiceberichtForm)
@@ -352,6 +357,8 @@ void TWartungtool::ServiceberichtBtnClick()
 
 void TWartungtool::BetriebsstundenBtnClick()
 {
+    if (WartungPopupForm)
+        WartungPopupForm->hide();
     if (ServiceberichtForm)
         ServiceberichtForm->hide();
     LoadOperatingHours();
@@ -401,13 +408,12 @@ void TWartungtool::UpdateDisplay()
 {
     if (DatalogLines.isEmpty())
         return;
-    const QString &line = DatalogLines.last();
     int v = 0;
 
     bool errorsReadable = true;
     bool anyError = false;
     for (int field : ErrorFields) {
-        errorsReadable = errorsReadable && fieldValue(line, field, v);
+        errorsReadable = errorsReadable && readField(field, v);
         anyError = anyError || v != 0;
     }
     if (errorsReadable) {
@@ -419,37 +425,37 @@ void TWartungtool::UpdateDisplay()
 
     QStringList versions;
     for (int field : VersionFields)
-        versions << (fieldValue(line, field, v) ? QString::number(v) : QStringLiteral("-"));
+        versions << (readField(field, v) ? QString::number(v) : QStringLiteral("-"));
     VersionText = versions.join(QLatin1Char('/'));
     AktuelleSoftwareLbl->setText(QStringLiteral("HP/NP/ZBP: ") + VersionText);
 
     for (const TValueLabel &t : std::as_const(TemperatureLabels)) {
-        if (fieldValue(line, t.Field, v))
+        if (readField(t.Field, v))
             t.Label->setText(FormatTemperature(v));
     }
     for (const TValueLabel &p : std::as_const(PressureLabels)) {
-        if (fieldValue(line, p.Field, v))
+        if (readField(p.Field, v))
             p.Label->setText(FormatPressure(v));
     }
     for (const TValueLabel &s : std::as_const(SpeedLabels)) {
-        if (fieldValue(line, s.Field, v))
+        if (readField(s.Field, v))
             s.Label->setText(QString::number(v));
     }
-    if (fieldValue(line, SliderField, v))
+    if (readField(SliderField, v))
         ScheiberpositionProgress->setValue(qBound(0, v, SliderPositions));
 
     const std::pair<QLabel *, int> lamps[] = {{BypassLbl, 127}, {VentilAbtauLbl, 126}, {VentilKuehlungLbl, 128}};
     for (const auto &[lamp, field] : lamps) {
-        if (fieldValue(line, field, v))
+        if (readField(field, v))
             setLamp(*lamp, v != 0);
     }
-    if (fieldValue(line, 67, v))
+    if (readField(67, v))
         setLamp(*WaermepumpeLbl, v >= 2);
 
     const std::tuple<QLabel *, const char *, int> valves[] = {
         {VorwaermeLbl, "Vorwärme: ", 110}, {KuehlLbl, "Kühl: ", 108}, {HeizungLbl, "Heizung: ", 109}};
     for (const auto &[label, text, field] : valves) {
-        if (fieldValue(line, field, v))
+        if (readField(field, v))
             label->setText(QString::fromUtf8(text) + QString::number(v));
     }
 }
@@ -458,25 +464,6 @@ void TWartungtool::addProgressLine(int Step)
 {
     ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum()));
     AbluftpunkteMemo->appendPlainText(QStringLiteral("( %1 ) ").arg(Step) + WartungSteps::StepName(Step));
-}
-
-void TWartungtool::PopupResult(int Bits)
-{
-    Timer1->setEnabled(false);
-    if (Bits == WartungSteps::HoursStored) {
-        if (BetriebsStundenForm)
-            BetriebsStundenForm->hide();
-        if (CurrentStep != 32)
-            return;
-    }
-    StepResults[CurrentStep] = {CurrentStep, Bits};
-    addProgressLine(CurrentStep);
-    if (Bits == WartungSteps::ReportStored) {
-        for (QWidget *w : {static_cast<QWidget *>(ServiceberichtForm), static_cast<QWidget *>(BetriebsStundenForm)}) {
-            if (w)
-                w->hide();
-        }
-    }
 }
 
 void TWartungtool::showEvent(QShowEvent *event)

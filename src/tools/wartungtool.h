@@ -1,14 +1,17 @@
 #pragma once
 // The maintenance tool: the unit's live values from the newest datalog line, its ID number from the controller's
 // flash, the report and operating-hours windows, and the checklist of 34 steps that ends in the PDF report.
-// wartungtool.cpp holds the window and its display, wartungtool_flash.cpp the ID number and the operating hours.
+// wartungtool.cpp holds the window and its display, wartungtool_flash.cpp the ID number and the operating hours,
+// wartungtool_steps.cpp the checklist.
 
 #include "tools/stepresult.h"
 #include "tools/wartungsteps.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QCloseEvent;
 class QGroupBox;
@@ -91,8 +94,25 @@ public:
     void UpdateDisplay();
     void AddDatalogLine(const QString &Line);
 
-    // ---- results
+    // ---- the checklist (wartungtool_steps.cpp)
+    void StartBtnClick();
+    void StopBtnClick();
+    void Timer1Timer();
+    // Enters NextStep and sets the pop-up for it.
+    void PrepareStep();
+    void EnterNextStep();
+    void StepTick();
+    // The receiver of every result bit: the pop-up's buttons, the windows' stores, a step's own pass (64).
     void PopupResult(int Bits);
+    // Forces every output off; the tick releases the override three ticks later and prepares the next step.
+    void ResetOutputs();
+    void ResetAfterStep(int Step);
+    void WriteRegister(int Register, int Value);
+    // The result text of a step's stored result, for the report.
+    QString ResultText(int Step) const;
+    // The tool's actions never nest: Action runs now, or, while a tick or another action is under way (their
+    // register writes wait for the poll cycle, handling events), right after it, in order.
+    void Serialized(const std::function<void()> &Action);
 
     // ---- flash blocks and operating hours (wartungtool_flash.cpp)
     // Reads the ID number block into IDNrEdit (empty when the read fails or holds anything but digits).
@@ -113,6 +133,33 @@ private:
     void buildControls();
     void clearIdLabels();
     void addProgressLine(int Step);
+    // Runs Action with the tool marked busy, then whatever queued meanwhile (and a tick that fell due).
+    void runSerialized(const std::function<void()> &Action);
+    // The tick's five steps.
+    void tick();
+    bool readField(int Field, int &Value) const;
+    void startStateTest();
+    void sensorTest(int Field);
+    void valveTest(int FirstCode, int SecondCode);
+    void bypassSequence();
+    void sliderSequence();
+    void heatPumpStart(bool Heating);
+    void heatPumpRun(int Step);
+    void preheatRun();
+    void secondsText();
+    // STOP: the end writes of StepUnderWay, then the controller's normal state, logging off, the tool idle.
+    void stopRun(int StepUnderWay);
+    void endWritesOf(int Step);
+    bool readControllerCodes();
+
+    bool m_busy = false;
+    bool m_tickDue = false;
+    QList<std::function<void()>> m_queue;
+    bool m_runActive = false;    // between START and STOP
+    bool m_versionTold = false;  // the software-version message of this START was shown
+    bool m_preheatSaved = false; // both pre-heat settings were read in this step 30
+    int m_overrideCode = 0;
+    int m_runCode = 0;
 };
 
 extern TWartungtool *Wartungtool;

@@ -57,6 +57,20 @@ public:
         return FormMain;
     }
 
+    // The windows on a controller at port, with the profile chosen in the profile dialog (no port scan); null when
+    // the profile did not load.
+    TFormMain *startOn(const QString &port, const QString &profilePath)
+    {
+        set("SerialPorts", "COM1", port);
+        set("Port", "PortScan", QStringLiteral("false"));
+        script->answerOpenFile(profilePath);
+        TFormMain *form = start();
+        if (!form)
+            return nullptr;
+        form->ConnectDevice();
+        return form->ProfileLoaded ? form : nullptr;
+    }
+
     QString eventLog() const { return FormMain ? FormMain->MemoEventLog->toPlainText() : QString(); }
     bool pinged() const
     {

@@ -1,8 +1,11 @@
 // The maintenance windows' own rules, offscreen and without a link: the live display from a datalog line, the
 // report window's satisfaction marks and consumptions, the hours window's grids.
 #include "platform/stringgrid.h"
+#include "platform/timer.h"
 #include "tools/betriebsstunden.h"
 #include "tools/servicebericht.h"
+#include "tools/wartungpopup.h"
+#include "tools/wartungsteps.h"
 #include "tools/wartungtool.h"
 
 #include <QAbstractButton>
@@ -168,6 +171,178 @@ private slots:
         QVERIFY(form.nameEdit->text().isEmpty() && form.HTEdit->text().isEmpty());
         QCOMPARE(form.HTAltLbl->text(), QStringLiteral("100"));
         QCOMPARE(form.SatisfactionDigits(), QStringLiteral("00"));
+    }
+
+    void stepOrder_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QList<int>>("steps");
+        const QList<int> all = {1,  2,  3,  5,  6,  7,  8,  4,  9,  17, 11, 15, 13, 12, 10, 14, 16,
+                                18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33};
+        QList<int> without = all;
+        for (int optional : {20, 23, 31})
+            without.removeOne(optional);
+        QTest::newRow("field 290 = 1") << QStringLiteral("1") << all;
+        QTest::newRow("field 290 = 0") << QStringLiteral("0") << without;
+    }
+    void stepOrder()
+    {
+        QFETCH(QString, option);
+        QFETCH(QList<int>, steps);
+        TWartungtool tool;
+        tool.AddDatalogLine(datalogLine({{290, option}}));
+        QList<int> order;
+        while (order.size() < 40 && tool.CurrentStep != 33) {
+            tool.EnterNextStep();
+            order << tool.CurrentStep;
+        }
+        QCOMPARE(order, steps);
+        QCOMPARE(order.size(), option == QLatin1String("1") ? 33 : 30);
+    }
+
+    void unreadableOptionRepeatsTheStep()
+    {
+        TWartungtool tool;
+        tool.AddDatalogLine(datalogLine({{290, "?"}}));
+        tool.NextStep = 19;
+        tool.EnterNextStep();
+        QCOMPARE(tool.CurrentStep, quint8(19));
+        QCOMPARE(tool.NextStep, quint8(19));
+        QCOMPARE(tool.ButtonMask, 48);
+        tool.AddDatalogLine(datalogLine({{290, "0"}}));
+        tool.EnterNextStep();
+        QCOMPARE(tool.NextStep, quint8(21));
+    }
+
+    void sensorPassesOnADropOfMoreThan5K()
+    {
+        TWartungtool tool;
+        tool.CurrentStep = 9; // watches field 103
+        tool.NextStep = 17;
+        tool.TickCount = 0;
+        tool.AddDatalogLine(datalogLine({{103, "800"}}));
+        tool.StepTick();
+        QCOMPARE(tool.Reference, 800);
+        QCOMPARE(tool.TickCount, 1);
+        tool.AddDatalogLine(datalogLine({{103, "300"}})); // exactly 5.00 K
+        tool.StepTick();
+        QCOMPARE(tool.CurrentStep, quint8(9));
+        tool.AddDatalogLine(datalogLine({{103, "299"}}));
+        tool.StepTick();
+        QCOMPARE(tool.StepResults[9].Bits, 64);
+        QCOMPARE(tool.ResultText(9), QStringLiteral("OK Auto"));
+        QCOMPARE(tool.CurrentStep, quint8(17));
+    }
+
+    void popupResultBranches_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("tick");
+        QTest::addColumn<int>("forced");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("stepAfter");
+        QTest::addColumn<int>("tickAfter");
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("stored");  // the bits stored for the step, -1: none
+        QTest::addColumn<int>("pending"); // ResetPending afterwards
+        QTest::newRow("128 by hand") << 24 << 1 << 1 << 128 << 24 << 99 << 1456 << -1 << 0;
+        QTest::newRow("256 by hand") << 24 << 4 << 1 << 256 << 24 << 99 << 1456 << -1 << 0;
+        QTest::newRow("16 at 24 below 5") << 24 << 2 << 1 << 16 << 24 << 3 << 1440 << -1 << 0;
+        QTest::newRow("16 at 24 from 5") << 24 << 5 << 1 << 16 << 24 << 0 << 1440 << 16 << 1;
+        QTest::newRow("8192") << 25 << 4 << 1 << 8192 << 25 << 99 << 9776 << -1 << 0;
+        QTest::newRow("16 at 25 below 14") << 25 << 2 << 1 << 16 << 25 << 3 << 9760 << -1 << 0;
+        QTest::newRow("16 at 25 at 14") << 25 << 14 << 1 << 16 << 25 << 0 << 1568 << 16 << 1;
+        QTest::newRow("16 at 5") << 5 << 0 << 0 << 16 << 6 << 0 << 4 << 16 << 0;
+        QTest::newRow("1 with outputs forced") << 22 << 7 << 1 << 1 << 22 << 0 << 48 << 1 << 1;
+        QTest::newRow("16384") << 29 << 9 << 0 << 16384 << 29 << 0 << 17456 << -1 << 1;
+        QTest::newRow("32") << 12 << 3 << 0 << 32 << 0 << 3 << 48 << -1 << 0;
+        QTest::newRow("2048 at 32") << 32 << 5 << 0 << 2048 << 33 << 0 << 0 << 2048 << 0;
+        QTest::newRow("2048 elsewhere") << 5 << 0 << 0 << 2048 << 5 << 0 << 1 << -1 << 0;
+        QTest::newRow("4096 at 33") << 33 << 0 << 0 << 4096 << 0 << 0 << 0 << 4096 << 0;
+        QTest::newRow("4096 idle") << 0 << 0 << 0 << 4096 << 0 << 0 << 0 << 4096 << 0;
+    }
+    void popupResultBranches()
+    {
+        QFETCH(int, step);
+        QFETCH(int, tick);
+        QFETCH(int, forced);
+        QFETCH(int, bits);
+        QFETCH(int, stepAfter);
+        QFETCH(int, tickAfter);
+        QFETCH(int, mask);
+        QFETCH(int, stored);
+        QFETCH(int, pending);
+        TWartungtool tool;
+        tool.AddDatalogLine(datalogLine({{290, "1"}}));
+        tool.NextStep = quint8(step);
+        tool.EnterNextStep();
+        tool.TickCount = tick;
+        tool.OutputsForced = quint8(forced);
+        const int bar = tool.ProgressBar1->value();
+        tool.PopupResult(bits);
+        QCOMPARE(int(tool.CurrentStep), stepAfter);
+        QCOMPARE(tool.TickCount, tickAfter);
+        QCOMPARE(tool.ButtonMask, mask);
+        QCOMPARE(tool.StepResults[step].Bits, stored < 0 ? 0 : stored);
+        QCOMPARE(tool.ProgressBar1->value(), bar + (stored < 0 ? 0 : 1));
+        QCOMPARE(int(tool.ResetPending), pending);
+        QVERIFY(!tool.Timer1->Enabled());
+    }
+
+    void popupButtons()
+    {
+        TWartungPopupForm popup;
+        QCOMPARE(popup.TitelLbl->text(), QStringLiteral("Filter ?"));
+        QCOMPARE(popup.size(), QSize(530, 300));
+        const auto shown = [&popup] {
+            QStringList names;
+            for (QPushButton *b : popup.findChildren<QPushButton *>()) {
+                if (!b->isHidden() && b->isEnabled())
+                    names << b->text();
+            }
+            names.sort();
+            return names.join(',');
+        };
+        popup.SetDescription(QStringLiteral("AUTO\r\nBypass"));
+        popup.ShowButtons(1440);
+        QCOMPARE(shown(), QStringLiteral("Abbrechen,Fahren auf,Fahren runter"));
+        QVERIFY(!popup.testDesciptionLbl->isHidden());
+        QCOMPARE(popup.testDesciptionLbl->text(), QStringLiteral("AUTO\nBypass"));
+        QCOMPARE(popup.AbbrechenBtn->geometry(), QRect(270, 208, 250, 40));
+        popup.ShowButtons(1584);
+        QCOMPARE(shown(), QStringLiteral("Abbrechen,OK,Pos 0,Pos 1,Pos 2,Pos 3,Pos 4"));
+        popup.ShowButtons(8 | 16 | 32);
+        QCOMPARE(shown(), QStringLiteral("Abbrechen,Manuelle,OK"));
+        QCOMPARE(popup.OKBtn->width(), 163);
+        QCOMPARE(popup.AbbrechenBtn->geometry(), QRect(184, 208, 163, 40));
+        QVERIFY(popup.testDesciptionLbl->isHidden());
+        QVERIFY(popup.Description().isEmpty());
+        popup.ShowButtons(17456);
+        QCOMPARE(shown(), QStringLiteral("Abbrechen,OK,Test neu starten"));
+        popup.ShowButtons(3);
+        QCOMPARE(shown(), QStringLiteral("Geprüft,Gewechselt"));
+        popup.ShowButtons(0);
+        QCOMPARE(shown(), QString());
+    }
+
+    void resultTexts_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << QStringLiteral("Geprüft");
+        QTest::newRow("hours stored") << 2048 << QStringLiteral("Geprüft");
+        QTest::newRow("report stored") << 4096 << QStringLiteral("Geprüft");
+        QTest::newRow("changed") << 2 << QStringLiteral("Gewechselt");
+        QTest::newRow("cleaned") << 4 << QStringLiteral("Geprüft und gereinigt");
+        QTest::newRow("lowest of two") << (32 | 64) << QStringLiteral("Abbrechen");
+        QTest::newRow("auto") << 64 << QStringLiteral("OK Auto");
+        QTest::newRow("manual") << 8 << QStringLiteral("Manuelle");
+    }
+    void resultTexts()
+    {
+        QFETCH(int, bits);
+        QFETCH(QString, text);
+        QCOMPARE(WartungSteps::ResultText(bits), text);
     }
 
     void hoursWindowRows()

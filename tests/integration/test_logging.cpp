@@ -10,6 +10,7 @@
 #include "simcontroller.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -75,15 +76,9 @@ public:
             qWarning("profile: %s", qPrintable(error));
             return nullptr;
         }
-        set("SerialPorts", "COM1", sim.portPath());
-        set("Port", "PortScan", QStringLiteral("false"));
         set("UpdateTimer", "DatalogCount", QString::number(datalogCount));
-        script->answerOpenFile(path);
-        TFormMain *form = start();
+        TFormMain *form = startOn(sim.portPath(), path);
         if (!form)
-            return nullptr;
-        form->ConnectDevice();
-        if (!form->ProfileLoaded)
             return nullptr;
         moment = Base;
         form->LogClock = [this] { return moment; };
@@ -198,7 +193,9 @@ private slots:
         QVERIFY(rig.lines.at(2).startsWith(QLatin1String("2;15-03-2025;00:00:00;")));
     }
 
-    // A fault in the middle of a run costs no line: the saved file holds every line with its values.
+    // While the controller does not answer no line is built, and every line holds what the controller sent in its
+    // own cycle: line k is the k-th answered read, so registers changed during the fault never show, and the saved
+    // file holds the lines the receivers saw.
     void faultInTheMiddleThenSaveUserDatalog()
     {
         SimController controller;
@@ -209,12 +206,25 @@ private slots:
         controller.setHolding(1, 0, 1);
         form->StartLog(form->TrafficButton, false, true);
         QVERIFY(rig.waitLines(3));
+        const auto silenced = [&controller] {
+            int n = 0;
+            for (const sim::Transaction &t : controller.transactions())
+                n += t.outcome == sim::Transaction::Silenced;
+            return n;
+        };
         controller.setFault(1, Fault::silence());
-        QVERIFY(QTest::qWaitFor([&] { return form->ModbusPanel->Devices.GetItem(0)->ErrorCount > 0; }, WaitMs));
-        controller.setFault(1, Fault());
         controller.setHolding(1, 0, 2);
-        QVERIFY(QTest::qWaitFor([&] { return rig.lines.last().contains(QLatin1String(";2;0;0;")); }, WaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return silenced() >= 2; }, WaitMs));
+        const int duringFault = int(rig.lines.size());
+        controller.setHolding(1, 1, 7);
+        QVERIFY(QTest::qWaitFor([&] { return silenced() >= 4; }, WaitMs));
+        QCOMPARE(int(rig.lines.size()), duringFault);
+        QCOMPARE(rig.eventLog().count(QStringLiteral("Device Unit 1 does not answer (result 256)")), 1);
+        controller.setHolding(1, 0, 3);
+        controller.setFault(1, Fault());
+        QVERIFY(QTest::qWaitFor([&] { return rig.lines.last().contains(QLatin1String(";3;7;0;")); }, WaitMs));
         QVERIFY(rig.waitLines(int(rig.lines.size()) + 1));
+        QCOMPARE(rig.eventLog().count(QStringLiteral("Device Unit 1 answers again")), 1);
 
         const QString target = rig.root + QStringLiteral("log/userlog/after fault");
         rig.script->answerSaveFile(target);
@@ -223,19 +233,66 @@ private slots:
         QVERIFY(!form->Logging);
         QVERIFY(QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl->Enabled(); }, WaitMs));
 
+        QList<QStringList> answered;
+        for (const sim::Transaction &t : controller.transactions()) {
+            if (t.function != 3 || !t.ok())
+                continue;
+            QStringList registers;
+            for (int i = 3; i + 1 < 3 + quint8(t.reply.at(2)); i += 2)
+                registers << QString::number(qint16(quint16(quint8(t.reply.at(i)) << 8 | quint8(t.reply.at(i + 1)))));
+            answered << registers;
+        }
         const QList<QByteArray> rows = testsupport::readFile(target + QStringLiteral(".csv")).split('\n');
         const int held = form->HeldDatalog.LineCount();
         QVERIFY(held >= 5);
+        QVERIFY(answered.size() >= held);
         QVERIFY(rows.size() >= held + 1);
         for (int n = 0; n < held; ++n) {
-            // The file numbers from 1; its values are those of the line the receivers saw.
             const QString line = rig.lines.at(n);
             const QString values = line.section(QLatin1Char(';'), 3);
+            QCOMPARE(values, answered.at(n).join(QLatin1Char(';')) + QLatin1Char(';'));
+            QVERIFY(!values.startsWith(QLatin1String("2;")));
+            // The file numbers from 1; its values are those of the line the receivers saw.
             QCOMPARE(QString::fromLatin1(rows.at(n)).trimmed(), QString::number(n + 1) + QLatin1Char(';') +
                                                                     line.section(QLatin1Char(';'), 1, 2) +
                                                                     QLatin1Char(';') + values + QStringLiteral("0;"));
         }
         QVERIFY(rows.at(held).startsWith(";[HeaderStart]"));
+    }
+
+    // The port goes away under a running log (adapter pulled, peer restarted) and comes back as another device
+    // behind the same name: the link opens it again by itself and the lines go on, without a new start.
+    void portThatGoesAndComesBack()
+    {
+        SimController controller;
+        QVERIFY(startController(controller));
+        LogRig rig(controller);
+        TFormMain *form = rig.open(oneDevice());
+        QVERIFY(form);
+        const QString link = rig.root + QStringLiteral("ttyCOM1");
+        QVERIFY(QFile::link(controller.portPath(), link));
+        QVERIFY(rig.set("SerialPorts", "COM1", link));
+        controller.setHolding(1, 0, 1);
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(rig.waitLines(2));
+
+        controller.stop();
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return rig.eventLog().contains(QStringLiteral("Device Unit 1 does not answer (result 1280)")); },
+            WaitMs));
+        // Long enough for several tries to open a port that is not there.
+        const int silent = int(rig.lines.size());
+        QTest::qWait(platform::scaledMs(5000));
+        QCOMPARE(int(rig.lines.size()), silent);
+
+        controller.setHolding(1, 0, 5);
+        QVERIFY(startController(controller));
+        QVERIFY(QFile::link(controller.portPath(), link));
+        QVERIFY(QTest::qWaitFor([&] { return rig.lines.last().endsWith(QLatin1String(";5;0;0;")); }, WaitMs));
+        QVERIFY(form->Logging);
+        QVERIFY(rig.eventLog().contains(QStringLiteral("Device Unit 1 answers again")));
+        QVERIFY(rig.stop(form));
     }
 
     // A setpoint changed from the grid reaches the controller and comes back in the grid on the next cycle.
@@ -281,15 +338,17 @@ private slots:
         QVERIFY(rig.stop(form));
     }
 
-    // Only a device that has answered every read request contributes; without any, and without a meter
-    // text, a cycle gives no line and uses no number.
-    void snapshotOfCompleteDevicesOnly()
+    // A cycle gives a line only when every polled device answered all its reads in it: without one device the
+    // others' values would stand in its columns. The event log names a device once when it stops answering and
+    // once when it is back.
+    void lineOnlyWhenEveryDeviceAnswered()
     {
         SimController controller;
         QVERIFY(startController(controller));
         LogRig rig(controller);
         TFormMain *form = rig.open("[Device A]\r\nEnable=true\r\nR1=1;3;0;2;G;\r\n"
-                                   "[Device B]\r\nEnable=true\r\nR1=2;3;0;1;G;\r\nR2=2;4;0;1;G;\r\n",
+                                   "[Device B]\r\nEnable=true\r\nR1=2;3;0;1;G;\r\nR2=2;4;0;1;G;\r\n"
+                                   "[Device C]\r\nEnable=false\r\nR1=3;3;0;1;G;\r\n",
                                    50000, false);
         QVERIFY(form);
         // Node 2 lacks its input register (an exception reply) until the test maps it.
@@ -303,17 +362,26 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return controller.transactionCount() >= 6; }, WaitMs));
         QCOMPARE(form->HeldDatalog.LineCount(), 0);
         QVERIFY(rig.lines.isEmpty());
+        QCOMPARE(rig.eventLog().count(QStringLiteral("Device A does not answer (result 256)")), 1);
 
         controller.setFault(1, Fault());
         controller.setFault(2, Fault());
-        QVERIFY(rig.waitLines(2));
-        QCOMPARE(rig.lines.at(0), expectedHead(0) + QStringLiteral("1;2;"));
+        QVERIFY(
+            QTest::qWaitFor([&] { return rig.eventLog().contains(QStringLiteral("Device A answers again")); }, WaitMs));
+        const int seen = controller.transactionCount();
+        QVERIFY(QTest::qWaitFor([&] { return controller.transactionCount() >= seen + 6; }, WaitMs));
+        QVERIFY(rig.lines.isEmpty());
+        QCOMPARE(rig.eventLog().count(QStringLiteral("Device B does not answer")), 1);
 
         controller.setInput(2, 0, 4);
-        QVERIFY(QTest::qWaitFor([&] { return rig.lines.last().endsWith(QLatin1String(";1;2;3;4;")); }, WaitMs));
+        QVERIFY(rig.waitLines(2));
+        QCOMPARE(rig.lines.at(0), expectedHead(0) + QStringLiteral("1;2;3;4;"));
+        QCOMPARE(rig.eventLog().count(QStringLiteral("Device B answers again")), 1);
         QVERIFY(rig.stop(form));
         for (int n = 0; n < rig.lines.size(); ++n)
-            QVERIFY(rig.lines.at(n).startsWith(expectedHead(n)));
+            QCOMPARE(rig.lines.at(n), expectedHead(n) + QStringLiteral("1;2;3;4;"));
+        // The disabled device is never polled and never waited for.
+        QVERIFY(!rig.eventLog().contains(QStringLiteral("Device C")));
     }
 
     void partialFilesEveryThirdLine()

@@ -140,7 +140,7 @@ void TestModbusPanelLink::fullCycle()
     QCOMPARE(device->Name, linkrig::Device);
     QCOMPARE(device->ReadAnswer(0), rig.holdingText());
     QCOMPARE(device->ReadAnswer(1), rig.inputText());
-    QVERIFY(device->HasAllReadAnswers());
+    QVERIFY(device->HasAllReadAnswers(rig.panel->CycleNumber));
     QCOMPARE(device->ReadAnswersText(), rig.holdingText() + rig.inputText());
     QCOMPARE(device->ErrorCount, 0);
     QCOMPARE(rig.panel->LastResult, 0);
@@ -708,24 +708,29 @@ void TestModbusPanelLink::lateReplyIsNeverTakenForAnother_data()
 {
     QTest::addColumn<QString>("profile"); // empty: the sample's
     QTest::addColumn<QString>("firstKind");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("lateMs"); // after the time-out
+    const QString sameShape = QStringLiteral("[Device Unit 1]\r\n"
+                                             "Enable=true\r\n"
+                                             "R1=1;4;0;16;Unit 1 Measurements;\r\n"
+                                             "R2=1;4;16;16;Unit 1 Measurements;\r\n"
+                                             "[Unit 1 Measurements]\r\n"
+                                             "I000=Outdoor temperature;;-400;600;1;0;43;2;1;\r\n");
     // The reply to the first request comes after its time-out, while the second one waits for its answer.
-    QTest::newRow("other function") << QString() << "holding";
-    QTest::newRow("same function and size") << QStringLiteral("[Device Unit 1]\r\n"
-                                                              "Enable=true\r\n"
-                                                              "R1=1;4;0;16;Unit 1 Measurements;\r\n"
-                                                              "R2=1;4;16;16;Unit 1 Measurements;\r\n"
-                                                              "[Unit 1 Measurements]\r\n"
-                                                              "I000=Outdoor temperature;;-400;600;1;0;43;2;1;\r\n")
-                                            << "input";
+    QTest::newRow("other function") << QString() << "holding" << linkrig::TimeoutMs << linkrig::TimeoutMs / 2;
+    QTest::newRow("same function and size") << sameShape << "input" << linkrig::TimeoutMs << linkrig::TimeoutMs / 2;
+    QTest::newRow("same shape, 500 ms time-out, 400 ms late") << sameShape << "input" << 500 << 400;
 }
 
 void TestModbusPanelLink::lateReplyIsNeverTakenForAnother()
 {
     QFETCH(QString, profile);
     QFETCH(QString, firstKind);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, lateMs);
     LinkRig rig;
     QString error;
-    QVERIFY2(rig.setUp({}, &error), qPrintable(error));
+    QVERIFY2(rig.setUp({QStringLiteral("TimeOuttrans=%1").arg(timeoutMs)}, &error), qPrintable(error));
     if (!profile.isEmpty()) {
         QVERIFY(testsupport::writeFile(rig.profileFile, profile.toUtf8()));
         QVERIFY_THROWS_NO_EXCEPTION(rig.panel->LoadProfile());
@@ -750,7 +755,7 @@ void TestModbusPanelLink::lateReplyIsNeverTakenForAnother()
 
     seed(2);
     rig.results.clear();
-    rig.sim.failNext(1, 1, Fault::delay(linkrig::TimeoutMs * 3 / 2));
+    rig.sim.failNext(1, 1, Fault::delay(timeoutMs + lateMs));
     QVERIFY(rig.runCycles(1));
     QCOMPARE(rig.results.value(0), 256);
     QCOMPARE(device->ReadAnswer(0), first1);

@@ -71,6 +71,7 @@ private slots:
     void errorCharging();
     void errorCountClampAndStatus();
     void failureDoesNotRestartCycle();
+    void cycleResumedAfterAStopIsIncomplete();
     void readAnswersKeepTheirPositions();
     void failureWithoutDevice();
     void refusedFunctionCodes_data();
@@ -222,7 +223,7 @@ void TestModbusPanel::cycleOrder()
     QCOMPARE(rig.cycleLogSizes, QList<int>({2, 5, 8}));
     TMDevice *a = rig.device(0);
     QCOMPARE(a->Results, QStringList({QStringLiteral("0;1;"), QStringLiteral("10;11;"), QStringLiteral("20;21;")}));
-    QVERIFY(a->HasAllReadAnswers());
+    QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber));
     QCOMPARE(rig.status(), rigtext::CommOk);
     QVERIFY(rig.panel->StatusLed->isActive() == (rig.control->log.size() % 2 == 1));
 }
@@ -456,9 +457,11 @@ void TestModbusPanel::failureDoesNotRestartCycle()
 {
     PanelRig rig(ThreeReads);
     rig.panel->LoadProfile();
-    rig.control->answer = [](const FakeTransaction &t) {
+    // B answers in the first cycle only.
+    int polledB = 0;
+    rig.control->answer = [&polledB](const FakeTransaction &t) {
         FakeOutcome o;
-        if (t.memStart == 30011)
+        if (t.memStart == 30011 && ++polledB > 1)
             return failWith(256);
         for (int i = 0; i < t.memQty; ++i)
             o.registers << quint16(t.offset() + i);
@@ -468,10 +471,38 @@ void TestModbusPanel::failureDoesNotRestartCycle()
     QCOMPARE(rig.control->memStarts(), QList<int>({30011, 40021, 40001, 30011, 40021, 40001, 30011, 40021}));
     TMDevice *a = rig.device(0);
     QCOMPARE(a->ReadAnswer(0), QStringLiteral("0;1;"));
-    QVERIFY(a->ReadAnswer(1).isEmpty());
     QCOMPARE(a->ReadAnswer(2), QStringLiteral("20;21;"));
-    QVERIFY(!a->HasAllReadAnswers());
+    // B's last answer is kept, but it is not this cycle's: the device is not complete.
+    QCOMPARE(a->ReadAnswer(1), QStringLiteral("10;11;"));
+    QVERIFY(!a->HasAllReadAnswers(rig.panel->CycleNumber));
+    QCOMPARE(a->ReadFailure(), 256);
     QCOMPARE(a->ErrorCount, 0); // the next success of the device clears it
+}
+
+// Stopped part-way, the cycle goes on where it was at the next start; the answers from before the stop are of
+// another time, so that cycle is not complete. The one after it is.
+void TestModbusPanel::cycleResumedAfterAStopIsIncomplete()
+{
+    PanelRig rig(ThreeReads);
+    rig.panel->LoadProfile();
+    rig.panel->OpenPort();
+    QVERIFY(rig.runCycles(2));
+    TMDevice *a = rig.device(0);
+    QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber));
+    rig.panel->PollTimerTick(); // ends the cycle
+    rig.panel->PollTimerTick(); // the first request of the next one
+    rig.settle();
+    rig.panel->StopRequested = 1;
+    rig.panel->ClosePort();
+    QCOMPARE(rig.panel->PollIndex, 0);
+
+    rig.panel->OpenPort();
+    QList<bool> complete;
+    QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone,
+                     [&] { complete << a->HasAllReadAnswers(rig.panel->CycleNumber); });
+    QVERIFY(rig.runCycles(2));
+    QCOMPARE(complete, QList<bool>({false, true}));
+    QCOMPARE(a->ReadFailure(), 0);
 }
 
 void TestModbusPanel::readAnswersKeepTheirPositions()
@@ -483,7 +514,7 @@ void TestModbusPanel::readAnswersKeepTheirPositions()
     TMDevice *a = rig.device(0);
     // The first cycle answered only R2: it sits at read position 1, position 0 waits for R1.
     QCOMPARE(a->Results, QStringList({QString(), QStringLiteral("10;11;")}));
-    QVERIFY(!a->HasAllReadAnswers());
+    QVERIFY(!a->HasAllReadAnswers(rig.panel->CycleNumber));
 
     rig.panel->WriteValue = 5;
     rig.panel->WriteIndex = 0;
@@ -495,7 +526,7 @@ void TestModbusPanel::readAnswersKeepTheirPositions()
     QCOMPARE(a->Results.size(), 2);
 
     QVERIFY(rig.runCycles(1));
-    QVERIFY(a->HasAllReadAnswers());
+    QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber));
     QCOMPARE(a->ReadAnswersText(), QStringLiteral("0;1;10;11;"));
     QCOMPARE(a->ReadAnswer(2), QString());
 }
@@ -759,15 +790,25 @@ void TestModbusPanel::openPort_data()
     QTest::addColumn<QString>("timeout");
     QTest::addColumn<bool>("fails");
     QTest::addColumn<int>("opened"); // adapter number, 0 = nothing opened
+    QTest::addColumn<QString>("port"); // the port name the control opens
 
     QTest::newRow("COM3") << "COM3"
-                          << "500" << false << 3;
+                          << "500" << false << 3 << "COM3";
+    // Every form is the port its digits make.
+    QTest::newRow("digits alone") << "1"
+                                  << "500" << false << 1 << "COM1";
+    QTest::newRow("leading zero") << "COM01"
+                                  << "500" << false << 1 << "COM1";
+    QTest::newRow("blank inside") << "COM 1"
+                                  << "500" << false << 1 << "COM1";
+    QTest::newRow("device path") << "/dev/ttyUSB0"
+                                 << "500" << false << 0 << "/dev/ttyUSB0";
     QTest::newRow("COM0 opens nothing") << "COM0"
-                                        << "x" << false << 0;
+                                        << "x" << false << 0 << "";
     QTest::newRow("no digits") << ""
-                               << "500" << true << 0;
+                               << "500" << true << 0 << "";
     QTest::newRow("time-out not a number") << "COM3"
-                                           << "5s" << true << 0;
+                                           << "5s" << true << 0 << "";
 }
 
 void TestModbusPanel::openPort()
@@ -776,6 +817,7 @@ void TestModbusPanel::openPort()
     QFETCH(QString, timeout);
     QFETCH(bool, fails);
     QFETCH(int, opened);
+    QFETCH(QString, port);
     PanelRig rig(ThreeReads,
                  QStringLiteral("CommAdapter=%1\nTimeOuttrans=%2\nCommsettings=9600,E,8,1").arg(adapter, timeout));
     rig.panel->ReadSettings();
@@ -786,14 +828,14 @@ void TestModbusPanel::openPort()
         thrown = true;
     }
     QCOMPARE(thrown, fails);
-    QCOMPARE(rig.control->isOpen(), opened != 0);
-    if (opened == 0) {
+    QCOMPARE(rig.control->isOpen(), !port.isEmpty());
+    if (port.isEmpty()) {
         QVERIFY(rig.control->enabledCalls.isEmpty());
         QVERIFY(rig.status().isEmpty());
         return;
     }
     QCOMPARE(rig.control->Adapter, opened);
-    QCOMPARE(rig.control->AdapterName, adapter);
+    QCOMPARE(rig.control->AdapterName, port);
     QCOMPARE(rig.control->SystemFile, rig.systemFile);
     QCOMPARE(rig.control->CommSettings, QStringLiteral("9600,E,8,1"));
     QCOMPARE(rig.control->TimeoutTrans, timeout.toInt());

@@ -73,6 +73,27 @@ private slots:
         QCOMPARE(spy.count(), count);
     }
 
+    // Every interval is a minimum: the cycle's pacing adds its intervals up and must never come out short. Each
+    // tick switches the timer off and on again, as the link's handlers do.
+    void timerNeverFiresEarly()
+    {
+        Timer timer(nullptr, 40, false);
+        QElapsedTimer clock;
+        QList<qint64> gaps;
+        QObject::connect(&timer, &Timer::OnTimer, [&] {
+            gaps << clock.nsecsElapsed();
+            timer.setEnabled(false);
+            clock.restart();
+            timer.setEnabled(true);
+        });
+        clock.start();
+        timer.setEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(gaps.size() >= 20, 20000);
+        timer.setEnabled(false);
+        for (const qint64 gap : std::as_const(gaps))
+            QVERIFY2(gap >= 40 * 1000000LL, qPrintable(QStringLiteral("%1 ns").arg(gap)));
+    }
+
     void pumpWaitHandlesEventsAndLastsItsTime()
     {
         bool ran = false;

@@ -1,0 +1,349 @@
+// Opening stored datalogs into the graph: datalog CSV files through the graph buffer like live lines, and the
+// SD-card datalogs of a controller's memory card straight into the scope's channels.
+#include "formmain.h"
+
+#include "datalogcsv.h"
+#include "datetimeform.h"
+#include "forms.h"
+#include "link/apptools.h"
+#include "platform/prompts.h"
+#include "platform/scope.h"
+#include "platform/textfile.h"
+#include "platform/timer.h"
+#include "sddatalog.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+using platform::Scope;
+
+constexpr int CsvFilter = 2;
+constexpr int DalFilter = 4;
+constexpr int SdProfileFilter = 5;
+constexpr double SdLabelY = 0.05;
+
+// The file-open dialog's filters, by index from 1.
+const QStringList &fileOpenFilters()
+{
+    static const QStringList filters = {
+        QStringLiteral("pls (*.pls)"),
+        QStringLiteral("zls;csv (*.zls *.csv)"),
+        QStringLiteral("txt (*.txt)"),
+        QStringLiteral("DAL (SD Card Datalog) (*.DAL)"),
+        QStringLiteral("SDpls (SC Card Datalog profile) (*.SDpls)"),
+    };
+    return filters;
+}
+
+// Every open clears the graph and with it the held datalog, which the clear keeps in a partial file first. Logging
+// stops and the line still due joins the held datalog before. False when it could not be kept (the user has been
+// told): nothing is cleared and nothing opened then.
+bool stopAndClear(TFormMain &form)
+{
+    form.StopLog(form.TrafficButton);
+    if (form.Updatetimer->Enabled())
+        form.UpdateTimerTimer();
+    return form.ClearGraph();
+}
+
+// A last collected line that is a file's trailer goes to the trailer list.
+void takeTrailer(QStringList &lines, QStringList &trailers)
+{
+    if (!lines.isEmpty() && lines.last().contains(DatalogCsv::TrailerStart))
+        trailers << lines.takeLast();
+}
+
+// The bar shown at 10, the chosen files in the event log, the window drawn once.
+void showFileProgress(TFormMain &form, const QStringList &files)
+{
+    form.FileProgressBar->setRange(0, 100);
+    form.FileProgressBar->setValue(10);
+    form.FileProgressBar->setVisible(true);
+    form.LogEvent(files.join(QLatin1Char('\n')).trimmed());
+    platform::PumpWait(100);
+}
+
+// The bar's position at line of the bar's maximum. It moves in hundredths: a bar measures its text on every
+// change, which would cost more than the line.
+void stepFileProgress(TFormMain &form, int line)
+{
+    const int step = std::max(1, form.FileProgressBar->maximum() / 100);
+    if (line % step == 0)
+        form.FileProgressBar->setValue(line);
+}
+
+// Hidden, and back on the percent scale the port scan uses.
+void hideFileProgress(TFormMain &form)
+{
+    form.FileProgressBar->setVisible(false);
+    form.FileProgressBar->setRange(0, 100);
+}
+
+void tellNotValid()
+{
+    platform::prompts().showMessage(QStringLiteral("File is not a valid datalog file"));
+}
+
+// A handler's failure goes to the user and the event log, never out of the menu's event.
+template <typename Step> void guardedOpen(TFormMain &form, Step step)
+{
+    try {
+        step();
+    } catch (const std::exception &e) {
+        const QString text = QString::fromUtf8(e.what());
+        form.LogEvent(text);
+        platform::prompts().showMessage(text);
+    }
+}
+
+// The value of an SD-card field on a channel. A field is a 16-bit register value written unsigned, so a channel
+// of a signed type reads it as two's complement (65531 is -5); bit and unsigned types take it as it stands.
+double sdChannelValue(const TFormMain::TPlottedChannel &channel, const QStringList &fields)
+{
+    bool ok = false;
+    const qint64 wide = fields.value(channel.Position).trimmed().toLongLong(&ok);
+    qint64 f = ok && wide >= INT32_MIN && wide <= INT32_MAX ? wide : 0;
+    const bool signedType = channel.Type < 200 && channel.Type != 100;
+    if (signedType && f >= 0x8000 && f <= 0xFFFF)
+        f -= 0x10000;
+    return double(f + channel.Offset) / std::pow(10.0, channel.Decimals);
+}
+
+// Line i of lines gets the time t minus (count - 1 - i) minutes: the last line carries t.
+void restampBackwards(QStringList &lines, const QDateTime &newest)
+{
+    // Counted in clock minutes, as the card counts them.
+    QDateTime t(newest.date(), newest.time(), Qt::UTC);
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        AppTools::SetRecordDateTime(lines[i], t);
+        t = t.addSecs(-60);
+    }
+}
+
+// SD-card lines straight into the scope's channels, the X counting on by itself, with a time label every
+// labelInterval lines.
+void drawSdLines(TFormMain &form, const QStringList &lines, int labelInterval)
+{
+    Scope &graph = *form.graph;
+    const int channels = std::min(int(form.PlottedChannels.size()), graph.channelCount());
+    for (int q = 0; q < lines.size(); ++q) {
+        stepFileProgress(form, q);
+        const QStringList fields = lines.at(q).split(QLatin1Char(';'));
+        if (q == 0)
+            form.LogStartDate = fields.value(1);
+        for (int c = 0; c < channels; ++c)
+            graph.addPoint(c, sdChannelValue(form.PlottedChannels.at(c), fields));
+        if (channels > 0 && q % labelInterval == 0) {
+            if (form.FileLabelsFrom < 0)
+                form.FileLabelsFrom = graph.labelCount();
+            graph.setLabel(graph.addLabel(),
+                           {fields.value(2), true, Scope::YAxis2, double(graph.pointCount(0)), SdLabelY});
+        }
+    }
+    graph.redrawNow();
+}
+
+} // namespace
+
+// ---- graph samples and what a clear takes away
+
+QString TFormMain::GraphSampleTime(int Sample) const
+{
+    const int loaded = int(LoadedLineTimes.size());
+    return Sample < loaded ? LoadedLineTimes.value(Sample) : HeldDatalog.LineTime(Sample - loaded);
+}
+
+QString TFormMain::GraphSampleDate(int Sample) const
+{
+    const int loaded = int(LoadedLineDates.size());
+    return Sample < loaded ? LoadedLineDates.value(Sample) : HeldDatalog.LineDate(Sample - loaded);
+}
+
+void TFormMain::ClearFileData()
+{
+    LoadedLineTimes.clear();
+    LoadedLineDates.clear();
+    // An older file's values never stand beside another datalog in the setpoint grid.
+    LastLoadedLine.clear();
+    if (FileLabelsFrom >= 0) {
+        graph->clearLabels(FileLabelsFrom);
+        FileLabelsFrom = -1;
+    }
+}
+
+// ---- datalog CSV files
+
+void TFormMain::OpenDatalogfile1Click()
+{
+    guardedOpen(*this, [this] { OpenDatalogFiles(); });
+}
+
+void TFormMain::OpenDatalogFiles()
+{
+    if (!ProfileLoaded)
+        return;
+    QStringList files;
+    if (platform::prompts().openFileNames(FileDialogText.DialogOpenDatalogFileCaption,
+                                          CurrentDataRoot() + QStringLiteral("log/userlog"), fileOpenFilters(),
+                                          CsvFilter, true, files) &&
+        stopAndClear(*this)) {
+        GraphHoldsFileData = true;
+        TrailerLines.clear();
+        QStringList lines;
+        for (const QString &file : std::as_const(files)) {
+            QStringList fileLines;
+            QString error;
+            if (!platform::readTextLines(file, fileLines, &error)) {
+                platform::prompts().showMessage(error);
+                continue;
+            }
+            lines += fileLines;
+            takeTrailer(lines, TrailerLines);
+        }
+        showFileProgress(*this, files);
+        FileProgressBar->setMaximum(int(lines.size()));
+        if (TrailerLines.isEmpty()) {
+            ClearGraph();
+            tellNotValid();
+        } else {
+            LoadLinesToGraph(lines);
+        }
+    }
+    graph->redrawNow();
+    hideFileProgress(*this);
+}
+
+void TFormMain::LoadLinesToGraph(const QStringList &Lines)
+{
+    LoadedLineTimes.reserve(Lines.size());
+    LoadedLineDates.reserve(Lines.size());
+    for (int v = 0; v < Lines.size(); ++v) {
+        stepFileProgress(*this, v);
+        const QString &line = Lines.at(v);
+        if (v == 0)
+            LogStartDate = AppTools::GetRecordField(line, 1);
+        LoadedLineTimes << AppTools::GetRecordField(line, 2);
+        LoadedLineDates << AppTools::GetRecordField(line, 1);
+        GraphStoreSample(line, v);
+    }
+    LastLoadedLine = Lines.isEmpty() ? QString() : Lines.last();
+    UpdateGraphScroll();
+    UpdateTestData(GraphScroll->value());
+    UpdateTimeLabels();
+}
+
+// ---- SD-card datalogs
+
+void TFormMain::Open_sd_datalogClick()
+{
+    guardedOpen(*this, [this] { OpenSdDatalog(); });
+}
+
+void TFormMain::OpenSdDatalog()
+{
+    if (platform::prompts().messageDlg(MessagesText.MessageStopLog, platform::MsgType::Information,
+                                       platform::OkCancel) != platform::Button::Ok)
+        return;
+    if (!stopAndClear(*this))
+        return;
+    ProfileLoaded = false;
+    QStringList profile;
+    if (platform::prompts().openFileNames(FileDialogText.DialogOpenProfileCaption,
+                                          CurrentDataRoot() + QStringLiteral("profile/"), fileOpenFilters(),
+                                          SdProfileFilter, false, profile))
+        LoadGraphPoints(profile.first());
+    SetupGraph(true);
+    ClearGraph();
+
+    QStringList files;
+    if (ProfileLoaded &&
+        platform::prompts().openFileNames(FileDialogText.DialogOpenDatalogFileCaption, CurrentDataRoot(),
+                                          fileOpenFilters(), DalFilter, true, files)) {
+        try {
+            StopLog(TrafficButton);
+            ClearGraph();
+            GraphHoldsFileData = true;
+            TrailerLines.clear();
+            SdLines.clear();
+            SdNeedsDateTime = false;
+            QStringList lines;
+            for (const QString &file : std::as_const(files)) {
+                ReadSdDatalogFile(file);
+                lines += SdLines;
+                SdLines.clear();
+                takeTrailer(lines, TrailerLines);
+            }
+
+            if (SdNeedsDateTime) {
+                platform::prompts().showMessage(datetimeform->PopMessageText);
+                if (ShowDateTimeDialog)
+                    ShowDateTimeDialog();
+                else
+                    datetimeform->exec();
+                restampBackwards(lines, datetimeform->DateTime);
+            }
+
+            showFileProgress(*this, files);
+            const int j = UpdateTimerCallBackEvents.XAxisJump;
+            int labelInterval = 100;
+            if (lines.size() >= j) {
+                if (lines.size() > 10000 &&
+                    platform::prompts().messageDlg(QStringLiteral("Datalog size is big proceed with truncated size"),
+                                                   platform::MsgType::Confirmation,
+                                                   platform::YesNo) == platform::Button::Yes) {
+                    QStringList kept;
+                    kept.reserve(lines.size() / 10 + 1);
+                    for (qsizetype i = 0; i < lines.size(); i += 10)
+                        kept << lines.at(i);
+                    lines = kept;
+                }
+                graph->setAxisMax(Scope::XAxis, double(lines.size() + j));
+                labelInterval = 500;
+            } else {
+                graph->setAxisMax(Scope::XAxis, j);
+            }
+            platform::PumpWait(100);
+            FileProgressBar->setMaximum(int(lines.size()));
+            if (TrailerLines.isEmpty()) {
+                lines.clear();
+                ClearGraph();
+                tellNotValid();
+            }
+
+            drawSdLines(*this, lines, labelInterval);
+        } catch (const std::exception &e) {
+            // The file is closed by now; nothing more is drawn.
+            platform::prompts().showMessage(QString::fromUtf8(e.what()));
+        }
+        hideFileProgress(*this);
+    }
+    ProfileLoaded = false;
+}
+
+void TFormMain::ReadSdDatalogFile(const QString &FileName)
+{
+    QStringList fileLines;
+    QString error;
+    if (!platform::readTextLines(FileName, fileLines, &error)) {
+        platform::prompts().showMessage(error);
+        return;
+    }
+    SdDatalog::TReadResult result;
+    try {
+        result = SdDatalog::ReadLines(fileLines);
+    } catch (const AppTools::ConvertError &e) {
+        throw AppTools::ConvertError(FileName + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+    if (!result.Valid) {
+        platform::prompts().showMessage(QStringLiteral("SD Card file is not a valid datalog file"));
+        return;
+    }
+    if (result.NeedsDateTime)
+        SdNeedsDateTime = true;
+    SdLines += result.Lines;
+}

@@ -1,0 +1,638 @@
+// The commissioning tool's register writes: the value-list combo boxes of the air-balancing and heating-module
+// pages, the fixed-value buttons, balancing on and off, the clock, the two passwords, and how the air-balancing page
+// shows the controller's values.
+#include "betriebnametool.h"
+
+#include "link/apptools.h"
+#include "tools/testform.h"
+#include "tools/toolwidgets.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SectionEinregulerung = QStringLiteral("einregulerung");
+const QString SectionRaumkonfiguration = QStringLiteral("raumkonfiguration");
+
+constexpr int ClockHour = 452, ClockMinute = 451, ClockWeekday = 453, ClockDay = 454, ClockMonth = 455, ClockYear = 456;
+
+QLabel *makeLabel(const char *name, const char *text, QWidget *parent)
+{
+    auto *label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QPushButton *makeButton(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+QGroupBox *makeGroup(const char *name, const char *title, QWidget *parent)
+{
+    auto *group = new QGroupBox(QString::fromUtf8(title), parent);
+    group->setObjectName(QLatin1String(name));
+    return group;
+}
+
+QLineEdit *makePasswordEdit(const char *name, QWidget *parent)
+{
+    auto *edit = new QLineEdit(QStringLiteral("----"), parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setMaxLength(4);
+    // A code typed in shows while it is typed, and only then.
+    edit->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    edit->setMaximumWidth(80);
+    return edit;
+}
+
+QString fourDigits(int value)
+{
+    const QString digits = QString::number(qAbs(qint64(value))).rightJustified(4, QLatin1Char('0'));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString twoDigits(int value)
+{
+    return QString::number(value).rightJustified(2, QLatin1Char('0'));
+}
+
+} // namespace
+
+// ---- controls
+
+QComboBox *TBetriebnametool::makeCombo(const QString &Name, QWidget *Parent)
+{
+    auto *box = new QComboBox(Parent);
+    box->setObjectName(Name);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMinimumWidth(90);
+    m_fixedCombos.append(box);
+    return box;
+}
+
+void TBetriebnametool::bindCombo(QComboBox *Box, const QString &RegisterName, int Kind)
+{
+    // Only the user's choice writes: a selection the program sets (the refresh, ClearComboSelections) changes the
+    // current index too, but is no activation.
+    connect(Box, &QComboBox::activated, this, [this, Box, RegisterName, Kind] { ComboWrite(Box, RegisterName, Kind); });
+    if (QLineEdit *edit = Box->lineEdit()) {
+        connect(edit, &QLineEdit::returnPressed, this, [this, Box, RegisterName, Kind] {
+            if (Box->findText(Box->currentText()) < 0)
+                ComboWrite(Box, RegisterName, Kind); // typed text that names no entry
+        });
+    }
+}
+
+QWidget *TBetriebnametool::buildBalancingPage()
+{
+    auto *page = new QWidget;
+    auto *grid = new QGridLayout(page);
+    grid->setSpacing(8);
+
+    group_einregulerung = makeGroup("group_einregulerung", "Einregulerung", page);
+    auto *balancing = new QHBoxLayout(group_einregulerung);
+    but_einregulerung_an =
+        makeButton(QStringLiteral("but_einregulerung_an"), QStringLiteral("Starten"), group_einregulerung);
+    but_einregulerung_aus =
+        makeButton(QStringLiteral("but_einregulerung_aus"), QStringLiteral("Beenden"), group_einregulerung);
+    for (QPushButton *b : {but_einregulerung_an, but_einregulerung_aus}) {
+        b->setMinimumHeight(32);
+        ToolWidgets::SetColour(b, ToolWidgets::Gray());
+        balancing->addWidget(b);
+    }
+
+    group_ventilator = makeGroup("group_ventilator", "Ventilator Einstellung", page);
+    auto *fans = new QGridLayout(group_ventilator);
+    const auto fanPanel = [this](const QString &panelName, const QString &caption, const QString &labelName,
+                                 const QString &labelText, const QString &comboName, QLabel *&label, QComboBox *&box) {
+        auto *panel = new TCaptionPanel(caption, group_ventilator);
+        panel->setObjectName(panelName);
+        auto *body = new QVBoxLayout(panel->Body);
+        body->setContentsMargins(0, 0, 0, 0);
+        label = new QLabel(labelText, panel->Body);
+        label->setObjectName(labelName);
+        box = makeCombo(comboName, panel->Body);
+        body->addWidget(label);
+        body->addWidget(box);
+        return panel;
+    };
+    panel_aktuel_ls = new TCaptionPanel(QString(), group_ventilator);
+    panel_aktuel_ls->setObjectName(QStringLiteral("panel_aktuel_ls"));
+    {
+        auto *body = new QVBoxLayout(panel_aktuel_ls->Body);
+        body->setContentsMargins(0, 0, 0, 0);
+        Label1 = makeLabel("Label1", "Aktuel LS", panel_aktuel_ls->Body);
+        lab_luftstufe = makeLabel("lab_luftstufe", "--", panel_aktuel_ls->Body);
+        cbox_Cls = makeCombo(QStringLiteral("cbox_Cls"), panel_aktuel_ls->Body);
+        body->addWidget(Label1);
+        body->addWidget(lab_luftstufe);
+        body->addWidget(cbox_Cls);
+    }
+    fans->addWidget(panel_aktuel_ls, 0, 0, 2, 1);
+    const char *extractPanels[4] = {"Panel_abl1", "Panelabl2", "Panel_abl3", "Panel_abl4"};
+    for (int i = 0; i < 4; ++i) {
+        const QString n = QString::number(i + 1);
+        Panel_zul[i] =
+            fanPanel(QStringLiteral("Panel_zul") + n, QStringLiteral("LS%1 ZUL").arg(n), QStringLiteral("lab_zul") + n,
+                     QStringLiteral(" --"), QStringLiteral("cbox_zul") + n, lab_zul[i], cbox_zul[i]);
+        Panel_abl[i] =
+            fanPanel(QLatin1String(extractPanels[i]), QStringLiteral("LS%1 ABL").arg(n), QStringLiteral("lab_abl") + n,
+                     QStringLiteral(" --"), QStringLiteral("cbox_abl") + n, lab_abl[i], cbox_abl[i]);
+        fans->addWidget(Panel_zul[i], 0, i + 1);
+        fans->addWidget(Panel_abl[i], 1, i + 1);
+        bindCombo(cbox_zul[i], QStringLiteral("C%1_MADR").arg(i + 1, 2, 10, QLatin1Char('0')), 1);
+        bindCombo(cbox_abl[i], QStringLiteral("C%1_MADR").arg(i + 5, 2, 10, QLatin1Char('0')), 1);
+    }
+    bindCombo(cbox_Cls, QStringLiteral("A02_MADR"), 2);
+
+    group_energieregler = makeGroup("group_energieregler", "Energieregler", page);
+    auto *energy = new QGridLayout(group_energieregler);
+    for (int i = 0; i < 5; ++i) {
+        POS[i] = makeButton(QStringLiteral("POS%1").arg(i), QStringLiteral("POS%1").arg(i), group_energieregler);
+        energy->addWidget(POS[i], 0, i);
+        connect(POS[i], &QPushButton::clicked, this, [this, i] { POSClick(i); });
+    }
+    for (int i = 0; i < 4; ++i) {
+        cbox_pos[i] = makeCombo(QStringLiteral("cbox_pos%1").arg(i + 1), group_energieregler);
+        energy->addWidget(cbox_pos[i], 1, i + 1);
+        bindCombo(cbox_pos[i], QStringLiteral("H%1_MADR").arg(i + 2, 2, 10, QLatin1Char('0')), 2);
+    }
+    butNormalBetrieb =
+        makeButton(QStringLiteral("butNormalBetrieb"), QStringLiteral("Normalbetrieb"), group_energieregler);
+    but_invertiertBetrieb = makeButton(QStringLiteral("but_invertiertBetrieb"), QStringLiteral("Invertierter Betrieb"),
+                                       group_energieregler);
+    energy->addWidget(butNormalBetrieb, 2, 0, 1, 2);
+    energy->addWidget(but_invertiertBetrieb, 2, 2, 1, 3);
+
+    group_erdvarme = makeGroup("group_erdvarme", "M615 Verbindung", page);
+    auto *m615 = new QHBoxLayout(group_erdvarme);
+    ButM615aus = makeButton(QStringLiteral("ButM615aus"), QStringLiteral("AUS"), group_erdvarme);
+    ButM615an = makeButton(QStringLiteral("ButM615an"), QStringLiteral("AN"), group_erdvarme);
+    m615->addWidget(ButM615aus);
+    m615->addWidget(ButM615an);
+
+    group_maxleistung = makeGroup("group_maxleistung", "WP maximale Leistung", page);
+    auto *power = new QGridLayout(group_maxleistung);
+    Label2 = makeLabel("Label2", "Max Heizleistung", group_maxleistung);
+    Label3 = makeLabel("Label3", "Max Kühlleistung", group_maxleistung);
+    lab_kompleist_h = makeLabel("lab_kompleist_h", "--", group_maxleistung);
+    lab_kompleist_k = makeLabel("lab_kompleist_k", "--", group_maxleistung);
+    cbox_kompleist_h = makeCombo(QStringLiteral("cbox_kompleist_h"), group_maxleistung);
+    cbox_kompleist_k = makeCombo(QStringLiteral("cbox_kompleist_k"), group_maxleistung);
+    cbox_kompleist_k->setVisible(false);
+    power->addWidget(Label2, 0, 0);
+    power->addWidget(lab_kompleist_h, 0, 1);
+    power->addWidget(cbox_kompleist_h, 0, 2);
+    power->addWidget(Label3, 1, 0);
+    power->addWidget(lab_kompleist_k, 1, 1);
+    power->addWidget(cbox_kompleist_k, 1, 2);
+    bindCombo(cbox_kompleist_h, QStringLiteral("B08_MADR"), 3);
+    bindCombo(cbox_kompleist_k, QStringLiteral("B09_MADR"), 3);
+
+    group_coolschwelle = makeGroup("group_coolschwelle", "Kühlschwelle", page);
+    auto *cooling = new QHBoxLayout(group_coolschwelle);
+    Label5 = makeLabel("Label5", "Kühlschwelle", group_coolschwelle);
+    lab_kuhlsw = makeLabel("lab_kuhlsw", "--", group_coolschwelle);
+    cbox_kuhlsw = makeCombo(QStringLiteral("cbox_kuhlsw"), group_coolschwelle);
+    cooling->addWidget(Label5);
+    cooling->addWidget(lab_kuhlsw);
+    cooling->addWidget(cbox_kuhlsw);
+    bindCombo(cbox_kuhlsw, QStringLiteral("A07_MADR"), 4);
+
+    group_clock = makeGroup("group_clock", "Datum/Uhrzeit", page);
+    auto *clock = new QVBoxLayout(group_clock);
+    lab_uhr_zeit = makeLabel("lab_uhr_zeit", "--", group_clock);
+    But_uhr = makeButton(QStringLiteral("But_uhr"), QStringLiteral("Datum/Uhrzeit setzen"), group_clock);
+    clock->addWidget(lab_uhr_zeit);
+    clock->addWidget(But_uhr);
+
+    const auto passwordGroup = [](QGroupBox *group, QLabel *current, QLabel *old, QLabel *fresh, QLineEdit *edit,
+                                  QPushButton *button) {
+        auto *layout = new QGridLayout(group);
+        layout->addWidget(old, 0, 0);
+        layout->addWidget(current, 0, 1);
+        layout->addWidget(fresh, 1, 0);
+        layout->addWidget(edit, 1, 1);
+        layout->addWidget(button, 2, 0, 1, 2);
+    };
+    group_Password = makeGroup("group_Password", "Masterpassword", page);
+    Lab_password = makeLabel("Lab_password", "----", group_Password);
+    Label7 = makeLabel("Label7", "Alt", group_Password);
+    Label9 = makeLabel("Label9", "Neu", group_Password);
+    Edit_password = makePasswordEdit("Edit_password", group_Password);
+    But_password = makeButton(QStringLiteral("But_password"), QStringLiteral("Passwort setzen"), group_Password);
+    passwordGroup(group_Password, Lab_password, Label7, Label9, Edit_password, But_password);
+
+    group_password_HBDE = makeGroup("group_password_HBDE", "ZBPpassword", page);
+    Labpassword_HBDE = makeLabel("Labpassword_HBDE", "----", group_password_HBDE);
+    Label42 = makeLabel("Label42", "Alt", group_password_HBDE);
+    Label43 = makeLabel("Label43", "Neu", group_password_HBDE);
+    Edit_password_HBDE = makePasswordEdit("Edit_password_HBDE", group_password_HBDE);
+    Butpassword_HBDE =
+        makeButton(QStringLiteral("Butpassword_HBDE"), QStringLiteral("ZBP Passwort setzen"), group_password_HBDE);
+    passwordGroup(group_password_HBDE, Labpassword_HBDE, Label42, Label43, Edit_password_HBDE, Butpassword_HBDE);
+
+    GroupBox1 = makeGroup("GroupBox1", "Gerätefilter", page);
+    auto *filter = new QGridLayout(GroupBox1);
+    Label11 = makeLabel("Label11", "Restlaufzeit Gerätefilter:", GroupBox1);
+    lab_gf = makeLabel("lab_gf", "--", GroupBox1);
+    But_gf_reset = makeButton(QStringLiteral("But_gf_reset"), QStringLiteral("Gerätefilter zurücksetzen"), GroupBox1);
+    cbox_gfilterMonat = makeCombo(QStringLiteral("cbox_gfilterMonat"), GroupBox1);
+    filter->addWidget(Label11, 0, 0);
+    filter->addWidget(lab_gf, 0, 1);
+    filter->addWidget(cbox_gfilterMonat, 1, 0, 1, 2);
+    filter->addWidget(But_gf_reset, 2, 0, 1, 2);
+    bindCombo(cbox_gfilterMonat, QStringLiteral("V05_MADR"), 7);
+
+    GroupBox2 = makeGroup("GroupBox2", "Standgerät parameters", page);
+    auto *volumes = new QVBoxLayout(GroupBox2);
+    butLuftmenge30 = makeButton(QStringLiteral("butLuftmenge30"), QStringLiteral("Luftmenge bei 30%"), GroupBox2);
+    butLuftmenge90 = makeButton(QStringLiteral("butLuftmenge90"), QStringLiteral("Luftmenge bei 90%"), GroupBox2);
+    volumes->addWidget(butLuftmenge30);
+    volumes->addWidget(butLuftmenge90);
+
+    grid->addWidget(group_einregulerung, 0, 0);
+    grid->addWidget(group_clock, 0, 1);
+    grid->addWidget(group_Password, 0, 2);
+    grid->addWidget(group_password_HBDE, 0, 3);
+    grid->addWidget(group_ventilator, 1, 0, 1, 4);
+    grid->addWidget(group_energieregler, 2, 0, 1, 2);
+    grid->addWidget(group_maxleistung, 2, 2);
+    grid->addWidget(group_coolschwelle, 2, 3);
+    grid->addWidget(GroupBox1, 3, 0);
+    grid->addWidget(group_erdvarme, 3, 1);
+    grid->addWidget(GroupBox2, 3, 2);
+    grid->setRowStretch(4, 1);
+
+    connect(ButM615an, &QPushButton::clicked, this, &TBetriebnametool::ButM615anClick);
+    connect(ButM615aus, &QPushButton::clicked, this, &TBetriebnametool::ButM615ausClick);
+    connect(butNormalBetrieb, &QPushButton::clicked, this, &TBetriebnametool::butNormalBetriebClick);
+    connect(but_invertiertBetrieb, &QPushButton::clicked, this, &TBetriebnametool::but_invertiertBetriebClick);
+    connect(But_gf_reset, &QPushButton::clicked, this, &TBetriebnametool::But_gf_resetClick);
+    connect(But_password, &QPushButton::clicked, this, &TBetriebnametool::But_passwordClick);
+    connect(Butpassword_HBDE, &QPushButton::clicked, this, &TBetriebnametool::Butpassword_HBDEClick);
+    connect(but_einregulerung_an, &QPushButton::clicked, this, &TBetriebnametool::but_einregulerung_anClick);
+    connect(but_einregulerung_aus, &QPushButton::clicked, this, &TBetriebnametool::but_einregulerung_ausClick);
+    connect(But_uhr, &QPushButton::clicked, this, &TBetriebnametool::But_uhrClick);
+    connect(butLuftmenge30, &QPushButton::clicked, this, &TBetriebnametool::butLuftmenge30Click);
+    connect(butLuftmenge90, &QPushButton::clicked, this, &TBetriebnametool::butLuftmenge90Click);
+    return page;
+}
+
+void TBetriebnametool::buildHeatingModuleGroups(QWidget *Page)
+{
+    const auto module = [this, Page](const char *name, const char *title, QComboBox **outputs, QComboBox **inputs,
+                                     int module) {
+        QGroupBox *group = makeGroup(name, title, Page);
+        auto *layout = new QGridLayout(group);
+        for (int e = 0; e < 2; ++e) {
+            layout->addWidget(new QLabel(QStringLiteral("E%1").arg(e + 1), group), e, 0);
+            inputs[e] = makeCombo(QStringLiteral("CBox_H%1_E%2").arg(module).arg(e + 1), group);
+            layout->addWidget(inputs[e], e, 1);
+            // L104..L107: module 1 E1, E2, module 2 E1, E2
+            bindCombo(inputs[e], QStringLiteral("L%1_MADR").arg(104 + 2 * (module - 1) + e), 6);
+        }
+        for (int k = 0; k < 10; ++k) {
+            layout->addWidget(new QLabel(QStringLiteral("K%1").arg(k + 1), group), k + 2, 0);
+            outputs[k] = makeCombo(QStringLiteral("CBox_H%1_K%2").arg(module).arg(k + 1), group);
+            layout->addWidget(outputs[k], k + 2, 1);
+            // L084..L093 module 1, L094..L103 module 2
+            bindCombo(outputs[k], QStringLiteral("L%1_MADR").arg(84 + 10 * (module - 1) + k, 3, 10, QLatin1Char('0')),
+                      5);
+        }
+        group->setVisible(false);
+        return group;
+    };
+    GroupBox_H1 = module("GroupBox_H1", "Heizmodul 1", CBox_H1_K, CBox_H1_E, 1);
+    GroupBox_H2 = module("GroupBox_H2", "Heizmodul 2", CBox_H2_K, CBox_H2_E, 2);
+}
+
+void TBetriebnametool::FillComboBoxes()
+{
+    const auto fill = [](QComboBox *box, const QStringList &names) {
+        box->clear();
+        box->addItems(names);
+        box->setCurrentIndex(-1); // Qt selects the first item it adds; a box starts without a selection
+    };
+    const QStringList percent = Commissioning::ListNames(File.ListPercent);
+    const QStringList numbers = Commissioning::ListNames(File.ListNumber);
+    for (int i = 0; i < 4; ++i) {
+        fill(cbox_zul[i], percent);
+        fill(cbox_abl[i], percent);
+        fill(cbox_pos[i], numbers);
+    }
+    // A list shorter than four fills what it has.
+    fill(cbox_Cls, numbers.mid(0, 4));
+    fill(cbox_kompleist_h, percent.mid(MaxPowerListStart));
+    fill(cbox_kompleist_k, percent.mid(MaxPowerListStart));
+    fill(cbox_kuhlsw, Commissioning::ListNames(File.ListDegree));
+    fill(cbox_gfilterMonat, Commissioning::ListNames(File.ListMonth));
+    const QStringList outputs = Commissioning::ListNames(File.ListHeizmodul);
+    const QStringList inputs = Commissioning::ListNames(File.ListHeizmodulLabels);
+    for (int k = 0; k < 10; ++k) {
+        fill(CBox_H1_K[k], outputs);
+        fill(CBox_H2_K[k], outputs);
+    }
+    for (int e = 0; e < 2; ++e) {
+        fill(CBox_H1_E[e], inputs);
+        fill(CBox_H2_E[e], inputs);
+    }
+}
+
+void TBetriebnametool::ClearComboSelections()
+{
+    for (QComboBox *box : std::as_const(m_fixedCombos))
+        box->setCurrentIndex(-1);
+}
+
+// ---- combo writes
+
+int TBetriebnametool::SelectionIndex(const QComboBox *Box)
+{
+    const int i = Box->currentIndex();
+    // Text typed over a chosen entry no longer stands for it.
+    if (i >= 0 && Box->isEditable() && Box->currentText() != Box->itemText(i))
+        return -1;
+    return i;
+}
+
+int TBetriebnametool::WriteComboValue(QComboBox *Box, const QString &RegisterName, int Kind)
+{
+    const int i = SelectionIndex(Box);
+    if (i < 0) {
+        memo(QStringLiteral("%1: no list entry chosen, nothing written").arg(Box->objectName()));
+        return Commissioning::NoValue;
+    }
+    const QStringList *list = nullptr;
+    int position = i;
+    switch (Kind) {
+    case 1:
+        list = &File.ListPercent;
+        break;
+    case 2:
+        list = &File.ListNumber;
+        break;
+    case 3:
+        list = &File.ListPercent;
+        position = i + MaxPowerListStart;
+        break;
+    case 4:
+        list = &File.ListDegree;
+        break;
+    case 5:
+        list = &File.ListHeizmodul;
+        break;
+    case 6:
+        list = &File.ListHeizmodulLabels;
+        break;
+    case 7:
+        list = &File.ListMonth;
+        break;
+    default:
+        return Commissioning::NoValue;
+    }
+    QString text;
+    int value = 0;
+    if (!Commissioning::ListText(*list, position, text) || !AppTools::ReadWhole(text, value)) {
+        // 9999 stands for "no value" here, not for a register value to send.
+        memo(QStringLiteral("%1: entry %2 has no whole-number value (\"%3\"), nothing written")
+                 .arg(Box->objectName())
+                 .arg(position)
+                 .arg(text.trimmed()));
+        return Commissioning::NoValue;
+    }
+    const bool rooms = Kind == 5 || Kind == 6;
+    NamedWrite(RegisterName, rooms ? File.raumkonfiguration : File.einregulerung,
+               rooms ? SectionRaumkonfiguration : SectionEinregulerung, value);
+    return value;
+}
+
+void TBetriebnametool::ComboWrite(QComboBox *Box, const QString &RegisterName, int Kind)
+{
+    runAction([this, Box, RegisterName, Kind] {
+        const int value = WriteComboValue(Box, RegisterName, Kind);
+        memo(QStringLiteral("Write result -> ") + QString::number(value));
+    });
+}
+
+// ---- buttons
+
+void TBetriebnametool::writeEinregulerung(const char *RegisterName, int Value)
+{
+    NamedWrite(QLatin1String(RegisterName), File.einregulerung, SectionEinregulerung, Value);
+}
+
+void TBetriebnametool::POSClick(int Number)
+{
+    static const int values[5] = {5, 1, 2, 3, 4}; // POS0 writes 5
+    runAction([this, Number] { writeEinregulerung("T06_MADR", values[Number]); });
+}
+
+void TBetriebnametool::ButM615anClick()
+{
+    runAction([this] { writeEinregulerung("A13_MADR", 1); });
+}
+
+void TBetriebnametool::ButM615ausClick()
+{
+    runAction([this] { writeEinregulerung("A13_MADR", 0); });
+}
+
+void TBetriebnametool::butNormalBetriebClick()
+{
+    runAction([this] { writeEinregulerung("H07_MADR", 0); });
+}
+
+void TBetriebnametool::but_invertiertBetriebClick()
+{
+    runAction([this] { writeEinregulerung("H07_MADR", 1); });
+}
+
+void TBetriebnametool::But_gf_resetClick()
+{
+    runAction([this] { writeEinregulerung("S03_MADR", 0); });
+}
+
+void TBetriebnametool::writePassword(const QLineEdit *Edit, const char *RegisterName)
+{
+    runAction([this, Edit, RegisterName] {
+        const QString text = Edit->text().trimmed();
+        // The edit starts with "----": a click without typing must not set the code to 0000.
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
+        if (!digits.match(text).hasMatch()) {
+            message(QStringLiteral("A password is 1 to 4 digits: nothing is written."));
+            return;
+        }
+        writeEinregulerung(RegisterName, text.toInt());
+    });
+}
+
+void TBetriebnametool::But_passwordClick()
+{
+    writePassword(Edit_password, "V10_MADR");
+}
+
+void TBetriebnametool::Butpassword_HBDEClick()
+{
+    writePassword(Edit_password_HBDE, "Q7_MADR");
+}
+
+void TBetriebnametool::but_einregulerung_anClick()
+{
+    runAction([this] {
+        const struct
+        {
+            const char *name;
+            int value;
+        } writes[] = {{"A01_MADR", 9}, {"T01_MADR", 3}, {"T06_MADR", 2},
+                      {"A02_MADR", 3}, {"T05_MADR", 1}, {"T18_MADR", 1}};
+        for (const auto &w : writes)
+            writeEinregulerung(w.name, w.value);
+        NamedWrite(QStringLiteral("Lxxx_MADR"), File.raumkonfiguration, SectionRaumkonfiguration, 0);
+        if (!actionGoesOn())
+            return;
+        ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Green());
+        ToolWidgets::SetColour(but_einregulerung_aus, ToolWidgets::Gray());
+    });
+}
+
+void TBetriebnametool::but_einregulerung_ausClick()
+{
+    runAction([this] { BalancingOffSequence(); });
+}
+
+void TBetriebnametool::But_uhrClick()
+{
+    runAction([this] {
+        const QDateTime now = Clock ? Clock() : QDateTime::currentDateTime();
+        const QDate date = now.date();
+        const int year = date.year() < 2000 ? 0 : date.year() - 2000;
+        const int writes[6][2] = {{ClockHour, now.time().hour()},   {ClockMinute, now.time().minute()},
+                                  {ClockWeekday, date.dayOfWeek()}, {ClockDay, date.day()},
+                                  {ClockMonth, date.month()},       {ClockYear, year}};
+        for (const auto &w : writes)
+            confirmedWrite(w[1], w[0]);
+    });
+}
+
+void TBetriebnametool::editAirVolume(int Position)
+{
+    runAction([this, Position] {
+        const QStringList rows = Commissioning::RowTexts(File.einregulerung);
+        if (Position >= PageValues.size() || Position >= rows.size()) {
+            message(QStringLiteral("[einregulerung] of the commissioning file has no row at position %1, or its "
+                                   "value has not come yet: nothing to edit.")
+                        .arg(Position));
+            return;
+        }
+        EditDescriptorRow(PageValues.at(Position), rows.at(Position));
+    });
+}
+
+void TBetriebnametool::butLuftmenge30Click()
+{
+    editAirVolume(AirVolume30Row);
+}
+
+void TBetriebnametool::butLuftmenge90Click()
+{
+    editAirVolume(AirVolume90Row);
+}
+
+// ---- refresh
+
+const QString &TBetriebnametool::pageValue(int Position) const
+{
+    if (Position < 0 || Position >= PageValues.size())
+        throw TRefreshStop();
+    return PageValues.at(Position);
+}
+
+int TBetriebnametool::wholePageValue(int Position) const
+{
+    int value = 0;
+    if (!AppTools::ReadWhole(pageValue(Position), value))
+        throw TRefreshStop();
+    return value;
+}
+
+int TBetriebnametool::roundedPageValue(int Position, int Shift, int Add) const
+{
+    int value = 0;
+    if (!Commissioning::RoundHalfEven(pageValue(Position), Shift, Add, value))
+        throw TRefreshStop();
+    return value;
+}
+
+void TBetriebnametool::selectIfNone(QComboBox *Box, const std::function<int()> &Index)
+{
+    if (Box->currentIndex() >= 0)
+        return; // the user's choice stays until the next page clears it
+    const int i = Index();
+    Box->setCurrentIndex(i >= 0 && i < Box->count() ? i : -1);
+}
+
+void TBetriebnametool::RefreshBalancingPage()
+{
+    for (int i = 0; i < 4; ++i) {
+        lab_zul[i]->setText(pageValue(i));
+        lab_abl[i]->setText(pageValue(4 + i));
+    }
+    lab_luftstufe->setText(pageValue(9));
+
+    for (int i = 0; i < 4; ++i) {
+        selectIfNone(cbox_zul[i], [this, i] { return roundedPageValue(i, 0, 0); });
+        selectIfNone(cbox_abl[i], [this, i] { return roundedPageValue(4 + i, 0, 0); });
+    }
+    selectIfNone(cbox_Cls, [this] { return wholePageValue(9) - 1; });
+
+    lab_kompleist_h->setText(pageValue(25));
+    lab_kompleist_k->setText(pageValue(26));
+    selectIfNone(cbox_kompleist_h, [this] { return roundedPageValue(25, 0, -MaxPowerListStart); });
+    selectIfNone(cbox_kompleist_k, [this] { return roundedPageValue(26, 0, -MaxPowerListStart); });
+
+    lab_kuhlsw->setText(pageValue(13));
+    selectIfNone(cbox_kuhlsw, [this] { return roundedPageValue(13, 1, -30); });
+
+    for (int i = 0; i < 4; ++i)
+        selectIfNone(cbox_pos[i], [this, i] { return roundedPageValue(21 + i, 1, -1); });
+
+    lab_uhr_zeit->setText(pageValue(18) + QLatin1Char('.') + pageValue(19) + QStringLiteral(".20") + pageValue(20) +
+                          QStringLiteral("   ") + twoDigits(wholePageValue(16)) + QLatin1Char(':') +
+                          twoDigits(wholePageValue(15)));
+
+    Lab_password->setText(fourDigits(wholePageValue(14)));
+    Labpassword_HBDE->setText(fourDigits(wholePageValue(32)));
+
+    const bool linked = wholePageValue(28) == 1;
+    ButM615aus->setText(linked ? File.Misch.M615Aus : File.Misch.M615AusAktiv);
+    ToolWidgets::SetColour(ButM615aus, linked ? ToolWidgets::Gray() : ToolWidgets::Green());
+    ButM615an->setText(linked ? File.Misch.M615AnAktiv : File.Misch.M615An);
+    ToolWidgets::SetColour(ButM615an, linked ? ToolWidgets::Green() : ToolWidgets::Gray());
+
+    const int hours = wholePageValue(27);
+    const int months = wholePageValue(29);
+    lab_gf->setText(QString::number(30 * months - (2 * hours / 24)) + QStringLiteral(" Tage"));
+    if (months >= 3)
+        selectIfNone(cbox_gfilterMonat, [months] { return months - 3; });
+
+    const int mode = AppTools::WholeOr(pageValue(30), 0);
+    if (mode != LastOperatingMode) {
+        ToolWidgets::SetColour(butNormalBetrieb, mode == 0 ? ToolWidgets::Green() : ToolWidgets::Gray());
+        ToolWidgets::SetColour(but_invertiertBetrieb, mode == 0 ? ToolWidgets::Gray() : ToolWidgets::Green());
+        LastOperatingMode = mode;
+    }
+}

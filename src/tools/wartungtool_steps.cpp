@@ -1,0 +1,781 @@
+// The maintenance checklist: START and STOP, the 250 ms tick with the step table's sequences, and the results the
+// pop-up, the windows and the steps themselves report.
+#include "wartungtool.h"
+
+#include "link/apptools.h"
+#include "link/controllercodes.h"
+#include "link/modbuspanel.h"
+#include "mainwindow/formmain.h"
+#include "platform/prompts.h"
+#include "platform/timer.h"
+#include "tools/betriebsstunden.h"
+#include "tools/servicebericht.h"
+#include "tools/wartunglink.h"
+#include "tools/wartungpopup.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+using namespace WartungSteps;
+
+// Registers the checklist writes (the values are the controller's command codes).
+enum TRegister : int
+{
+    Functions = 16,
+    BypassCommand = 21,
+    Reg22 = 22,
+    SliderCommand = 28,
+    Reg30 = 30,
+    Reg31 = 31,
+    HeatPumpMode = 69,
+    Reg71 = 71,
+    Reg94 = 94,
+    Reg96 = 96,
+    PreheatSetting1 = 99,
+    Reg101 = 101,
+    OutputCode = 108,
+    Override = 109,
+    RunCode = 111,
+    PreheatSetting2 = 114,
+    ServiceState = 449
+};
+// Input registers the start step reads itself.
+constexpr int SoftwareVersionInput = 5;
+constexpr int StartBlockInput = 162;
+
+constexpr int ManualMode = 99;
+constexpr int ResetTicks = 3;
+
+void logFailure(const char *where, const char *what)
+{
+    if (FormMain)
+        FormMain->LogEvent(QStringLiteral("Wartung %1: %2").arg(QLatin1String(where), QString::fromUtf8(what)));
+}
+
+// A start-step reply as a number: its final ";" taken off, fallback when the rest is no integer.
+int replyValue(const QString &Reply, int Fallback)
+{
+    QString text = Reply;
+    text.chop(1);
+    return AppTools::WholeOr(text, Fallback);
+}
+
+QString syncRead(int Input)
+{
+    return WartungLink::Transfer(WartungLink::TAfter::ClosePort,
+                                 [Input](TModbusPanel &link) { return link.ReadInputRegisters(quint16(Input), 1); })
+        .Text;
+}
+
+void syncWrite(int Register, int Value)
+{
+    const QString result = WartungLink::Transfer(WartungLink::TAfter::ClosePort, [&](TModbusPanel &link) {
+                               return link.WriteSingleRegister(quint16(Register), Value);
+                           }).Text;
+    if (WartungLink::Failed(result) && FormMain)
+        FormMain->LogEvent(QStringLiteral("Wartung: %1 := %2 failed: %3").arg(Register).arg(Value).arg(result));
+}
+
+} // namespace
+
+// ---- serialising
+
+void TWartungtool::Serialized(const std::function<void()> &Action)
+{
+    if (m_busy) {
+        m_queue.append(Action);
+        return;
+    }
+    runSerialized(Action);
+}
+
+void TWartungtool::runSerialized(const std::function<void()> &Action)
+{
+    m_busy = true;
+    const auto guarded = [](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const std::exception &e) {
+            logFailure("action", e.what());
+        }
+    };
+    guarded(Action);
+    while (!m_queue.isEmpty() || m_tickDue) {
+        if (!m_queue.isEmpty()) {
+            guarded(m_queue.takeFirst());
+        } else {
+            m_tickDue = false;
+            guarded([this] { tick(); });
+        }
+    }
+    m_busy = false;
+}
+
+// ---- START and STOP
+
+bool TWartungtool::readControllerCodes()
+{
+    const QString systemFile = FormMain && FormMain->ModbusPanel ? FormMain->ModbusPanel->SettingsFile : QString();
+    QString error;
+    if (!ControllerCodes::Read(systemFile, ControllerCodes::Code::OutputOverride, m_overrideCode, &error) ||
+        !ControllerCodes::Read(systemFile, ControllerCodes::Code::HeatPumpRun, m_runCode, &error)) {
+        platform::prompts().showMessage(error + QStringLiteral(": the checklist does not start"));
+        return false;
+    }
+    return true;
+}
+
+void TWartungtool::StartBtnClick()
+{
+    Serialized([this] {
+        if (m_runActive || !readControllerCodes())
+            return;
+        WriteIdNumber();
+        for (QPushButton *b : {StartBtn, BetriebsstundenBtn, ServiceberichtBtn})
+            b->setEnabled(false);
+        // A window left open from before would end the run with its result; the steps show them again.
+        if (ServiceberichtForm)
+            ServiceberichtForm->hide();
+        if (BetriebsStundenForm)
+            BetriebsStundenForm->hide();
+        if (WartungPopupForm) {
+            const QRect tool = frameGeometry();
+            const int width = WartungPopupForm->frameGeometry().width();
+            const int height = WartungPopupForm->frameGeometry().height();
+            WartungPopupForm->move(tool.left() + tool.width() - width,
+                                   int(std::lround(tool.top() + tool.height() / 2.0 - height / 2.0)));
+        }
+        ProgressBar1->setValue(0);
+        AbluftpunkteMemo->clear();
+        Running = 1;
+        ResetPending = 0;
+        // A run stopped mid-step leaves its sub-state behind; step 0 begins at its start.
+        TickCount = 0;
+        OutputsForced = 0;
+        m_versionTold = false;
+        m_runActive = true;
+        Timer1->setEnabled(true);
+    });
+}
+
+void TWartungtool::StopBtnClick()
+{
+    stopRun(CurrentStep);
+}
+
+void TWartungtool::endWritesOf(int Step)
+{
+    switch (Step) {
+    case 24:
+        WriteRegister(BypassCommand, 0);
+        break;
+    case 25:
+        WriteRegister(SliderCommand, 0);
+        break;
+    case 29:
+    case 30:
+    case 31:
+        WriteRegister(HeatPumpMode, 0);
+        WriteRegister(RunCode, 0);
+        if (Step == 30 && m_preheatSaved) {
+            WriteRegister(PreheatSetting1, SavedPreheatValues[0]);
+            WriteRegister(PreheatSetting2, SavedPreheatValues[1]);
+            m_preheatSaved = false;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TWartungtool::stopRun(int StepUnderWay)
+{
+    Timer1->setEnabled(false);
+    m_tickDue = false;
+    m_runActive = false;
+    ResetPending = 0;
+    // What the step under way drives would stay driven: the bypass, the slider, a heat-pump run, the pre-heat
+    // settings.
+    endWritesOf(StepUnderWay);
+    const std::pair<int, int> normal[] = {
+        {Functions, 9}, {Override, m_overrideCode}, {OutputCode, 1000}, {Functions, 0}, {OutputCode, 0},
+        {Override, 0},  {ServiceState, 2}};
+    for (const auto &[reg, value] : normal)
+        WriteRegister(reg, value);
+    if (FormMain)
+        FormMain->StopLog(FormMain->TrafficButton);
+    if (WartungPopupForm)
+        WartungPopupForm->hide();
+    for (QPushButton *b : {StartBtn, BetriebsstundenBtn, ServiceberichtBtn})
+        b->setEnabled(true);
+    CurrentStep = 0;
+    NextStep = 1;
+    if (FormMain && FormMain->ModbusPanel)
+        FormMain->ModbusPanel->SetPollMode(0);
+}
+
+// ---- the tick
+
+void TWartungtool::Timer1Timer()
+{
+    Timer1->setEnabled(false);
+    if (m_busy) {
+        // A write of an action under way waits for the poll cycle; this tick comes right after it.
+        m_tickDue = true;
+        return;
+    }
+    if (m_runActive)
+        runSerialized([this] { tick(); });
+}
+
+void TWartungtool::tick()
+{
+    if (!m_runActive)
+        return;
+    Timer1->setEnabled(false);
+    UpdateDisplay();
+    if (ResetPending && TickCount < ResetTicks) {
+        ++TickCount;
+    } else if (ResetPending) {
+        ResetPending = 0;
+        WriteRegister(OutputCode, 0);
+        WriteRegister(Override, 0);
+        TickCount = 0;
+        PrepareStep();
+    } else {
+        StepTick();
+        if (WartungPopupForm && m_runActive)
+            WartungPopupForm->ShowButtons(ButtonMask);
+    }
+    if (m_runActive)
+        Timer1->setEnabled(true);
+}
+
+void TWartungtool::EnterNextStep()
+{
+    CurrentStep = NextStep;
+    const TStepRow row = StepRow(CurrentStep);
+    ButtonMask = row.Mask;
+    if (row.OptionalNext < 0) {
+        NextStep = quint8(row.Next < 0 ? CurrentStep : row.Next);
+    } else {
+        int option = 0;
+        // An unreadable choice repeats the step, to ask again with the next line.
+        if (!readField(OptionField, option))
+            NextStep = CurrentStep;
+        else
+            NextStep = quint8(option == 1 ? row.OptionalNext : row.Next);
+    }
+    if (CurrentStep == 30)
+        m_preheatSaved = false;
+}
+
+void TWartungtool::PrepareStep()
+{
+    EnterNextStep();
+    if (WartungPopupForm) {
+        // The label shows text as it is, so a name with "&" needs no doubling.
+        WartungPopupForm->TitelLbl->setText(StepName(CurrentStep));
+        if (CurrentStep >= 1 && CurrentStep <= 31) {
+            WartungPopupForm->show();
+            WartungPopupForm->raise();
+        } else {
+            WartungPopupForm->hide();
+        }
+    }
+    if (CurrentStep == 32)
+        OutputsForced = 0;
+    if (CurrentStep == 33 && ServiceberichtForm) {
+        ServiceberichtForm->ClearFields();
+        ServiceberichtForm->LoadReport();
+        ServiceberichtForm->show();
+        ServiceberichtForm->raise();
+    }
+}
+
+void TWartungtool::StepTick()
+{
+    OutputsForced = 1;
+    const TStepRow row = StepRow(CurrentStep);
+    if (!row.Forced)
+        OutputsForced = 0;
+    switch (CurrentStep) {
+    case 0:
+        startStateTest();
+        break;
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+        sensorTest(row.SensorField);
+        break;
+    case 19:
+        valveTest(1002, 1001);
+        break;
+    case 20:
+        valveTest(1003, 1004);
+        break;
+    case 21:
+        valveTest(1005, 1006);
+        break;
+    case 22:
+        valveTest(1000, 1013);
+        break;
+    case 23:
+        valveTest(1000, 1012);
+        break;
+    case 24:
+        bypassSequence();
+        break;
+    case 25:
+        sliderSequence();
+        break;
+    case 26:
+    case 27:
+        if (TickCount == 0) {
+            WriteRegister(Override, m_overrideCode);
+            WriteRegister(OutputCode, CurrentStep == 26 ? 1050 : 1051);
+            TickCount = 1;
+        }
+        break;
+    case 29:
+    case 31:
+        heatPumpRun(CurrentStep);
+        break;
+    case 30:
+        preheatRun();
+        break;
+    case 32:
+        if (TickCount == 1) {
+            LoadOperatingHours();
+            if (BetriebsStundenForm) {
+                BetriebsStundenForm->show();
+                BetriebsStundenForm->raise();
+            }
+        }
+        ++TickCount;
+        break;
+    default:
+        TickCount = 0;
+        break;
+    }
+}
+
+bool TWartungtool::readField(int Field, int &Value) const
+{
+    return !DatalogLines.isEmpty() &&
+           AppTools::ParseInt(AppTools::GetRecordField(DatalogLines.last(), Field), Value) == 0;
+}
+
+void TWartungtool::startStateTest()
+{
+    switch (TickCount) {
+    case 0: {
+        const QString reply = syncRead(SoftwareVersionInput);
+        if (reply.isEmpty() || WartungLink::Failed(reply))
+            return;
+        const int version = replyValue(reply, 0);
+        if (version >= 10000)
+            return;
+        if (version % 100 <= 44) {
+            // Once per START: a box on every tick would leave no moment to reach "Ablauf STOP".
+            if (!m_versionTold) {
+                m_versionTold = true;
+                platform::prompts().showMessage(
+                    QStringLiteral("HP Software zu alt, Version 45 wird mindestens benötigt"));
+            }
+            return;
+        }
+        syncWrite(Functions, 0);
+        TickCount = 1;
+        break;
+    }
+    case 1: {
+        const QString reply = syncRead(StartBlockInput);
+        if (reply.isEmpty() || WartungLink::Failed(reply) || replyValue(reply, 99) > 1)
+            return;
+        syncWrite(HeatPumpMode, 0);
+        syncWrite(ServiceState, 1);
+        if (FormMain)
+            FormMain->StartLog(FormMain->TrafficButton, false, true);
+        TickCount = 2;
+        break;
+    }
+    case 2:
+        PrepareStep();
+        TickCount = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void TWartungtool::sensorTest(int Field)
+{
+    int value = 0;
+    if (!readField(Field, value))
+        return;
+    if (TickCount == 0) {
+        Reference = value;
+        TickCount = 1;
+    } else if (value < Reference - 500) {
+        Reference = 0;
+        PopupResult(OkAuto);
+    }
+}
+
+void TWartungtool::valveTest(int FirstCode, int SecondCode)
+{
+    if (TickCount % 10 == 0) {
+        if (TickCount == 0 && CurrentStep == 19) {
+            WriteRegister(Functions, 9);
+            WriteRegister(Override, m_overrideCode);
+            WriteRegister(OutputCode, 1000);
+        } else if (TickCount == 0 && (CurrentStep == 22 || CurrentStep == 23)) {
+            WriteRegister(Override, m_overrideCode);
+            WriteRegister(OutputCode, 1000);
+        } else {
+            WriteRegister(OutputCode, FirstCode);
+        }
+    } else if (TickCount % 5 == 0) {
+        WriteRegister(OutputCode, SecondCode);
+    }
+    ++TickCount;
+}
+
+void TWartungtool::bypassSequence()
+{
+    int state = 0;
+    const bool readable = readField(127, state);
+    switch (TickCount) {
+    case 0:
+        Reference = 0;
+        WriteRegister(BypassCommand, 2);
+        NextText = QStringLiteral("Hoch");
+        TickCount = 1;
+        break;
+    case 1:
+        if (readable && state != 0) {
+            TickCount = 2;
+            ButtonMask = 1456;
+        }
+        break;
+    case 3:
+        WriteRegister(BypassCommand, 1);
+        NextText = QStringLiteral("Oben");
+        TickCount = 4;
+        break;
+    case 4:
+        if (readable && state == 0) {
+            TickCount = 5;
+            ButtonMask = 1456;
+        }
+        break;
+    case 8:
+        TickCount = 0;
+        break;
+    default:
+        break; // 2 and 5..7 wait for OK; 99 is the manual mode
+    }
+    if (!WartungPopupForm)
+        return;
+    if (TickCount == ManualMode)
+        WartungPopupForm->SetDescription(QStringLiteral("Manual"));
+    else if (readable)
+        WartungPopupForm->SetDescription(QStringLiteral("AUTO\r\nBypass position: ") +
+                                         (state == 0 ? QStringLiteral("Oben") : QStringLiteral("Hoch")) +
+                                         QStringLiteral("\r\n") + QStringLiteral("Nächster: ") + NextText);
+}
+
+void TWartungtool::sliderSequence()
+{
+    int position = 0;
+    const bool readable = readField(64, position);
+    switch (TickCount) {
+    case 0:
+        Reference = 0;
+        WriteRegister(SliderCommand, 5);
+        TickCount = 1;
+        break;
+    case 1:
+        if (readable && position == 0) {
+            TickCount = 2;
+            ButtonMask = 1584;
+        }
+        break;
+    case 3:
+    case 6:
+    case 9:
+    case 12:
+        Reference = TickCount / 3;
+        WriteRegister(SliderCommand, Reference);
+        ++TickCount;
+        break;
+    case 4:
+    case 7:
+    case 10:
+    case 13:
+        if (readable && position == Reference) {
+            ++TickCount;
+            ButtonMask = 1584;
+        }
+        break;
+    case 20:
+        TickCount = 0;
+        break;
+    default:
+        break; // 2, 5, 8, 11 and 14 wait for OK; 99 is the manual mode
+    }
+    if (!WartungPopupForm || !readable)
+        return;
+    if (TickCount == ManualMode)
+        WartungPopupForm->SetDescription(QStringLiteral("Manuel\r\nSchieber position:") + QString::number(position));
+    else
+        WartungPopupForm->SetDescription(QStringLiteral("AUTO\r\nSchieber position: ") + QString::number(position) +
+                                         QStringLiteral("\r\n") + QStringLiteral("Nächster: ") +
+                                         QString::number(Reference));
+}
+
+void TWartungtool::heatPumpStart(bool Heating)
+{
+    const std::pair<int, int> start[] = {{OutputCode, 0}, {Override, 0}, {HeatPumpMode, 0}, {Reg22, 3},
+                                         {Reg31, 10},     {Reg94, 10},   {Reg30, 10},       {Functions, 9},
+                                         {Reg96, 100},    {Reg71, 5000}};
+    for (const auto &[reg, value] : start)
+        WriteRegister(reg, value);
+    if (Heating) {
+        WriteRegister(HeatPumpMode, 1);
+        WriteRegister(RunCode, m_runCode);
+    } else {
+        WriteRegister(HeatPumpMode, 2);
+    }
+}
+
+void TWartungtool::secondsText()
+{
+    NextText = QStringLiteral("\r\n") + QString::number(602 - TickCount / 4) + QStringLiteral(" SEC");
+    ++TickCount;
+}
+
+void TWartungtool::heatPumpRun(int Step)
+{
+    const bool heating = Step == 29;
+    if (TickCount == 0) {
+        heatPumpStart(heating);
+        TickCount = 1;
+    } else {
+        int v = 0;
+        switch (TickCount) {
+        case 1:
+            NextText.clear();
+            if (readField(126, v) && v != 0)
+                TickCount = 2;
+            break;
+        case 2:
+            NextText.clear();
+            if (readField(126, v) && v == 0)
+                TickCount = 3;
+            break;
+        case 3:
+            NextText.clear();
+            if (readField(67, v) && v >= 2 && v <= 4)
+                TickCount = 4;
+            break;
+        default:
+            secondsText();
+            break;
+        }
+        int supply = 0, evaporator = 0;
+        const bool passed =
+            heating ? readField(100, supply) && supply > 4200
+                    : (readField(100, supply) && supply < 1000) || (readField(81, evaporator) && evaporator > 4600);
+        if (passed) {
+            PopupResult(OkAuto);
+            return;
+        }
+    }
+    if (WartungPopupForm)
+        WartungPopupForm->SetDescription(QStringLiteral("BITTE WARTEN\r\nZULUFT = %1°C >> ").arg(heating ? 42 : 10) +
+                                         T1Lbl->text() + QStringLiteral(" <<") + NextText);
+}
+
+void TWartungtool::preheatRun()
+{
+    if (TickCount == 0) {
+        // The run begins only with both settings in hand: they are written back when it ends.
+        int first = 0, second = 0;
+        if (readField(371, first) && readField(386, second)) {
+            SavedPreheatValues[0] = first;
+            SavedPreheatValues[1] = second;
+            m_preheatSaved = true;
+            WriteRegister(PreheatSetting1, 5000);
+            WriteRegister(PreheatSetting2, 5000);
+            WriteRegister(Reg101, 0);
+            TickCount = 1;
+        }
+    } else {
+        int v = 0;
+        if (TickCount == 1) {
+            NextText.clear();
+            if (readField(67, v) && v >= 2 && v <= 4)
+                TickCount = 2;
+        } else {
+            secondsText();
+        }
+        int afterPreheat = 0, fresh = 0;
+        if (readField(82, afterPreheat) && readField(103, fresh) && afterPreheat > fresh + 500) {
+            PopupResult(OkAuto);
+            return;
+        }
+    }
+    if (WartungPopupForm)
+        WartungPopupForm->SetDescription(
+            QStringLiteral("BITTE WARTEN\r\nbis Temperatur nach Vorwärme 5°C höher wie Frischluft\r\nTemperatur nach "
+                           "Vorwärme >> ") +
+            T8Lbl->text() + QStringLiteral(" <<") + QStringLiteral("\r\n") + QStringLiteral("Frischluft ") +
+            T3Lbl->text() + NextText);
+}
+
+// ---- results
+
+void TWartungtool::PopupResult(int Bits)
+{
+    if (Bits == FahrenRunter || Bits == FahrenAuf) {
+        TickCount = ManualMode;
+        ButtonMask = 1456;
+        return;
+    }
+    if (Bits == Ok && CurrentStep == 24 && TickCount < 5) {
+        ++TickCount;
+        ButtonMask = 1440;
+        return;
+    }
+    if (Bits == SliderPosition) {
+        TickCount = ManualMode;
+        ButtonMask = 9776;
+        return;
+    }
+    if (Bits == Ok && CurrentStep == 25 && TickCount < 14) {
+        ++TickCount;
+        ButtonMask = 9760;
+        return;
+    }
+    Timer1->setEnabled(false);
+    if (Bits == TestNeuStarten) {
+        ResetOutputs();
+        TickCount = 0;
+        NextStep = 29;
+        if (m_runActive)
+            Timer1->setEnabled(true);
+        return;
+    }
+    if (WartungPopupForm)
+        WartungPopupForm->ShowButtons(0);
+    if (Bits == Abbrechen) {
+        const int step = CurrentStep;
+        CurrentStep = 0;
+        NextStep = 1;
+        stopRun(step);
+        return;
+    }
+    if (Bits == HoursStored) {
+        if (BetriebsStundenForm)
+            BetriebsStundenForm->hide();
+        if (CurrentStep != 32)
+            return;
+    }
+    if (WartungPopupForm)
+        WartungPopupForm->SetDescription(QString());
+    StepResults[CurrentStep] = {CurrentStep, Bits};
+    ResetAfterStep(CurrentStep);
+    addProgressLine(CurrentStep);
+    if (Bits == ReportStored) {
+        for (QWidget *w : {static_cast<QWidget *>(ServiceberichtForm), static_cast<QWidget *>(BetriebsStundenForm),
+                           static_cast<QWidget *>(WartungPopupForm)}) {
+            if (w)
+                w->hide();
+        }
+        if (CurrentStep == 33) {
+            if (FormMain)
+                FormMain->StartLog(FormMain->TrafficButton, false, true);
+            StopBtnClick();
+        }
+        return;
+    }
+    if (WartungPopupForm) {
+        for (QPushButton *b :
+             {WartungPopupForm->GeprueftBtn, WartungPopupForm->GewechseltBtn, WartungPopupForm->OKBtn,
+              WartungPopupForm->ManuelleBtn, WartungPopupForm->AbbrechenBtn, WartungPopupForm->GereinigtBtn})
+            b->setEnabled(false);
+    }
+    TickCount = 0;
+    NextText.clear();
+    if (OutputsForced)
+        ResetOutputs();
+    else
+        PrepareStep();
+    if (m_runActive)
+        Timer1->setEnabled(true);
+}
+
+void TWartungtool::ResetOutputs()
+{
+    WriteRegister(Override, m_overrideCode);
+    WriteRegister(OutputCode, 1000);
+    WriteRegister(Reg71, 0);
+    WriteRegister(Functions, 9);
+    ResetPending = 1;
+}
+
+void TWartungtool::ResetAfterStep(int Step)
+{
+    switch (Step) {
+    case 24:
+        WriteRegister(BypassCommand, 0);
+        break;
+    case 25:
+        WriteRegister(SliderCommand, 0);
+        break;
+    case 30:
+        WriteRegister(HeatPumpMode, 0);
+        // Only what this step read goes back: never an earlier run's values, never a 0 for an unread field.
+        if (m_preheatSaved) {
+            WriteRegister(PreheatSetting1, SavedPreheatValues[0]);
+            WriteRegister(PreheatSetting2, SavedPreheatValues[1]);
+            m_preheatSaved = false;
+        }
+        if (NextStep != 31) {
+            WriteRegister(ServiceState, 2);
+            WriteRegister(RunCode, 0);
+        }
+        break;
+    case 31:
+        WriteRegister(HeatPumpMode, 0);
+        WriteRegister(ServiceState, 2);
+        WriteRegister(RunCode, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void TWartungtool::WriteRegister(int Register, int Value)
+{
+    WartungLink::SlotWrite(Register, Value);
+}
+
+QString TWartungtool::ResultText(int Step) const
+{
+    return Step >= 0 && Step < StepCount ? WartungSteps::ResultText(StepResults[Step].Bits) : QString();
+}

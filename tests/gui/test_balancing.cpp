@@ -1,0 +1,283 @@
+// The commissioning tool's air-balancing page without a controller: the combo boxes' lists, how the refresh shows
+// a set of page values, which writes a combo box change refuses, and the air-volume buttons.
+#include "gui/commissioning_rig.h"
+#include "platform/scope.h"
+#include "tools/toolwidgets.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+// One value per [einregulerung] row of the sample, as the conversion shows them.
+QStringList baseValues()
+{
+    return {"30",  "45",   "60", "80", "28", "43", "58", "78", "3",   "2",   "0",   "0",   "0",
+            "4.5", "1234", "7",  "9",  "2",  "5",  "3",  "24", "0.2", "0.4", "0.6", "0.8", "80",
+            "70",  "3000", "1",  "12", "0",  "0",  "42", "0",  "1",   "120", "350"};
+}
+
+QString vcl(const QWidget *w)
+{
+    return platform::VclColor::toText(ToolWidgets::Colour(w));
+}
+
+} // namespace
+
+class TestBalancing : public QObject
+{
+    Q_OBJECT
+
+    TBetriebnametool *openTool(CommissioningRig &rig)
+    {
+        if (!rig.startWithProfile())
+            return nullptr;
+        return rig.openTool();
+    }
+
+private slots:
+    void initTestCase() { platform::setTimeScale(0.01); }
+
+    void listsFillTheBoxes()
+    {
+        CommissioningRig rig;
+        TBetriebnametool *tool = openTool(rig);
+        QVERIFY(tool);
+        QCOMPARE(tool->cbox_zul[0]->count(), 101);
+        QCOMPARE(tool->cbox_zul[0]->itemText(12), QStringLiteral("12 %"));
+        QCOMPARE(tool->cbox_Cls->count(), 4);
+        QCOMPARE(tool->cbox_pos[3]->count(), 10);
+        QCOMPARE(tool->cbox_kompleist_h->count(), 51);
+        QCOMPARE(tool->cbox_kompleist_h->itemText(0), QStringLiteral("50 %"));
+        QCOMPARE(tool->cbox_kuhlsw->itemText(15), QStringLiteral("4.5 °C"));
+        QCOMPARE(tool->cbox_gfilterMonat->itemText(0), QStringLiteral("3 Monate"));
+        QCOMPARE(tool->CBox_H2_K[9]->count(), 21);
+        QCOMPARE(tool->CBox_H1_E[1]->count(), 4);
+        QVERIFY(tool->cbox_zul[0]->isEditable());
+        QCOMPARE(tool->cbox_zul[0]->insertPolicy(), QComboBox::NoInsert);
+        QVERIFY(!tool->cbox_kompleist_k->isVisibleTo(tool));
+        QCOMPARE(tool->lab_zul[2]->text(), QStringLiteral(" --"));
+        QCOMPARE(tool->lab_kuhlsw->text(), QStringLiteral("--"));
+        QCOMPARE(tool->Edit_password->text(), QStringLiteral("----"));
+        QCOMPARE(tool->Edit_password->maxLength(), 4);
+        QCOMPARE(tool->Edit_password_HBDE->echoMode(), QLineEdit::PasswordEchoOnEdit);
+        // The sample's caption for the first supply panel.
+        QCOMPARE(tool->Panel_zul[0]->Caption(), QStringLiteral("LS1 Zuluft"));
+        QCOMPARE(tool->Panel_zul[1]->Caption(), QStringLiteral("LS2 ZUL"));
+
+        // Short lists fill what they have; 50 percent entries or fewer leave the max-power boxes empty.
+        tool->File.ListNumber = {QStringLiteral("1=1"), QStringLiteral("2=2")};
+        tool->File.ListPercent = tool->File.ListPercent.mid(0, 50);
+        tool->FillComboBoxes();
+        QCOMPARE(tool->cbox_Cls->count(), 2);
+        QCOMPARE(tool->cbox_kompleist_h->count(), 0);
+    }
+
+    void refreshShowsThePageValues_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("box");   // a combo box's object name, or empty
+        QTest::addColumn<int>("selection"); // its selection after the refresh
+        QTest::addColumn<QString>("label"); // a label's object name, or empty
+        QTest::addColumn<QString>("text");
+        QTest::newRow("12.5 to entry 12") << 0 << "12.5"
+                                          << "cbox_zul1" << 12 << "lab_zul1"
+                                          << "12.5";
+        QTest::newRow("13.5 to entry 14") << 5 << "13.5"
+                                          << "cbox_abl2" << 14 << "lab_abl2"
+                                          << "13.5";
+        QTest::newRow("cooling 3.0 to entry 0") << 13 << "3.0"
+                                                << "cbox_kuhlsw" << 0 << "lab_kuhlsw"
+                                                << "3.0";
+        QTest::newRow("cooling 4.5 to entry 15") << 13 << "4.5"
+                                                 << "cbox_kuhlsw" << 15 << ""
+                                                 << "";
+        QTest::newRow("position 0.1 to entry 0") << 21 << "0.1"
+                                                 << "cbox_pos1" << 0 << ""
+                                                 << "";
+        QTest::newRow("fan stage 0 selects nothing") << 9 << "0"
+                                                     << "cbox_Cls" << -1 << "lab_luftstufe"
+                                                     << "0";
+        QTest::newRow("fan stage 3") << 9 << "3"
+                                     << "cbox_Cls" << 2 << ""
+                                     << "";
+        QTest::newRow("max power R - 50") << 25 << "80"
+                                          << "cbox_kompleist_h" << 30 << "lab_kompleist_h"
+                                          << "80";
+        QTest::newRow("outside the list") << 25 << "40"
+                                          << "cbox_kompleist_h" << -1 << ""
+                                          << "";
+        QTest::newRow("filter 12 and 3000 hours") << 29 << "12"
+                                                  << "cbox_gfilterMonat" << 9 << "lab_gf"
+                                                  << "110 Tage";
+        QTest::newRow("filter below 3 months") << 29 << "2"
+                                               << "cbox_gfilterMonat" << -1 << "lab_gf"
+                                               << "-190 Tage";
+        QTest::newRow("password four digits") << 14 << "42"
+                                              << "" << 0 << "Lab_password"
+                                              << "0042";
+        QTest::newRow("display password") << 32 << "7"
+                                          << "" << 0 << "Labpassword_HBDE"
+                                          << "0007";
+        QTest::newRow("clock") << 20 << "24"
+                               << "" << 0 << "lab_uhr_zeit"
+                               << "5.3.2024   09:07";
+        QTest::newRow("year 5 shows 205") << 20 << "5"
+                                          << "" << 0 << "lab_uhr_zeit"
+                                          << "5.3.205   09:07";
+    }
+    void refreshShowsThePageValues()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, value);
+        QFETCH(QString, box);
+        QFETCH(int, selection);
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        CommissioningRig rig;
+        TBetriebnametool *tool = openTool(rig);
+        QVERIFY(tool);
+        tool->PageValues = baseValues();
+        tool->PageValues[position] = value;
+        tool->RefreshBalancingPage();
+        if (!box.isEmpty())
+            QCOMPARE(tool->findChild<QComboBox *>(box)->currentIndex(), selection);
+        if (!label.isEmpty())
+            QCOMPARE(tool->findChild<QLabel *>(label)->text(), text);
+        // A selection the refresh makes writes nothing.
+        QVERIFY(tool->infomemo->toPlainText().isEmpty());
+    }
+
+    void refreshKeepsChoicesAndStopsAtABadValue()
+    {
+        CommissioningRig rig;
+        TBetriebnametool *tool = openTool(rig);
+        QVERIFY(tool);
+        tool->cbox_zul[0]->setCurrentIndex(5);
+        tool->PageValues = baseValues();
+        tool->PageValues[9] = QStringLiteral("0");
+        tool->RefreshBalancingPage();
+        QCOMPARE(tool->cbox_zul[0]->currentIndex(), 5); // the user's choice stays
+        QCOMPARE(tool->cbox_zul[1]->currentIndex(), 45);
+        QCOMPARE(tool->cbox_Cls->currentIndex(), -1);
+        tool->PageValues[9] = QStringLiteral("4");
+        tool->RefreshBalancingPage();
+        QCOMPARE(tool->cbox_Cls->currentIndex(), 3); // tried again at the next tick
+
+        tool->ClearComboSelections();
+        QCOMPARE(tool->cbox_zul[0]->currentIndex(), -1);
+        QCOMPARE(tool->CBox_H1_K[0]->currentIndex(), -1);
+
+        // The cooling threshold is no number: its label shows it, and nothing after it is refreshed.
+        tool->lab_uhr_zeit->setText(QStringLiteral("--"));
+        tool->PageValues[13] = QStringLiteral("abc");
+        tool->PageValues[0] = QStringLiteral("33");
+        try {
+            tool->RefreshBalancingPage();
+            QFAIL("the refresh went on past a value that is not a number");
+        } catch (...) {
+        }
+        QCOMPARE(tool->lab_zul[0]->text(), QStringLiteral("33"));
+        QCOMPARE(tool->cbox_zul[0]->currentIndex(), 33);
+        QCOMPARE(tool->lab_kuhlsw->text(), QStringLiteral("abc"));
+        QCOMPARE(tool->cbox_kuhlsw->currentIndex(), -1);
+        QCOMPARE(tool->cbox_pos[0]->currentIndex(), -1);
+        QCOMPARE(tool->lab_uhr_zeit->text(), QStringLiteral("--"));
+        // The tick itself never lets it out.
+        tool->UpdateValuesTimer();
+    }
+
+    void roomUnitLinkAndOperatingMode()
+    {
+        CommissioningRig rig;
+        TBetriebnametool *tool = openTool(rig);
+        QVERIFY(tool);
+        tool->PageValues = baseValues();
+        tool->RefreshBalancingPage();
+        QCOMPARE(tool->ButM615aus->text(), QStringLiteral("AUS"));
+        QCOMPARE(vcl(tool->ButM615aus), QStringLiteral("clGray"));
+        QCOMPARE(tool->ButM615an->text(), QStringLiteral("AN aktiv"));
+        QCOMPARE(vcl(tool->ButM615an), QStringLiteral("clGreen"));
+        QCOMPARE(vcl(tool->butNormalBetrieb), QStringLiteral("clGreen"));
+        QCOMPARE(vcl(tool->but_invertiertBetrieb), QStringLiteral("clGray"));
+        QCOMPARE(tool->LastOperatingMode, 0);
+
+        tool->PageValues[28] = QStringLiteral("0");
+        // The mode's colours change only when the mode does.
+        ToolWidgets::SetColour(tool->butNormalBetrieb, ToolWidgets::Gray());
+        tool->RefreshBalancingPage();
+        QCOMPARE(tool->ButM615aus->text(), QStringLiteral("AUS aktiv"));
+        QCOMPARE(vcl(tool->ButM615aus), QStringLiteral("clGreen"));
+        QCOMPARE(tool->ButM615an->text(), QStringLiteral("AN"));
+        QCOMPARE(vcl(tool->ButM615an), QStringLiteral("clGray"));
+        QCOMPARE(vcl(tool->butNormalBetrieb), QStringLiteral("clGray"));
+        tool->PageValues[30] = QStringLiteral("x"); // not a number counts as 0: still no change
+        tool->RefreshBalancingPage();
+        QCOMPARE(vcl(tool->butNormalBetrieb), QStringLiteral("clGray"));
+        tool->PageValues[30] = QStringLiteral("1");
+        tool->RefreshBalancingPage();
+        QCOMPARE(vcl(tool->butNormalBetrieb), QStringLiteral("clGray"));
+        QCOMPARE(vcl(tool->but_invertiertBetrieb), QStringLiteral("clGreen"));
+        QCOMPARE(tool->LastOperatingMode, 1);
+    }
+
+    void airVolumeButtons()
+    {
+        CommissioningRig rig;
+        TBetriebnametool *tool = openTool(rig);
+        QVERIFY(tool);
+        int shown = 0;
+        FormMain->ShowValueEntry = [&] { ++shown; };
+        tool->PageValues = baseValues();
+        tool->butLuftmenge30Click();
+        QCOMPARE(shown, 1);
+        const QString row = Commissioning::RowTexts(tool->File.einregulerung).at(35);
+        QVERIFY(row.startsWith(QLatin1String("1;Luftmenge bei 30%;")));
+        QCOMPARE(FormMain->ValueEntryRequest.RecordText, row);
+        QCOMPARE(FormMain->ValueEntryRequest.ValueText, QStringLiteral("120"));
+        QCOMPARE(FormMain->ValueEntryRequest.SelectAll, 1);
+        tool->butLuftmenge90Click();
+        QCOMPARE(shown, 2);
+        QCOMPARE(FormMain->ValueEntryRequest.ValueText, QStringLiteral("350"));
+
+        // A section that ends before row 36: a message naming it, and nothing else.
+        tool->File.einregulerung = tool->File.einregulerung.mid(0, 36);
+        rig.script->expectMessage(
+            QStringLiteral("[einregulerung] of the commissioning file has no row at position 36"));
+        tool->butLuftmenge90Click();
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QCOMPARE(shown, 2);
+        // No device chosen in the tree: the entry does not open.
+        FormMain->CurrentModbusID = -1;
+        tool->butLuftmenge30Click();
+        QCOMPARE(shown, 2);
+    }
+
+    void comboWritesThatGoNowhere()
+    {
+        CommissioningRig rig;
+        TBetriebnametool *tool = openTool(rig);
+        QVERIFY(tool);
+        // No entry chosen (text typed that names none).
+        tool->cbox_zul[0]->setCurrentIndex(3);
+        tool->cbox_zul[0]->setEditText(QStringLiteral("33 Prozent"));
+        QCOMPARE(TBetriebnametool::SelectionIndex(tool->cbox_zul[0]), -1);
+        tool->ComboWrite(tool->cbox_zul[0], QStringLiteral("C01_MADR"), 1);
+        // An entry whose value is no whole number.
+        tool->File.ListMonth[2] = QStringLiteral("5 Monate=fünf");
+        tool->cbox_gfilterMonat->setCurrentIndex(2);
+        tool->ComboWrite(tool->cbox_gfilterMonat, QStringLiteral("V05_MADR"), 7);
+        const QString memo = tool->infomemo->toPlainText();
+        QVERIFY(memo.contains(QLatin1String("cbox_zul1: no list entry chosen, nothing written")));
+        QVERIFY(memo.contains(QStringLiteral("cbox_gfilterMonat: entry 2 has no whole-number value (\"fünf\")")));
+        QCOMPARE(int(memo.count(QLatin1String("Write result -> 9999"))), 2);
+        QVERIFY(!memo.contains(QLatin1String("Data written")));
+    }
+};
+
+QTEST_MAIN(TestBalancing)
+#include "test_balancing.moc"

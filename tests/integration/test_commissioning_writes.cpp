@@ -1,0 +1,258 @@
+// The commissioning tool's register writes against the simulated commissioning unit: the combo boxes of every list
+// kind, the fixed-value buttons, balancing on and off, the clock, the passwords, and the air-balancing page's live
+// refresh.
+#include "integration/qzv_rig.h"
+#include "link/modbuspanel.h"
+#include "mainwindow/inputdialog.h"
+#include "platform/scope.h"
+#include "tools/testform.h"
+#include "tools/toolwidgets.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+constexpr int WaitMs = 20000;
+
+using Writes = QVector<QPair<int, int>>;
+
+QString vcl(const QWidget *w)
+{
+    return platform::VclColor::toText(ToolWidgets::Colour(w));
+}
+
+} // namespace
+
+class TestCommissioningWrites : public QObject
+{
+    Q_OBJECT
+
+    // The unit found, the tool opened and started: page 1, logging on.
+    static bool started(QzvRig &rig, QString &why)
+    {
+        if (!rig.begin(why))
+            return false;
+        rig.tool->but_startINBTClick();
+        if (rig.tool->Steppage->currentWidget() != rig.tool->Einregulerung)
+            why = QStringLiteral("the start did not reach page 1");
+        return rig.form->Logging && rig.tool->Steppage->currentWidget() == rig.tool->Einregulerung;
+    }
+
+private slots:
+    void initTestCase() { platform::setTimeScale(0.01); }
+
+    void comboKinds_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<int>("value");
+        QTest::newRow("1 percent") << "cbox_zul2" << 55 << 11 << 55;
+        QTest::newRow("2 number") << "cbox_Cls" << 2 << 1 << 3;
+        QTest::newRow("2 position") << "cbox_pos3" << 6 << 42 << 7;
+        QTest::newRow("3 percent from 50") << "cbox_kompleist_h" << 10 << 50 << 60;
+        QTest::newRow("4 degree") << "cbox_kuhlsw" << 15 << 2 << 45;
+        QTest::newRow("5 heating output, rooms rows") << "CBox_H1_K3" << 20 << 285 << 20;
+        QTest::newRow("6 heating input, rooms rows") << "CBox_H2_E2" << 3 << 306 << 3;
+        QTest::newRow("7 month") << "cbox_gfilterMonat" << 9 << 31 << 12;
+    }
+    void comboKinds()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, index);
+        QFETCH(int, reg);
+        QFETCH(int, value);
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        auto *combo = rig.tool->findChild<QComboBox *>(box);
+        QVERIFY(combo);
+        const int first = rig.nextTransaction();
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+        QCOMPARE(rig.writesFrom(first), (Writes{{reg, value}}));
+        QVERIFY(rig.memo().contains(QStringLiteral("Data written Value= %1 Adr= %2 -> OK").arg(value).arg(reg)));
+        QVERIFY(rig.memo().endsWith(QStringLiteral("Write result -> %1").arg(value)));
+    }
+
+    void refusedComboWritesMakeNoTraffic()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        const int first = rig.nextTransaction();
+        rig.tool->cbox_zul[0]->setCurrentIndex(-1);
+        rig.tool->cbox_zul[0]->setEditText(QStringLiteral("zu viel"));
+        QTest::keyClick(rig.tool->cbox_zul[0]->lineEdit(), Qt::Key_Return);
+        rig.tool->File.ListPercent[7] = QStringLiteral("7 %=sieben");
+        rig.tool->cbox_zul[1]->setCurrentIndex(7);
+        Q_EMIT rig.tool->cbox_zul[1]->activated(7);
+        QVERIFY(rig.memo().contains(QLatin1String("cbox_zul1: no list entry chosen")));
+        QVERIFY(rig.memo().contains(QLatin1String("cbox_zul2: entry 7 has no whole-number value")));
+        QTest::qWait(50);
+        QVERIFY(rig.writesFrom(first).isEmpty());
+    }
+
+    void buttonsWriteTheirValues()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        TBetriebnametool *tool = rig.tool;
+        int first = rig.nextTransaction();
+        for (QPushButton *b : tool->POS)
+            b->click();
+        tool->ButM615an->click();
+        tool->ButM615aus->click();
+        tool->but_invertiertBetrieb->click();
+        tool->butNormalBetrieb->click();
+        tool->But_gf_reset->click();
+        QCOMPARE(rig.writesFrom(first),
+                 (Writes{{22, 5}, {22, 1}, {22, 2}, {22, 3}, {22, 4}, {3, 1}, {3, 0}, {44, 1}, {44, 0}, {402, 0}}));
+
+        first = rig.nextTransaction();
+        tool->but_einregulerung_an->click();
+        QCOMPARE(rig.writesFrom(first), (Writes{{0, 9}, {20, 3}, {22, 2}, {1, 3}, {21, 1}, {24, 1}, {330, 0}}));
+        QCOMPARE(vcl(tool->but_einregulerung_an), QStringLiteral("clGreen"));
+        QCOMPARE(vcl(tool->but_einregulerung_aus), QStringLiteral("clGray"));
+        first = rig.nextTransaction();
+        tool->but_einregulerung_aus->click();
+        // A02 stays as the balancing set it.
+        QCOMPARE(rig.writesFrom(first),
+                 (Writes{{0, 0}, {20, 0}, {22, 0}, {23, 0}, {21, 0}, {24, 0}, {30, 1}, {330, 1}}));
+        QCOMPARE(rig.controller.holding(1, 1), quint16(3));
+        QCOMPARE(vcl(tool->but_einregulerung_an), QStringLiteral("clGray"));
+        QCOMPARE(vcl(tool->but_einregulerung_aus), QStringLiteral("clGreen"));
+    }
+
+    // A setpoint-grid entry that comes while a tool write waits for its answer is refused, not put in its place.
+    void aWriteFromTheMainWindowWaitsItsTurn()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        TModbusPanel *link = rig.form->ModbusPanel;
+        bool tried = false;
+        ValueEntry::TWriteOutcome outcome = ValueEntry::TWriteOutcome::Written;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, rig.tool, [&] {
+            if (tried || !link->WriteUnderWay())
+                return;
+            tried = true;
+            outcome = ValueEntry::QueueWrite(*link, 60, 999);
+        });
+        probe.start(0);
+        const int first = rig.nextTransaction();
+        rig.tool->POS[3]->click();
+        probe.stop();
+        QVERIFY(tried);
+        QCOMPARE(outcome, ValueEntry::TWriteOutcome::Busy);
+        QCOMPARE(rig.writesFrom(first), (Writes{{22, 3}}));
+        QVERIFY(rig.memo().contains(QLatin1String("Data written Value= 3 Adr= 22 -> OK")));
+        QCOMPARE(rig.controller.holding(1, 60), quint16(120));
+    }
+
+    void clockWritesHourFirst_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QVector<QPair<int, int>>>("writes");
+        QTest::newRow("Tuesday") << QDateTime(QDate(2024, 3, 5), QTime(9, 7, 42))
+                                 << Writes{{452, 9}, {451, 7}, {453, 2}, {454, 5}, {455, 3}, {456, 24}};
+        QTest::newRow("Sunday before 2000") << QDateTime(QDate(1999, 12, 26), QTime(23, 59))
+                                            << Writes{{452, 23}, {451, 59}, {453, 7}, {454, 26}, {455, 12}, {456, 0}};
+    }
+    void clockWritesHourFirst()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(Writes, writes);
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        rig.tool->Clock = [now] { return now; };
+        const int first = rig.nextTransaction();
+        rig.tool->But_uhr->click();
+        QCOMPARE(rig.writesFrom(first), writes);
+        QCOMPARE(int(rig.memo().count(QLatin1String(" -> OK"))), 6);
+    }
+
+    void passwordsAreWrittenAndNeverLogged()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        TBetriebnametool *tool = rig.tool;
+        int first = rig.nextTransaction();
+        tool->Edit_password->setText(QStringLiteral("0777"));
+        tool->But_password->click();
+        tool->Edit_password_HBDE->setText(QStringLiteral("12"));
+        tool->Butpassword_HBDE->click();
+        QCOMPARE(rig.writesFrom(first), (Writes{{32, 777}, {33, 12}}));
+        QVERIFY(rig.memo().contains(QLatin1String("Data written Value= **** Adr= 32 -> OK")));
+        QVERIFY(rig.memo().contains(QLatin1String("Data written Value= **** Adr= 33 -> OK")));
+        QVERIFY(!rig.memo().contains(QLatin1String("777")));
+        const QString runLog = TestForm->Memo1->toPlainText();
+        QVERIFY(runLog.contains(QLatin1String("Data Value= **** Adr= 32")));
+        QVERIFY(!runLog.contains(QLatin1String("777")));
+        // The debug log masks the write's answer; the polled registers themselves are the datalog's business.
+        QStringList answer;
+        // The answer is stored a moment after the write is confirmed.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QStringList debug = rig.form->ModbusPanel->DebugMemo;
+                const qsizetype write = debug.lastIndexOf(QRegularExpression(QStringLiteral("Write device: .*")));
+                const qsizetype end = write < 0 ? -1 : debug.indexOf(QStringLiteral("End Payload"), write);
+                answer = end > write ? debug.mid(write, end - write) : QStringList();
+                return !answer.isEmpty();
+            },
+            WaitMs));
+        QVERIFY(answer.contains(QStringLiteral("****")));
+        QVERIFY(answer.filter(QStringLiteral("12;")).isEmpty());
+
+        // Only 1 to 4 digits are written: the edit's own "----", nothing, or letters give a message.
+        first = rig.nextTransaction();
+        for (const char *text : {"----", "", "12a", " 1 2"}) {
+            tool->Edit_password->setText(QLatin1String(text));
+            rig.rig.script->expectMessage(QStringLiteral("A password is 1 to 4 digits"));
+            tool->But_password->click();
+        }
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QTest::qWait(50);
+        QVERIFY(rig.writesFrom(first).isEmpty());
+    }
+
+    void theRefreshShowsTheUnitAndWritesNothing()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        TBetriebnametool *tool = rig.tool;
+        const int first = rig.nextTransaction();
+        QVERIFY(QTest::qWaitFor([&] { return tool->lab_kuhlsw->text() == QLatin1String("4.5"); }, WaitMs));
+        const int ticks = tool->PageValues.size();
+        QTest::qWait(100); // several more ticks
+        QCOMPARE(ticks, 37);
+        QCOMPARE(tool->lab_zul[3]->text(), QStringLiteral("80"));
+        QCOMPARE(tool->cbox_zul[3]->currentIndex(), 80);
+        QCOMPARE(tool->cbox_Cls->currentIndex(), 1);
+        QCOMPARE(tool->cbox_kuhlsw->currentIndex(), 15);
+        QCOMPARE(tool->cbox_pos[1]->currentIndex(), 3);
+        QCOMPARE(tool->cbox_kompleist_h->currentIndex(), 30);
+        QCOMPARE(tool->cbox_gfilterMonat->currentIndex(), 3);
+        QCOMPARE(tool->Lab_password->text(), QStringLiteral("1234"));
+        QCOMPARE(tool->Labpassword_HBDE->text(), QStringLiteral("0420"));
+        QCOMPARE(tool->lab_uhr_zeit->text(), QStringLiteral("5.3.2024   09:07"));
+        QCOMPARE(tool->lab_gf->text(), QStringLiteral("-70 Tage")); // 6 months, 3000 hours
+        QCOMPARE(vcl(tool->ButM615an), QStringLiteral("clGreen"));
+        QVERIFY(rig.writesFrom(first).isEmpty());
+        QVERIFY(!tool->infomemo->toPlainText().contains(QLatin1String("Data written")));
+    }
+};
+
+QTEST_MAIN(TestCommissioningWrites)
+#include "test_commissioning_writes.moc"

@@ -1,0 +1,334 @@
+// The maintenance checklist on the real link against the simulated maintenance demo unit: the start step, whole
+// runs answered the way a technician would, and what STOP, "Abbrechen" and closing leave in the controller.
+#include "integration/wartungrig.h"
+#include "link/modbuspanel.h"
+#include "platform/timer.h"
+#include "tools/betriebsstunden.h"
+#include "tools/servicebericht.h"
+#include "tools/wartungpopup.h"
+#include "tools/wartungtool.h"
+
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <set>
+
+namespace {
+
+constexpr int RunMs = 90000;
+
+// How a driven run answers the steps that could also pass on their own.
+struct TAnswers
+{
+    bool dropSensors = false; // sensor steps pass by a drop of the reading, else by OK
+    bool waitForHeat = false; // the heat-pump runs pass on their own, else by OK
+};
+
+bool usable(const QPushButton *b)
+{
+    return b && WartungPopupForm->isVisible() && !b->isHidden() && b->isEnabled();
+}
+
+// The button a technician presses for the step the pop-up shows; null for a step that passes on its own.
+QPushButton *answerFor(int step, const TAnswers &answers)
+{
+    TWartungPopupForm &p = *WartungPopupForm;
+    if (step >= 1 && step <= 8) {
+        for (QPushButton *b : {p.GeprueftBtn, p.GewechseltBtn, p.GereinigtBtn}) {
+            if (usable(b))
+                return b;
+        }
+        return nullptr;
+    }
+    if (step >= 9 && step <= 17)
+        return answers.dropSensors ? nullptr : p.OKBtn;
+    if (step >= 29 && step <= 31)
+        return answers.waitForHeat ? nullptr : p.OKBtn;
+    return p.OKBtn;
+}
+
+// Answers the checklist until it reaches step until (or, with until -1, until the run has ended).
+bool drive(WartungRig &rig, int until, const TAnswers &answers, std::set<int> *seen = nullptr)
+{
+    TWartungtool &tool = *Wartungtool;
+    std::set<int> dropped;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < RunMs) {
+        const int step = tool.CurrentStep;
+        if (seen)
+            seen->insert(step);
+        if (until >= 0 && step == until)
+            return true;
+        if (until < 0 && tool.StartBtn->isEnabled())
+            return true;
+        if (step == 32 && BetriebsStundenForm->isVisible()) {
+            BetriebsStundenForm->stundenSaveButton->click();
+        } else if (step == 33 && ServiceberichtForm->isVisible()) {
+            ServiceberichtForm->OKBtn->click();
+        } else if (step >= 9 && step <= 17 && answers.dropSensors && tool.TickCount >= 1 && !dropped.count(step)) {
+            dropped.insert(step);
+            static const std::pair<int, int> sensors[] = {{9, 103}, {10, 100}, {11, 102}, {12, 101}, {13, 80},
+                                                          {14, 84}, {15, 81},  {16, 83},  {17, 82}};
+            for (const auto &[s, f] : sensors) {
+                if (s == step)
+                    rig.model->dropSensor(f - 3, 700, 60); // long enough for a few poll cycles
+            }
+        } else if (QPushButton *b = answerFor(step, answers); usable(b)) {
+            b->click();
+            // The next tick shows the buttons anew; a second press before it would count twice.
+            if (!QTest::qWaitFor([&] { return !usable(b) || tool.CurrentStep != step; }, 5000))
+                return false;
+        }
+        QTest::qWait(2);
+    }
+    qWarning("stuck at step %d tick %d mask %d timer %d lines %d logging %d f82 %s; event log:\n%s", tool.CurrentStep,
+             tool.TickCount, tool.ButtonMask, tool.Timer1->Enabled(), rig.form->HeldDatalog.LineCount(),
+             rig.form->Logging,
+             qPrintable(tool.DatalogLines.isEmpty() ? QString() : tool.DatalogLines.last().section(';', 82, 82)),
+             qPrintable(rig.rig.eventLog().right(3000)));
+    return false;
+}
+
+// The writes of function 6 in a log, as "register=value".
+QStringList writes(const QVector<sim::Transaction> &log)
+{
+    QStringList out;
+    for (const sim::Transaction &t : log) {
+        if (t.function == 6)
+            out << QStringLiteral("%1=%2").arg(t.start).arg(qint16(t.written.value(0)));
+    }
+    return out;
+}
+
+bool containsRun(const QStringList &list, const QStringList &run)
+{
+    for (int i = 0; i + run.size() <= list.size(); ++i) {
+        if (list.mid(i, run.size()) == run)
+            return true;
+    }
+    return false;
+}
+
+const QStringList StopWrites = {"16=9", "109=8738", "108=1000", "16=0", "108=0", "109=0", "449=2"};
+
+} // namespace
+
+class TestWartungChecklist : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WartungRig> m_rig;
+
+    WartungRig &startRig(bool live)
+    {
+        m_rig = std::make_unique<WartungRig>();
+        QString error;
+        if (!m_rig->start(&error))
+            qFatal("%s", qPrintable(error));
+        if (live)
+            m_rig->sim.setLiveRunning(true, 20, 20.0);
+        Wartungtool->show();
+        return *m_rig;
+    }
+
+private slots:
+    void cleanup() { m_rig.reset(); }
+
+    void wholeRunOnTheDemoUnit()
+    {
+        WartungRig &rig = startRig(true);
+        TWartungtool &tool = *Wartungtool;
+        const int first = rig.sim.nextTransactionNumber();
+        tool.StartBtn->click();
+        QVERIFY(!tool.StartBtn->isEnabled() && !tool.BetriebsstundenBtn->isEnabled());
+        QVERIFY(drive(rig, -1, TAnswers{true, true}));
+
+        QCOMPARE(tool.ProgressBar1->value(), 33);
+        const QStringList lines = tool.AbluftpunkteMemo->toPlainText().split('\n');
+        const QList<int> order = {1,  2,  3,  5,  6,  7,  8,  4,  9,  17, 11, 15, 13, 12, 10, 14, 16,
+                                  18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33};
+        QCOMPARE(lines.size(), order.size());
+        for (int i = 0; i < order.size(); ++i)
+            QVERIFY2(lines.at(i).startsWith(QStringLiteral("( %1 ) ").arg(order.at(i))), qPrintable(lines.at(i)));
+        QCOMPARE(lines.at(3), QStringLiteral("( 5 ) Ventilatoren"));
+        for (int step : {9, 10, 11, 12, 13, 14, 15, 16, 17, 29, 30, 31})
+            QCOMPARE(tool.ResultText(step), QStringLiteral("OK Auto"));
+        QCOMPARE(tool.ResultText(2), QStringLiteral("Geprüft"));
+        QCOMPARE(tool.ResultText(24), QStringLiteral("OK"));
+        QCOMPARE(tool.StepResults[32].Bits, 2048);
+        QCOMPARE(tool.StepResults[33].Bits, 4096);
+
+        const QStringList written = writes(rig.transactionsFrom(first));
+        // The heating run's start, in its order, with the run code from the system file.
+        QVERIFY(containsRun(written, {"108=0", "109=0", "69=0", "22=3", "31=10", "94=10", "30=10", "16=9", "96=100",
+                                      "71=5000", "69=1", "111=13107"}));
+        // The output reset after a step that forced outputs: override, all off, then released.
+        QVERIFY(containsRun(written, {"109=8738", "108=1000", "71=0", "16=9", "108=0", "109=0"}));
+        QVERIFY(containsRun(written, {"21=2", "21=1"}));
+        QVERIFY(containsRun(written, {"28=5", "28=1", "28=2", "28=3", "28=4", "28=0"}));
+        // The pre-heat settings went back after the run.
+        QVERIFY(containsRun(written, {"69=0", "99=1200", "114=1500"}));
+        QCOMPARE(written.mid(written.size() - StopWrites.size()), StopWrites);
+        QCOMPARE(rig.sim.holding(1, 99), quint16(1200));
+        QCOMPARE(rig.sim.holding(1, 114), quint16(1500));
+        QVERIFY(!rig.form->Logging);
+        QVERIFY(!tool.Timer1->Enabled());
+        QVERIFY(!WartungPopupForm->isVisible());
+        QCOMPARE(tool.CurrentStep, quint8(0));
+        QCOMPARE(rig.form->ModbusPanel->PollMode, quint8(0));
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
+    void stopInThePreheatRunUndoesIt()
+    {
+        WartungRig &rig = startRig(true);
+        QVERIFY(rig.rig.set("ControllerCodes", "OutputOverrideCode", QStringLiteral("4321")));
+        rig.sim.setHolding(1, sim::Unit820Model::CoolingInstalled, 0);
+        TWartungtool &tool = *Wartungtool;
+        tool.StartBtn->click();
+        std::set<int> seen;
+        QVERIFY(drive(rig, 29, TAnswers{}, &seen));
+        // Held still from here, so the pre-heat run does not pass before the stop.
+        rig.sim.setLiveRunning(false);
+        QVERIFY(drive(rig, 30, TAnswers{}, &seen));
+        for (int optional : {20, 23, 31})
+            QVERIFY(!seen.count(optional));
+        QVERIFY(QTest::qWaitFor([&] { return tool.TickCount >= 1; }, 10000));
+        QCOMPARE(rig.sim.holding(1, 99), quint16(5000));
+        const int first = rig.sim.nextTransactionNumber();
+        tool.StopBtn->click();
+        QCOMPARE(writes(rig.transactionsFrom(first)),
+                 (QStringList{"69=0", "111=0", "99=1200", "114=1500", "16=9", "109=4321", "108=1000", "16=0", "108=0",
+                              "109=0", "449=2"}));
+        QCOMPARE(rig.sim.holding(1, 99), quint16(1200));
+        QVERIFY(tool.StartBtn->isEnabled());
+        QVERIFY(!rig.form->Logging);
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
+    void wrongOverrideCodeLeavesTheUnitAlone()
+    {
+        WartungRig &rig = startRig(true);
+        QVERIFY(rig.rig.set("ControllerCodes", "OutputOverrideCode", QStringLiteral("1111")));
+        TWartungtool &tool = *Wartungtool;
+        tool.StartBtn->click();
+        QVERIFY(drive(rig, 26, TAnswers{}));
+        QVERIFY(QTest::qWaitFor([&] { return usable(WartungPopupForm->OKBtn); }, 10000));
+        QTest::qWait(200);
+        // The fan test's code is not obeyed without the unit's override code: the supply fan runs as before.
+        QCOMPARE(rig.sim.holding(1, 108), quint16(1050));
+        QVERIFY(qAbs(int(rig.sim.input(1, sim::Unit820Model::SupplyFanSpeed)) - 1450) <= 10);
+        QVERIFY(usable(WartungPopupForm->OKBtn));
+        tool.StopBtn->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
+    void abbrechenDuringAValveWriteStops()
+    {
+        WartungRig &rig = startRig(false);
+        TWartungtool &tool = *Wartungtool;
+        tool.StartBtn->click();
+        QVERIFY(drive(rig, 19, TAnswers{}));
+        // Pressed while the tick's write waits for the poll cycle: handled right after the tick.
+        bool pressed = false;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (!pressed && tool.CurrentStep == 19 && usable(WartungPopupForm->AbbrechenBtn) &&
+                rig.form->ModbusPanel->WritePending == 1) {
+                pressed = true;
+                WartungPopupForm->AbbrechenBtn->click();
+            }
+        });
+        probe.start(1);
+        const bool stopped = QTest::qWaitFor([&] { return pressed && tool.StartBtn->isEnabled(); }, 20000);
+        if (!stopped)
+            qWarning("pressed %d step %d tick %d; event log:\n%s", pressed, tool.CurrentStep, tool.TickCount,
+                     qPrintable(rig.rig.eventLog().right(3000)));
+        QVERIFY(stopped);
+        probe.stop();
+        const int after = rig.sim.nextTransactionNumber();
+        QTest::qWait(300);
+        QCOMPARE(tool.CurrentStep, quint8(0));
+        QCOMPARE(tool.StepResults[19].Bits, 0);
+        QVERIFY(!tool.Timer1->Enabled());
+        QVERIFY(!rig.form->Logging);
+        // No new start: nothing goes out after the stop.
+        QCOMPARE(rig.sim.nextTransactionNumber(), after);
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
+    void closingDuringARunStopsIt()
+    {
+        WartungRig &rig = startRig(false);
+        TWartungtool &tool = *Wartungtool;
+        tool.StartBtn->click();
+        QVERIFY(drive(rig, 2, TAnswers{}));
+        const int first = rig.sim.nextTransactionNumber();
+        tool.close();
+        QVERIFY(QTest::qWaitFor([&] { return tool.StartBtn->isEnabled(); }, 10000));
+        QCOMPARE(writes(rig.transactionsFrom(first)), StopWrites);
+        QVERIFY(!tool.Timer1->Enabled());
+        QVERIFY(!WartungPopupForm->isVisible());
+        QCOMPARE(tool.Running, quint8(0));
+        QCOMPARE(rig.form->ModbusPanel->PollMode, quint8(0));
+        QVERIFY(!rig.form->Logging);
+    }
+
+    void startStep()
+    {
+        struct TCase
+        {
+            const char *name;
+            int version, startBlock;
+            bool silent, passes, told;
+        };
+        const TCase cases[] = {
+            {"1245 passes", 1245, 0, false, true, false},     {"1244 told once", 1244, 0, false, false, true},
+            {"10045 waits", 10045, 0, false, false, false},   {"negative told", -1250, 0, false, false, true},
+            {"no answer waits", 1245, 0, true, false, false}, {"start block 2 waits", 1245, 2, false, false, false}};
+        WartungRig &rig = startRig(false);
+        TWartungtool &tool = *Wartungtool;
+        for (const TCase &c : cases) {
+            rig.sim.setInput(1, sim::Unit820Model::HpVersion, quint16(c.version));
+            rig.sim.setInput(1, sim::Unit820Model::StartBlock, quint16(c.startBlock));
+            if (c.told)
+                rig.rig.script->expectMessage(
+                    QStringLiteral("HP Software zu alt, Version 45 wird mindestens benötigt"));
+            tool.StartBtn->click();
+            if (c.silent)
+                rig.sim.setFault(1, sim::Fault::silence());
+            if (c.passes) {
+                QVERIFY2(QTest::qWaitFor([&] { return tool.CurrentStep == 1 && WartungPopupForm->isVisible(); }, 10000),
+                         c.name);
+                QVERIFY2(rig.form->Logging, c.name);
+                QCOMPARE(rig.sim.holding(1, 449), quint16(1));
+            } else {
+                QTest::qWait(500);
+                QVERIFY2(tool.CurrentStep == 0 && !rig.form->Logging, c.name);
+                QVERIFY2(tool.TickCount == (c.startBlock > 1 ? 1 : 0), c.name);
+            }
+            rig.sim.setFault(1, sim::Fault());
+            tool.StopBtn->click();
+            QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+            QVERIFY2(rig.rig.script->pending() == 0, c.name);
+        }
+    }
+
+    void missingCodeRefusesStart()
+    {
+        WartungRig &rig = startRig(false);
+        QVERIFY(rig.rig.set("ControllerCodes", "HeatPumpRunCode", QString()));
+        rig.rig.script->expectMessage(QStringLiteral("HeatPumpRunCode"));
+        Wartungtool->StartBtn->click();
+        QVERIFY(Wartungtool->StartBtn->isEnabled());
+        QVERIFY(!Wartungtool->Timer1->Enabled());
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+    }
+};
+
+QTEST_MAIN(TestWartungChecklist)
+#include "test_wartung_checklist.moc"
