@@ -104,36 +104,13 @@ QString BootloaderSim::portPath() const
 void BootloaderSim::run()
 {
     QByteArray buffer;
-    char chunk[512];
-    while (!m_pty.stopping()) {
-        pollfd fds[2] = {{m_pty.wakeFd(), POLLIN, 0}, {m_pty.master(), POLLIN, 0}};
-        const int count = ::poll(fds, 2, 20);
-        if (count < 0 && errno != EINTR)
-            break;
-        if (m_pty.stopping())
-            break;
-        if (fds[1].revents & (POLLHUP | POLLERR)) {
-            // Nobody holds the port open: forget any half line and look again shortly.
-            buffer.clear();
-            ::usleep(5000);
-        }
-        for (;;) {
-            const ssize_t n = ::read(m_pty.master(), chunk, sizeof chunk);
-            if (n <= 0)
-                break;
-            buffer.append(chunk, int(n));
-        }
-        int lf;
-        while ((lf = int(buffer.indexOf('\n'))) >= 0) {
-            QByteArray line = buffer.left(lf);
-            buffer.remove(0, lf + 1);
-            while (line.endsWith('\r'))
-                line.chop(1);
-            if (!line.isEmpty())
-                handleLine(line);
-        }
-        if (buffer.size() > 4096)
-            buffer.clear();
+    const auto onLine = [this](QByteArray line) {
+        while (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            handleLine(line);
+    };
+    while (m_pty.serveLines(buffer, onLine)) {
     }
 }
 

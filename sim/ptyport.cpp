@@ -80,6 +80,34 @@ void writeAllNonBlocking(int fd, const QByteArray &bytes, int giveUpMs, const st
     }
 }
 
+bool PtyThread::serveLines(QByteArray &buffer, const std::function<void(const QByteArray &)> &onLine, int timeoutMs)
+{
+    pollfd fds[2] = {{wakeFd(), POLLIN, 0}, {master(), POLLIN, 0}};
+    if ((::poll(fds, 2, timeoutMs) < 0 && errno != EINTR) || stopping())
+        return false;
+    if (fds[1].revents & (POLLHUP | POLLERR)) {
+        // Nobody holds the port open: forget any half line and look again shortly.
+        buffer.clear();
+        ::usleep(5000);
+    }
+    char chunk[512];
+    for (;;) {
+        const ssize_t n = ::read(master(), chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        buffer.append(chunk, int(n));
+    }
+    qsizetype lf;
+    while (!stopping() && (lf = buffer.indexOf('\n')) >= 0) {
+        const QByteArray line = buffer.left(lf);
+        buffer.remove(0, lf + 1);
+        onLine(line);
+    }
+    if (buffer.size() > 4096)
+        buffer.clear();
+    return true;
+}
+
 bool PtyThread::start(const std::function<void()> &loop, QString *error)
 {
     if (isRunning())

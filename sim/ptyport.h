@@ -38,6 +38,10 @@ public:
     int master() const { return m_master; }
     int wakeFd() const { return m_wake[0]; }
     bool stopping() const { return m_stop; }
+    // One round of a line peer's loop: waits up to timeoutMs for input and appends it to buffer (a hang-up, nobody
+    // holding the port open, drops a half line), then hands every complete line to onLine without its line feed.
+    // False once the thread is stopping or the wait failed.
+    bool serveLines(QByteArray &buffer, const std::function<void(const QByteArray &)> &onLine, int timeoutMs = 20);
     const std::atomic<bool> *stopFlag() const { return &m_stop; }
 
 private:

@@ -503,6 +503,14 @@ int ParseReal(const QString &text, double &value)
     return code;
 }
 
+int ParsePointReal(const QString &text, double &value)
+{
+    double parsed = 0;
+    const int code = scanReal(text, QLatin1Char('.'), parsed);
+    value = code == 0 ? parsed : 0;
+    return code;
+}
+
 int ParseInt(const QString &text, int &value)
 {
     value = 0;

@@ -85,6 +85,8 @@ QString FormatValueByType(const QString &value, const QString &typeCode, const Q
 // "," or "." as decimal mark. Returns 0 and sets value, or the 1-based position of the first character that does
 // not fit (value 0).
 int ParseReal(const QString &text, double &value);
+// The same with "." as the only decimal mark, as instruments write their numbers.
+int ParsePointReal(const QString &text, double &value);
 // The "-" and digits of text as a 32-bit whole number. Returns 0 and sets value, or the position as above.
 int ParseInt(const QString &text, int &value);
 // A switch written as "true"/"false" in any case or as a number (0 off, any other on). False when the text is

@@ -84,6 +84,8 @@ int SerialComm::writeBytes(const QByteArray &bytes)
     if (!m_port.isOpen() || bytes.isEmpty())
         return 0;
     const qint64 written = m_port.write(bytes);
+    if (written > 0)
+        m_writtenCount += written;
     return written < 0 ? 0 : int(written);
 }
 

@@ -47,6 +47,8 @@ public:
     // Waits at most timeoutMs until what was written has left the port; true when nothing is left to send.
     // A close right after a write needs it: closing drops what is still queued.
     bool waitWritten(int timeoutMs);
+    // Bytes handed to the port since this object was made, over every opening (for tests that follow the wire).
+    qint64 writtenCount() const { return m_writtenCount; }
     // Everything received and not yet read.
     QString readAllText();
     // The same as the port component's text read gives it: the text ends at a first NUL, and what follows the NUL
@@ -68,6 +70,7 @@ private:
     int m_baud = 9600;
     char m_eventChar = '\n';
     QByteArray m_buffer;
+    qint64 m_writtenCount = 0;
     OpenError m_errorKind = OpenError::None;
     QString m_errorString;
 };

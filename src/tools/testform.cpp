@@ -229,6 +229,7 @@ void TTestForm::buildControls()
     connect(TimerTestDone, &platform::Timer::OnTimer, this, &TTestForm::TimerTestDoneTimer);
     VaComm1 = new platform::SerialComm(this);
     VaComm1->setObjectName(QStringLiteral("VaComm1"));
+    connectTester();
 
     connect(Timer_CycleLoop, &platform::Timer::OnTimer, this, &TTestForm::Timer_CycleLoopTimer);
     connect(Timer_start, &platform::Timer::OnTimer, this, &TTestForm::Timer_startTimer);

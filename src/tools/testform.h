@@ -7,9 +7,10 @@
 // uses. Its concerns live in separate files: testform.cpp (window, spec, serial number, start), testform_write.cpp
 // (confirmed write), testform_steps.cpp (the step kinds and the rules between tests), testform_sequencer.cpp (the
 // controller test's start, its step table and the done sequence), testform_report.cpp (report, result files,
-// printing, the setpoint compare).
+// printing, the setpoint compare), testform_tester.cpp (the safety tester link).
 
 #include "tools/serialnumber.h"
+#include "tools/testerlink.h"
 #include "tools/testreport.h"
 #include "tools/testspec.h"
 
@@ -166,6 +167,16 @@ public:
     int EcRmax = 0, EcUmax = 0;
     QString HvTime, HvVoltage, HvImax;
     int HvUmin = 0, HvUmax = 0;
+    quint8 TesterWriteOk = 0;                                     // the last write to the tester succeeded
+    QString TesterReply;                                          // the tester's answer since a state last read it
+    QString TesterIdent;                                          // the first six characters of the identification
+    QString ReplyField1, ReplyField2, ReplyField3, ReplyField4;   // fields cut from the last answer
+    double ReadBackTime = 0, ReadBackLevel = 0, ReadBackImax = 0; // the PX2400's read-back as numbers
+    int HvConfigTries = 0;                                        // repeats of the PX2400's HV configuration
+    // The numbers that decided the last test: HV voltage, current, Imax; EC resistance, current, voltage, set current.
+    double MeasuredValue1 = 0, MeasuredValue2 = 0, MeasuredValue3 = 0, MeasuredValue4 = 0;
+    int ReplyPos = 0; // the last status read
+    int ValError = 0; // the code of the last decision's first reading that is no number
 
     // ---- confirmed write
     int PendingValue = 0;
@@ -312,6 +323,21 @@ public:
     bool WriteCodeStep(ControllerCodes::Code Code);
     void TimerTestDoneTimer();
 
+    // ---- safety tester link (testform_tester.cpp)
+    void Button_EC_TESTClick();
+    void Button_HV_TESTClick();
+    // Opens the tester's port for the running test and asks for the identification; a port that cannot be opened
+    // or written fails the test ("COM Fehler!").
+    void OpenTesterPort();
+    void VaComm1RxChar(int Count);
+    void Timer_RXTimer();
+    void Timer_EC_testTimer();
+    void Timer_HV_testTimer();
+    // The result block into the report memo and the decision: state 99 (passed) or 100. TestOk: the status poll
+    // ended with "test OK" (not after a tester error).
+    void AppendEcResult(bool TestOk);
+    void AppendHvResult(bool TestOk);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -332,6 +358,38 @@ private:
     QString testListEntry(const QStringList &List) const; // the current test's entry of a test list
     void fillReportHead();
 
+    // safety tester link
+    void connectTester();
+    void startTesterTest(bool Hv);
+    void testerTick(bool Hv);
+    void testerStep(bool Hv);
+    void pollTesterStatus(bool Hv);
+    void repeatHvConfig();
+    void endTesterTest(bool Hv, bool Passed);
+    bool testerSend(const QString &Command);
+    // Sends the commands with their pauses; false when a write failed (the test then fails) or the test was
+    // stopped during a pause.
+    bool testerSendAll(const QList<TesterLink::Command> &Commands);
+    bool testerSendAll(const QStringList &Commands); // without pauses
+    void traceWriteError();
+    void traceTester(const QString &Line);
+    // The running test to its failed state; the tick shows "COM Fehler!" once its step has returned.
+    void failWithComError();
+    void showComError();
+    void countTesterStep(bool Hv);
+    // Why the test spec file cannot run this test (a tester model of neither kind, limits that are no whole numbers);
+    // empty when it can.
+    QString unusableSpec(bool Hv) const;
+    int testerPortNumber() const;
+    TesterLink::BlockHead blockHead() const;
+    int &testerState(bool Hv);
+    QPlainTextEdit *testerTrace(bool Hv) const;
+    platform::Timer *testerTimer(bool Hv) const;
+    QProgressBar *testerBar(bool Hv) const;
+    QLabel *testerResultLabel(bool Hv) const;
+    QLabel *testerOkLabel(bool Hv) const;
+    const QStringList &testerSettings(bool Hv) const;
+
     // confirmed write
     bool attempt();
     void retryTick();
@@ -345,6 +403,10 @@ private:
     bool m_decoding = false;  // the decode's own question box takes the focus: no second decode for that
     bool m_finishing = false; // FinishTest ran: the done sequence is under way
     bool m_heatPumpConfirmed = false;
+    bool m_testerHv = false;          // the tester test that runs (or ran last) is the HV test
+    bool m_testerStepRunning = false; // a tester step has not returned (its pauses pump events)
+    bool m_comErrorDue = false;       // the step moved to the failed state; its box follows
+    int m_ecSteps = 0, m_hvSteps = 0; // status polls of each test, shown on its bar
     bool m_stepRunning = false;  // a step of the table has not returned yet
     bool m_tickDeferred = false; // a cycle tick came meanwhile: it runs once the step has returned
     TSafetyOutcome m_ec = TSafetyOutcome::NotRun, m_hv = TSafetyOutcome::NotRun;

@@ -2,6 +2,7 @@
 
 #include "link/apptools.h"
 #include "platform/inifile.h"
+#include "tools/testerlink.h"
 
 namespace TestSpec {
 
@@ -138,6 +139,11 @@ TLoaded Load(const QString &specFile)
     for (int i = 0; i < ColourCount && i < s.LabelColours.size(); ++i)
         LabelColour(s.LabelColours, Colour(i), &problems);
     problems += TesterValues(loaded.EcSettings, loaded.HvSettings).Problems;
+    if (!TesterLink::IsKnownModel(loaded.TesterModel))
+        problems << QStringLiteral(
+                        "[ExternalTestDevices] TestDevice \"%1\" is neither PX2400 nor VT6610: the EC and HV "
+                        "tests fail")
+                        .arg(loaded.TesterModel);
     return loaded;
 }
 

@@ -1,0 +1,535 @@
+// The station's EC and HV tests against the simulated safety tester behind the test spec file's tester port (COM3),
+// both models, under the time scale: result blocks, labels, pass flags, the port and the buttons afterwards, and what
+// the tester received.
+
+#include "gui/station_rig.h"
+#include "platform/serialcomm.h"
+#include "platform/timer.h"
+#include "safetytestersim.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+
+using Sim = sim::SafetyTesterSim;
+Q_DECLARE_METATYPE(sim::SafetyTesterSim::Model)
+
+namespace {
+
+#define VERIFY_SCRIPT(rig) QVERIFY2((rig).script->failures().isEmpty(), qPrintable((rig).script->failures().join('\n')))
+
+const QStringList EcPassBlock{"",
+                              "",
+                              "Prüfer:    Ann",
+                              "Gerät:    QZV 3 -L",
+                              "Seriennummer:    KV242Q311234",
+                              "Datum:    5.3.2024 08:07:09",
+                              "",
+                              "Schutzleiterprüfung (EC)",
+                              "Prüfzeit:0005 s",
+                              "Prüfstrom:10 A      Iist  =  10.10 A",
+                              "Spannung max:12 V      Uist  =  0.45 V",
+                              "Widerstand:    Rist  =  45.00 mOhm    Rmax  =  100 mOhm",
+                              "Schutzleiterprüfung bestanden"};
+const QStringList HvPassBlock{"",
+                              "",
+                              "Prüfer:    Ann",
+                              "Gerät:    QZV 3 -L",
+                              "Seriennummer:    KV242Q311234",
+                              "Datum:    5.3.2024 08:07:09",
+                              "",
+                              "Hochspannungsprüfung (HV)",
+                              "Prüfzeit: 0003 s",
+                              "Prüfspannung: 1500 V",
+                              "Spannung min: 1400 V    Uist  =  1502.00 V    Umax  =  1600 V",
+                              "Strom:        Uist  =  5.00 mA   Imax  =  0010 mA",
+                              "Hochspannungsprüfung bestanden"};
+
+QStringList repeated(const QString &command, int times)
+{
+    QStringList list;
+    for (int i = 0; i < times; ++i)
+        list << command;
+    return list;
+}
+
+// The commands of a passing test with the default status scripts (three status answers after the measurement).
+QStringList passCommands(Sim::Model model, bool hv)
+{
+    const bool px = model == Sim::Model::PX2400;
+    QStringList c{"*IDN?", "*CLS", "*CLS", "*CLS"};
+    if (hv && px) {
+        c << "*CEQ"
+          << "CONF:H5:DEF"
+          << "CONF:H5:UTYP:DC "
+          << "CONF:H5:TIME 0003"
+          << "CONF:H5:UNOM 1500"
+          << "CONF:H5:IMAX 0010"
+          << "CONF:H5:TIME?"
+          << "CONF:H5:UNOM?"
+          << "CONF:H5:UTYP?"
+          << "CONF:H5:IMAX?"
+          << "*STA?"
+          << "MEAS:H5" << repeated("*STA?", 3) << "READ:H5:VOLT?"
+          << "READ:H5:CURR?";
+    } else if (hv) {
+        c << "*CEQ"
+          << "CONF:HA:DEF"
+          << "CONF:HA:TIME 0003"
+          << "CONF:HA:VOLT 1500"
+          << "CONF:HA:IMAX 0010"
+          << "CONF:HA:TIME?"
+          << "CONF:HA:VOLT?"
+          << "CONF:HA:UTYP?"
+          << "CONF:HA:IMAX?"
+          << "*STA?"
+          << "MEAS:HA" << repeated("*STA?", 3) << "READ:HA:VOLT?"
+          << "READ:HA:CURR?";
+    } else {
+        const QString current = px ? "CONF:PW:IMIN" : "CONF:PW:CURR";
+        c << "CONF:PW:TIME 0005" << current + " 10"
+          << "CONF:PW:MODE:MAN"
+          << "CONF:PW:TIME?" << current + "?"
+          << "CONF:PW:MODE?"
+          << "*STA?"
+          << "MEAS:PW" << repeated("*STA?", 3) << "READ:PW:RES?"
+          << "READ:PW:CURR?"
+          << "READ:PW:VOLT?";
+    }
+    return c << "*CLS"
+             << "*RST";
+}
+
+class TesterRig : public StationRig
+{
+public:
+    explicit TesterRig(Sim::Model model) : tester(model) {}
+    ~TesterRig()
+    {
+        FreeWindows(); // the station lets go of the port before the tester goes
+        tester.stop();
+    }
+
+    // The tester on COM3, the test spec file naming testDevice, the station with it loaded, a unit entered and
+    // prepared.
+    TTestForm *open(const QString &testDevice, const QHash<QString, QString> &specLines = {})
+    {
+        if (!tester.start())
+            return nullptr;
+        set("SerialPorts", "COM3", tester.portPath());
+        platform::IniFile spec(specPath());
+        spec.writeString(QStringLiteral("ExternalTestDevices"), QStringLiteral("TestDevice"), testDevice);
+        for (auto it = specLines.cbegin(); it != specLines.cend(); ++it) {
+            const QString section = it.key().startsWith('E') ? "ECReportLinesText" : "HVReportLinesText";
+            spec.writeString(section, it.key(), it.value());
+        }
+        TTestForm *f = StationRig::open();
+        if (!f)
+            return nullptr;
+        f->Clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(8, 7, 9)); };
+        QObject::connect(f->VaComm1, &platform::SerialComm::rxChar, f, [this](int count) { m_received += count; });
+        enter(QStringLiteral("KV242Q311234"), QStringLiteral("QZV 3 -L"));
+        f->PrepareNewTest();
+        m_memoLines = reportMemo().size();
+        return f;
+    }
+
+    // Presses the test's button, then ticks the test's timer until the test is idle again. The test gives the ticks
+    // itself, each once the line has settled: everything the station wrote has reached the tester and been answered,
+    // and the station has taken every answer byte after its quiet time. A busy machine then cannot make a tick read
+    // half an answer; the receive timer and the PX2400's pauses still run on the time scale.
+    bool run(bool hv, int maxTicks = 200)
+    {
+        TTestForm *f = TestForm;
+        (hv ? f->Button_HV_TEST : f->Button_EC_TEST)->click();
+        platform::Timer *timer = hv ? f->Timer_HV_test : f->Timer_EC_test;
+        startInterval = timer->Interval();
+        timer->setInterval(24 * 3600 * 1000); // no tick of its own
+        const int &state = hv ? f->HvState : f->EcState;
+        for (int ticks = 0; state != 0 || timer->Enabled(); ++ticks) {
+            if (ticks > maxTicks || !waitSettled())
+                return false;
+            emit timer->OnTimer();
+        }
+        return true;
+    }
+    bool waitSettled() const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!settled()) {
+            if (clock.elapsed() > 10000)
+                return false;
+            QCoreApplication::processEvents();
+            QThread::usleep(200);
+        }
+        return true;
+    }
+    bool settled() const
+    {
+        platform::SerialComm *port = TestForm->VaComm1;
+        return port->waitWritten(0) && tester.bytesHandled() == port->writtenCount() &&
+               tester.bytesAnswered() == m_received && !TestForm->Timer_RX->Enabled();
+    }
+
+    // What the test appended to the report memo.
+    QStringList block() const { return reportMemo().mid(m_memoLines); }
+    QStringList trace(bool hv) const
+    {
+        return (hv ? TestForm->Memo_HV : TestForm->Memo_EC)->toPlainText().split(QLatin1Char('\n'));
+    }
+    // The test ended, port closed, the three buttons back.
+    bool idleAfterwards() const
+    {
+        const TTestForm *f = TestForm;
+        return !f->VaComm1->isOpen() && f->Button_EC_TEST->isEnabled() && f->Button_HV_TEST->isEnabled() &&
+               f->Button_TEST->isEnabled() && f->VrProgressBar_EC_test->value() == 0 &&
+               f->VrProgressBar_HV_test->value() == 0;
+    }
+    void expectFailed(bool hv) const
+    {
+        const TTestForm *f = TestForm;
+        QCOMPARE(hv ? f->UnitTestVar.HvPassed : f->UnitTestVar.EcPassed, 0);
+        QCOMPARE((hv ? f->Label_HV_test_result : f->Label_EC_test_result)->text(),
+                 hv ? QStringLiteral("HV Test nicht bestanden") : QStringLiteral("EC Test nicht bestanden"));
+        QCOMPARE((hv ? f->Label_OK_HV : f->Label_OK_EC)->text(), QStringLiteral("Fehler"));
+        QVERIFY(idleAfterwards());
+    }
+
+    Sim tester;
+    int startInterval = 0; // the test timer's interval as the button set it
+
+private:
+    int m_memoLines = 0;
+    qint64 m_received = 0; // answer bytes the station's port took
+};
+
+} // namespace
+
+class TestSafetyTests : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fullPass_data()
+    {
+        QTest::addColumn<Sim::Model>("model");
+        QTest::addColumn<bool>("hv");
+        QTest::newRow("PX2400 EC") << Sim::Model::PX2400 << false;
+        QTest::newRow("PX2400 HV") << Sim::Model::PX2400 << true;
+        QTest::newRow("VT6610 EC") << Sim::Model::VT6610 << false;
+        QTest::newRow("VT6610 HV") << Sim::Model::VT6610 << true;
+    }
+
+    // The PX2400 reads back "3.00" for the test spec file's "0003": compared as numbers, it matches.
+    void fullPass()
+    {
+        QFETCH(Sim::Model, model);
+        QFETCH(bool, hv);
+        TesterRig rig(model);
+        TTestForm *f = rig.open(Sim::modelName(model));
+        QVERIFY(f);
+        QVERIFY(rig.run(hv));
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(rig.block(), hv ? HvPassBlock : EcPassBlock);
+        QCOMPARE(hv ? f->UnitTestVar.HvPassed : f->UnitTestVar.EcPassed, 1);
+        QCOMPARE(hv ? f->UnitTestVar.EcPassed : f->UnitTestVar.HvPassed, 0);
+        // The unit keeps the outcome for its report's verdict.
+        QCOMPARE(f->SafetyOutcome(hv ? TTestForm::TSafetyTest::Hv : TTestForm::TSafetyTest::Ec),
+                 TSafetyOutcome::Passed);
+        QCOMPARE((hv ? f->Label_HV_test_result : f->Label_EC_test_result)->text(),
+                 hv ? QStringLiteral("HV Test bestanden") : QStringLiteral("EC Test bestanden"));
+        QCOMPARE((hv ? f->Label_OK_HV : f->Label_OK_EC)->text(), QStringLiteral("OK"));
+        QVERIFY(rig.idleAfterwards());
+        QCOMPARE(rig.tester.commands(), passCommands(model, hv));
+        QCOMPARE(rig.startInterval, 1000);
+        QCOMPARE(rig.trace(hv).first(), QStringLiteral("***** %1 ******").arg(Sim::modelName(model)));
+        QVERIFY(rig.trace(hv).contains(QStringLiteral("Test OK...")));
+        QVERIFY(!rig.trace(hv).contains(QStringLiteral("Try one more time")));
+
+        // The other test after it keeps the first one's passed label.
+        QVERIFY(rig.run(!hv));
+        QCOMPARE((hv ? f->Label_OK_HV : f->Label_OK_EC)->text(), QStringLiteral("OK"));
+        QCOMPARE(f->UnitTestVar.EcPassed + f->UnitTestVar.HvPassed, 2);
+        QCOMPARE(rig.block().mid(EcPassBlock.size()), hv ? EcPassBlock : HvPassBlock);
+    }
+
+    void identificationMustBeTheModelExactly_data()
+    {
+        QTest::addColumn<QString>("ident");
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("short") << "PX24" << false;
+        QTest::newRow("letter case") << "px2400,SIM,1" << false;
+        QTest::newRow("no answer") << "" << true;
+    }
+
+    void identificationMustBeTheModelExactly()
+    {
+        QFETCH(QString, ident);
+        QFETCH(bool, silent);
+        TesterRig rig(Sim::Model::PX2400);
+        Sim::Faults faults;
+        faults.identification = ident;
+        faults.silent = silent;
+        rig.tester.setFaults(faults);
+        QVERIFY(rig.open(QStringLiteral("PX2400")));
+        rig.script->expectMessage(QStringLiteral("COM Fehler!"));
+        QVERIFY(rig.run(false));
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(rig.script->pending(), 0);
+        rig.expectFailed(false);
+        QCOMPARE(rig.tester.commands(), QStringList{"*IDN?"});
+        QVERIFY(rig.block().isEmpty());
+    }
+
+    void vt6610ReadBackInAnotherFormFailsAtOnce()
+    {
+        TesterRig rig(Sim::Model::VT6610);
+        QVERIFY(rig.open(QStringLiteral("VT6610"), {{"V9", "3"}})); // the tester answers "0003"
+        rig.script->expectMessage(QStringLiteral("COM Fehler!"));
+        QVERIFY(rig.run(true));
+        VERIFY_SCRIPT(rig);
+        rig.expectFailed(true);
+        QCOMPARE(rig.tester.commands().count(QStringLiteral("CONF:HA:DEF")), 1);
+        QVERIFY(!rig.tester.commands().contains(QStringLiteral("*STA?")));
+        QVERIFY(rig.trace(true).contains(QStringLiteral("0003")));
+    }
+
+    void px2400ReadBackDifferingFourTimesFails()
+    {
+        TesterRig rig(Sim::Model::PX2400);
+        Sim::Faults faults;
+        faults.mangledReadBacks = 4;
+        rig.tester.setFaults(faults);
+        QVERIFY(rig.open(QStringLiteral("PX2400")));
+        rig.script->expectMessage(QStringLiteral("COM Fehler!"));
+        QVERIFY(rig.run(true));
+        VERIFY_SCRIPT(rig);
+        rig.expectFailed(true);
+        QCOMPARE(rig.trace(true).count(QStringLiteral("Try one more time")), 3);
+        QCOMPARE(rig.tester.commands().count(QStringLiteral("CONF:H5:DEF")), 4);
+        QCOMPARE(TestForm->HvConfigTries, 4);
+        QVERIFY(!rig.tester.commands().contains(QStringLiteral("MEAS:H5")));
+    }
+
+    void px2400ReadBackMatchingAfterRepeatsGoesOn()
+    {
+        TesterRig rig(Sim::Model::PX2400);
+        Sim::Faults faults;
+        faults.mangledReadBacks = 3;
+        rig.tester.setFaults(faults);
+        QVERIFY(rig.open(QStringLiteral("PX2400")));
+        QVERIFY(rig.run(true));
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(rig.trace(true).count(QStringLiteral("Try one more time")), 3);
+        QCOMPARE(TestForm->UnitTestVar.HvPassed, 1);
+        QCOMPARE(TestForm->HvConfigTries, 0);
+    }
+
+    // The ready check after the configuration (the status 200 there): every test but the PX2400's HV test fails at
+    // once, before it measures.
+    void testerNotReadyFails_data()
+    {
+        QTest::addColumn<Sim::Model>("model");
+        QTest::addColumn<bool>("hv");
+        QTest::newRow("PX2400 EC") << Sim::Model::PX2400 << false;
+        QTest::newRow("VT6610 EC") << Sim::Model::VT6610 << false;
+        QTest::newRow("VT6610 HV") << Sim::Model::VT6610 << true;
+    }
+
+    void testerNotReadyFails()
+    {
+        QFETCH(Sim::Model, model);
+        QFETCH(bool, hv);
+        TesterRig rig(model);
+        Sim::Faults faults;
+        faults.idleStatus = 200;
+        rig.tester.setFaults(faults);
+        QVERIFY(rig.open(Sim::modelName(model)));
+        rig.script->expectMessage(QStringLiteral("COM Fehler!"));
+        QVERIFY(rig.run(hv));
+        VERIFY_SCRIPT(rig);
+        rig.expectFailed(hv);
+        QCOMPARE(rig.tester.commands().count(QStringLiteral("*STA?")), 1);
+        QVERIFY(!rig.tester.commands().contains(hv ? QStringLiteral("MEAS:HA") : QStringLiteral("MEAS:PW")));
+        QVERIFY(rig.block().isEmpty());
+    }
+
+    // A PX2400 that is not ready after matching read-backs is configured again and again: each match starts the
+    // count of repeats anew, so the test never fails on its own.
+    void px2400NotReadyConfiguresAgainAndAgain()
+    {
+        TesterRig rig(Sim::Model::PX2400);
+        Sim::Faults faults;
+        faults.idleStatus = 200;
+        rig.tester.setFaults(faults);
+        TTestForm *f = rig.open(QStringLiteral("PX2400"));
+        QVERIFY(f);
+        QVERIFY(!rig.run(true, 40)); // still running after 40 ticks
+        VERIFY_SCRIPT(rig);
+        QVERIFY(f->HvState >= 3 && f->HvState <= 6);
+        QVERIFY(rig.trace(true).count(QStringLiteral("Try one more time")) >= 8);
+        QVERIFY(rig.tester.commands().count(QStringLiteral("CONF:H5:DEF")) >= 9);
+        QVERIFY(!rig.tester.commands().contains(QStringLiteral("MEAS:H5")));
+        QVERIFY(f->HvConfigTries <= 1);
+        QVERIFY(f->VaComm1->isOpen());
+        QVERIFY(!f->Button_EC_TEST->isEnabled() && !f->Button_HV_TEST->isEnabled() && !f->Button_TEST->isEnabled());
+    }
+
+    void statusThatNeverEndsTimesOut()
+    {
+        TesterRig rig(Sim::Model::VT6610);
+        Sim::Faults faults;
+        faults.ecScript = {64};
+        rig.tester.setFaults(faults);
+        QVERIFY(rig.open(QStringLiteral("VT6610")));
+        QVERIFY(rig.run(false));
+        VERIFY_SCRIPT(rig);
+        rig.expectFailed(false);
+        const QStringList commands = rig.tester.commands();
+        QCOMPARE(commands.mid(commands.indexOf(QStringLiteral("MEAS:PW")) + 1), repeated("*STA?", 31));
+        const QStringList trace = rig.trace(false);
+        QCOMPARE(trace.count(QStringLiteral("Wait for test...")), 31);
+        QCOMPARE(trace.count(QStringLiteral("Time out...")), 1);
+        QVERIFY(rig.block().isEmpty());
+    }
+
+    void testerErrorReadsTheValuesAndFails()
+    {
+        TesterRig rig(Sim::Model::PX2400);
+        Sim::Faults faults;
+        faults.hvScript = {64, 200};
+        rig.tester.setFaults(faults);
+        QVERIFY(rig.open(QStringLiteral("PX2400")));
+        QVERIFY(rig.run(true));
+        VERIFY_SCRIPT(rig);
+        rig.expectFailed(true);
+        QVERIFY(rig.trace(true).contains(QStringLiteral("Fehler...")));
+        QCOMPARE(rig.tester.commands().mid(rig.tester.commands().size() - 4),
+                 QStringList({"READ:H5:VOLT?", "READ:H5:CURR?", "*CLS", "*RST"}));
+        const QStringList block = rig.block();
+        QCOMPARE(block.size(), HvPassBlock.size());
+        QCOMPARE(block.at(10), HvPassBlock.at(10)); // the values read as in a pass
+        QCOMPARE(block.last(), QStringLiteral("Hochspannungsprüfung NICHT bestanden"));
+    }
+
+    // Every comparison is strict; a reading that is not a plain number does not pass.
+    void readingsAtTheLimitsFail_data()
+    {
+        QTest::addColumn<bool>("hv");
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<QString>("value");
+        const struct
+        {
+            const char *name;
+            bool hv;
+            const char *reading;
+            const char *value;
+        } rows[] = {{"HV U = Umax", true, "hvVoltage", "1600"},
+                    {"HV U = Umin", true, "hvVoltage", "1400"},
+                    {"HV I 12mA", true, "hvCurrent", "12mA"},
+                    {"EC I = set current", false, "ecCurrent", "10.00"},
+                    {"EC R = Rmax", false, "ecResistance", "100"}};
+        for (const auto &r : rows)
+            QTest::newRow(r.name) << r.hv << QString(r.reading) << QString(r.value);
+    }
+
+    void readingsAtTheLimitsFail()
+    {
+        QFETCH(bool, hv);
+        QFETCH(QString, reading);
+        QFETCH(QString, value);
+        TesterRig rig(Sim::Model::VT6610);
+        Sim::Readings readings;
+        QHash<QString, QString *> fields{{"hvVoltage", &readings.hvVoltage},
+                                         {"hvCurrent", &readings.hvCurrent},
+                                         {"ecCurrent", &readings.ecCurrent},
+                                         {"ecResistance", &readings.ecResistance}};
+        *fields.value(reading) = value;
+        rig.tester.setReadings(readings);
+        QVERIFY(rig.open(QStringLiteral("VT6610")));
+        QVERIFY(rig.run(hv));
+        VERIFY_SCRIPT(rig);
+        rig.expectFailed(hv);
+        QCOMPARE(TestForm->SafetyOutcome(hv ? TTestForm::TSafetyTest::Hv : TTestForm::TSafetyTest::Ec),
+                 TSafetyOutcome::Failed);
+        QVERIFY(rig.block().join('\n').contains(value));
+        QCOMPARE(rig.block().last(), hv ? QStringLiteral("Hochspannungsprüfung NICHT bestanden")
+                                        : QStringLiteral("Schutzleiterprüfung NICHT bestanden"));
+    }
+
+    // An answer that pauses inside (longer than the 100 ms of quiet) and one with CR before each LF read right.
+    void answerFormsReadRight_data()
+    {
+        QTest::addColumn<Sim::Model>("model");
+        QTest::addColumn<bool>("hv");
+        QTest::addColumn<QString>("split");
+        QTest::addColumn<bool>("crlf");
+        QTest::newRow("VT6610 HV read-back split") << Sim::Model::VT6610 << true << "CONF:HA:VOLT?" << false;
+        QTest::newRow("PX2400 EC reading split") << Sim::Model::PX2400 << false << "READ:PW:CURR?" << false;
+        QTest::newRow("VT6610 HV CR LF") << Sim::Model::VT6610 << true << "" << true;
+    }
+
+    void answerFormsReadRight()
+    {
+        QFETCH(Sim::Model, model);
+        QFETCH(bool, hv);
+        QFETCH(QString, split);
+        QFETCH(bool, crlf);
+        TesterRig rig(model);
+        Sim::Faults faults;
+        faults.splitAnswerTo = split;
+        faults.splitPauseMs = platform::scaledMs(300);
+        faults.crBeforeLf = crlf;
+        rig.tester.setFaults(faults);
+        QVERIFY(rig.open(Sim::modelName(model)));
+        QVERIFY(rig.run(hv));
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(rig.block(), hv ? HvPassBlock : EcPassBlock);
+        QCOMPARE(hv ? TestForm->UnitTestVar.HvPassed : TestForm->UnitTestVar.EcPassed, 1);
+    }
+
+    void portThatDoesNotOpenFails()
+    {
+        TesterRig rig(Sim::Model::VT6610);
+        QVERIFY(rig.open(QStringLiteral("VT6610")));
+        rig.set("SerialPorts", "COM3", rig.missingPort(3));
+        rig.script->expectMessage(QStringLiteral("COM Fehler!"));
+        QVERIFY(rig.run(true));
+        VERIFY_SCRIPT(rig);
+        rig.expectFailed(true);
+        QVERIFY(rig.trace(true).contains(QStringLiteral("TX Fehler: Port 3")));
+        QVERIFY(rig.tester.commands().isEmpty());
+        QVERIFY(!TestForm->TesterWriteOk);
+    }
+
+    void unknownModelFailsAtOnce()
+    {
+        TesterRig rig(Sim::Model::VT6610);
+        rig.script->expectMessage(QStringLiteral("TestDevice \"HT100\""));
+        QVERIFY(rig.open(QStringLiteral("HT100")));
+        QVERIFY(rig.run(false));
+        VERIFY_SCRIPT(rig);
+        rig.expectFailed(false);
+        QVERIFY(rig.tester.commands().isEmpty());
+    }
+
+    void limitThatIsNoNumberFailsAtOnce()
+    {
+        TesterRig rig(Sim::Model::VT6610);
+        rig.script->expectMessage(QStringLiteral("Umax"));
+        QVERIFY(rig.open(QStringLiteral("VT6610"), {{"V13", "1.6kV"}}));
+        QVERIFY(rig.run(true));
+        VERIFY_SCRIPT(rig);
+        rig.expectFailed(true);
+        QVERIFY(rig.tester.commands().isEmpty());
+        // The other test's limits are fine.
+        QVERIFY(rig.run(false));
+        QCOMPARE(TestForm->UnitTestVar.EcPassed, 1);
+    }
+};
+
+QTEST_MAIN(TestSafetyTests)
+#include "test_safetytests.moc"
