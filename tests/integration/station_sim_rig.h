@@ -102,7 +102,7 @@ public:
         return false;
     }
 
-    // Only these tests enabled in the spec file (before the windows are made).
+    // Only these tests enabled in the test spec file (before the windows are made).
     void enableOnly(const QList<int> &tests)
     {
         QByteArray spec = testsupport::readFile(specPath());
