@@ -139,6 +139,11 @@ quint8 Unit240Model::write(RegisterAccess &r, int reg, quint16 value, bool unloc
             return IllegalDataValue; // test mode only after the unlock value
         if (value != TestModeOn || r.holding(TestMode) != TestModeOn)
             reset();
+        // The pre-heater that test mode forced does not run on into the next unit's test.
+        if (value != TestModeOn) {
+            r.setHolding(PreheaterPower, 0);
+            r.setHolding(PreheaterLimit, 0);
+        }
         return 0;
     case OverrideCode:
         if (value == OutputOverrideCode)

@@ -64,6 +64,20 @@ private slots:
         QVERIFY(!TestForm->Memo1->toPlainText().contains(QStringLiteral("4660"))); // the code stays out of the log
     }
 
+    // A failed run leaves the pre-heater forced (0 in 101); the end of test mode lets it go, so a re-test of the unit
+    // starts from a cold pre-heater.
+    void leavingTestModeEndsThePreheater()
+    {
+        StationSimRig rig;
+        QVERIFY(begin(rig, 41));
+        QVERIFY(TestForm->WriteStep(5000, 99));
+        QVERIFY(TestForm->WriteStep(5000, 114));
+        QVERIFY(TestForm->WriteStep(0, 101));
+        QVERIFY(TestForm->WriteStep(0, 16));
+        QCOMPARE(rig.controller.holding(1, 99), quint16(0));
+        QCOMPARE(rig.controller.holding(1, 114), quint16(0));
+    }
+
     void toggleSwitchesTheOutput()
     {
         StationSimRig rig;
