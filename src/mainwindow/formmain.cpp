@@ -418,6 +418,8 @@ void TFormMain::CreateModbusPanel()
     } catch (const std::exception &e) {
         LogEvent(QString::fromUtf8(e.what()));
     }
+    for (const QString &refusal : std::as_const(ModbusPanel->ProfileRefusals))
+        LogEvent(refusal);
     connect(ModbusPanel, &TModbusPanel::OnCycleDone, this, [this] { PanelCycleDone(); });
     connect(ModbusPanel, &TModbusPanel::OnPingTestDone, this, [this] { PingTestDone(); });
     ModbusPanel->StatusLed->setFixedSize(12, 12);

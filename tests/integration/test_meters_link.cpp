@@ -247,6 +247,35 @@ private slots:
             QVERIFY2(line.split(QLatin1Char(';')).size() > 7, qPrintable(line));
     }
 
+    // A meter reading is no line on its own while the controller is silent: lines begin once it answers again.
+    void meterReadingMakesNoLineWithoutTheController()
+    {
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Metrahit);
+        QVERIFY(meter);
+        meter->setReadings({1.11, 0, 0, 0, 777, 0.333});
+        TFormMain *form = startWindow(rig);
+        QVERIFY(form);
+        QStringList lines;
+        form->DatalogObserver->Subscribe(QStringLiteral("test"),
+                                         [&lines](TDatalogObserver *, const QString &line) { lines << line; });
+
+        m_controller->setFault(1, sim::Fault::silence());
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(QTest::qWaitFor([&] { return !form->UpdateTimerCallBackEvents.WattmeterData.isEmpty(); }, WaitMs));
+        const int seen = m_controller->transactionCount();
+        QVERIFY(QTest::qWaitFor([&] { return m_controller->transactionCount() >= seen + 3; }, WaitMs));
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(form->HeldDatalog.LineCount(), 0);
+
+        m_controller->setFault(1, sim::Fault());
+        QVERIFY(QTest::qWaitFor([&] { return lines.size() >= 2; }, WaitMs));
+        form->StopLog(form->TrafficButton);
+        for (const QString &line : std::as_const(lines))
+            QVERIFY2(line.split(QLatin1Char(';')).size() > 7 && line.endsWith(QStringLiteral("777;333;111;")),
+                     qPrintable(line));
+    }
+
     void hamegSetUpStartReadingsAndStop()
     {
         ConnectRig rig;
