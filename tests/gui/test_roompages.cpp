@@ -86,6 +86,11 @@ private slots:
         QCOMPARE(tool->raumbox->Panels(), built); // an unchanged mask builds nothing
         for (const TCategoryPanel *panel : built)
             QVERIFY(!panel->Collapsed());
+        built.first()->Collapse(); // a collapsed panel opens again at once
+        QVERIFY(!built.first()->Collapsed());
+        QCOMPARE(built.first()->height(), 200);
+        tool->PanelHBDE->Collapse();
+        QVERIFY(!tool->PanelHBDE->Collapsed());
 
         tool->PageValues[0] = QStringLiteral("x"); // not a number: 0, so room 20 alone
         tool->RebuildRoomPanels();
@@ -336,9 +341,10 @@ private slots:
         tool->ButHeizkonfig->click();
         tool->but_wp1->click();
         tool->but_wp2->click();
+        tool->ButHBDEMessKalibrerung->click();
         tool->ButRaumkonfig->click();
         tool->but_raumconfig2->click();
-        QCOMPARE(edited, (QStringList{"v2", "v107", "v108", "5", "8"}));
+        QCOMPARE(edited, (QStringList{"v2", "v107", "v108", "v129", "5", "8"}));
         QCOMPARE(panelNames(tool->raumbox), (QStringList{"Room20", "Room1", "Room3"})); // the old mask: no rebuild
 
         // Rows the file lacks: a message for the configuration buttons, nothing for the others.
@@ -354,7 +360,7 @@ private slots:
         tool->ButSensorkonfig->click();
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
-        QCOMPARE(edited.size(), 5);
+        QCOMPARE(edited.size(), 6);
     }
 
     void renamingNeedsANameThatWasRead()

@@ -115,6 +115,14 @@ private slots:
         QCOMPARE(rig.tool->RoomNames.at(1), name);
         QVERIFY(QTest::qWaitFor([&] { return control<QLabel>(rig, "LabName_Room20")->text() == name; }, WaitMs));
         QCOMPARE(int(rig.memo().count(QLatin1String(" -> OK"))), 10);
+
+        // The central display's name (entry 0), from its hidden panel.
+        rig.rig.script->answerInput(QStringLiteral("Flur"), QStringLiteral("HBDE name"));
+        const int display = rig.nextTransaction();
+        rig.tool->ButHBDEBezeinung->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.writesFrom(display), nameWrites(0, QStringLiteral("Flur")));
+        QCOMPARE(rig.tool->LabHBDEName->text(), QStringLiteral("Flur"));
     }
 
     void aChangedMaskRebuildsThePanels()

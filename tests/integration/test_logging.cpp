@@ -412,7 +412,9 @@ private slots:
         QVERIFY(rig.stop(form));
         for (const sim::Transaction &t : controller.transactions())
             QVERIFY2(t.function == 3 && t.start == 5, qPrintable(QString::number(t.start)));
+        // The device never completes a cycle, and the event log says so too.
         QVERIFY(rig.lines.isEmpty());
+        QCOMPARE(rig.eventLog().count(QStringLiteral("Device Unit 1 does not answer (result 1024)")), 1);
     }
 
     void partialFilesEveryThirdLine()
