@@ -164,7 +164,8 @@ bool QtPrompts::printDialog(QString &printerName)
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    printerName = printer.printerName();
+    // Printing to a file names the PDF file in place of a printer.
+    printerName = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
     return true;
 }
 

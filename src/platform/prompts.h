@@ -72,7 +72,8 @@ public:
     // bare name in dir).
     virtual bool saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path,
                               bool askBeforeReplace = true) = 0;
-    // Print dialog: true when the user wants to print; printerName set to the chosen printer.
+    // Print dialog: true when the user wants to print; printerName set to the chosen printer, or to the path of the
+    // PDF file when the user chose to print to a file.
     virtual bool printDialog(QString &printerName) = 0;
 };
 
