@@ -102,6 +102,20 @@ QStringList passCommands(Sim::Model model, bool hv)
              << "*RST";
 }
 
+// Rows of each model with each test; the PX2400's HV test left out where it behaves otherwise.
+void addModelRows(bool withPx2400Hv)
+{
+    QTest::addColumn<Sim::Model>("model");
+    QTest::addColumn<bool>("hv");
+    for (Sim::Model model : {Sim::Model::PX2400, Sim::Model::VT6610}) {
+        for (bool hv : {false, true}) {
+            if (hv && model == Sim::Model::PX2400 && !withPx2400Hv)
+                continue;
+            QTest::newRow(qPrintable(Sim::modelName(model) + (hv ? " HV" : " EC"))) << model << hv;
+        }
+    }
+}
+
 class TesterRig : public StationRig
 {
 public:
@@ -213,15 +227,7 @@ class TestSafetyTests : public QObject
     Q_OBJECT
 
 private slots:
-    void fullPass_data()
-    {
-        QTest::addColumn<Sim::Model>("model");
-        QTest::addColumn<bool>("hv");
-        QTest::newRow("PX2400 EC") << Sim::Model::PX2400 << false;
-        QTest::newRow("PX2400 HV") << Sim::Model::PX2400 << true;
-        QTest::newRow("VT6610 EC") << Sim::Model::VT6610 << false;
-        QTest::newRow("VT6610 HV") << Sim::Model::VT6610 << true;
-    }
+    void fullPass_data() { addModelRows(true); }
 
     // The PX2400 reads back "3.00" for the test spec file's "0003": compared as numbers, it matches.
     void fullPass()
@@ -327,14 +333,7 @@ private slots:
 
     // The ready check after the configuration (the status 200 there): every test but the PX2400's HV test fails at
     // once, before it measures.
-    void testerNotReadyFails_data()
-    {
-        QTest::addColumn<Sim::Model>("model");
-        QTest::addColumn<bool>("hv");
-        QTest::newRow("PX2400 EC") << Sim::Model::PX2400 << false;
-        QTest::newRow("VT6610 EC") << Sim::Model::VT6610 << false;
-        QTest::newRow("VT6610 HV") << Sim::Model::VT6610 << true;
-    }
+    void testerNotReadyFails_data() { addModelRows(false); }
 
     void testerNotReadyFails()
     {
