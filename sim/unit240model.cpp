@@ -73,11 +73,14 @@ constexpr int PressureB = 110; // field 113
 constexpr int PressureABase = 1500;
 constexpr int PressureBBase = 1200;
 
-constexpr double FallPerSecond = 5; // 0.05 K/s while the sensors are cooled in test mode
-constexpr double MaxFall = 4400;    // no sensor reads -25 C or below
-constexpr double RunPerSecond = 4;  // a heating or cooling run moves its sensors 0.04 K/s
+// While the sensors are cooled in test mode they fall by 0.05 K/s from 5 K above their value; 60 K lower they start
+// again from the top. So from any plausible first reading (-24.99 C and up) a fall of 3 K comes before the jump.
+constexpr double FallPerSecond = 5;
+constexpr double FallTop = 500;
+constexpr double FallSpan = 6000;
+constexpr double RunPerSecond = 6; // a heating or cooling run moves its sensors 0.06 K/s
 constexpr double MaxRun = 3000;
-constexpr double PreheatPerSecond = 5;
+constexpr double PreheatPerSecond = 15;
 constexpr double RunConfirmSeconds = 60;
 
 const char RemoteIdText[] = "RM240-0042AB";
@@ -136,10 +139,12 @@ quint8 Unit240Model::write(RegisterAccess &r, int reg, quint16 value, bool unloc
             return IllegalDataValue; // test mode only after the unlock value
         if (value != TestModeOn || r.holding(TestMode) != TestModeOn)
             reset();
+        // The pre-heater that test mode forced does not run on into the next unit's test.
+        if (value != TestModeOn) {
+            r.setHolding(PreheaterPower, 0);
+            r.setHolding(PreheaterLimit, 0);
+        }
         return 0;
-    case Outputs:
-        // Forcing outputs needs the override code first; releasing them (0) does not.
-        return value == 0 || r.holding(OverrideCode) == OutputOverrideCode ? 0 : quint8(IllegalDataValue);
     case OverrideCode:
         if (value == OutputOverrideCode)
             m_sensorPhase = false;
@@ -171,7 +176,7 @@ void Unit240Model::step(RegisterAccess &r, double, double dt, std::mt19937 &)
     const bool compressor = r.holding(CompressorSpeed) > 0 && (mode == 1 || mode == 2);
     if (testMode) {
         if (m_sensorPhase)
-            m_fall = std::min(MaxFall, m_fall + FallPerSecond * dt);
+            m_fall = std::fmod(m_fall + FallPerSecond * dt, FallSpan);
         if (compressor && mode == 1)
             m_heating = std::min(MaxRun, m_heating + RunPerSecond * dt);
         if (compressor && mode == 2)
@@ -180,13 +185,14 @@ void Unit240Model::step(RegisterAccess &r, double, double dt, std::mt19937 &)
             m_preheat = std::min(MaxRun, m_preheat + PreheatPerSecond * dt);
     }
     for (const Sensor &s : Sensors) {
-        r.setInput(s.reg, raw(s.base - m_fall + s.heating * m_heating + s.cooling * m_cooling +
+        r.setInput(s.reg, raw(s.base + FallTop - m_fall + s.heating * m_heating + s.cooling * m_cooling +
                               (s.preheater ? m_preheat : 0)));
     }
     r.setInput(PressureA, raw(PressureABase + m_fall / 2 - m_cooling / 2));
     r.setInput(PressureB, raw(PressureBBase - m_fall / 2 - m_heating / 2 + m_cooling / 2));
 
-    const int outputs = r.holding(Outputs);
+    // Register 108 forces the outputs only while 109 holds the override code.
+    const int outputs = r.holding(OverrideCode) == OutputOverrideCode ? r.holding(Outputs) : 0;
     r.setInput(Fan1Current, outputs == 1050 ? 1800 : 40);
     r.setInput(FanCurrent, outputs == 1050 ? 350 : 20);
     r.setInput(Fan2Current, outputs == 1051 ? 1700 : 30);

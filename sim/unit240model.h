@@ -33,7 +33,7 @@ private:
     void reset();
 
     std::array<quint16, SetpointCount> m_stored = factory();
-    double m_fall = 0;         // how far the sensors have been cooled since test mode began
+    double m_fall = 0;         // how far the sensors have been cooled (they start again from the top)
     bool m_sensorPhase = true; // until the outputs are first forced in test mode
     double m_heating = 0;      // what the heating run has moved the circuit's sensors by
     double m_cooling = 0;      // the same for the cooling run

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -285,6 +286,8 @@ void TForm1::AddLogLine(QPlainTextEdit *memo, const QString &text)
         cursor.removeSelectedText();
     }
     memo->appendPlainText(text);
+    // appendPlainText follows only a memo already scrolled to its end, which the gauge's arrival undoes.
+    memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
 }
 
 void TForm1::AddLogLine(const QString &text)
@@ -375,7 +378,16 @@ bool TForm1::OpenConnection()
     if (open) {
         AddLogLine(QStringLiteral("Port ") + name + QStringLiteral(" open"));
         connect->setText(kDisconnect);
-        BPicSourceClick();
+        if (!BPicSourceClick())
+            return false;
+        // The capture and the three erases would leave a controller without a program when the file turns out
+        // unusable only then: it is checked before anything reaches the line.
+        const QString problem = TSerialLoader::FirmwareFileProblem(m_firmwareFileName);
+        if (!problem.isEmpty()) {
+            AddLogLine(problem);
+            connectClick();
+            return false;
+        }
         m_stepTimer.setEnabled(true);
         return true;
     }
@@ -389,20 +401,29 @@ bool TForm1::OpenConnection()
     return false;
 }
 
-void TForm1::BPicSourceClick()
+bool TForm1::BPicSourceClick()
 {
+    m_firmwareFileName.clear();
+    EPicSource->clear();
+    m_firmwareFileChosen = 0;
     QString dir = platform::ProgramFolder() + QStringLiteral("sw_upgrade");
     if (!QDir(dir).exists())
         dir = platform::ProgramFolder();
     QString path;
-    // A cancelled choice keeps the file chosen before.
-    if (!platform::prompts().openFileName(QString(), dir, QStringLiteral("*.cry (*.cry)"), path) || path.isEmpty())
-        return;
+    if (!platform::prompts().openFileName(QString(), dir, QStringLiteral("*.cry (*.cry)"), path) || path.isEmpty()) {
+        // Cancel ends the program; the port is released on the way out.
+        m_stepTimer.setEnabled(false);
+        m_loader.Disconnected();
+        m_comm.close();
+        close();
+        return false;
+    }
     m_firmwareFileName = path;
     m_firmwareFileChosen = 1;
     UpdateTargetButtons(m_loader.TargetStatus);
     EPicSource->setText(path);
     AddLogLine(path);
+    return true;
 }
 
 void TForm1::LocateClick()

@@ -44,7 +44,8 @@ public:
     void ButConnectProgramClick();
     void connectClick();
     bool OpenConnection();
-    void BPicSourceClick();
+    // False when the dialog was cancelled: the window then closes, which ends the program.
+    bool BPicSourceClick();
     void LocateClick();
     void BStopCaptureClick();
     void BEraseClick();

@@ -290,6 +290,16 @@ bool TSerialLoader::StartProgramming(const QString &path)
     return true;
 }
 
+QString TSerialLoader::FirmwareFileProblem(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("File ") + path + QStringLiteral(" not found");
+    if (file.read(1).isEmpty())
+        return QStringLiteral("Error accessing file ") + path;
+    return QString();
+}
+
 void TSerialLoader::CloseFirmware()
 {
     m_pause.stop();

@@ -69,6 +69,8 @@ public:
     void StartErase(quint8 command);
     // Opens the file and sends its first block; false (with the reason logged) when nothing could be sent.
     bool StartProgramming(const QString &path);
+    // Why the file at path cannot be sent, in the words the programming logs; empty when it can.
+    static QString FirmwareFileProblem(const QString &path);
     void CloseFirmware();
     bool FirmwareFileOpen() const { return m_firmware.isOpen(); }
     // The port closes: no supervisor, no pending block, no programming, no half-read line.

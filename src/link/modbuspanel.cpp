@@ -40,6 +40,35 @@ void splitEntry(const QString &line, QString &key, QString &value)
     value = eq < 0 ? QString() : line.mid(eq + 1);
 }
 
+// The function code of a request, its lowest 8 bits; -1 when it is no whole number.
+int functionCode(const QString &text)
+{
+    int fc = -1;
+    return AppTools::ReadWhole(text, fc) ? fc & 0xFF : -1;
+}
+
+bool pollFunction(int fc)
+{
+    return fc == 3 || fc == 4 || fc == 6 || fc == 17;
+}
+
+// Why the cycle does not send a read request of these fields; empty when it does. The control refuses a quantity
+// that is no number (it becomes 0); an offset that is no number would read register 0 in its place.
+QString readRefusal(const QStringList &fields)
+{
+    const QString function = fields.value(1).trimmed();
+    const QString offset = fields.value(2).trimmed();
+    const QString quantity = fields.value(3).trimmed();
+    int number = 0;
+    if (!pollFunction(functionCode(function)))
+        return QStringLiteral("function code \"%1\" is not 3, 4, 6 or 17").arg(function);
+    if (!AppTools::ReadWhole(offset, number))
+        return QStringLiteral("register offset \"%1\" is not a whole number").arg(offset);
+    if (!AppTools::ReadWhole(quantity, number))
+        return QStringLiteral("quantity \"%1\" is not a whole number").arg(quantity);
+    return QString();
+}
+
 // Registers an answer of quantity stands for: the low byte, 0 meaning 256.
 int answerCount(int quantity)
 {
@@ -135,6 +164,7 @@ void TModbusPanel::LoadDevices()
     if (DataRoot.isEmpty())
         return;
     Devices.Clear();
+    ProfileRefusals.clear();
     const platform::IniFile profile(ProfileFile);
     const QStringList sections = profile.readSections();
     if (sections.isEmpty()) {
@@ -166,10 +196,15 @@ void TModbusPanel::LoadDevices()
                 splitEntry(lines.at(k), key, value);
                 const QString record =
                     endedBySemicolon(value) + section + QLatin1Char(';') + QString::number(k - 1) + QLatin1Char(';');
-                if (key.startsWith(QLatin1Char('R')))
+                if (key.startsWith(QLatin1Char('R'))) {
                     device->ReadRequests << record;
-                else if (key.startsWith(QLatin1Char('W')))
+                    const QString refusal = readRefusal(AppTools::ParseFields(record));
+                    if (device->Enabled && !refusal.isEmpty())
+                        ProfileRefusals
+                            << QStringLiteral("request %1 of %2 refused: %3").arg(key.trimmed(), section, refusal);
+                } else if (key.startsWith(QLatin1Char('W'))) {
                     device->WriteRequests << record;
+                }
             }
         }
         device->Name = section;
@@ -436,13 +471,16 @@ void TModbusPanel::pollTick()
 
 void TModbusPanel::startRequest(Kind kind, const QString &record, const Request &request)
 {
-    int fc = -1;
-    if (AppTools::ReadWhole(request.function, fc))
-        fc &= 0xFF;
+    const int fc = functionCode(request.function);
     // Only what the cycle knows how to send goes out; the slot only ever sends a single-register write.
-    const bool allowed = kind == Kind::Write ? fc == 6 : (fc == 3 || fc == 4 || fc == 6 || fc == 17);
-    if (!allowed) {
-        const QString reason = QStringLiteral("Request refused, function code -> ") + request.function;
+    const bool allowed = kind == Kind::Write ? fc == 6 : pollFunction(fc);
+    int offset = 0;
+    QString reason;
+    if (!allowed)
+        reason = QStringLiteral("Request refused, function code -> ") + request.function;
+    else if (kind == Kind::Poll && !AppTools::ReadWhole(request.offset, offset))
+        reason = QStringLiteral("Request refused, register offset -> ") + request.offset;
+    if (!reason.isEmpty()) {
         if (kind == Kind::Write) {
             failSlotWrite(reason);
         } else {
@@ -467,7 +505,6 @@ void TModbusPanel::startRequest(Kind kind, const QString &record, const Request 
     if (!AppTools::ReadWhole(request.quantity, quantity))
         quantity = 0;
     ModbusControl->MemQty = quantity;
-    int offset = 0;
     if (kind == Kind::Write && WriteAddress >= 0) {
         offset = WriteAddress;
         WriteAddress = -1;

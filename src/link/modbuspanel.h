@@ -63,6 +63,8 @@ public:
     int CycleNumber = 0; // the cycle under way; a device is complete in it when every read answered in it
     QStringList PollList;
     QStringList WriteList;
+    // "request R2 of Device1 refused: ..." for each read request of an enabled device that the cycle will not send.
+    QStringList ProfileRefusals;
     QString CurrentDevice;
     int CurrentSlot = 0;
     platform::ModbusControl *ModbusControl = nullptr;

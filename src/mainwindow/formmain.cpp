@@ -396,6 +396,8 @@ void TFormMain::ReadUpdateTimerSettings()
     GraphDelayTimer->setInterval(std::max(10, system.readInteger(section, QStringLiteral("Time"), 1000)));
     TUpdateTimerCallBackEvents &events = UpdateTimerCallBackEvents;
     events.XAxisJump = system.readInteger(section, QStringLiteral("XAxisJump"), 1000);
+    if (events.XAxisJump < 1)
+        events.XAxisJump = 1000; // a page of no samples: the paging would divide by zero
     events.DatalogCount = system.readInteger(section, QStringLiteral("DatalogCount"), 50000);
     if (events.DatalogCount < 1)
         events.DatalogCount = 50000; // a partial file every line (or never) is not what anyone asks for
@@ -416,6 +418,8 @@ void TFormMain::CreateModbusPanel()
     } catch (const std::exception &e) {
         LogEvent(QString::fromUtf8(e.what()));
     }
+    for (const QString &refusal : std::as_const(ModbusPanel->ProfileRefusals))
+        LogEvent(refusal);
     connect(ModbusPanel, &TModbusPanel::OnCycleDone, this, [this] { PanelCycleDone(); });
     connect(ModbusPanel, &TModbusPanel::OnPingTestDone, this, [this] { PingTestDone(); });
     ModbusPanel->StatusLed->setFixedSize(12, 12);

@@ -339,6 +339,8 @@ public:
 
     // ---- setpoint tree and grid
     QStringList ListedRows; // descriptor rows of the chosen group, minimum and maximum as shown values
+    // Positions in ListedRows of the rows listed as they stand, unreadable: the value entry never opens for them.
+    QList<int> UnreadableListedRows;
     QStringList ValueTexts; // value text of each listed row from the newest datalog line
     int GridReady = 0;
     int CurrentModbusID = 0;

@@ -697,6 +697,9 @@ void TFormMain::ApplyProfile()
         ModbusPanel->SetProfileFile(paths().ProfileFile);
         // A bad switch in the profile still leaves the devices that did load in place.
         guarded(*this, QStringLiteral("Profile ") + paths().ProfileFile, [this] { ModbusPanel->LoadProfile(); });
+        // Such a device never completes a cycle, so it gives no datalog line: the screen alone would not say why.
+        for (const QString &refusal : std::as_const(ModbusPanel->ProfileRefusals))
+            LogEvent(refusal);
     }
     guarded(*this, QStringLiteral("Setpoint tree"), [this] { BuildSetpointTree(); });
     if (TheTab->indexOf(TabGraph) >= 0)

@@ -9,6 +9,7 @@
 #include "link/mdevice.h"
 #include "link/modbuspanel.h"
 #include "platform/localeformat.h"
+#include "platform/prompts.h"
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
 
@@ -31,6 +32,18 @@ constexpr int NameField = 1, MinField = 3, MaxField = 4, DecimalsField = 5, Offs
               TypeField = 9, BitNamesField = 10, HelpIdField = 18;
 constexpr int GridColumns = 5;
 constexpr int DeviceRowCells = 20;
+
+// Its range and scaling are unknown, so no value can be checked or scaled for it.
+bool refuseUnreadableRow(const TFormMain &form, int index)
+{
+    if (!form.UnreadableListedRows.contains(index))
+        return false;
+    platform::prompts().showMessage(
+        QStringLiteral("The profile row of \"%1\" is unreadable (minimum, maximum, decimals, offset or data position "
+                       "is not a whole number): its value cannot be entered.")
+            .arg(AppTools::GetRecordField(form.ListedRows.at(index), NameField).trimmed()));
+    return true;
+}
 
 int requireWhole(const QString &row, int field, const char *what)
 {
@@ -227,6 +240,7 @@ void TFormMain::SetpointTreeViewClick()
                 continue;
             ModbusPanel->SelectedDevice = d;
             ListedRows.clear();
+            UnreadableListedRows.clear();
             HelpfileDoc.ParaIds.clear();
             for (const auto &grid : device->Grids) {
                 if (!grid)
@@ -237,8 +251,12 @@ void TFormMain::SetpointTreeViewClick()
                     const QString joined = AppTools::JoinFields(grid->rowTexts(r));
                     try {
                         ListedRows.append(FormatSetpointRow(joined));
+                        int position = 0;
+                        if (!AppTools::ReadWhole(AppTools::GetRecordField(joined, PositionField), position))
+                            UnreadableListedRows.append(int(ListedRows.size()) - 1);
                     } catch (const AppTools::ConvertError &e) {
                         // Listed as it stands: its value stays empty and the row is told once.
+                        UnreadableListedRows.append(int(ListedRows.size()));
                         ListedRows.append(joined);
                         if (!ReportedBadRows.contains(joined)) {
                             ReportedBadRows.append(joined);
@@ -373,7 +391,7 @@ void TFormMain::SetpointGridKeyPress(QChar Key)
     if (ListedRows.isEmpty() || !Logging)
         return;
     const int r = SetpointGrid->currentRow();
-    if (r < 1 || r > ListedRows.size())
+    if (r < 1 || r > ListedRows.size() || refuseUnreadableRow(*this, r - 1))
         return;
     PrepareValueEntry(ListedRows.at(r - 1));
     if (ValueTexts.isEmpty())
@@ -395,7 +413,7 @@ void TFormMain::SetpointGridDblClick(int ARow)
 {
     if (ListedRows.isEmpty() || !Logging)
         return;
-    if (ARow < 1 || ARow > ListedRows.size())
+    if (ARow < 1 || ARow > ListedRows.size() || refuseUnreadableRow(*this, ARow - 1))
         return;
     PrepareValueEntry(ListedRows.at(ARow - 1));
     if (ValueTexts.isEmpty())

@@ -612,14 +612,16 @@ void TLoadSetpoints::WriteSetpoints(bool ShowDone)
                 ProgressBar->setValue(k);
                 progresslabel->setText(QStringLiteral("Modbus num : ") + registerText + QStringLiteral(" Value : ") +
                                        rawText);
-                const int value = AppTools::WholeOr(rawText, 0);
+                int value = 0;
+                const bool whole = AppTools::ReadWhole(rawText, value);
                 const int address = AppTools::WholeOr(registerText, NoRegister);
 
                 const QStringList shown = AppTools::ParseFields(names.value(k));
                 QString line = QStringLiteral("Name: ") + shown.value(0) + QStringLiteral("Value: ") + shown.value(1) +
                                QStringLiteral(" WriteResult: -> ");
-                if (address == NoRegister) {
-                    // Nothing was written, so the last write's outcome says nothing about this row.
+                if (address == NoRegister || !whole) {
+                    // Nothing was written, so the last write's outcome says nothing about this row. A raw value
+                    // that is no whole number ("abc", "12.7") is not the 0 it would otherwise become.
                     line += QStringLiteral("Skipped");
                     addResultLine(line, SkippedColour);
                 } else {

@@ -5,6 +5,7 @@
 #include "metrahitwattmeter.h"
 #include "platform/process.h"
 #include "platform/prompts.h"
+#include "platform/shutdownsignals.h"
 #include "platform/timer.h"
 #include "splashscreen.h"
 
@@ -107,14 +108,24 @@ bool StartKorvel()
 
 int RunKorvel()
 {
+    // A signal ends the program as Esc does: the main window closes through its shut-down, which saves the
+    // datalog and the logs and closes the port.
+    platform::InstallShutdownSignals([] {
+        if (QWidget *main = ApplicationMainWindow(); main && g_mainCloseEndsProgram)
+            main->close();
+    });
     int code = 1;
     if (StartKorvel()) {
         code = 0;
-        if (ApplicationMainWindow()) {
-            QApplication::setQuitOnLastWindowClosed(false);
-            g_mainCloseEndsProgram = true;
-            code = QApplication::exec();
-            g_mainCloseEndsProgram = false;
+        if (QWidget *main = ApplicationMainWindow()) {
+            if (platform::ShutdownRequested()) {
+                main->close(); // came during the start, before the message loop
+            } else {
+                QApplication::setQuitOnLastWindowClosed(false);
+                g_mainCloseEndsProgram = true;
+                code = QApplication::exec();
+                g_mainCloseEndsProgram = false;
+            }
         }
     }
     FreeWindows();

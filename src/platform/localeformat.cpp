@@ -16,6 +16,11 @@ QString LongTimeText(const QTime &time)
     return QLocale::c().toString(time, QStringLiteral("HH:mm:ss"));
 }
 
+QString ShortTimeText(const QTime &time)
+{
+    return QLocale::c().toString(time, QStringLiteral("HH:mm"));
+}
+
 QString DateTimeText(const QDateTime &dt)
 {
     return ShortDateText(dt.date()) + QLatin1Char(' ') + LongTimeText(dt.time());

@@ -1,6 +1,7 @@
 #include "prompts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -147,8 +148,9 @@ bool QtPrompts::openFileNames(const QString &caption, const QString &dir, const 
 bool QtPrompts::saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path,
                              bool askBeforeReplace)
 {
+    const QString start = path.isEmpty() ? dir : QDir(dir).filePath(path);
     const QString chosen =
-        QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter, nullptr,
+        QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, filter, nullptr,
                                      askBeforeReplace ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty())
         return false;
@@ -162,7 +164,8 @@ bool QtPrompts::printDialog(QString &printerName)
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    printerName = printer.printerName();
+    // Printing to a file names the PDF file in place of a printer.
+    printerName = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
     return true;
 }
 
@@ -307,12 +310,16 @@ bool ScriptedPrompts::openFileNames(const QString &caption, const QString &dir, 
     return true;
 }
 
-bool ScriptedPrompts::saveFileName(const QString &caption, const QString &, const QString &, QString &path,
+bool ScriptedPrompts::saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path,
                                    bool askBeforeReplace)
 {
     Answer answer;
     const bool taken = take(PromptKind::SaveFile, caption, answer);
-    m_shown.last().askBeforeReplace = askBeforeReplace;
+    Shown &shown = m_shown.last();
+    shown.askBeforeReplace = askBeforeReplace;
+    shown.dir = dir;
+    shown.filter = filter;
+    shown.proposed = path;
     if (!taken || !answer.accepted)
         return false;
     path = answer.value;

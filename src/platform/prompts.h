@@ -68,10 +68,12 @@ public:
     // with multiple the user may choose several files. True with paths set, in the dialog's order, on OK.
     virtual bool openFileNames(const QString &caption, const QString &dir, const QStringList &filters, int filterIndex,
                                bool multiple, QStringList &paths) = 0;
-    // askBeforeReplace false: an existing file is replaced without a question.
+    // askBeforeReplace false: an existing file is replaced without a question. A path given in is proposed (a
+    // bare name in dir).
     virtual bool saveFileName(const QString &caption, const QString &dir, const QString &filter, QString &path,
                               bool askBeforeReplace = true) = 0;
-    // Print dialog: true when the user wants to print; printerName set to the chosen printer.
+    // Print dialog: true when the user wants to print; printerName set to the chosen printer, or to the path of the
+    // PDF file when the user chose to print to a file.
     virtual bool printDialog(QString &printerName) = 0;
 };
 
@@ -105,12 +107,13 @@ public:
         PromptKind kind = PromptKind::Message;
         QString text;                 // message text, or input prompt, or dialog caption
         bool askBeforeReplace = true; // a save dialog's question before an existing file is replaced
-        // An open dialog's initial folder, its filters, the selected one (from 1; 0 for a single filter) and
-        // whether it let the user choose several files.
+        // An open or save dialog's initial folder; an open dialog's filters, the selected one (from 1; 0 for a single
+        // filter) and whether it let the user choose several files; a save dialog's filter and proposed file name.
         QString dir;
         QStringList filters;
         int filterIndex = 0;
         bool multiple = false;
+        QString filter, proposed;
     };
 
     // Queue answers. expectText, when not empty, must be contained in the prompt's text.

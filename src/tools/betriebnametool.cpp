@@ -10,6 +10,7 @@
 #include "mainwindow/splashscreen.h"
 #include "platform/prompts.h"
 #include "platform/timer.h"
+#include "tools/categorypanels.h"
 #include "tools/testform.h"
 #include "tools/toolwidgets.h"
 
@@ -85,15 +86,9 @@ void TBetriebnametool::buildControls()
     };
     Auswahl = page(buildSelectionPage(), "Auswahl", "Schritt 1: Auswahl");
     Einregulerung = page(buildBalancingPage(), "Einregulerung", "Schritt2: Einregulerung");
-    Raumkonfiguration = page(new QWidget, "Raumkonfiguration", "Schritt 3: Raumkonfiguration");
-    Heizmodulkonfiguration = page(new QWidget, "Heizmodulkonfiguration", "Schritt 4: Heizmodulkonfiguration");
-    Sensorkonfiguration = page(new QWidget, "Sensorkonfiguration", "Schritt 5: Sensorkonfiguration");
-
-    buildHeatingModuleGroups(Heizmodulkonfiguration);
-    auto *heating = new QHBoxLayout(Heizmodulkonfiguration);
-    heating->addWidget(GroupBox_H1, 0, Qt::AlignTop);
-    heating->addWidget(GroupBox_H2, 0, Qt::AlignTop);
-    heating->addStretch(1);
+    Raumkonfiguration = page(buildRoomsPage(), "Raumkonfiguration", "Schritt 3: Raumkonfiguration");
+    Heizmodulkonfiguration = page(buildHeatingPage(), "Heizmodulkonfiguration", "Schritt 4: Heizmodulkonfiguration");
+    Sensorkonfiguration = page(buildSensorPage(), "Sensorkonfiguration", "Schritt 5: Sensorkonfiguration");
 
     ButPanel = new QWidget(ActionArea);
     ButPanel->setObjectName(QStringLiteral("ButPanel"));
@@ -165,7 +160,11 @@ QWidget *TBetriebnametool::ownedComponent(const QString &Name) const
 {
     if (Name.isEmpty())
         return nullptr;
-    return findChild<QWidget *>(Name);
+    for (QWidget *widget : findChildren<QWidget *>(Name)) {
+        if (!isRuntimeControl(widget))
+            return widget;
+    }
+    return nullptr;
 }
 
 // ---- the commissioning file
@@ -308,6 +307,8 @@ void TBetriebnametool::runAction(const std::function<void()> &Body)
         Body();
     } catch (const std::exception &e) {
         memo(QStringLiteral("Stopped: ") + QString::fromUtf8(e.what()));
+    } catch (const TRefreshStop &) {
+        // A rebuild after a value entry found the page's values incomplete: the next tick builds.
     }
     ActionArea->setEnabled(true);
     m_actionRunning = false;
@@ -664,18 +665,36 @@ void TBetriebnametool::refreshPage()
 {
     if (!FormMain)
         return;
+    const auto convert = [this](const QStringList &Lines) {
+        FormMain->ConvertRowValues(newestLine(), PageValues, Commissioning::RowTexts(Lines));
+    };
+    // Panels are freed only while no action runs: a rename, a combo write or a value entry pumps events, and its
+    // panel must outlive its handler.
+    const bool mayRebuild = !m_actionRunning;
     QWidget *page = Steppage->currentWidget();
     if (page == Einregulerung) {
-        FormMain->ConvertRowValues(newestLine(), PageValues, Commissioning::RowTexts(File.einregulerung));
+        convert(File.einregulerung);
         RefreshBalancingPage();
         HbdePanelReady = 0;
     } else if (page == Raumkonfiguration) {
-        FormMain->ConvertRowValues(newestLine(), PageValues, Commissioning::RowTexts(File.raumkonfiguration));
+        if (HbdePanelReady == 0) {
+            SetupHbdePanel();
+            HbdePanelReady = 1;
+        }
+        convert(File.raumkonfiguration);
+        RefreshRoomPanels();
+        RefreshHbdePanel();
+        if (mayRebuild)
+            RebuildRoomPanels();
     } else if (page == Heizmodulkonfiguration) {
-        FormMain->ConvertRowValues(newestLine(), PageValues, Commissioning::RowTexts(File.raumkonfiguration));
+        convert(File.raumkonfiguration);
+        RefreshHeatingPage();
         HbdePanelReady = 0;
     } else if (page == Sensorkonfiguration) {
-        FormMain->ConvertRowValues(newestLine(), PageValues, Commissioning::RowTexts(File.sensorkonfiguration));
+        convert(File.sensorkonfiguration);
+        RefreshSensorPanels();
+        if (mayRebuild)
+            RebuildSensorPanels();
         HbdePanelReady = 0;
     }
 }

@@ -3,7 +3,8 @@
 // operation. It shows the controller's settings from the newest datalog line, writes every change at once to a
 // register it finds by name in the commissioning file, and ends by storing the settings as a setpoint file.
 // betriebnametool.cpp: window, file, start and finish, page order, named writes, room names, refresh tick;
-// betriebnametool_balancing.cpp: the value-list combo boxes, the air-balancing page's buttons and its refresh.
+// betriebnametool_balancing.cpp: the value-list combo boxes, the air-balancing page's buttons and its refresh;
+// betriebnametool_rooms.cpp: the room, heating-module and sensor pages with their run-time panels.
 
 #include "tools/commissioningfile.h"
 
@@ -21,6 +22,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class TCaptionPanel;
+class TCategoryPanel;
+class TCategoryPanelGroup;
 
 namespace platform {
 class Timer;
@@ -47,7 +50,7 @@ public:
     QStringList RoomNames;    // the 21 names read from the controller
     Commissioning::TCommissioningFile File;
     quint8 HbdePanelReady = 0;
-    qint32 LastRoomMask = 0;
+    qint64 LastRoomMask = 0; // the second row times 65536 need not fit 32 bits
     qint32 LastSensorMask = 0;
     qint32 LastOperatingMode = 9999;
 
@@ -114,6 +117,17 @@ public:
     // page 3, heating modules
     QGroupBox *GroupBox_H1 = nullptr, *GroupBox_H2 = nullptr;
     QComboBox *CBox_H1_K[10] = {}, *CBox_H1_E[2] = {}, *CBox_H2_K[10] = {}, *CBox_H2_E[2] = {};
+    QPushButton *ButHeizkonfig = nullptr;
+    // page 2, rooms: one panel per room of the mask in raumbox; the central display's group stays hidden
+    TCategoryPanelGroup *raumbox = nullptr;
+    QPushButton *ButRaumkonfig = nullptr, *but_raumconfig2 = nullptr, *but_wp1 = nullptr, *but_wp2 = nullptr;
+    TCategoryPanelGroup *CategoryPanelGroupHBDE = nullptr;
+    TCategoryPanel *PanelHBDE = nullptr;
+    QLabel *LabHBDEName = nullptr, *LabHBDEAdr = nullptr, *labHBDEistwert = nullptr;
+    QPushButton *ButHBDEBezeinung = nullptr, *ButHBDEMessKalibrerung = nullptr;
+    // page 4, sensors: one panel per sensor of the mask
+    TCategoryPanelGroup *sensorbox = nullptr;
+    QPushButton *ButSensorkonfig = nullptr;
 
     // The moment the clock button writes; empty: the system clock. Tests set it.
     std::function<QDateTime()> Clock;
@@ -162,6 +176,21 @@ public:
     void butLuftmenge90Click();
     // Every combo box's change handler: the write, then "Write result -> " + the value.
     void ComboWrite(QComboBox *Box, const QString &RegisterName, int Kind);
+    // pages 2 to 4
+    void ButRaumkonfigClick();
+    void but_raumconfig2Click();
+    void but_wp1Click();
+    void but_wp2Click();
+    void ButHBDEBezeinungClick();
+    void ButHBDEMessKalibrerungClick();
+    void PanelHBDECollapse();
+    void ButHeizkonfigClick();
+    void ButSensorkonfigClick();
+    // Handlers of the run-time panels' controls.
+    void RoomButtonClick(QPushButton *Button);
+    void SensorButtonClick(QPushButton *Button);
+    void SensorComboWrite(QComboBox *Box);
+    void PanelCollapse(TCategoryPanel *Panel);
 
     // ---- operations the pages share
     bool LoadCommissioningFile(const QString &FileName);
@@ -185,6 +214,20 @@ public:
     static int SelectionIndex(const QComboBox *Box);
     // Shows PageValues (the [einregulerung] rows); stops at the first value that is not the number asked for.
     void RefreshBalancingPage();
+    // The room panels: built anew when the room mask changed (room 20 first, then rooms 1 to 19), refreshed from
+    // PageValues (the [raumkonfiguration] rows) and the newest line.
+    void RebuildRoomPanels();
+    void BuildRoomPanel(const QString &Prefix, int Room);
+    void RefreshRoomPanels();
+    void SetupHbdePanel();
+    void RefreshHbdePanel();
+    void RefreshHeatingPage();
+    void RebuildSensorPanels();
+    void BuildSensorPanel(const QString &Prefix, int Sensor);
+    void RefreshSensorPanels();
+    // The value entry for a configuration row, then a rebuild when the mask changed.
+    void EditRoomConfig(const QString &ShownValue, const QString &Row);
+    void EditSensorConfig(const QString &ShownValue, const QString &Row);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -199,11 +242,28 @@ private:
     void buildControls();
     QWidget *buildBalancingPage();
     void buildHeatingModuleGroups(QWidget *Page);
+    QWidget *buildRoomsPage();
+    QWidget *buildHeatingPage();
+    QWidget *buildSensorPage();
+    // A control of a room or sensor panel, built at run time (not one of the window's own).
+    bool isRuntimeControl(const QWidget *Widget) const;
     QComboBox *makeCombo(const QString &Name, QWidget *Parent);
-    void bindCombo(QComboBox *Box, const QString &RegisterName, int Kind);
+    // Write runs for the user's choice only: an activation, or Return on typed text that names no entry.
+    void bindCombo(QComboBox *Box, const std::function<void()> &Write);
+    void bindFixedCombo(QComboBox *Box, const QString &RegisterName, int Kind);
     void writeEinregulerung(const char *RegisterName, int Value);
     void writePassword(const QLineEdit *Edit, const char *RegisterName);
-    void editAirVolume(int Position);
+    // True when PageValues and Rows both have Position; else, with a message naming Section, false.
+    bool checkRow(const QStringList &Rows, const QString &Section, int Position);
+    // The value entry for the row at Position of Lines; a missing row or value is told when Tell, else passed over.
+    void editRow(const QStringList &Lines, const QString &Section, int Position, bool Tell);
+    void roomConfig(int Position);
+    void renameEntry(int Entry, const QString &Caption, const QString &Prompt, QLabel *Shown);
+    QString roomNameOr(int Entry) const;
+    QString listTextOr(const QStringList &List, int Position) const;
+    // The newest line's field whose number a line of Numbers ([RaumStrukturNum], [SensorStrukturNum]) gives Key.
+    QString namedField(const QStringList &Numbers, const QString &Key) const;
+    qint64 roomMask() const;
     const QString &pageValue(int Position) const;
     int wholePageValue(int Position) const;
     // pageValue times 10^Shift plus Add, rounded half to even.

@@ -83,17 +83,22 @@ QComboBox *TBetriebnametool::makeCombo(const QString &Name, QWidget *Parent)
     return box;
 }
 
-void TBetriebnametool::bindCombo(QComboBox *Box, const QString &RegisterName, int Kind)
+void TBetriebnametool::bindCombo(QComboBox *Box, const std::function<void()> &Write)
 {
-    // Only the user's choice writes: a selection the program sets (the refresh, ClearComboSelections) changes the
-    // current index too, but is no activation.
-    connect(Box, &QComboBox::activated, this, [this, Box, RegisterName, Kind] { ComboWrite(Box, RegisterName, Kind); });
+    // Only the user's choice writes: a selection the program sets (the refresh, ClearComboSelections, building a
+    // panel) changes the current index too, but is no activation.
+    connect(Box, &QComboBox::activated, this, Write);
     if (QLineEdit *edit = Box->lineEdit()) {
-        connect(edit, &QLineEdit::returnPressed, this, [this, Box, RegisterName, Kind] {
+        connect(edit, &QLineEdit::returnPressed, this, [Box, Write] {
             if (Box->findText(Box->currentText()) < 0)
-                ComboWrite(Box, RegisterName, Kind); // typed text that names no entry
+                Write(); // typed text that names no entry
         });
     }
+}
+
+void TBetriebnametool::bindFixedCombo(QComboBox *Box, const QString &RegisterName, int Kind)
+{
+    bindCombo(Box, [this, Box, RegisterName, Kind] { ComboWrite(Box, RegisterName, Kind); });
 }
 
 QWidget *TBetriebnametool::buildBalancingPage()
@@ -153,10 +158,10 @@ QWidget *TBetriebnametool::buildBalancingPage()
                      QStringLiteral(" --"), QStringLiteral("cbox_abl") + n, lab_abl[i], cbox_abl[i]);
         fans->addWidget(Panel_zul[i], 0, i + 1);
         fans->addWidget(Panel_abl[i], 1, i + 1);
-        bindCombo(cbox_zul[i], QStringLiteral("C%1_MADR").arg(i + 1, 2, 10, QLatin1Char('0')), 1);
-        bindCombo(cbox_abl[i], QStringLiteral("C%1_MADR").arg(i + 5, 2, 10, QLatin1Char('0')), 1);
+        bindFixedCombo(cbox_zul[i], QStringLiteral("C%1_MADR").arg(i + 1, 2, 10, QLatin1Char('0')), 1);
+        bindFixedCombo(cbox_abl[i], QStringLiteral("C%1_MADR").arg(i + 5, 2, 10, QLatin1Char('0')), 1);
     }
-    bindCombo(cbox_Cls, QStringLiteral("A02_MADR"), 2);
+    bindFixedCombo(cbox_Cls, QStringLiteral("A02_MADR"), 2);
 
     group_energieregler = makeGroup("group_energieregler", "Energieregler", page);
     auto *energy = new QGridLayout(group_energieregler);
@@ -168,7 +173,7 @@ QWidget *TBetriebnametool::buildBalancingPage()
     for (int i = 0; i < 4; ++i) {
         cbox_pos[i] = makeCombo(QStringLiteral("cbox_pos%1").arg(i + 1), group_energieregler);
         energy->addWidget(cbox_pos[i], 1, i + 1);
-        bindCombo(cbox_pos[i], QStringLiteral("H%1_MADR").arg(i + 2, 2, 10, QLatin1Char('0')), 2);
+        bindFixedCombo(cbox_pos[i], QStringLiteral("H%1_MADR").arg(i + 2, 2, 10, QLatin1Char('0')), 2);
     }
     butNormalBetrieb =
         makeButton(QStringLiteral("butNormalBetrieb"), QStringLiteral("Normalbetrieb"), group_energieregler);
@@ -199,8 +204,8 @@ QWidget *TBetriebnametool::buildBalancingPage()
     power->addWidget(Label3, 1, 0);
     power->addWidget(lab_kompleist_k, 1, 1);
     power->addWidget(cbox_kompleist_k, 1, 2);
-    bindCombo(cbox_kompleist_h, QStringLiteral("B08_MADR"), 3);
-    bindCombo(cbox_kompleist_k, QStringLiteral("B09_MADR"), 3);
+    bindFixedCombo(cbox_kompleist_h, QStringLiteral("B08_MADR"), 3);
+    bindFixedCombo(cbox_kompleist_k, QStringLiteral("B09_MADR"), 3);
 
     group_coolschwelle = makeGroup("group_coolschwelle", "Kühlschwelle", page);
     auto *cooling = new QHBoxLayout(group_coolschwelle);
@@ -210,7 +215,7 @@ QWidget *TBetriebnametool::buildBalancingPage()
     cooling->addWidget(Label5);
     cooling->addWidget(lab_kuhlsw);
     cooling->addWidget(cbox_kuhlsw);
-    bindCombo(cbox_kuhlsw, QStringLiteral("A07_MADR"), 4);
+    bindFixedCombo(cbox_kuhlsw, QStringLiteral("A07_MADR"), 4);
 
     group_clock = makeGroup("group_clock", "Datum/Uhrzeit", page);
     auto *clock = new QVBoxLayout(group_clock);
@@ -255,7 +260,7 @@ QWidget *TBetriebnametool::buildBalancingPage()
     filter->addWidget(lab_gf, 0, 1);
     filter->addWidget(cbox_gfilterMonat, 1, 0, 1, 2);
     filter->addWidget(But_gf_reset, 2, 0, 1, 2);
-    bindCombo(cbox_gfilterMonat, QStringLiteral("V05_MADR"), 7);
+    bindFixedCombo(cbox_gfilterMonat, QStringLiteral("V05_MADR"), 7);
 
     GroupBox2 = makeGroup("GroupBox2", "Standgerät parameters", page);
     auto *volumes = new QVBoxLayout(GroupBox2);
@@ -303,15 +308,15 @@ void TBetriebnametool::buildHeatingModuleGroups(QWidget *Page)
             inputs[e] = makeCombo(QStringLiteral("CBox_H%1_E%2").arg(module).arg(e + 1), group);
             layout->addWidget(inputs[e], e, 1);
             // L104..L107: module 1 E1, E2, module 2 E1, E2
-            bindCombo(inputs[e], QStringLiteral("L%1_MADR").arg(104 + 2 * (module - 1) + e), 6);
+            bindFixedCombo(inputs[e], QStringLiteral("L%1_MADR").arg(104 + 2 * (module - 1) + e), 6);
         }
         for (int k = 0; k < 10; ++k) {
             layout->addWidget(new QLabel(QStringLiteral("K%1").arg(k + 1), group), k + 2, 0);
             outputs[k] = makeCombo(QStringLiteral("CBox_H%1_K%2").arg(module).arg(k + 1), group);
             layout->addWidget(outputs[k], k + 2, 1);
             // L084..L093 module 1, L094..L103 module 2
-            bindCombo(outputs[k], QStringLiteral("L%1_MADR").arg(84 + 10 * (module - 1) + k, 3, 10, QLatin1Char('0')),
-                      5);
+            bindFixedCombo(outputs[k],
+                           QStringLiteral("L%1_MADR").arg(84 + 10 * (module - 1) + k, 3, 10, QLatin1Char('0')), 5);
         }
         group->setVisible(false);
         return group;
@@ -528,28 +533,35 @@ void TBetriebnametool::But_uhrClick()
     });
 }
 
-void TBetriebnametool::editAirVolume(int Position)
+bool TBetriebnametool::checkRow(const QStringList &Rows, const QString &Section, int Position)
 {
-    runAction([this, Position] {
-        const QStringList rows = Commissioning::RowTexts(File.einregulerung);
-        if (Position >= PageValues.size() || Position >= rows.size()) {
-            message(QStringLiteral("[einregulerung] of the commissioning file has no row at position %1, or its "
-                                   "value has not come yet: nothing to edit.")
-                        .arg(Position));
-            return;
-        }
+    if (Position < PageValues.size() && Position < Rows.size())
+        return true;
+    message(QStringLiteral("[%1] of the commissioning file has no row at position %2, or its value has not come yet: "
+                           "nothing to edit.")
+                .arg(Section)
+                .arg(Position));
+    return false;
+}
+
+void TBetriebnametool::editRow(const QStringList &Lines, const QString &Section, int Position, bool Tell)
+{
+    const QStringList rows = Commissioning::RowTexts(Lines);
+    const bool there = Position < PageValues.size() && Position < rows.size();
+    if (there)
         EditDescriptorRow(PageValues.at(Position), rows.at(Position));
-    });
+    else if (Tell)
+        checkRow(rows, Section, Position);
 }
 
 void TBetriebnametool::butLuftmenge30Click()
 {
-    editAirVolume(AirVolume30Row);
+    runAction([this] { editRow(File.einregulerung, SectionEinregulerung, AirVolume30Row, true); });
 }
 
 void TBetriebnametool::butLuftmenge90Click()
 {
-    editAirVolume(AirVolume90Row);
+    runAction([this] { editRow(File.einregulerung, SectionEinregulerung, AirVolume90Row, true); });
 }
 
 // ---- refresh

@@ -231,7 +231,12 @@ void TTestForm::buildControls()
     VaComm1->setObjectName(QStringLiteral("VaComm1"));
     connectTester();
 
+    connect(Timer_CycleLoop, &platform::Timer::OnTimer, this, &TTestForm::Timer_CycleLoopTimer);
+    connect(Timer_start, &platform::Timer::OnTimer, this, &TTestForm::Timer_startTimer);
     connect(butStartTest, &QPushButton::clicked, this, &TTestForm::butStartTestClick);
+    connect(Button_TEST, &QPushButton::clicked, this, &TTestForm::Button_TESTClick);
+    connect(ButTestHalt, &QPushButton::clicked, this, &TTestForm::ButTestHaltClick);
+    connect(but_PrintReport, &QPushButton::clicked, this, &TTestForm::but_PrintReportClick);
     connect(TestPanel_ButOk, &QPushButton::clicked, this, &TTestForm::TestPanel_ButOkClick);
     Edit_serienummer->installEventFilter(this);
     Edit_gereat->installEventFilter(this);
@@ -281,7 +286,8 @@ bool TTestForm::eventFilter(QObject *watched, QEvent *event)
         // Leaving the field for another control of the station decodes; a window switch (the decode's own
         // question box among them) does not.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason)
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            reason != Qt::MenuBarFocusReason)
             Edit_serienummerExit();
     } else if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -549,6 +555,8 @@ void TTestForm::ResetTestStates()
 void TTestForm::PrepareNewTest()
 {
     ResetTestStates();
+    m_ec = TSafetyOutcome::NotRun;
+    m_hv = TSafetyOutcome::NotRun;
     but_PrintReport->setVisible(false);
     ButTestHalt->setVisible(true);
     PanelTestModeEnable->setVisible(true);

@@ -5,11 +5,13 @@
 // controller that reads live values only from the datalog lines the main window hands it.
 // The window also carries the confirmed register write that every tool writing registers during the poll cycle
 // uses. Its concerns live in separate files: testform.cpp (window, spec, serial number, start), testform_write.cpp
-// (confirmed write), testform_steps.cpp (the step kinds and the rules between tests), testform_tester.cpp (the
-// safety tester link).
+// (confirmed write), testform_steps.cpp (the step kinds and the rules between tests), testform_sequencer.cpp (the
+// controller test's start, its step table and the done sequence), testform_report.cpp (report, result files,
+// printing, the setpoint compare), testform_tester.cpp (the safety tester link).
 
 #include "tools/serialnumber.h"
 #include "tools/testerlink.h"
+#include "tools/testreport.h"
 #include "tools/testspec.h"
 
 #include <QDateTime>
@@ -194,6 +196,8 @@ public:
     // A controller run is under way (from its start to the end of its done sequence): a confirmed write that
     // finally fails with FailOnWriteError ends it with 13. The other tools never set it.
     bool TestRunning = false;
+    int CompareTries = 0; // failed setpoint compares of test 49 in this run
+    int FuDipValue = 0;   // the inverter DIP switch (field 151) as test 40 read it last
 
     // Where the link and the logging state come from: the main window's, unless a test sets its own.
     std::function<TModbusPanel *()> LinkSource;
@@ -242,6 +246,38 @@ public:
     QString ResultBaseName() const; // serial + "_" + device text + "_Result"
     // A unit is prepared: from its start until its report is printed or a failed run has ended.
     bool UnitPrepared() const;
+
+    // ---- the safety tests' outcome for the unit since PrepareNewTest
+    enum class TSafetyTest
+    {
+        Ec,
+        Hv
+    };
+    // The tester link calls it with its decision (AppendEcResult / AppendHvResult); a failed safety test fails the
+    // unit's report.
+    void SetSafetyOutcome(TSafetyTest Test, bool Passed);
+    TSafetyOutcome SafetyOutcome(TSafetyTest Test) const;
+
+    // ---- the controller test (testform_sequencer.cpp)
+    void Button_TESTClick();
+    void Timer_startTimer();
+    void Timer_CycleLoopTimer();
+    void TestModeStep();
+    void ButTestHaltClick();
+    // Tests 1..50 failed (99), and failed safety tests; label_OK shows the verdict.
+    int CountFailures();
+    void StartLogging();
+    void StopLogging();
+    bool HasDatalogLine() const;
+
+    // ---- report and result files (testform_report.cpp)
+    void BuildReport();
+    void AppendSetpointWriteResults();
+    void SaveReport(quint8 Failed);
+    int CompareSetpointsWithFile();
+    void ClearMeasurements();
+    void SaveResultList();
+    void but_PrintReportClick();
 
     // ---- steps and the rules between tests (testform_steps.cpp)
     void SelectTest(int N);
@@ -371,6 +407,27 @@ private:
     bool m_testerStepRunning = false; // a tester step has not returned (its pauses pump events)
     bool m_comErrorDue = false;       // the step moved to the failed state; its box follows
     int m_ecSteps = 0, m_hvSteps = 0; // status polls of each test, shown on its bar
+    bool m_stepRunning = false;  // a step of the table has not returned yet
+    bool m_tickDeferred = false; // a cycle tick came meanwhile: it runs once the step has returned
+    TSafetyOutcome m_ec = TSafetyOutcome::NotRun, m_hv = TSafetyOutcome::NotRun;
+
+    // the step table
+    void runStep(int Test);
+    bool cooling() const { return SerialNumDeviceInfo.CoolingEnabled == 1; }
+    // A test that passes at once: OK counted (or automatic) and the common ending.
+    void passAtOnce(bool Automatic, bool Popup = true);
+    // The inline steps that write, then end through the common ending; false when a write ended the run.
+    bool writes(std::initializer_list<std::pair<int, int>> ValueRegister);
+    void commonEnding(std::initializer_list<std::pair<int, int>> ValueRegister, bool ClearGraph = false);
+    void threeMinuteWait(std::initializer_list<std::pair<int, int>> ValueRegister);
+    void defaultResetAndSetpoints();
+    void positionStep(int Code);
+    void heatingRun(bool Cooling);
+    void preHeaterStep();
+    void setpointCompareStep();
+    void clockStep();
+    void endAfter(int Test); // the next enabled test after Test, or the end of the run
+    void countdown(const QString &Headline, const QString &Info, int Seconds);
 };
 
 extern TTestForm *TestForm;

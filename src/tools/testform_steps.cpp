@@ -571,15 +571,3 @@ void TTestForm::TimerWartenTimer()
                                          : QStringLiteral("Zeit - %1 Min %2 Sec").arg(s / 60).arg(s % 60));
     toggleVisible(testpanel_labwarning);
 }
-
-// ---- the end of a run
-
-void TTestForm::TimerTestDoneTimer()
-{
-    TimerTestDone->setEnabled(false);
-    Timer_CycleLoop->setEnabled(false);
-    log(QStringLiteral("Test finished, fail code ") + QString::number(FailCode));
-    CurrentTest = 0;
-    TestRunning = false;
-    m_finishing = false;
-}

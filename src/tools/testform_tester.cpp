@@ -331,6 +331,7 @@ void TTestForm::AppendEcResult(bool TestOk)
     for (const QString &line : r.Lines)
         Memo_EC_HV_test->appendPlainText(line);
     EcState = r.Passed ? TesterPassed : TesterFailed;
+    SetSafetyOutcome(TSafetyTest::Ec, r.Passed);
 }
 
 void TTestForm::AppendHvResult(bool TestOk)
@@ -344,6 +345,7 @@ void TTestForm::AppendHvResult(bool TestOk)
     for (const QString &line : r.Lines)
         Memo_EC_HV_test->appendPlainText(line);
     HvState = r.Passed ? TesterPassed : TesterFailed;
+    SetSafetyOutcome(TSafetyTest::Hv, r.Passed);
 }
 
 void TTestForm::endTesterTest(bool Hv, bool Passed)

@@ -33,7 +33,12 @@ void SetColour(QWidget *widget, const QColor &colour)
     if (!widget)
         return;
     widget->setProperty(ColourProperty, colour);
-    widget->setStyleSheet(QStringLiteral("background-color: %1; color: white;").arg(colour.name()));
+    // Held back (while the tool runs an action) it must not look clickable: its colour faded half-way to grey.
+    const int grey = 0xd4;
+    const QColor faded((colour.red() + grey) / 2, (colour.green() + grey) / 2, (colour.blue() + grey) / 2);
+    widget->setStyleSheet(QStringLiteral("QWidget { background-color: %1; color: white; } "
+                                         "QWidget:disabled { background-color: %2; color: #eeeeee; }")
+                              .arg(colour.name(), faded.name()));
 }
 
 QColor Colour(const QWidget *widget)

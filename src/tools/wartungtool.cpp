@@ -4,6 +4,7 @@
 #include "link/modbuspanel.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/forms.h"
+#include "platform/pdfdocument.h"
 #include "platform/timer.h"
 #include "tools/betriebsstunden.h"
 #include "tools/flashblocks.h"
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 TWartungtool *Wartungtool = nullptr;
@@ -144,6 +146,7 @@ TWartungtool::TWartungtool(QWidget *parent) : QWidget(parent, Qt::Window)
 
 TWartungtool::~TWartungtool()
 {
+    Pdf.reset();
     // The windows outlive no receiver: a result after this would reach a freed tool.
     BetriebsStunden::OnStepResult = nullptr;
     Servicebericht::OnStepResult = nullptr;
@@ -316,6 +319,7 @@ void TWartungtool::FormCreate()
     BetriebsStunden::OnStepResult = [this](int Bits) { Serialized([this, Bits] { PopupResult(Bits); }); };
     Servicebericht::OnStepResult = BetriebsStunden::OnStepResult;
     WartungPopup::OnStepResult = [this](int Bits) { PopupResult(Bits); };
+    Pdf = std::make_unique<platform::QtPdfDocument>();
 }
 
 void TWartungtool::FormShow()

@@ -2,16 +2,18 @@
 // The maintenance tool: the unit's live values from the newest datalog line, its ID number from the controller's
 // flash, the report and operating-hours windows, and the checklist of 34 steps that ends in the PDF report.
 // wartungtool.cpp holds the window and its display, wartungtool_flash.cpp the ID number and the operating hours,
-// wartungtool_steps.cpp the checklist.
+// wartungtool_steps.cpp the checklist, wartungtool_report.cpp the PDF report.
 
 #include "tools/stepresult.h"
 #include "tools/wartungsteps.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QCloseEvent;
 class QGroupBox;
@@ -21,10 +23,12 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QShowEvent;
+class QTemporaryDir;
 
 namespace platform {
+class PdfDocument;
 class Timer;
-}
+} // namespace platform
 
 class TWartungtool : public QWidget
 {
@@ -55,6 +59,12 @@ public:
         int Bits = 0;
     };
     TStepResult StepResults[StepCount];
+    // The PDF library the report draws with, made with the window; tests put a recording one in its place.
+    std::unique_ptr<platform::PdfDocument> Pdf;
+    // The moment of the report; empty: the system clock. Tests set it.
+    std::function<QDateTime()> ReportClock;
+    // Writes the report's picture to the file; empty: the main window's graph, at its present size. Tests set it.
+    std::function<bool(const QString &File)> GraphPicture;
 
     // ---- controls
     struct TValueLabel
@@ -122,6 +132,20 @@ public:
     // Reads the live counters and the snapshot of the last maintenance into the hours window's grids.
     void LoadOperatingHours();
 
+    // ---- the PDF report (wartungtool_report.cpp)
+    // Builds the two-page report, asks where to save it and releases the document; false when a library call
+    // failed (the checklist then stays at step 33).
+    bool CreatePdfReport();
+    double AddHoursTable(int Which, double Top);
+    void DrawTextBox(const QString &Text, int Option, double Left, double Top, double Width, double Height,
+                     double Margin, double LineWidth);
+    void DrawFrame(double Left, double Top, double Width, double Height, double LineWidth);
+    // The main window's graph as the report's picture, kept until the report is done; false when it cannot be
+    // written.
+    bool SaveGraphPicture();
+    // name_housemaker_dd-mm-yyyy, with every character a file name cannot hold (blanks and "/" first) as "_".
+    static QString ProposedFileName(const QString &Name, const QString &HouseMaker, const QDate &Date);
+
     static QString FormatTemperature(int Value);
     static QString FormatPressure(int Value);
 
@@ -151,6 +175,11 @@ private:
     void stopRun(int StepUnderWay);
     void endWritesOf(int Step);
     bool readControllerCodes();
+    void drawPage1(const QDateTime &Now);
+    void saveReport(const QDateTime &Now);
+
+    std::unique_ptr<QTemporaryDir> m_graphFolder; // the report's picture lies here until the report is done
+    QString m_graphPicture;
 
     bool m_busy = false;
     bool m_tickDue = false;

@@ -707,9 +707,12 @@ void TWartungtool::PopupResult(int Bits)
                 w->hide();
         }
         if (CurrentStep == 33) {
+            // The picture first: the start of logging clears the graph of the run.
+            SaveGraphPicture();
             if (FormMain)
                 FormMain->StartLog(FormMain->TrafficButton, false, true);
-            StopBtnClick();
+            if (CreatePdfReport())
+                StopBtnClick();
         }
         return;
     }

@@ -76,78 +76,48 @@ private slots:
         QCOMPARE(tool->cbox_kompleist_h->count(), 0);
     }
 
-    void refreshShowsThePageValues_data()
-    {
-        QTest::addColumn<int>("position");
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("box");   // a combo box's object name, or empty
-        QTest::addColumn<int>("selection"); // its selection after the refresh
-        QTest::addColumn<QString>("label"); // a label's object name, or empty
-        QTest::addColumn<QString>("text");
-        QTest::newRow("12.5 to entry 12") << 0 << "12.5"
-                                          << "cbox_zul1" << 12 << "lab_zul1"
-                                          << "12.5";
-        QTest::newRow("13.5 to entry 14") << 5 << "13.5"
-                                          << "cbox_abl2" << 14 << "lab_abl2"
-                                          << "13.5";
-        QTest::newRow("cooling 3.0 to entry 0") << 13 << "3.0"
-                                                << "cbox_kuhlsw" << 0 << "lab_kuhlsw"
-                                                << "3.0";
-        QTest::newRow("cooling 4.5 to entry 15") << 13 << "4.5"
-                                                 << "cbox_kuhlsw" << 15 << ""
-                                                 << "";
-        QTest::newRow("position 0.1 to entry 0") << 21 << "0.1"
-                                                 << "cbox_pos1" << 0 << ""
-                                                 << "";
-        QTest::newRow("fan stage 0 selects nothing") << 9 << "0"
-                                                     << "cbox_Cls" << -1 << "lab_luftstufe"
-                                                     << "0";
-        QTest::newRow("fan stage 3") << 9 << "3"
-                                     << "cbox_Cls" << 2 << ""
-                                     << "";
-        QTest::newRow("max power R - 50") << 25 << "80"
-                                          << "cbox_kompleist_h" << 30 << "lab_kompleist_h"
-                                          << "80";
-        QTest::newRow("outside the list") << 25 << "40"
-                                          << "cbox_kompleist_h" << -1 << ""
-                                          << "";
-        QTest::newRow("filter 12 and 3000 hours") << 29 << "12"
-                                                  << "cbox_gfilterMonat" << 9 << "lab_gf"
-                                                  << "110 Tage";
-        QTest::newRow("filter below 3 months") << 29 << "2"
-                                               << "cbox_gfilterMonat" << -1 << "lab_gf"
-                                               << "-190 Tage";
-        QTest::newRow("password four digits") << 14 << "42"
-                                              << "" << 0 << "Lab_password"
-                                              << "0042";
-        QTest::newRow("display password") << 32 << "7"
-                                          << "" << 0 << "Labpassword_HBDE"
-                                          << "0007";
-        QTest::newRow("clock") << 20 << "24"
-                               << "" << 0 << "lab_uhr_zeit"
-                               << "5.3.2024   09:07";
-        QTest::newRow("year 5 shows 205") << 20 << "5"
-                                          << "" << 0 << "lab_uhr_zeit"
-                                          << "5.3.205   09:07";
-    }
     void refreshShowsThePageValues()
     {
-        QFETCH(int, position);
-        QFETCH(QString, value);
-        QFETCH(QString, box);
-        QFETCH(int, selection);
-        QFETCH(QString, label);
-        QFETCH(QString, text);
+        struct Case
+        {
+            const char *what;
+            int position;
+            const char *value;
+            const char *box;   // a combo box's object name, or empty
+            int selection;     // its selection after the refresh
+            const char *label; // a label's object name, or empty
+            QString text;
+        };
+        const Case cases[] = {
+            {"12.5 to entry 12", 0, "12.5", "cbox_zul1", 12, "lab_zul1", QStringLiteral("12.5")},
+            {"13.5 to entry 14", 5, "13.5", "cbox_abl2", 14, "lab_abl2", QStringLiteral("13.5")},
+            {"cooling 3.0 to entry 0", 13, "3.0", "cbox_kuhlsw", 0, "lab_kuhlsw", QStringLiteral("3.0")},
+            {"cooling 4.5 to entry 15", 13, "4.5", "cbox_kuhlsw", 15, "", QStringLiteral("")},
+            {"position 0.1 to entry 0", 21, "0.1", "cbox_pos1", 0, "", QStringLiteral("")},
+            {"fan stage 0 selects nothing", 9, "0", "cbox_Cls", -1, "lab_luftstufe", QStringLiteral("0")},
+            {"fan stage 3", 9, "3", "cbox_Cls", 2, "", QStringLiteral("")},
+            {"max power R - 50", 25, "80", "cbox_kompleist_h", 30, "lab_kompleist_h", QStringLiteral("80")},
+            {"outside the list", 25, "40", "cbox_kompleist_h", -1, "", QStringLiteral("")},
+            {"filter 12 and 3000 hours", 29, "12", "cbox_gfilterMonat", 9, "lab_gf", QStringLiteral("110 Tage")},
+            {"filter below 3 months", 29, "2", "cbox_gfilterMonat", -1, "lab_gf", QStringLiteral("-190 Tage")},
+            {"password four digits", 14, "42", "", 0, "Lab_password", QStringLiteral("0042")},
+            {"display password", 32, "7", "", 0, "Labpassword_HBDE", QStringLiteral("0007")},
+            {"clock", 20, "24", "", 0, "lab_uhr_zeit", QStringLiteral("5.3.2024   09:07")},
+            {"year 5 shows 205", 20, "5", "", 0, "lab_uhr_zeit", QStringLiteral("5.3.205   09:07")},
+        };
         CommissioningRig rig;
         TBetriebnametool *tool = openTool(rig);
         QVERIFY(tool);
-        tool->PageValues = baseValues();
-        tool->PageValues[position] = value;
-        tool->RefreshBalancingPage();
-        if (!box.isEmpty())
-            QCOMPARE(tool->findChild<QComboBox *>(box)->currentIndex(), selection);
-        if (!label.isEmpty())
-            QCOMPARE(tool->findChild<QLabel *>(label)->text(), text);
+        for (const Case &c : cases) {
+            tool->ClearComboSelections();
+            tool->PageValues = baseValues();
+            tool->PageValues[c.position] = QLatin1String(c.value);
+            tool->RefreshBalancingPage();
+            if (*c.box)
+                QVERIFY2(tool->findChild<QComboBox *>(QLatin1String(c.box))->currentIndex() == c.selection, c.what);
+            if (*c.label)
+                QVERIFY2(tool->findChild<QLabel *>(QLatin1String(c.label))->text() == c.text, c.what);
+        }
         // A selection the refresh makes writes nothing.
         QVERIFY(tool->infomemo->toPlainText().isEmpty());
     }

@@ -94,32 +94,46 @@ private slots:
     {
         QTest::addColumn<QString>("time");
         QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("jump");
         QTest::addColumn<int>("interval");
         QTest::addColumn<int>("datalogCount");
+        QTest::addColumn<int>("xAxisJump");
         QTest::newRow("sample") << "1000"
-                                << "50000" << 1000 << 50000;
+                                << "50000"
+                                << "1000" << 1000 << 50000 << 1000;
         QTest::newRow("too short") << "5"
-                                   << "10" << 10 << 10;
+                                   << "10"
+                                   << "1" << 10 << 10 << 1;
         QTest::newRow("no numbers") << "soon"
-                                    << "many" << 1000 << 50000;
-        QTest::newRow("count below one") << "250"
-                                         << "0" << 250 << 50000;
+                                    << "many"
+                                    << "wide" << 1000 << 50000 << 1000;
+        // A page of no samples would divide the paging by zero.
+        QTest::newRow("below one") << "250"
+                                   << "0"
+                                   << "0" << 250 << 50000 << 1000;
+        QTest::newRow("negative") << "250"
+                                  << "-3"
+                                  << "-100" << 250 << 50000 << 1000;
     }
     void updateTimerSettings()
     {
         QFETCH(QString, time);
         QFETCH(QString, count);
+        QFETCH(QString, jump);
         QFETCH(int, interval);
         QFETCH(int, datalogCount);
+        QFETCH(int, xAxisJump);
         QTemporaryDir dir;
         const QString root = prepareRoot(dir);
         platform::IniFile system(root + QStringLiteral("cfg/system_demo.inn"));
         system.writeString(QStringLiteral("UpdateTimer"), QStringLiteral("Time"), time);
         system.writeString(QStringLiteral("UpdateTimer"), QStringLiteral("DatalogCount"), count);
+        system.writeString(QStringLiteral("UpdateTimer"), QStringLiteral("XAxisJump"), jump);
         testsupport::ScopedPrompts script;
         QVERIFY(StartKorvel());
         QCOMPARE(FormMain->GraphDelayTimer->Interval(), interval);
         QCOMPARE(FormMain->UpdateTimerCallBackEvents.DatalogCount, datalogCount);
+        QCOMPARE(FormMain->UpdateTimerCallBackEvents.XAxisJump, xAxisJump);
         QCOMPARE(FormMain->Updatetimer->Interval(), 10);
     }
 

@@ -184,15 +184,17 @@ void TestSenloWindow::fileChoice()
     testsupport::ScopedPrompts prompts;
     const QString first = m_dir.filePath(QStringLiteral("first.cry"));
     prompts->answerOpenFile(first).answerOpenFile(QString());
-    form.BPicSourceClick();
+    form.show();
+    QVERIFY(form.BPicSourceClick());
     QCOMPARE(form.FirmwareFileName(), first);
     QCOMPARE(form.EPicSource->text(), first);
     QVERIFY(form.Memo1->toPlainText().endsWith(first));
-    // Cancel keeps the window and the file chosen before.
-    form.BPicSourceClick();
-    QCOMPARE(form.FirmwareFileName(), first);
-    QVERIFY(form.FirmwareFileChosen());
-    QCOMPARE(form.EPicSource->text(), first);
+    // Cancel forgets the file and closes the window, which ends the program.
+    QVERIFY(!form.BPicSourceClick());
+    QVERIFY(form.FirmwareFileName().isEmpty());
+    QVERIFY(!form.FirmwareFileChosen());
+    QVERIFY(form.EPicSource->text().isEmpty());
+    QVERIFY(!form.isVisible());
     QCOMPARE(prompts->failures(), QStringList());
 }
 

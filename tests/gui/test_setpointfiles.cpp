@@ -434,9 +434,12 @@ private slots:
         QVERIFY(TestForm);
         // Without logging a confirmed write gives up at once: no controller is needed for a failed write.
         TestForm->LoggingSource = [] { return false; };
-        QVERIFY(LoadSetpoints->LoadSetpointFile(
-            rig.writeSetpointFile({setpointLine("NoReg", "1", "1", "9999"), setpointLine("Written", "2", "2", "3"),
-                                   setpointLine("Text", "3", "3", "abc"), setpointLine("Unticked", "4", "4", "4")})));
+        // The raw text that is no number is told when the file is shown.
+        rig.script->expectMessage(QStringLiteral("Error Data not valid Code= 1"));
+        QVERIFY(LoadSetpoints->LoadSetpointFile(rig.writeSetpointFile(
+            {setpointLine("NoReg", "1", "1", "9999"), setpointLine("Written", "2", "2", "3"),
+             setpointLine("Text", "3", "3", "abc"), setpointLine("Unticked", "4", "4", "4"),
+             setpointLine("Word", "5", "abc", "5"), setpointLine("Fraction", "6", "12.7", "6")})));
         LoadSetpoints->setpointgrid->setCell(2, 4, QStringLiteral("0"));
         const QString done = QStringLiteral("Setpointwrite is done. Number of Errors 1 Resultfile saved in systemlog "
                                             "folder");
@@ -444,6 +447,9 @@ private slots:
             "Name: NoRegValue: " + formatted("1") + " WriteResult: -> Skipped",
             "Name: WrittenValue: " + formatted("2") + " WriteResult: -> Bad",
             "Name: TextValue: " + formatted("3") + " WriteResult: -> Skipped",
+            // A raw value that is no whole number is not written as 0.
+            "Name: WordValue: " + formatted("5") + " WriteResult: -> Skipped",
+            "Name: FractionValue: " + formatted("6") + " WriteResult: -> Skipped",
         };
         const QString first = rig.systemlog() + "WriteMultibleSetpointsResult " + Stamp + ".csv";
         const QString second = rig.systemlog() + "WriteMultibleSetpointsResult " + Stamp + " (2).csv";
@@ -460,10 +466,11 @@ private slots:
         }
         QCOMPARE(rig.resultFiles().size(), 2);
         QListWidget *list = LoadSetpoints->ResultList;
-        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->count(), 5);
         QCOMPARE(list->item(0)->foreground().color(), QColor(128, 128, 128));
         QCOMPARE(list->item(1)->foreground().color(), QColor(255, 0, 0));
-        QCOMPARE(list->item(2)->foreground().color(), QColor(128, 128, 128));
+        for (int i = 2; i < 5; ++i)
+            QCOMPARE(list->item(i)->foreground().color(), QColor(128, 128, 128));
         QVERIFY(!list->isHidden());
         QVERIFY(rig.eventLog().contains(QStringLiteral("Writing setpoint to device Status Productionmode False")));
         QVERIFY(!form->Logging);

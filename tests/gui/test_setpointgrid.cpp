@@ -396,6 +396,35 @@ private slots:
         QCOMPARE(FormMain->FormatValueText(2), QString(QChar(17)) + QChar(0));
     }
 
+    // An unreadable row has no range and no scaling: the value entry does not open for it, and a message says so.
+    void unreadableRowOpensNoValueEntry()
+    {
+        testsupport::ScopedPrompts script;
+        QVERIFY(start("H030=Broken minimum;;x;10;1;0;30;33;1;;;;;;Temperatures;;;230;\r\n"
+                      "H031=Broken position;;0;10;1;0;31;y;1;;;;;;Temperatures;;;231;\r\n"));
+        int shown = 0;
+        FormMain->ShowValueEntry = [&] { ++shown; };
+        clickGroup(groupNode(QString(), QStringLiteral("Temperatures")));
+        const QStringList names = listedNames();
+        QCOMPARE(names.mid(0, 2), (QStringList{QStringLiteral("Broken minimum"), QStringLiteral("Broken position")}));
+        FormMain->UpdateTimerCallBackEvents.ModbusData = payload({{1, 215}});
+        FormMain->BuildDatalogLine();
+        FormMain->Logging = true;
+        for (int row : {1, 2}) {
+            const QString message = QStringLiteral("The profile row of \"%1\" is unreadable").arg(names.at(row - 1));
+            script->expectMessage(message).expectMessage(message);
+            FormMain->SetpointGridDblClick(row);
+            FormMain->SetpointGrid->setCurrentCell(row, 0);
+            FormMain->SetpointGridKeyPress(QLatin1Char('5'));
+        }
+        QCOMPARE(shown, 0);
+        QCOMPARE(script->failures(), QStringList());
+        QCOMPARE(script->pending(), 0);
+        FormMain->SetpointGridDblClick(3);
+        QCOMPARE(shown, 1);
+        FormMain->Logging = false;
+    }
+
     void valueEntry_data()
     {
         QTest::addColumn<int>("row");

@@ -2,6 +2,8 @@
 // report window's satisfaction marks and consumptions, the hours window's grids.
 #include "platform/stringgrid.h"
 #include "platform/timer.h"
+#include "support/recordingpdf.h"
+#include "support/testsupport.h"
 #include "tools/betriebsstunden.h"
 #include "tools/servicebericht.h"
 #include "tools/wartungpopup.h"
@@ -10,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -273,6 +276,18 @@ private slots:
         QFETCH(int, stored);
         QFETCH(int, pending);
         TWartungtool tool;
+        // Step 33's OK ends in the PDF report: here its save dialog is cancelled.
+        testsupport::ScopedPrompts script;
+        tool.Pdf = std::make_unique<testsupport::RecordingPdfDocument>();
+        tool.GraphPicture = [](const QString &file) {
+            QImage picture(8, 8, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            return picture.save(file, "JPEG");
+        };
+        if (step == 33 && bits == 4096) {
+            script->answerSaveFile(QString());
+            script->expectMessage(QStringLiteral("Save file was cancelled"));
+        }
         tool.AddDatalogLine(datalogLine({{290, "1"}}));
         tool.NextStep = quint8(step);
         tool.EnterNextStep();
@@ -287,6 +302,8 @@ private slots:
         QCOMPARE(tool.ProgressBar1->value(), bar + (stored < 0 ? 0 : 1));
         QCOMPARE(int(tool.ResetPending), pending);
         QVERIFY(!tool.Timer1->Enabled());
+        QVERIFY2(script->failures().isEmpty(), qPrintable(script->failures().join('\n')));
+        QCOMPARE(script->pending(), 0);
     }
 
     void popupButtons()

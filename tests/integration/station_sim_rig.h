@@ -7,8 +7,30 @@
 #include "simcontroller.h"
 #include "unit240model.h"
 
+#include <QDir>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <memory>
+
+// Presses OK wherever the pop-up asks for it, as the operator does for the confirmed tests.
+class StationOperator : public QObject
+{
+public:
+    StationOperator()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [] {
+            TTestForm *f = TestForm;
+            if (f && f->TestRunning && !f->ButPanel->isHidden() && !f->TestPopUpPanel->isHidden() &&
+                f->UnitTestVar.OkPressed == 0 && !f->TestPanel_labInfo->text().isEmpty())
+                f->TestPanel_ButOkClick();
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
 
 class StationSimRig : public StationRig
 {
@@ -40,6 +62,67 @@ public:
     {
         FormMain->StartLog(FormMain->TrafficButton, false, true);
         return QTest::qWaitFor([] { return FormMain->Logging && !TestForm->DatalogLines.isEmpty(); }, timeoutMs);
+    }
+
+    // The unit found, logging, the station prepared for serial: decoded as after Enter in the serial field (the
+    // focus on the person), its device text confirmed, and retry answering the quick-test question when asked.
+    bool prepareUnit(const QString &serial, const QDateTime &moment, platform::Button retry = platform::Button::None)
+    {
+        QString error;
+        if (!startWithController(&error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        if (!connectAndLog())
+            return false;
+        TestForm->Clock = [moment] { return moment; };
+        script->answerQuestion(platform::Button::Ok, QStringLiteral("Bitte Geräteangaben prüfen:"));
+        if (retry != platform::Button::None)
+            script->answerQuestion(retry, QStringLiteral("Fehlerbericht"));
+        TestForm->Edit_person->setFocus();
+        TestForm->Edit_serienummer->setText(serial);
+        TestForm->DecodeSerialNumber(serial);
+        TestForm->Edit_person->setText(QStringLiteral("Ann Meyer"));
+        TestForm->butStartTestClick();
+        return TestForm->UnitPrepared();
+    }
+
+    // The controller test from its button to the end of the done sequence, OK pressed where asked.
+    bool runControllerTest(int timeoutMs = 120000)
+    {
+        StationOperator op;
+        TestForm->Button_TESTClick();
+        if (QTest::qWaitFor([] { return !TestForm->TestRunning; }, timeoutMs))
+            return true;
+        const QStringList log = TestForm->Memo1->toPlainText().split(QLatin1Char('\n'));
+        qWarning("stalled in test %d state %d: %s / %s / %s; run log ends: %s", TestForm->CurrentTest,
+                 TestForm->StepState, qPrintable(TestForm->PanelTest_header->text()),
+                 qPrintable(TestForm->TestPanel_ExpextedValue->text()), qPrintable(TestForm->TestPanel_Result->text()),
+                 qPrintable(log.mid(log.size() - 12).join(QStringLiteral(" | "))));
+        return false;
+    }
+
+    // Only these tests enabled in the test spec file (before the windows are made).
+    void enableOnly(const QList<int> &tests)
+    {
+        QByteArray spec = testsupport::readFile(specPath());
+        const int start = spec.indexOf("[TestEnable]");
+        for (int t = 1; t <= 50; ++t) {
+            const QByteArray key = "T" + QByteArray::number(t) + "=";
+            const int at = spec.indexOf("\r\n" + key, start) + 2;
+            const int end = spec.indexOf("\r\n", at);
+            spec.replace(at, end - at, key + (tests.contains(t) ? "TRUE" : "FALSE"));
+        }
+        testsupport::writeFile(specPath(), spec);
+    }
+
+    QString resultFolder(const QString &serial, const QString &device) const
+    {
+        return root + QStringLiteral("Testreports/") + serial + QLatin1Char('_') + device;
+    }
+    QStringList systemLogFiles(const QString &pattern) const
+    {
+        return QDir(root + QStringLiteral("log/systemlog")).entryList({pattern}, QDir::Files);
     }
 
     // The values written to a register since transaction number from, in order.

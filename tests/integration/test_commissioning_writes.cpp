@@ -46,38 +46,38 @@ class TestCommissioningWrites : public QObject
 private slots:
     void initTestCase() { platform::setTimeScale(0.01); }
 
-    void comboKinds_data()
-    {
-        QTest::addColumn<QString>("box");
-        QTest::addColumn<int>("index");
-        QTest::addColumn<int>("reg");
-        QTest::addColumn<int>("value");
-        QTest::newRow("1 percent") << "cbox_zul2" << 55 << 11 << 55;
-        QTest::newRow("2 number") << "cbox_Cls" << 2 << 1 << 3;
-        QTest::newRow("2 position") << "cbox_pos3" << 6 << 42 << 7;
-        QTest::newRow("3 percent from 50") << "cbox_kompleist_h" << 10 << 50 << 60;
-        QTest::newRow("4 degree") << "cbox_kuhlsw" << 15 << 2 << 45;
-        QTest::newRow("5 heating output, rooms rows") << "CBox_H1_K3" << 20 << 285 << 20;
-        QTest::newRow("6 heating input, rooms rows") << "CBox_H2_E2" << 3 << 306 << 3;
-        QTest::newRow("7 month") << "cbox_gfilterMonat" << 9 << 31 << 12;
-    }
     void comboKinds()
     {
-        QFETCH(QString, box);
-        QFETCH(int, index);
-        QFETCH(int, reg);
-        QFETCH(int, value);
+        struct Case
+        {
+            const char *what, *box;
+            int index, reg, value;
+        };
+        const Case cases[] = {
+            {"1 percent", "cbox_zul2", 55, 11, 55},
+            {"2 number", "cbox_Cls", 2, 1, 3},
+            {"2 position", "cbox_pos3", 6, 42, 7},
+            {"3 percent from 50", "cbox_kompleist_h", 10, 50, 60},
+            {"4 degree", "cbox_kuhlsw", 15, 2, 45},
+            {"5 heating output, rooms rows", "CBox_H1_K3", 20, 285, 20},
+            {"6 heating input, rooms rows", "CBox_H2_E2", 3, 306, 3},
+            {"7 month", "cbox_gfilterMonat", 9, 31, 12},
+        };
         QzvRig rig;
         QString why;
         QVERIFY2(started(rig, why), qPrintable(why));
-        auto *combo = rig.tool->findChild<QComboBox *>(box);
-        QVERIFY(combo);
-        const int first = rig.nextTransaction();
-        combo->setCurrentIndex(index);
-        Q_EMIT combo->activated(index);
-        QCOMPARE(rig.writesFrom(first), (Writes{{reg, value}}));
-        QVERIFY(rig.memo().contains(QStringLiteral("Data written Value= %1 Adr= %2 -> OK").arg(value).arg(reg)));
-        QVERIFY(rig.memo().endsWith(QStringLiteral("Write result -> %1").arg(value)));
+        for (const Case &c : cases) {
+            auto *combo = rig.tool->findChild<QComboBox *>(QLatin1String(c.box));
+            QVERIFY2(combo, c.what);
+            const int first = rig.nextTransaction();
+            combo->setCurrentIndex(c.index);
+            Q_EMIT combo->activated(c.index);
+            QVERIFY2(rig.writesFrom(first) == (Writes{{c.reg, c.value}}), c.what);
+            QVERIFY2(
+                rig.memo().contains(QStringLiteral("Data written Value= %1 Adr= %2 -> OK").arg(c.value).arg(c.reg)),
+                c.what);
+            QVERIFY2(rig.memo().endsWith(QStringLiteral("Write result -> %1").arg(c.value)), c.what);
+        }
     }
 
     void refusedComboWritesMakeNoTraffic()

@@ -384,6 +384,39 @@ private slots:
         QVERIFY(!rig.eventLog().contains(QStringLiteral("Device C")));
     }
 
+    // A read request the cycle will not send is named once in the event log when the profile loads; the rest of
+    // the profile loads, and an offset that is no number never reads register 0 in its place.
+    void refusedReadRequestsAreNamed()
+    {
+        SimController controller;
+        QVERIFY(startController(controller));
+        LogRig rig(controller);
+        TFormMain *form = rig.open("[Device Unit 1]\r\nEnable=true\r\nR1=1;3;5;1;G;\r\nR2=1;3;x;1;G;\r\n"
+                                   "R3=1;5;5;1;G;\r\nR4=1;3;6;q;G;\r\n"
+                                   "[Device Off]\r\nEnable=false\r\nR1=2;3;y;1;G;\r\n",
+                                   50000, false);
+        QVERIFY(form);
+        controller.mapRegisters(1, RegisterKind::Holding, 0, 10, 1);
+        const QStringList refusals{
+            QStringLiteral("request R2 of Device Unit 1 refused: register offset \"x\" is not a whole number"),
+            QStringLiteral("request R3 of Device Unit 1 refused: function code \"5\" is not 3, 4, 6 or 17"),
+            QStringLiteral("request R4 of Device Unit 1 refused: quantity \"q\" is not a whole number")};
+        for (const QString &refusal : refusals)
+            QCOMPARE(rig.eventLog().count(refusal), 1);
+        QVERIFY(!rig.eventLog().contains(QStringLiteral("of Device Off")));
+        QCOMPARE(form->ModbusPanel->Devices.GetItem(0)->ReadRequests.size(), 4);
+
+        controller.clearTransactions();
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(QTest::qWaitFor([&] { return controller.transactionCount() >= 3; }, WaitMs));
+        QVERIFY(rig.stop(form));
+        for (const sim::Transaction &t : controller.transactions())
+            QVERIFY2(t.function == 3 && t.start == 5, qPrintable(QString::number(t.start)));
+        // The device never completes a cycle, and the event log says so too.
+        QVERIFY(rig.lines.isEmpty());
+        QCOMPARE(rig.eventLog().count(QStringLiteral("Device Unit 1 does not answer (result 1024)")), 1);
+    }
+
     void partialFilesEveryThirdLine()
     {
         SimController controller;

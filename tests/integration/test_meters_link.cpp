@@ -76,6 +76,21 @@ class TestMetersLink : public QObject
         return form;
     }
 
+    // The window with the Metrahit on (777 W, 333 and 111 in the line's meter block); lines collects every datalog
+    // line.
+    TFormMain *startMetrahitWindow(ConnectRig &rig, QStringList &lines)
+    {
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Metrahit);
+        if (!meter)
+            return nullptr;
+        meter->setReadings({1.11, 0, 0, 0, 777, 0.333});
+        TFormMain *form = startWindow(rig);
+        if (form)
+            form->DatalogObserver->Subscribe(QStringLiteral("test"),
+                                             [&lines](TDatalogObserver *, const QString &line) { lines << line; });
+        return form;
+    }
+
 private slots:
     void init() { platform::setTimeScale(MeterTimeScale); }
     void cleanup()
@@ -209,15 +224,11 @@ private slots:
     void loggingCarriesTheMetrahitReading()
     {
         ConnectRig rig;
-        MeterSim *meter = startMeter(rig, MeterSim::Kind::Metrahit);
-        QVERIFY(meter);
-        meter->setReadings({1.11, 0, 0, 0, 777, 0.333});
-        TFormMain *form = startWindow(rig);
-        QVERIFY(form);
-        QCOMPARE(MetrahitWattmeter->StatusLabel->parentWidget(), form->StatusBarPanels[2]);
         QStringList lines;
-        form->DatalogObserver->Subscribe(QStringLiteral("test"),
-                                         [&lines](TDatalogObserver *, const QString &line) { lines << line; });
+        TFormMain *form = startMetrahitWindow(rig, lines);
+        QVERIFY(form);
+        MeterSim *meter = m_meter.get();
+        QCOMPARE(MetrahitWattmeter->StatusLabel->parentWidget(), form->StatusBarPanels[2]);
 
         form->StartLog(form->TrafficButton, false, true);
         const QString reading = QStringLiteral("777;333;111;");
@@ -245,6 +256,30 @@ private slots:
         form->StopLog(form->TrafficButton);
         for (const QString &line : std::as_const(lines))
             QVERIFY2(line.split(QLatin1Char(';')).size() > 7, qPrintable(line));
+    }
+
+    // A meter reading is no line on its own while the controller is silent: lines begin once it answers again.
+    void meterReadingMakesNoLineWithoutTheController()
+    {
+        ConnectRig rig;
+        QStringList lines;
+        TFormMain *form = startMetrahitWindow(rig, lines);
+        QVERIFY(form);
+
+        m_controller->setFault(1, sim::Fault::silence());
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(QTest::qWaitFor([&] { return !form->UpdateTimerCallBackEvents.WattmeterData.isEmpty(); }, WaitMs));
+        const int seen = m_controller->transactionCount();
+        QVERIFY(QTest::qWaitFor([&] { return m_controller->transactionCount() >= seen + 3; }, WaitMs));
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(form->HeldDatalog.LineCount(), 0);
+
+        m_controller->setFault(1, sim::Fault());
+        QVERIFY(QTest::qWaitFor([&] { return lines.size() >= 2; }, WaitMs));
+        form->StopLog(form->TrafficButton);
+        for (const QString &line : std::as_const(lines))
+            QVERIFY2(line.split(QLatin1Char(';')).size() > 7 && line.endsWith(QStringLiteral("777;333;111;")),
+                     qPrintable(line));
     }
 
     void hamegSetUpStartReadingsAndStop()

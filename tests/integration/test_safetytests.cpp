@@ -242,6 +242,9 @@ private slots:
         QCOMPARE(rig.block(), hv ? HvPassBlock : EcPassBlock);
         QCOMPARE(hv ? f->UnitTestVar.HvPassed : f->UnitTestVar.EcPassed, 1);
         QCOMPARE(hv ? f->UnitTestVar.EcPassed : f->UnitTestVar.HvPassed, 0);
+        // The unit keeps the outcome for its report's verdict.
+        QCOMPARE(f->SafetyOutcome(hv ? TTestForm::TSafetyTest::Hv : TTestForm::TSafetyTest::Ec),
+                 TSafetyOutcome::Passed);
         QCOMPARE((hv ? f->Label_HV_test_result : f->Label_EC_test_result)->text(),
                  hv ? QStringLiteral("HV Test bestanden") : QStringLiteral("EC Test bestanden"));
         QCOMPARE((hv ? f->Label_OK_HV : f->Label_OK_EC)->text(), QStringLiteral("OK"));
@@ -449,6 +452,8 @@ private slots:
         QVERIFY(rig.run(hv));
         VERIFY_SCRIPT(rig);
         rig.expectFailed(hv);
+        QCOMPARE(TestForm->SafetyOutcome(hv ? TTestForm::TSafetyTest::Hv : TTestForm::TSafetyTest::Ec),
+                 TSafetyOutcome::Failed);
         QVERIFY(rig.block().join('\n').contains(value));
         QCOMPARE(rig.block().last(), hv ? QStringLiteral("Hochspannungsprüfung NICHT bestanden")
                                         : QStringLiteral("Schutzleiterprüfung NICHT bestanden"));

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -89,7 +90,9 @@ private slots:
     void targetRejectsBlock();
     void noAnswerToData();
     void noAnswerToErase();
-    void missingFileFailsRun();
+    void cancelledFileChoiceEndsTheProgram();
+    void unusableFileTouchesNothing_data();
+    void unusableFileTouchesNothing();
     void unansweredResetRepeats();
     void portThatDoesNotOpen();
     void disconnectWhileProgramming();
@@ -144,10 +147,15 @@ void TestSenloGuided::guidedRun()
         break;
     }
     rig.target.setFaults(f);
+    rig.form->show();
     rig.prompts->answerOpenFile(rig.firmwarePath);
     rig.connectAndProgram();
     QVERIFY2(rig.form->VaComm().isOpen(), qPrintable(rig.log()));
     QTRY_VERIFY2_WITH_TIMEOUT(rig.finished(), qPrintable(rig.log()), 20000);
+    // The log shows its newest line, also after the gauge came and went.
+    QScrollBar *scroll = rig.form->Memo1->verticalScrollBar();
+    QTRY_VERIFY(scroll->maximum() > 0);
+    QCOMPARE(scroll->value(), scroll->maximum());
 
     const QString log = rig.log();
     QVERIFY2(log.contains(QStringLiteral("Programming Complete")), qPrintable(log));
@@ -223,17 +231,47 @@ void TestSenloGuided::noAnswerToErase()
     QVERIFY(rig.form->ButChooseCC->isEnabled());
 }
 
-void TestSenloGuided::missingFileFailsRun()
+// Cancel in the file dialog closes the window, which ends the program: the port is released and the target
+// never hears a thing.
+void TestSenloGuided::cancelledFileChoiceEndsTheProgram()
 {
     Rig rig;
     QVERIFY(rig.start(-1));
-    rig.prompts->answerOpenFile(QString()); // cancelled: no file
+    rig.form->show();
+    rig.prompts->answerOpenFile(QString());
     rig.connectAndProgram();
-    QTRY_VERIFY2_WITH_TIMEOUT(rig.finished(), qPrintable(rig.log()), 20000);
-    QVERIFY(rig.log().contains(QStringLiteral("Program PIC\nFile  not found")));
-    QVERIFY(rig.log().endsWith(QStringLiteral("Comm Port Closed")));
-    QCOMPARE(rig.target.dataRecordsReceived(), 0);
+    QVERIFY(!rig.form->isVisible());
+    QVERIFY(!rig.form->VaComm().isOpen());
+    QVERIFY(!rig.form->BRHProgramTimer().Enabled());
+    QTest::qWait(200);
+    QCOMPARE(rig.target.commands(), QList<int>());
+}
+
+// A file that cannot be sent is found before the capture and the erases, so the controller keeps its program.
+void TestSenloGuided::unusableFileTouchesNothing_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << -1 << "File %1 not found";
+    QTest::newRow("empty") << 0 << "Error accessing file %1";
+}
+void TestSenloGuided::unusableFileTouchesNothing()
+{
+    QFETCH(int, size);
+    QFETCH(QString, message);
+    Rig rig;
+    QVERIFY(rig.start(size));
+    rig.form->show();
+    rig.prompts->answerOpenFile(rig.firmwarePath);
+    rig.connectAndProgram();
+    QVERIFY(rig.finished());
+    QVERIFY2(rig.log().endsWith(message.arg(rig.firmwarePath) + QStringLiteral("\nComm Port Closed")),
+             qPrintable(rig.log()));
+    QTest::qWait(200);
+    QCOMPARE(rig.target.commands(), QList<int>());
+    QVERIFY(rig.form->isVisible());
     QVERIFY(rig.form->ButChooseCC->isEnabled());
+    QCOMPARE(rig.prompts->failures(), QStringList());
 }
 
 void TestSenloGuided::unansweredResetRepeats()

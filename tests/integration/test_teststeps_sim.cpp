@@ -44,6 +44,8 @@ class TestTestStepsSim : public QObject
             return false;
         TestForm->TestRunning = true;
         TestForm->SelectTest(test);
+        // The steps run here one by one, without the sequencer's cycle.
+        QObject::disconnect(TestForm->Timer_CycleLoop, nullptr, TestForm, nullptr);
         return true;
     }
 
@@ -60,6 +62,20 @@ private slots:
         QCOMPARE(rig.writesTo(438), QList<int>{4660});
         QCOMPARE(rig.writesTo(16), QList<int>{9});
         QVERIFY(!TestForm->Memo1->toPlainText().contains(QStringLiteral("4660"))); // the code stays out of the log
+    }
+
+    // A failed run leaves the pre-heater forced (0 in 101); the end of test mode lets it go, so a re-test of the unit
+    // starts from a cold pre-heater.
+    void leavingTestModeEndsThePreheater()
+    {
+        StationSimRig rig;
+        QVERIFY(begin(rig, 41));
+        QVERIFY(TestForm->WriteStep(5000, 99));
+        QVERIFY(TestForm->WriteStep(5000, 114));
+        QVERIFY(TestForm->WriteStep(0, 101));
+        QVERIFY(TestForm->WriteStep(0, 16));
+        QCOMPARE(rig.controller.holding(1, 99), quint16(0));
+        QCOMPARE(rig.controller.holding(1, 114), quint16(0));
     }
 
     void toggleSwitchesTheOutput()
@@ -83,14 +99,22 @@ private slots:
         QCOMPARE(TestForm->FailCode, 0);
     }
 
-    // Forcing an output without the override code is refused by the controller: the run ends with 13.
-    void aRefusedOutputEndsTheRun()
+    // Register 108 forces an output only while 109 holds the override code.
+    void forcedOutputNeedsTheOverrideCode()
     {
         StationSimRig rig;
-        QVERIFY(begin(rig, 28));
-        QVERIFY(!TestForm->WriteStep(1001, 108));
-        QCOMPARE(TestForm->FailCode, 13);
-        QVERIFY(TestForm->Memo1->toPlainText().contains(QStringLiteral("Error setpoint not written")));
+        QVERIFY(begin(rig, 36));
+        const auto fan = [] { return TestForm->ReadField(3) ? TestForm->UnitTestVar.Reading : -1; };
+        const auto lineAfterWrites = [&] {
+            const int lines = TestForm->DatalogLines.size();
+            return QTest::qWaitFor([&] { return TestForm->DatalogLines.size() >= lines + 2; }, 10000);
+        };
+        QVERIFY(TestForm->WriteStep(1050, 108));
+        QVERIFY(lineAfterWrites());
+        QCOMPARE(fan(), 40);
+        QVERIFY(TestForm->WriteCodeStep(ControllerCodes::Code::OutputOverride));
+        QVERIFY(lineAfterWrites());
+        QCOMPARE(fan(), 1800);
     }
 
     void heatPumpRunConfirmed()

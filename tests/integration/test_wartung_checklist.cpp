@@ -2,6 +2,7 @@
 // runs answered the way a technician would, and what STOP, "Abbrechen" and closing leave in the controller.
 #include "integration/wartungrig.h"
 #include "link/modbuspanel.h"
+#include "platform/scope.h"
 #include "platform/timer.h"
 #include "tools/betriebsstunden.h"
 #include "tools/servicebericht.h"
@@ -9,6 +10,7 @@
 #include "tools/wartungtool.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -141,10 +143,20 @@ private slots:
     {
         WartungRig &rig = startRig(true);
         TWartungtool &tool = *Wartungtool;
+        // The report's picture is the graph of the run, taken before logging starts again and clears it.
+        int graphPoints = -1;
+        tool.GraphPicture = [&](const QString &file) {
+            graphPoints = rig.form->graph->pointCount(0);
+            return rig.form->graph->saveJpeg(file);
+        };
+        const QString report = rig.rig.root + QStringLiteral("wartung.pdf");
+        rig.rig.script->answerSaveFile(report);
         const int first = rig.sim.nextTransactionNumber();
         tool.StartBtn->click();
         QVERIFY(!tool.StartBtn->isEnabled() && !tool.BetriebsstundenBtn->isEnabled());
         QVERIFY(drive(rig, -1, TAnswers{true, true}));
+        QVERIFY(graphPoints > 0);
+        QVERIFY(QFileInfo(report).size() > 1000);
 
         QCOMPARE(tool.ProgressBar1->value(), 33);
         const QStringList lines = tool.AbluftpunkteMemo->toPlainText().split('\n');

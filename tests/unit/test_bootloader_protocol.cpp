@@ -96,6 +96,7 @@ private slots:
     void rejectedResponses_data();
     void rejectedResponses();
     void twoResponsesInOneRead();
+    void resendsThenFailsAtFinalTimeout_data();
     void resendsThenFailsAtFinalTimeout();
     void resentRecordIsAccepted();
     void eraseTimeout();
@@ -271,27 +272,46 @@ void TestBootloaderProtocol::twoResponsesInOneRead()
     QCOMPARE(rig.loader.Step, 6);
 }
 
+void TestBootloaderProtocol::resendsThenFailsAtFinalTimeout_data()
+{
+    QTest::addColumn<int>("record"); // the record left to time out
+    QTest::newRow("first record") << 1;
+    // The count starts again with every record: an earlier one's resends take none from it.
+    QTest::newRow("record after one that needed resends") << 2;
+}
+
 void TestBootloaderProtocol::resendsThenFailsAtFinalTimeout()
 {
+    QFETCH(int, record);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("fw.cry"));
     QVERIFY(testsupport::writeFile(path, fileBytes(48)));
     Rig rig;
     rig.host.sequence = true;
     QVERIFY(rig.loader.StartProgramming(path));
+    if (record == 2) {
+        QTRY_VERIFY(rig.host.written.size() >= 2);
+        rig.ack(1);
+        QTRY_COMPARE(seqOf(rig.host.written.last()), quint16(2));
+    }
+    qsizetype first = 0;
+    while (seqOf(rig.host.written.at(first)) != quint16(record))
+        ++first;
     rig.loader.Step = 0;
-    QTRY_VERIFY(rig.host.written.size() >= 2);
+    QTRY_VERIFY(rig.host.written.size() >= first + 2);
     // One missing acknowledge is not a failure of the guided run.
     QCOMPARE(rig.loader.Step, 0);
     QTRY_VERIFY_WITH_TIMEOUT(rig.host.log.contains(QStringLiteral("FAILED - Comms Timeout Error")), 5000);
-    QCOMPARE(rig.host.written.size(), 10); // first sending and nine resends
-    for (const QByteArray &rec : rig.host.written)
-        QCOMPARE(rec, rig.host.written.first());
+    const QList<QByteArray> sent = rig.host.written.mid(first);
+    QCOMPARE(sent.size(), 10); // first sending and nine resends
+    QCOMPARE(seqOf(sent.first()), quint16(record));
+    for (const QByteArray &rec : sent)
+        QCOMPARE(rec, sent.first());
     QCOMPARE(rig.loader.Step, 98);
     QVERIFY(!rig.loader.FirmwareFileOpen());
     QCOMPARE(rig.loader.ActiveSupervisor(), TSerialLoader::Supervisor::None);
     QTest::qWait(60);
-    QCOMPARE(rig.host.written.size(), 10);
+    QCOMPARE(rig.host.written.size(), first + 10);
 }
 
 void TestBootloaderProtocol::resentRecordIsAccepted()

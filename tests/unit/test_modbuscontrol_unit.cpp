@@ -147,6 +147,10 @@ private slots:
                                                   << "247" << 1280;
         QTest::newRow("valid ping, closed port") << 17 << 1 << "30001"
                                                  << "1" << 1280;
+        QTest::newRow("read ending on last register, closed port") << 3 << 2 << "105535"
+                                                                   << "1" << 1280;
+        QTest::newRow("write of last register, closed port") << 6 << 1 << "105536"
+                                                             << "1" << 1280;
     }
     // Started: completes later through OnComplete, never inside the start. Run: done on return, without OnComplete.
     void refusedRequests()

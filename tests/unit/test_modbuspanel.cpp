@@ -64,6 +64,8 @@ private slots:
     void emptyPollList();
     void nodeMarks_data();
     void nodeMarks();
+    void paddedAnswerCounts_data();
+    void paddedAnswerCounts();
     void writeSlotPriorityAndPacing();
     void slotWriteThatCannotGoOut_data();
     void slotWriteThatCannotGoOut();
@@ -304,6 +306,28 @@ void TestModbusPanel::nodeMarks()
         QCOMPARE(rig.device(0)->ReadAnswer(1), number ? QStringLiteral("5;6;") : QStringLiteral("0;0;"));
     }
     QVERIFY2(rig.device(0)->ReadAnswer(0).isEmpty(), "the answer lands at its own read position");
+}
+
+void TestModbusPanel::paddedAnswerCounts_data()
+{
+    QTest::addColumn<int>("qty");
+    QTest::addColumn<int>("fields");
+    QTest::newRow("quantity 0 stands for 256") << 0 << 256;
+    QTest::newRow("quantity 256") << 256 << 256;
+    QTest::newRow("quantity 258 is its low byte") << 258 << 2;
+}
+
+// A skipped request keeps its place in the line with one "0;" per register its quantity stands for.
+void TestModbusPanel::paddedAnswerCounts()
+{
+    QFETCH(int, qty);
+    QFETCH(int, fields);
+    PanelRig rig(QStringLiteral("[Device A]\r\nEnable=true\r\nR1=1;3;0;1;G;\r\nR2=NU5;3;5;%1;G;\r\n").arg(qty));
+    rig.panel->LoadProfile();
+    rig.panel->PollTimerTick(); // position 1 after the load: R2
+    rig.settle();
+    QVERIFY(rig.control->log.isEmpty());
+    QCOMPARE(rig.device(0)->ReadAnswer(1), QStringLiteral("0;").repeated(fields));
 }
 
 void TestModbusPanel::writeSlotPriorityAndPacing()

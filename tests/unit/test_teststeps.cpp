@@ -32,6 +32,8 @@ struct StepRig
         spec.replace("T17=TRUE", "T17=FALSE").replace("T30=TRUE", "T30=FALSE");
         testsupport::writeFile(form.SpecFile, spec);
         form.LoadTestSpec();
+        // The steps run here one by one, without the sequencer's cycle.
+        QObject::disconnect(form.Timer_CycleLoop, nullptr, &form, nullptr);
         form.LinkSource = [this] { return rig.panel.get(); };
         form.LoggingSource = [this] { return logging; };
         QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone, &form, [this] {

@@ -1,0 +1,575 @@
+// The commissioning tool's rooms, heating-module and sensor pages: one panel per room and per sensor of the
+// controller's masks, built anew when a mask changes, refreshed every tick, with the buttons that rename a room
+// and edit its settings; the central display's hidden panel; the heating modules shown.
+#include "betriebnametool.h"
+
+#include "link/apptools.h"
+#include "mainwindow/formmain.h"
+#include "platform/prompts.h"
+#include "tools/categorypanels.h"
+#include "tools/toolwidgets.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SectionRaumkonfiguration = QStringLiteral("raumkonfiguration");
+const QString SectionSensorkonfiguration = QStringLiteral("sensorkonfiguration");
+
+constexpr int RoomPanelWidth = 600, RoomPanelHeight = 200, SensorPanelHeight = 160;
+constexpr int ButtonLeft = 380, ButtonWidth = 220;
+constexpr int RoomButtons = 6;
+constexpr int Room20 = 20;
+constexpr int Room20Bit = 19;
+constexpr int Sensors = 5;
+// The first row of each room block edited by room buttons 1 to 5; room 20 uses offset 0, room r offset r.
+constexpr int RoomRowBase[5] = {3, 23, 43, 63, 109};
+constexpr int SetpointBase = 3, CorrectionBase = 23, ReleaseBase = 43, KeylockBase = 63;
+constexpr int HeatingModuleRow = 2, Heaters1Row = 107, Heaters2Row = 108, CalibrationRow = 129;
+constexpr int NoNumber = 9999;
+
+QFont arial(int size)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(size);
+    return font;
+}
+
+QLabel *placedLabel(const QString &name, const QString &text, int size, int top, int left, int width, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(arial(size));
+    label->setGeometry(left, top, width, QFontMetrics(label->font()).height() + 4);
+    return label;
+}
+
+QPushButton *placedButton(const QString &name, const QString &caption, int top, int height, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setFont(arial(8));
+    button->setGeometry(ButtonLeft, top, ButtonWidth, height);
+    ToolWidgets::SetColour(button, ToolWidgets::Gray());
+    return button;
+}
+
+QPushButton *plainButton(const char *name, const char *caption, QWidget *parent)
+{
+    auto *button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+int number(const QObject *control, int none)
+{
+    int n = none;
+    Commissioning::NameNumber(control->objectName(), n);
+    return n;
+}
+
+// Offset of a room within its blocks of rows: room 20 first, room r at r.
+int blockOffset(int room)
+{
+    return room == Room20 ? 0 : room;
+}
+
+// A shown value with one decimal, as the live values are shown.
+QString oneDecimal(double value)
+{
+    return AppTools::FormatFixed(value, 1);
+}
+
+double numberOr0(const QString &text)
+{
+    double value = 0;
+    return AppTools::ParseReal(text.trimmed(), value) == 0 ? value : 0;
+}
+
+} // namespace
+
+// ---- pages
+
+QWidget *TBetriebnametool::buildRoomsPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QHBoxLayout(page);
+    auto *buttons = new QVBoxLayout;
+    ButRaumkonfig = plainButton("ButRaumkonfig", "NBP 1-16 konfig", page);
+    but_raumconfig2 = plainButton("but_raumconfig2", "NBP 17-19 HNBP konfig", page);
+    but_wp1 = plainButton("but_wp1", "Wärmeele. ohne WP 1-16", page);
+    but_wp2 = plainButton("but_wp2", "Wärmeele. ohne WP 17-21", page);
+    for (QPushButton *b : {ButRaumkonfig, but_raumconfig2, but_wp1, but_wp2}) {
+        b->setMinimumSize(200, 32);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    raumbox = new TCategoryPanelGroup(page);
+    raumbox->setObjectName(QStringLiteral("raumbox"));
+
+    // The central display's panel: laid out and refreshed, but nothing shows its group.
+    CategoryPanelGroupHBDE = new TCategoryPanelGroup(page);
+    CategoryPanelGroupHBDE->setObjectName(QStringLiteral("CategoryPanelGroupHBDE"));
+    PanelHBDE = CategoryPanelGroupHBDE->AddPanel(QStringLiteral("PanelHBDE"), RoomPanelWidth, RoomPanelHeight);
+    LabHBDEName = placedLabel(QStringLiteral("LabHBDEName"), QString(), 14, 20, 10, 360, PanelHBDE);
+    LabHBDEAdr = placedLabel(QStringLiteral("LabHBDEAdr"), QString(), 11, 50, 10, 360, PanelHBDE);
+    labHBDEistwert = placedLabel(QStringLiteral("labHBDEistwert"), QString(), 8, 70, 10, 360, PanelHBDE);
+    ButHBDEBezeinung = placedButton(QStringLiteral("ButHBDEBezeinung"), QString(), 0, 30, PanelHBDE);
+    ButHBDEMessKalibrerung = placedButton(QStringLiteral("ButHBDEMessKalibrerung"), QString(), 30, 30, PanelHBDE);
+    CategoryPanelGroupHBDE->setVisible(false);
+
+    layout->addLayout(buttons);
+    layout->addWidget(raumbox, 1);
+    layout->addWidget(CategoryPanelGroupHBDE);
+
+    connect(ButRaumkonfig, &QPushButton::clicked, this, &TBetriebnametool::ButRaumkonfigClick);
+    connect(but_raumconfig2, &QPushButton::clicked, this, &TBetriebnametool::but_raumconfig2Click);
+    connect(but_wp1, &QPushButton::clicked, this, &TBetriebnametool::but_wp1Click);
+    connect(but_wp2, &QPushButton::clicked, this, &TBetriebnametool::but_wp2Click);
+    connect(ButHBDEBezeinung, &QPushButton::clicked, this, &TBetriebnametool::ButHBDEBezeinungClick);
+    connect(ButHBDEMessKalibrerung, &QPushButton::clicked, this, &TBetriebnametool::ButHBDEMessKalibrerungClick);
+    connect(PanelHBDE, &TCategoryPanel::OnCollapse, this, &TBetriebnametool::PanelHBDECollapse);
+    return page;
+}
+
+QWidget *TBetriebnametool::buildHeatingPage()
+{
+    auto *page = new QWidget;
+    buildHeatingModuleGroups(page);
+    ButHeizkonfig = plainButton("ButHeizkonfig", "Heizmodul konfigurator", page);
+    ButHeizkonfig->setMinimumSize(200, 32);
+    auto *layout = new QHBoxLayout(page);
+    auto *left = new QVBoxLayout;
+    left->addWidget(ButHeizkonfig);
+    left->addStretch(1);
+    layout->addLayout(left);
+    layout->addWidget(GroupBox_H1, 0, Qt::AlignTop);
+    layout->addWidget(GroupBox_H2, 0, Qt::AlignTop);
+    layout->addStretch(1);
+    connect(ButHeizkonfig, &QPushButton::clicked, this, &TBetriebnametool::ButHeizkonfigClick);
+    return page;
+}
+
+QWidget *TBetriebnametool::buildSensorPage()
+{
+    auto *page = new QWidget;
+    ButSensorkonfig = plainButton("ButSensorkonfig", "Sensor konfigurator", page);
+    ButSensorkonfig->setMinimumSize(200, 32);
+    sensorbox = new TCategoryPanelGroup(page);
+    sensorbox->setObjectName(QStringLiteral("sensorbox"));
+    auto *layout = new QHBoxLayout(page);
+    auto *left = new QVBoxLayout;
+    left->addWidget(ButSensorkonfig);
+    left->addStretch(1);
+    layout->addLayout(left);
+    layout->addWidget(sensorbox, 1);
+    connect(ButSensorkonfig, &QPushButton::clicked, this, &TBetriebnametool::ButSensorkonfigClick);
+    return page;
+}
+
+bool TBetriebnametool::isRuntimeControl(const QWidget *Widget) const
+{
+    return (raumbox && raumbox->Holds(Widget)) || (sensorbox && sensorbox->Holds(Widget));
+}
+
+// ---- texts the panels show
+
+QString TBetriebnametool::roomNameOr(int Entry) const
+{
+    return Entry >= 0 && Entry < RoomNames.size() ? RoomNames.at(Entry) : QStringLiteral("--");
+}
+
+QString TBetriebnametool::listTextOr(const QStringList &List, int Position) const
+{
+    QString text;
+    return Commissioning::ListText(List, Position, text) ? text.trimmed() : QStringLiteral("--");
+}
+
+QString TBetriebnametool::namedField(const QStringList &Numbers, const QString &Key) const
+{
+    return AppTools::GetRecordField(newestLine(), AppTools::WholeOr(Commissioning::KeyValue(Numbers, Key), -1));
+}
+
+qint64 TBetriebnametool::roomMask() const
+{
+    return qint64(AppTools::WholeOr(pageValue(1), 0)) * 65536 + AppTools::WholeOr(pageValue(0), 0);
+}
+
+// ---- room panels
+
+void TBetriebnametool::RebuildRoomPanels()
+{
+    const qint64 mask = roomMask();
+    if (mask == LastRoomMask)
+        return;
+    LastRoomMask = mask;
+    raumbox->FreePanels();
+    const QString prefix = File.Misch.RoomSensorName;
+    if (mask & (1 << Room20Bit))
+        BuildRoomPanel(prefix, Room20);
+    for (int r = 1; r < Room20; ++r) {
+        if (mask & (1 << (r - 1)))
+            BuildRoomPanel(prefix, r);
+    }
+    raumbox->CollapseAll();
+    raumbox->ScrollToTop();
+}
+
+void TBetriebnametool::BuildRoomPanel(const QString &Prefix, int Room)
+{
+    const QString r = QString::number(Room);
+    TCategoryPanel *panel = raumbox->AddPanel(Prefix + r, RoomPanelWidth, RoomPanelHeight);
+    connect(panel, &TCategoryPanel::OnCollapse, this, &TBetriebnametool::PanelCollapse);
+    const int height = panel->contentsRect().height() / RoomButtons;
+    for (int k = 0; k < RoomButtons; ++k) {
+        QPushButton *button = placedButton(Prefix + QStringLiteral("Raum") + r + QString::number(k),
+                                           listTextOr(File.RaumButNames, k), k * height, height, panel);
+        connect(button, &QPushButton::clicked, this, [this, button] { RoomButtonClick(button); });
+    }
+    // A room number of 0 or less has no name entry.
+    const QString name = Room <= 0 ? QStringLiteral("--") : roomNameOr(Room == Room20 ? 1 : Room + 1);
+    placedLabel(QStringLiteral("LabName_") + Prefix + r, name, 14, 20, 10, 360, panel);
+    placedLabel(QStringLiteral("LabAdr_") + Prefix + r, listTextOr(File.RaumName, Room), 11, 60, 10, 360, panel);
+    placedLabel(QStringLiteral("LabSoll_") + Prefix + r, QStringLiteral("--"), 8, 90, 10, 235, panel);
+    placedLabel(QStringLiteral("LabIst_") + Prefix + r, QStringLiteral("--"), 8, 110, 10, 235, panel);
+    placedLabel(QStringLiteral("LabFreigeben_") + Prefix + r, QStringLiteral("--"), 8, 130, 250, 125, panel);
+    placedLabel(QStringLiteral("LabMeldung_") + Prefix + r, QStringLiteral("--"), 8, 100, 250, 125, panel);
+    panel->show();
+}
+
+void TBetriebnametool::PanelCollapse(TCategoryPanel *Panel)
+{
+    Panel->Expand();
+}
+
+void TBetriebnametool::PanelHBDECollapse()
+{
+    PanelHBDE->Expand();
+}
+
+void TBetriebnametool::RefreshRoomPanels()
+{
+    const Commissioning::TMischTexts &m = File.Misch;
+    for (TCategoryPanel *panel : raumbox->Panels()) {
+        for (QWidget *control : panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (auto *button = qobject_cast<QPushButton *>(control)) {
+                const int d = number(button, 0);
+                const int k = d % 10;
+                const int offset = blockOffset(d / 10);
+                if (k == 3) {
+                    const bool released = AppTools::WholeOr(pageValue(ReleaseBase + offset), 0) == 1;
+                    button->setText(released ? m.HEActive : m.HEPassive);
+                    ToolWidgets::SetColour(button, released ? ToolWidgets::Green() : ToolWidgets::Gray());
+                } else if (k == 4) {
+                    const bool locked = AppTools::WholeOr(pageValue(KeylockBase + offset), 0) == 1;
+                    button->setText(locked ? m.ButKeylockActive : m.ButKeylockInActive);
+                    ToolWidgets::SetColour(button, locked ? ToolWidgets::Green() : ToolWidgets::Gray());
+                }
+                continue;
+            }
+            auto *label = qobject_cast<QLabel *>(control);
+            if (!label)
+                continue;
+            const int r = number(label, 0);
+            const int offset = blockOffset(r);
+            const QString kind = Commissioning::NamePrefix(label->objectName());
+            if (kind == QLatin1String("LabName_")) {
+                label->setText(roomNameOr(r == Room20 ? 1 : r + 1));
+            } else if (kind == QLatin1String("LabSoll_")) {
+                const int setpoint = wholePageValue(SetpointBase + offset) + wholePageValue(CorrectionBase + offset);
+                label->setText(m.RoomSetpoint + QString::number(setpoint) + QStringLiteral(" °C"));
+            } else if (kind == QLatin1String("LabFreigeben_")) {
+                const bool released = AppTools::WholeOr(pageValue(ReleaseBase + offset), 0) == 1;
+                label->setText(released ? m.HeatRelaseAktiv : m.HeatRelaseInAktiv);
+            } else if (kind == QLatin1String("LabIst_")) {
+                // Room r at field b + 3 (r - 1); room 20 at b - 3, unless that is no field.
+                const int b = AppTools::WholeOr(Commissioning::KeyValue(File.RaumStrukturNum, "IstTemp_HNBE"), 0);
+                const int room = r == Room20 ? (b > 3 ? 0 : 1) : r;
+                double t = numberOr0(AppTools::GetRecordField(newestLine(), b + 3 * (room - 1)));
+                if (t != 0)
+                    t /= 10;
+                label->setText(m.RoomDatapoint + oneDecimal(t) + QStringLiteral(" °C"));
+            } else if (kind == QLatin1String("LabMeldung_")) {
+                const qint64 faults =
+                    qint64(AppTools::WholeOr(namedField(File.RaumStrukturNum, QStringLiteral("IstFehler2")), 0)) *
+                        65536 +
+                    AppTools::WholeOr(namedField(File.RaumStrukturNum, QStringLiteral("IstFehler1")), 0);
+                const int bit = r == Room20 ? Room20Bit : r - 1;
+                const bool failed = bit >= 0 && ((faults >> bit) & 1);
+                label->setText(failed ? m.RoomCommNOk : m.RoomCommOk);
+            }
+        }
+    }
+}
+
+void TBetriebnametool::SetupHbdePanel()
+{
+    const int height = PanelHBDE->height() / RoomButtons;
+    ButHBDEBezeinung->setText(listTextOr(File.RaumButNames, 0));
+    ButHBDEBezeinung->setGeometry(ButtonLeft, 0, ButtonWidth, height);
+    ButHBDEMessKalibrerung->setText(listTextOr(File.RaumButNames, 5));
+    ButHBDEMessKalibrerung->setGeometry(ButtonLeft, height, ButtonWidth, height);
+    LabHBDEName->setFont(arial(14));
+    LabHBDEName->setText(roomNameOr(0));
+    LabHBDEAdr->setFont(arial(11));
+    LabHBDEAdr->setText(listTextOr(File.RaumName, 21));
+    labHBDEistwert->setFont(arial(8));
+    labHBDEistwert->setText(QStringLiteral("--"));
+}
+
+void TBetriebnametool::RefreshHbdePanel()
+{
+    double t = numberOr0(namedField(File.RaumStrukturNum, QStringLiteral("IstTemp_HBDE")));
+    if (t != 0)
+        t /= 100;
+    labHBDEistwert->setText(File.Misch.RoomDatapoint + oneDecimal(t) + QStringLiteral(" °C"));
+}
+
+// ---- room buttons
+
+void TBetriebnametool::renameEntry(int Entry, const QString &Caption, const QString &Prompt, QLabel *Shown)
+{
+    if (Entry < 0 || Entry >= RoomNames.size()) {
+        message(QStringLiteral("Room name %1 has not been read from the controller: nothing to rename.").arg(Entry));
+        return;
+    }
+    QString answer = RoomNames.at(Entry);
+    if (!platform::prompts().inputQuery(Caption, Prompt, answer) || answer == RoomNames.at(Entry))
+        return;
+    RoomNames[Entry] = answer;
+    if (Shown)
+        Shown->setText(answer);
+    WriteRoomName(answer, Entry);
+}
+
+void TBetriebnametool::RoomButtonClick(QPushButton *Button)
+{
+    const int d = number(Button, NoNumber);
+    runAction([this, d] {
+        const int k = d % 10;
+        const int r = d / 10;
+        if (k == 0) {
+            renameEntry(r == Room20 ? 1 : r + 1, QStringLiteral("Raumname"),
+                        QStringLiteral("Raumname max 20 Buchstaben"), nullptr);
+        } else if (k <= 5) {
+            const int row = RoomRowBase[k - 1] + blockOffset(r);
+            const QStringList rows = Commissioning::RowTexts(File.raumkonfiguration);
+            if (row < PageValues.size() && row < rows.size())
+                EditDescriptorRow(PageValues.at(row), rows.at(row));
+        }
+    });
+}
+
+void TBetriebnametool::ButHBDEBezeinungClick()
+{
+    runAction([this] { renameEntry(0, QStringLiteral("Display"), QStringLiteral("HBDE name"), LabHBDEName); });
+}
+
+void TBetriebnametool::ButHBDEMessKalibrerungClick()
+{
+    runAction([this] { editRow(File.raumkonfiguration, SectionRaumkonfiguration, CalibrationRow, false); });
+}
+
+void TBetriebnametool::EditRoomConfig(const QString &ShownValue, const QString &Row)
+{
+    EditDescriptorRow(ShownValue, Row);
+    RebuildRoomPanels();
+}
+
+void TBetriebnametool::roomConfig(int Position)
+{
+    runAction([this, Position] {
+        const QStringList rows = Commissioning::RowTexts(File.raumkonfiguration);
+        if (!checkRow(rows, SectionRaumkonfiguration, Position))
+            return;
+        EditRoomConfig(PageValues.at(Position), rows.at(Position));
+    });
+}
+
+void TBetriebnametool::ButRaumkonfigClick()
+{
+    roomConfig(0);
+}
+
+void TBetriebnametool::but_raumconfig2Click()
+{
+    roomConfig(1);
+}
+
+void TBetriebnametool::but_wp1Click()
+{
+    runAction([this] { editRow(File.raumkonfiguration, SectionRaumkonfiguration, Heaters1Row, false); });
+}
+
+void TBetriebnametool::but_wp2Click()
+{
+    runAction([this] { editRow(File.raumkonfiguration, SectionRaumkonfiguration, Heaters2Row, false); });
+}
+
+// ---- heating modules
+
+void TBetriebnametool::RefreshHeatingPage()
+{
+    switch (wholePageValue(HeatingModuleRow)) {
+    case 0:
+        GroupBox_H1->setVisible(false);
+        GroupBox_H2->setVisible(false);
+        break;
+    case 1:
+        GroupBox_H1->setVisible(true);
+        GroupBox_H2->setVisible(false);
+        break;
+    case 2:
+        GroupBox_H1->setVisible(false);
+        GroupBox_H2->setVisible(true);
+        break;
+    case 3:
+        GroupBox_H1->setVisible(true);
+        GroupBox_H2->setVisible(true);
+        break;
+    default:
+        break; // anything else leaves the groups as they are
+    }
+    const auto select = [this](QComboBox *box, int position) {
+        selectIfNone(box, [this, position] { return wholePageValue(position); });
+    };
+    for (int k = 0; k < 10; ++k)
+        select(CBox_H1_K[k], 83 + k);
+    select(CBox_H1_E[0], 103);
+    select(CBox_H1_E[1], 104);
+    for (int k = 0; k < 10; ++k)
+        select(CBox_H2_K[k], 93 + k);
+    select(CBox_H2_E[0], 105);
+    select(CBox_H2_E[1], 106);
+}
+
+void TBetriebnametool::ButHeizkonfigClick()
+{
+    runAction([this] { editRow(File.raumkonfiguration, SectionRaumkonfiguration, HeatingModuleRow, false); });
+}
+
+// ---- sensor panels
+
+void TBetriebnametool::RebuildSensorPanels()
+{
+    const qint32 mask = AppTools::WholeOr(pageValue(0), 0);
+    if (mask == LastSensorMask)
+        return;
+    LastSensorMask = mask;
+    sensorbox->FreePanels();
+    for (int s = 1; s <= Sensors; ++s) {
+        if (mask & (1 << (s - 1)))
+            BuildSensorPanel(QStringLiteral("Sensor"), s);
+    }
+    sensorbox->CollapseAll();
+    sensorbox->ScrollToTop();
+}
+
+void TBetriebnametool::BuildSensorPanel(const QString &Prefix, int Sensor)
+{
+    const QString s = QString::number(Sensor);
+    TCategoryPanel *panel = sensorbox->AddPanel(Prefix + s, RoomPanelWidth, SensorPanelHeight);
+    connect(panel, &TCategoryPanel::OnCollapse, this, &TBetriebnametool::PanelCollapse);
+    const int height = panel->contentsRect().height() / 5;
+    QPushButton *button =
+        placedButton(Prefix + Prefix + s + QStringLiteral("0"), listTextOr(File.RaumButNames, 0), 0, height, panel);
+    connect(button, &QPushButton::clicked, this, [this, button] { SensorButtonClick(button); });
+    const QString pointer = PageValues.value(Sensor);
+    const int p = AppTools::WholeOr(pointer, 0);
+    placedLabel(QStringLiteral("LabName_") + Prefix + s, pointer == QLatin1String("0") ? QString() : roomNameOr(p - 1),
+                14, 20, 10, 185, panel);
+    placedLabel(QStringLiteral("LabHum_") + Prefix + s, QStringLiteral("--"), 8, 90, 10, 185, panel);
+    placedLabel(QStringLiteral("LabCO2_") + Prefix + s, QStringLiteral("--"), 8, 110, 10, 185, panel);
+    placedLabel(QStringLiteral("Lab_") + Prefix + s, QStringLiteral("Raumzeiger:"), 8, 20, 200, 170, panel);
+    auto *box = new QComboBox(panel);
+    box->setObjectName(QStringLiteral("Cbox_") + Prefix + s);
+    box->setFont(arial(8));
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setGeometry(200, 40, 170, 24);
+    box->addItems(File.ListSensornames);
+    box->setCurrentIndex(p >= 0 && p < box->count() ? p : -1);
+    if (box->currentIndex() < 0)
+        box->setEditText(QStringLiteral("--"));
+    bindCombo(box, [this, box] { SensorComboWrite(box); });
+    panel->show();
+}
+
+void TBetriebnametool::RefreshSensorPanels()
+{
+    const Commissioning::TMischTexts &m = File.Misch;
+    for (TCategoryPanel *panel : sensorbox->Panels()) {
+        for (QLabel *label : panel->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+            const int n = number(label, 0);
+            const QString kind = Commissioning::NamePrefix(label->objectName());
+            if (kind == QLatin1String("LabName_")) {
+                const QString pointer = pageValue(n);
+                // A sensor that points at no room shows no name, not the one it pointed at before.
+                label->setText(pointer == QLatin1String("0") ? QString()
+                                                             : roomNameOr(AppTools::WholeOr(pointer, 1) - 1));
+            } else if (kind == QLatin1String("LabHum_")) {
+                const QString value = n >= 1 && n <= Sensors
+                                          ? namedField(File.SensorStrukturNum, QStringLiteral("IstHum_%1").arg(n))
+                                          : QString();
+                label->setText(m.RoomDatapoint + value + QStringLiteral(" %"));
+            } else if (kind == QLatin1String("LabCO2_")) {
+                const int s = n - 20;
+                const QString value = s >= 1 && s <= Sensors
+                                          ? namedField(File.SensorStrukturNum, QStringLiteral("IstCO2_%1").arg(s))
+                                          : QString();
+                label->setText(m.RoomDatapoint + value + QStringLiteral(" ppm"));
+            }
+        }
+    }
+}
+
+void TBetriebnametool::SensorButtonClick(QPushButton *Button)
+{
+    const int s = number(Button, 0) / 10;
+    runAction([this, s] {
+        const int p = AppTools::WholeOr(PageValues.value(s), 0);
+        if (p > 0)
+            renameEntry(p - 1, QStringLiteral("Raumname"), QStringLiteral("Raumname max 20 Buchstaben"), nullptr);
+    });
+}
+
+void TBetriebnametool::SensorComboWrite(QComboBox *Box)
+{
+    const int s = number(Box, NoNumber);
+    const int index = SelectionIndex(Box);
+    const QString name = Box->objectName();
+    runAction([this, s, index, name] {
+        if (s < 1 || s > Sensors)
+            return;
+        if (index < 0) {
+            // -1 would go out as 65535, a room pointer that names no room.
+            memo(QStringLiteral("%1: no list entry chosen, nothing written").arg(name));
+            return;
+        }
+        NamedWrite(QStringLiteral("J%1_MADR").arg(s + 1, 2, 10, QLatin1Char('0')), File.sensorkonfiguration,
+                   SectionSensorkonfiguration, index);
+    });
+}
+
+void TBetriebnametool::EditSensorConfig(const QString &ShownValue, const QString &Row)
+{
+    EditDescriptorRow(ShownValue, Row);
+    RebuildSensorPanels();
+}
+
+void TBetriebnametool::ButSensorkonfigClick()
+{
+    runAction([this] {
+        const QStringList rows = Commissioning::RowTexts(File.sensorkonfiguration);
+        if (!checkRow(rows, SectionSensorkonfiguration, 0))
+            return;
+        EditSensorConfig(PageValues.at(0), rows.at(0));
+    });
+}

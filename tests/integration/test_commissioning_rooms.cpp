@@ -1,0 +1,222 @@
+// The commissioning tool's rooms, heating-module and sensor pages against the simulated commissioning unit: the
+// panels the unit's masks build, their live values, renaming a room into the name registers, a mask changed in the
+// unit, a rebuild that comes due while a rename runs, and the sensors' room pointers.
+#include "integration/qzv_rig.h"
+#include "link/modbuspanel.h"
+#include "tools/categorypanels.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+constexpr int WaitMs = 20000;
+
+// Scripted answers, with something done while the input box would be open (it is modal and pumps events).
+class AskingPrompts : public platform::ScriptedPrompts
+{
+public:
+    std::function<void()> WhileAsking;
+    bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool secret) override
+    {
+        if (WhileAsking)
+            WhileAsking();
+        return ScriptedPrompts::inputQuery(caption, prompt, value, secret);
+    }
+};
+
+QStringList panelNames(const TCategoryPanelGroup *group)
+{
+    QStringList names;
+    for (const TCategoryPanel *panel : group->Panels())
+        names << panel->objectName();
+    return names;
+}
+
+} // namespace
+
+class TestCommissioningRooms : public QObject
+{
+    Q_OBJECT
+
+    // Started, then Next until the page; true once the page's first tick has run.
+    static bool onPage(QzvRig &rig, QWidget *(*page)(TBetriebnametool *), QString &why)
+    {
+        if (!rig.begin(why))
+            return false;
+        rig.tool->but_startINBTClick();
+        QWidget *target = page(rig.tool);
+        for (int i = 0; i < 3 && rig.tool->Steppage->currentWidget() != target; ++i)
+            rig.tool->ButNextClick();
+        if (rig.tool->Steppage->currentWidget() != target) {
+            why = QStringLiteral("the page was not reached");
+            return false;
+        }
+        return true;
+    }
+    static QWidget *rooms(TBetriebnametool *tool) { return tool->Raumkonfiguration; }
+    static QWidget *heating(TBetriebnametool *tool) { return tool->Heizmodulkonfiguration; }
+    static QWidget *sensors(TBetriebnametool *tool) { return tool->Sensorkonfiguration; }
+
+    template <typename T> static T *control(QzvRig &rig, const QString &name) { return rig.tool->findChild<T *>(name); }
+
+    static QVector<QPair<int, int>> nameWrites(int entry, const QString &name)
+    {
+        QVector<QPair<int, int>> writes;
+        const QVector<int> values = Commissioning::EncodeRoomName(name);
+        for (int j = 0; j < values.size(); ++j)
+            writes.append({620 + 10 * entry + j, values.at(j)});
+        return writes;
+    }
+
+private slots:
+    void initTestCase() { platform::setTimeScale(0.01); }
+
+    void roomsPageShowsTheUnit()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(onPage(rig, &rooms, why), qPrintable(why));
+        const QStringList expected{"Room20", "Room1", "Room3"};
+        QVERIFY(QTest::qWaitFor([&] { return panelNames(rig.tool->raumbox) == expected; }, WaitMs));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return control<QLabel>(rig, "LabIst_Room1")->text() == QStringLiteral("Ist:21.5 °C"); }, WaitMs));
+        QCOMPARE(control<QLabel>(rig, "LabName_Room3")->text(), QStringLiteral("Schlafzimmer Süd").leftJustified(20));
+        QCOMPARE(control<QLabel>(rig, "LabSoll_Room1")->text(), QStringLiteral("Soll:22 °C"));
+        QCOMPARE(control<QLabel>(rig, "LabIst_Room20")->text(), QStringLiteral("Ist:22.3 °C"));
+        QCOMPARE(control<QLabel>(rig, "LabMeldung_Room3")->text(), QStringLiteral("Keine Kommunikation"));
+        QCOMPARE(control<QLabel>(rig, "LabMeldung_Room1")->text(), QStringLiteral("Kommunikation OK"));
+        QCOMPARE(control<QPushButton>(rig, "RoomRaum34")->text(), QStringLiteral("Tasten gesperrt"));
+        QCOMPARE(control<QPushButton>(rig, "RoomRaum203")->text(), QStringLiteral("Heizen frei"));
+        QCOMPARE(rig.tool->labHBDEistwert->text(), QStringLiteral("Ist:22.3 °C"));
+        QCOMPARE(rig.tool->LabHBDEName->text(), QStringLiteral("Zentrale Anzeige").leftJustified(20));
+        QVERIFY(!rig.tool->CategoryPanelGroupHBDE->isVisibleTo(rig.tool));
+    }
+
+    void renamingRoom20WritesItsRegisters()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(onPage(rig, &rooms, why), qPrintable(why));
+        QVERIFY(QTest::qWaitFor([&] { return control<QPushButton>(rig, "RoomRaum200"); }, WaitMs));
+        const QString name = QStringLiteral("Bäder €");
+        rig.rig.script->answerInput(name, QStringLiteral("Raumname max 20 Buchstaben"));
+        const int first = rig.nextTransaction();
+        control<QPushButton>(rig, "RoomRaum200")->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.writesFrom(first), nameWrites(1, name));
+        QCOMPARE(rig.controller.holding(1, 630), quint16(0x42E4)); // "Bä", the first character high
+        QCOMPARE(rig.controller.holding(1, 633), quint16(0x8000)); // "€" and nothing
+        QCOMPARE(rig.tool->RoomNames.at(1), name);
+        QVERIFY(QTest::qWaitFor([&] { return control<QLabel>(rig, "LabName_Room20")->text() == name; }, WaitMs));
+        QCOMPARE(int(rig.memo().count(QLatin1String(" -> OK"))), 10);
+
+        // The central display's name (entry 0), from its hidden panel.
+        rig.rig.script->answerInput(QStringLiteral("Flur"), QStringLiteral("HBDE name"));
+        const int display = rig.nextTransaction();
+        rig.tool->ButHBDEBezeinung->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.writesFrom(display), nameWrites(0, QStringLiteral("Flur")));
+        QCOMPARE(rig.tool->LabHBDEName->text(), QStringLiteral("Flur"));
+    }
+
+    void aChangedMaskRebuildsThePanels()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(onPage(rig, &rooms, why), qPrintable(why));
+        QVERIFY(QTest::qWaitFor([&] { return rig.tool->raumbox->Panels().size() == 3; }, WaitMs));
+        rig.controller.setHolding(1, 201, 0); // room 20 off
+        rig.controller.setHolding(1, 200, 6); // rooms 2 and 3
+        const QStringList expected{"Room2", "Room3"};
+        QVERIFY(QTest::qWaitFor([&] { return panelNames(rig.tool->raumbox) == expected; }, WaitMs));
+        QCOMPARE(rig.tool->LastRoomMask, 6);
+    }
+
+    // The ticks that find a new mask while a rename runs (its input box, then its ten writes, all pump events) must
+    // leave the panels alone: the rename's own button is on one of them.
+    void aRebuildWaitsForTheRename()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(onPage(rig, &rooms, why), qPrintable(why));
+        QVERIFY(QTest::qWaitFor([&] { return rig.tool->raumbox->Panels().size() == 3; }, WaitMs));
+        const QStringList before = panelNames(rig.tool->raumbox);
+        QPointer<QPushButton> button = control<QPushButton>(rig, "RoomRaum10");
+        bool seen = false;
+        QStringList panelsMeanwhile;
+        auto prompts = std::make_unique<AskingPrompts>();
+        prompts->answerInput(QStringLiteral("Speisekammer"), QStringLiteral("Raumname max 20 Buchstaben"));
+        prompts->WhileAsking = [&] {
+            rig.controller.setHolding(1, 200, 7); // room 2 joins while the user types
+            seen = QTest::qWaitFor([&] { return rig.tool->PageValues.value(0) == QLatin1String("7"); }, WaitMs);
+            QTest::qWait(50); // several ticks with the new mask
+            panelsMeanwhile = panelNames(rig.tool->raumbox);
+        };
+        std::unique_ptr<platform::Prompts> previous = platform::installPrompts(std::move(prompts));
+        button->click();
+        const std::unique_ptr<platform::Prompts> used = platform::installPrompts(std::move(previous));
+        QCOMPARE(static_cast<AskingPrompts &>(*used).pending(), 0);
+        QVERIFY(seen);
+        QCOMPARE(panelsMeanwhile, before);
+        QCOMPARE(rig.controller.holding(1, 640), quint16(0x5370)); // "Sp": the rename went through
+        const QStringList expected{"Room20", "Room1", "Room2", "Room3"};
+        QVERIFY(QTest::qWaitFor([&] { return panelNames(rig.tool->raumbox) == expected; }, WaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return button.isNull(); }, WaitMs)); // the old panels are gone
+    }
+
+    void heatingPageShowsTheModules()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(onPage(rig, &heating, why), qPrintable(why));
+        QVERIFY(QTest::qWaitFor([&] { return !rig.tool->GroupBox_H2->isHidden(); }, WaitMs));
+        QVERIFY(!rig.tool->GroupBox_H1->isHidden());
+        QCOMPARE(rig.tool->CBox_H1_K[0]->currentIndex(), 1);
+        QCOMPARE(rig.tool->CBox_H1_K[2]->currentIndex(), 20);
+        QCOMPARE(rig.tool->CBox_H2_E[1]->currentIndex(), 2);
+        rig.controller.setHolding(1, 202, 1);
+        QVERIFY(QTest::qWaitFor([&] { return rig.tool->GroupBox_H2->isHidden(); }, WaitMs));
+        QVERIFY(!rig.tool->GroupBox_H1->isHidden());
+    }
+
+    void sensorPanelsPointAtRooms()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(onPage(rig, &sensors, why), qPrintable(why));
+        const QStringList expected{"Sensor2", "Sensor5"};
+        QVERIFY(QTest::qWaitFor([&] { return panelNames(rig.tool->sensorbox) == expected; }, WaitMs));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return control<QLabel>(rig, "LabHum_Sensor2")->text() == QStringLiteral("Ist:46 %"); }, WaitMs));
+        QCOMPARE(control<QLabel>(rig, "LabCO2_Sensor5")->text(), QStringLiteral("Ist:770 ppm"));
+        QCOMPARE(control<QLabel>(rig, "LabName_Sensor2")->text(), QStringLiteral("Küche").leftJustified(20));
+        QCOMPARE(control<QLabel>(rig, "LabName_Sensor5")->text(), QStringLiteral("Wohnzimmer").leftJustified(20));
+
+        // A choice writes its index as the sensor's room pointer.
+        auto *box = control<QComboBox>(rig, "Cbox_Sensor5");
+        int first = rig.nextTransaction();
+        box->setCurrentIndex(6);
+        Q_EMIT box->activated(6);
+        QCOMPARE(rig.writesFrom(first), (QVector<QPair<int, int>>{{345, 6}}));
+        // Text that names no entry writes nothing.
+        first = rig.nextTransaction();
+        box->setEditText(QStringLiteral("Dachboden"));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QVERIFY(rig.memo().contains(QLatin1String("Cbox_Sensor5: no list entry chosen, nothing written")));
+
+        // The sensor's button renames the room it points at: sensor 2 points at 3, room-name entry 2.
+        rig.rig.script->answerInput(QStringLiteral("Kochnische"), QStringLiteral("Raumname max 20 Buchstaben"));
+        control<QPushButton>(rig, "SensorSensor20")->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.writesFrom(first), nameWrites(2, QStringLiteral("Kochnische")));
+    }
+};
+
+QTEST_MAIN(TestCommissioningRooms)
+#include "test_commissioning_rooms.moc"

@@ -1,0 +1,207 @@
+// How a controller test against the simulated production unit ends when it does not pass: halted before and after
+// test 33, nothing enabled, the link lost, a write that fails, a multi-point test that fails, setpoints that differ;
+// each with its fail code, the done sequence's writes and the report or its absence.
+#include "integration/station_sim_rig.h"
+#include "mainwindow/formmain.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+namespace {
+
+#define VERIFY_SCRIPT(rig) QVERIFY2((rig).script->failures().isEmpty(), qPrintable((rig).script->failures().join('\n')))
+
+const QDateTime Moment(QDate(2025, 3, 14), QTime(9, 5, 7));
+const QString Stamp = QStringLiteral("14-03-2025090507");
+
+} // namespace
+
+class TestProductionEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Halted at test 20: the fail message, the head lines, no report.
+    void haltBeforeTest33()
+    {
+        StationSimRig rig;
+        rig.enableOnly({1, 20});
+        QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), Moment));
+        TestForm->TestSpecs.AutoTests[19] = QStringLiteral("FALSE");
+        QTimer halt;
+        halt.setInterval(10);
+        QObject::connect(&halt, &QTimer::timeout, [&] {
+            if (TestForm->CurrentTest == 20 && TestForm->StepState == 1) {
+                halt.stop();
+                TestForm->ButTestHaltClick();
+            }
+        });
+        halt.start();
+        rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"));
+        const int from = rig.controller.nextTransactionNumber();
+        TestForm->Button_TESTClick();
+        QVERIFY(QTest::qWaitFor([] { return !TestForm->TestRunning; }, 120000));
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(TestForm->FailCode, 16);
+        QCOMPARE(rig.reportMemo(), TestForm->TestSpecs.ReportHead);
+        QVERIFY(!QDir(rig.root + QStringLiteral("Testreports")).exists());
+        QVERIFY(TestForm->PanelUserInput->isEnabled());
+        QVERIFY(TestForm->PanelTestModeEnable->isHidden());
+        // After a halt the outputs and the controller's runs are put back.
+        const QList<int> regs = rig.writtenRegisters(from);
+        QCOMPARE(regs.mid(regs.size() - 11), (QList<int>{108, 109, 69, 71, 111, 80, 28, 21, 101, 16, 22}));
+    }
+
+    // No enabled test: the start ends with 15 and stops logging; no report.
+    void nothingEnabled()
+    {
+        StationSimRig rig;
+        rig.enableOnly({});
+        QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), Moment));
+        rig.script->expectMessage(QStringLiteral("Fehler Kein Test aktiviert"));
+        const int from = rig.controller.nextTransactionNumber();
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(TestForm->FailCode, 15);
+        QVERIFY(!FormMain->Logging);
+        QVERIFY(!QDir(rig.root + QStringLiteral("Testreports")).exists());
+        // Logging stopped with the start, so the link counts as lost: the done sequence writes nothing.
+        QCOMPARE(rig.writtenRegisters(from), QList<int>());
+    }
+
+    // The link lost: the lookup of the next test ends the run with 14 and the done sequence writes nothing.
+    void linkLost()
+    {
+        StationSimRig rig;
+        rig.enableOnly({1, 2});
+        QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), Moment));
+        TestForm->TestSpecs.TestThresholds[0] = QStringLiteral("7"); // test 1 waits until the link is gone
+        int silencedFrom = 0;
+        QTimer cut;
+        cut.setInterval(5);
+        QObject::connect(&cut, &QTimer::timeout, [&] {
+            if (TestForm->CurrentTest != 1)
+                return;
+            if (silencedFrom == 0) {
+                silencedFrom = rig.controller.nextTransactionNumber();
+                rig.controller.setFault(1, sim::Fault::silence());
+            } else if (TestForm->LinkLost()) {
+                cut.stop();
+                TestForm->TestSpecs.TestThresholds[0] = QStringLiteral("130");
+            }
+        });
+        cut.start();
+        rig.script->expectMessage(QStringLiteral("Fehler Verbindung zur Steuerung verloren"));
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(TestForm->FailCode, 14);
+        QCOMPARE(TestForm->UnitTestVar.Results[0], 1);
+        QCOMPARE(TestForm->UnitTestVar.Results[1], 2);
+        QVERIFY(silencedFrom > 0);
+        QCOMPARE(rig.writtenRegisters(silencedFrom), QList<int>());
+    }
+
+    // A write that fails in the test-mode entry ends the run with 13 and gives no report.
+    void writeFailsInTestModeEntry()
+    {
+        StationSimRig rig;
+        QVERIFY(rig.set("ControllerCodes", "UnlockValue", QStringLiteral("1111")));
+        QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), Moment));
+        rig.script->expectMessage(QStringLiteral("Fehler Schreiben zur Steuerung fehlgeschlagen"));
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(TestForm->FailCode, 13);
+        QVERIFY(!QDir(rig.root + QStringLiteral("Testreports")).exists());
+        QVERIFY(TestForm->PanelUserInput->isEnabled());
+    }
+
+    // The heating run fails its third check with a matching DIP switch: "Fehl punkt: 4"; halted there, test 40
+    // is failed and the error report written; in a quick test under its own name.
+    void heatingRunFailsAndIsHalted_data()
+    {
+        QTest::addColumn<bool>("quick");
+        QTest::newRow("full test") << false;
+        QTest::newRow("quick test") << true;
+    }
+    void heatingRunFailsAndIsHalted()
+    {
+        QFETCH(bool, quick);
+        StationSimRig rig;
+        rig.enableOnly({17, 40}); // test 17 forces the outputs: the sensors stop falling
+        QByteArray spec = testsupport::readFile(rig.specPath());
+        spec.replace("P2=500\r\nP3=500\r\nP4=500\r\nP5=300\r\nP6=-1", "P2=9999\r\nP3=500\r\nP4=500\r\nP5=300\r\nP6=-1");
+        QVERIFY(testsupport::writeFile(rig.specPath(), spec));
+        const QString serial = QStringLiteral("KV243Q111234");
+        const QString device = QStringLiteral("QZV 1H-L");
+        const QString folder = rig.resultFolder(serial, device);
+        const QString base = folder + QLatin1Char('/') + serial + QLatin1Char('_') + device + QStringLiteral("_Result");
+        if (quick) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(testsupport::writeFile(base + QStringLiteral(".Err"), "earlier report\r\n"));
+        }
+        QVERIFY(rig.prepareUnit(serial, Moment, quick ? platform::Button::Yes : platform::Button::None));
+        QCOMPARE(int(TestForm->UnitTestVar.QuickTest), quick ? 1 : 0);
+        rig.controller.setHolding(1, 40, 1); // compressor model 1: DIP switch 2
+        QTimer halt;
+        halt.setInterval(10);
+        QString shown;
+        QObject::connect(&halt, &QTimer::timeout, [&] {
+            if (TestForm->TestPanel_Result->text().startsWith(QStringLiteral("Fehl punkt"))) {
+                halt.stop();
+                shown = TestForm->TestPanel_Result->text();
+                TestForm->ButTestHaltClick();
+            }
+        });
+        halt.start();
+        rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"))
+            .expectMessage(QStringLiteral("RM240 Test nicht durchgeführt"));
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(shown, QStringLiteral("Fehl punkt: 4"));
+        QCOMPARE(TestForm->UnitTestVar.Results[114], 3);
+        QCOMPARE(TestForm->FuDipValue, 2);
+        QCOMPARE(TestForm->UnitTestVar.Results[39], 99);
+        const QString report = base + (quick ? QStringLiteral("_quicktest.Err") : QStringLiteral(".Err"));
+        const QStringList lines = rig.fileLines(report);
+        QVERIFY2(lines.contains(QStringLiteral("Wärmepumpe Heizen    Fehler")), qPrintable(lines.join('\n')));
+        QVERIFY(lines.contains(QStringLiteral("Fehler")));
+        QVERIFY(QFileInfo::exists(
+            base + (quick ? QStringLiteral("_quicktest_Err_datalog.csv") : QStringLiteral("_Err_datalog.csv"))));
+        if (quick)
+            QCOMPARE(rig.fileLines(base + QStringLiteral(".Err")), QStringList{QStringLiteral("earlier report")});
+        QCOMPARE(TestForm->label_OK->text(), QStringLiteral("Fehler"));
+    }
+
+    // Differences that persist: three compares, about 20 s each, then 53.
+    void setpointsThatDifferEndWith53()
+    {
+        StationSimRig rig;
+        rig.enableOnly({3, 49});
+        const QString endline = rig.root + QStringLiteral("setpoint/unit240_compressor1_Endline.csv");
+        QByteArray file = testsupport::readFile(endline);
+        file.replace(";215;150;300;", ";216;150;300;");
+        QVERIFY(testsupport::writeFile(endline, file));
+        QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), Moment));
+        rig.script->expectMessage(QStringLiteral("Fehler Sollwerte stimmen nicht"))
+            .expectMessage(QStringLiteral("RM240 Test nicht durchgeführt"));
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(TestForm->FailCode, 53);
+        QCOMPARE(TestForm->CompareTries, 3);
+        QCOMPARE(rig.writesTo(449), (QList<int>{3, 1, 2, 2, 2}));
+        QCOMPARE(TestForm->UnitTestVar.Results[48], 99);
+        const QStringList compare = rig.systemLogFiles(QStringLiteral("CompareSetpoints_*.csv"));
+        QCOMPARE(compare.size(), 1);
+        const QStringList log = rig.fileLines(rig.root + QStringLiteral("log/systemlog/") + compare.first());
+        QCOMPARE(log.filter(QStringLiteral("Result: False")).size(), 1);
+        QVERIFY(log.filter(QStringLiteral("Result: False"))
+                    .first()
+                    .startsWith(QStringLiteral(
+                        "setpktfileMadr: 1;setpktfileRawvalue: 216; Structnumber: 1304; Name Room temperature "
+                        "setpoint; Datalogvalue: 215; Result: False;")));
+    }
+};
+
+QTEST_MAIN(TestProductionEnd)
+#include "test_productionend.moc"
