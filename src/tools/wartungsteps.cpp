@@ -4,55 +4,57 @@
 
 namespace WartungSteps {
 
+const char *const StepNames[StepCount] = {"StartState",
+                                          "Anlage",
+                                          "Filter",
+                                          "Wärmetauscher",
+                                          "Fühler (Position & Sauberkeit & EWR)",
+                                          "Ventilatoren",
+                                          "PTC-NHF",
+                                          "Abluftventile",
+                                          "Raumthermostate",
+                                          "Fühler Frischluft T3",
+                                          "Fühler Zuluft T1",
+                                          "Fühler Fortluft T4",
+                                          "Fühler Abluft T7",
+                                          "Fühler vor Verdampfer T5",
+                                          "Fühler Kondensator T10",
+                                          "Fühler Verdampfer T6",
+                                          "Fühler vor Kondensator T12",
+                                          "Fühler nach Vorwärme T8",
+                                          "Fühler Kompressor T13",
+                                          "E-Ventil Vorwärme",
+                                          "E-Ventil Kühlen Zuluftseite",
+                                          "E-Ventil Heizen Fortluftseite",
+                                          "Magnetventil Abtau",
+                                          "4-Wege-Ventil Kühlung",
+                                          "Bypass Position",
+                                          "Schieber Position",
+                                          "Zuluftventilator (bei der Vorwärme) läuft",
+                                          "Abluftventilator",
+                                          "Frontplatte schließen",
+                                          "Wärmepumpe Heizen",
+                                          "Wärmepumpe Vorwärme",
+                                          "Wärmepumpe Kühlen",
+                                          "Betriebsstunde",
+                                          "Servicebericht"};
+
+const std::pair<int, const char *> ResultTexts[ResultTextCount] = {{Geprueft, "Geprüft"},
+                                                                   {Gewechselt, "Gewechselt"},
+                                                                   {GeprueftGereinigt, "Geprüft und gereinigt"},
+                                                                   {Manuelle, "Manuelle"},
+                                                                   {Ok, "OK"},
+                                                                   {Abbrechen, "Abbrechen"},
+                                                                   {OkAuto, "OK Auto"}};
+
 QString StepName(int Step)
 {
-    static const char *const names[StepCount] = {"StartState",
-                                                 "Anlage",
-                                                 "Filter",
-                                                 "Wärmetauscher",
-                                                 "Fühler (Position & Sauberkeit & EWR)",
-                                                 "Ventilatoren",
-                                                 "PTC-NHF",
-                                                 "Abluftventile",
-                                                 "Raumthermostate",
-                                                 "Fühler Frischluft T3",
-                                                 "Fühler Zuluft T1",
-                                                 "Fühler Fortluft T4",
-                                                 "Fühler Abluft T7",
-                                                 "Fühler vor Verdampfer T5",
-                                                 "Fühler Kondensator T10",
-                                                 "Fühler Verdampfer T6",
-                                                 "Fühler vor Kondensator T12",
-                                                 "Fühler nach Vorwärme T8",
-                                                 "Fühler Kompressor T13",
-                                                 "E-Ventil Vorwärme",
-                                                 "E-Ventil Kühlen Zuluftseite",
-                                                 "E-Ventil Heizen Fortluftseite",
-                                                 "Magnetventil Abtau",
-                                                 "4-Wege-Ventil Kühlung",
-                                                 "Bypass Position",
-                                                 "Schieber Position",
-                                                 "Zuluftventilator (bei der Vorwärme) läuft",
-                                                 "Abluftventilator",
-                                                 "Frontplatte schließen",
-                                                 "Wärmepumpe Heizen",
-                                                 "Wärmepumpe Vorwärme",
-                                                 "Wärmepumpe Kühlen",
-                                                 "Betriebsstunde",
-                                                 "Servicebericht"};
-    return Step >= 0 && Step < StepCount ? QString::fromUtf8(names[Step]) : QString();
+    return Step >= 0 && Step < StepCount ? QString::fromUtf8(StepNames[Step]) : QString();
 }
 
 QString ResultText(int Bits)
 {
-    static const std::pair<int, const char *> texts[] = {{Geprueft, "Geprüft"},
-                                                         {Gewechselt, "Gewechselt"},
-                                                         {GeprueftGereinigt, "Geprüft und gereinigt"},
-                                                         {Manuelle, "Manuelle"},
-                                                         {Ok, "OK"},
-                                                         {Abbrechen, "Abbrechen"},
-                                                         {OkAuto, "OK Auto"}};
-    for (const auto &[bit, text] : texts) {
+    for (const auto &[bit, text] : ResultTexts) {
         if (Bits & bit)
             return QString::fromUtf8(text);
     }

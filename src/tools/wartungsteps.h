@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace WartungSteps {
 
 constexpr int StepCount = 34;
@@ -27,7 +29,14 @@ enum TResultBit : int
     TestNeuStarten = 16384
 };
 
-// The name of a step (pop-up title, list line, PDF); empty outside 0..33.
+// Step names by step number (pop-up titles, list lines, PDF report).
+extern const char *const StepNames[StepCount];
+
+// Result bits 1..64 with their texts, lowest bit first.
+constexpr int ResultTextCount = 7;
+extern const std::pair<int, const char *> ResultTexts[ResultTextCount];
+
+// The name of a step; empty outside 0..33.
 QString StepName(int Step);
 
 // The text of the lowest of the bits 1..64 set in a step's result; "Geprüft" when none is (no result yet, or the
