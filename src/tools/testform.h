@@ -407,8 +407,8 @@ private:
     bool m_testerStepRunning = false; // a tester step has not returned (its pauses pump events)
     bool m_comErrorDue = false;       // the step moved to the failed state; its box follows
     int m_ecSteps = 0, m_hvSteps = 0; // status polls of each test, shown on its bar
-    bool m_stepRunning = false;  // a step of the table has not returned yet
-    bool m_tickDeferred = false; // a cycle tick came meanwhile: it runs once the step has returned
+    bool m_stepRunning = false;       // a step of the table has not returned yet
+    bool m_tickDeferred = false;      // a cycle tick came meanwhile: it runs once the step has returned
     TSafetyOutcome m_ec = TSafetyOutcome::NotRun, m_hv = TSafetyOutcome::NotRun;
 
     // the step table

@@ -33,8 +33,8 @@ void TTestForm::BuildReport()
         setFill(label_OK, TestSpec::Colour::Failed);
     }
     const TestReport::TUnit unit{Edit_person->text(), Edit_gereat->text(), Edit_serienummer->text(), now()};
-    for (const QString &line : TestReport::ControllerReport(TestSpecs, EcSettings, HvSettings, UnitTestVar.Results,
-                                                            m_ec, m_hv, unit, failed))
+    for (const QString &line :
+         TestReport::ControllerReport(TestSpecs, EcSettings, HvSettings, UnitTestVar.Results, m_ec, m_hv, unit, failed))
         Memo_EC_HV_test->appendPlainText(line);
     AppendSetpointWriteResults();
     if (failed) {
@@ -146,8 +146,8 @@ void TTestForm::SaveResultList()
     const QString folder = programFolder() + QStringLiteral("log/systemlog");
     if (!QFileInfo(folder).isDir())
         return;
-    const QString file = folder + QStringLiteral("/Resultlist_") + AppTools::TimeStampDigits(now()) +
-                         QStringLiteral(".txt");
+    const QString file =
+        folder + QStringLiteral("/Resultlist_") + AppTools::TimeStampDigits(now()) + QStringLiteral(".txt");
     QString error;
     if (!platform::writeTextLines(file, TestReport::ResultList(CurrentTest, UnitTestVar.Results), &error))
         log(QStringLiteral("The result list %1 could not be saved: %2").arg(file, error));

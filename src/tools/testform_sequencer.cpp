@@ -488,7 +488,7 @@ void TTestForm::heatingRun(bool Cooling)
     static const int HeatingFields[] = {85, 100, 102, 81, 84, 113, 112};
     static const int CoolingFields[] = {100, 102, 81, 84, 113, 112};
     // Per check: the field's position in the measured fields and whether it must rise.
-    static const std::pair<int, bool> HeatingChecks[] = {{0, true}, {1, true}, {2, false},
+    static const std::pair<int, bool> HeatingChecks[] = {{0, true},  {1, true}, {2, false},
                                                          {3, false}, {4, true}, {5, false}};
     static const std::pair<int, bool> CoolingChecks[] = {{0, false}, {1, true}, {2, true},
                                                          {3, false}, {4, true}, {5, false}};
@@ -744,8 +744,8 @@ void TTestForm::TimerTestDoneTimer()
             WriteRegisterConfirmed(0, 108);
             WriteRegisterConfirmed(0, 109);
             if (FailCode != Passed && FailCode != NothingToTest) {
-                for (const auto &[value, reg] : {std::pair{0, 69}, {3000, 71}, {0, 111}, {0, 80}, {0, 28}, {0, 21},
-                                                 {0, 101}})
+                for (const auto &[value, reg] :
+                     {std::pair{0, 69}, {3000, 71}, {0, 111}, {0, 80}, {0, 28}, {0, 21}, {0, 101}})
                     WriteRegisterConfirmed(value, reg);
             }
             StartWaitClock();

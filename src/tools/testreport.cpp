@@ -26,9 +26,8 @@ int digits(const QString &text)
 
 } // namespace
 
-QStringList ControllerReport(const TTestSpecs &s, const QStringList &ec, const QStringList &hv,
-                             const TResults &results, TSafetyOutcome ecOutcome, TSafetyOutcome hvOutcome,
-                             const TUnit &unit, bool failed)
+QStringList ControllerReport(const TTestSpecs &s, const QStringList &ec, const QStringList &hv, const TResults &results,
+                             TSafetyOutcome ecOutcome, TSafetyOutcome hvOutcome, const TUnit &unit, bool failed)
 {
     const QStringList &labels = s.ReportLines;
     QStringList lines;
