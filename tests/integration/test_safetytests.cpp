@@ -6,6 +6,7 @@
 #include "platform/serialcomm.h"
 #include "platform/timer.h"
 #include "safetytestersim.h"
+#include "tools/testreport.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -100,6 +101,20 @@ QStringList passCommands(Sim::Model model, bool hv)
     }
     return c << "*CLS"
              << "*RST";
+}
+
+// Rows of each model with each test; the PX2400's HV test left out where it behaves otherwise.
+void addModelRows(bool withPx2400Hv)
+{
+    QTest::addColumn<Sim::Model>("model");
+    QTest::addColumn<bool>("hv");
+    for (Sim::Model model : {Sim::Model::PX2400, Sim::Model::VT6610}) {
+        for (bool hv : {false, true}) {
+            if (hv && model == Sim::Model::PX2400 && !withPx2400Hv)
+                continue;
+            QTest::newRow(qPrintable(Sim::modelName(model) + (hv ? " HV" : " EC"))) << model << hv;
+        }
+    }
 }
 
 class TesterRig : public StationRig
@@ -213,15 +228,7 @@ class TestSafetyTests : public QObject
     Q_OBJECT
 
 private slots:
-    void fullPass_data()
-    {
-        QTest::addColumn<Sim::Model>("model");
-        QTest::addColumn<bool>("hv");
-        QTest::newRow("PX2400 EC") << Sim::Model::PX2400 << false;
-        QTest::newRow("PX2400 HV") << Sim::Model::PX2400 << true;
-        QTest::newRow("VT6610 EC") << Sim::Model::VT6610 << false;
-        QTest::newRow("VT6610 HV") << Sim::Model::VT6610 << true;
-    }
+    void fullPass_data() { addModelRows(true); }
 
     // The PX2400 reads back "3.00" for the test spec file's "0003": compared as numbers, it matches.
     void fullPass()
@@ -330,14 +337,7 @@ private slots:
 
     // The ready check after the configuration (the status 200 there): every test but the PX2400's HV test fails at
     // once, before it measures.
-    void testerNotReadyFails_data()
-    {
-        QTest::addColumn<Sim::Model>("model");
-        QTest::addColumn<bool>("hv");
-        QTest::newRow("PX2400 EC") << Sim::Model::PX2400 << false;
-        QTest::newRow("VT6610 EC") << Sim::Model::VT6610 << false;
-        QTest::newRow("VT6610 HV") << Sim::Model::VT6610 << true;
-    }
+    void testerNotReadyFails_data() { addModelRows(false); }
 
     void testerNotReadyFails()
     {
@@ -358,8 +358,8 @@ private slots:
     }
 
     // A PX2400 that is not ready after matching read-backs is configured again and again: each match starts the
-    // count of repeats anew, so the test never fails on its own.
-    void px2400NotReadyConfiguresAgainAndAgain()
+    // count of repeats anew, so the test never fails on its own. The halt's done sequence stops it.
+    void px2400NotReadyConfiguresAgainUntilHalted()
     {
         TesterRig rig(Sim::Model::PX2400);
         Sim::Faults faults;
@@ -376,6 +376,46 @@ private slots:
         QVERIFY(f->HvConfigTries <= 1);
         QVERIFY(f->VaComm1->isOpen());
         QVERIFY(!f->Button_EC_TEST->isEnabled() && !f->Button_HV_TEST->isEnabled() && !f->Button_TEST->isEnabled());
+
+        rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"));
+        f->ButTestHaltClick();
+        QVERIFY(QTest::qWaitFor([f] { return f->DoneState == 3 && !f->TimerTestDone->Enabled(); }, 60000));
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(f->HvState, 0);
+        QCOMPARE(f->UnitTestVar.HvPassed, 0);
+        QVERIFY(!f->Timer_HV_test->Enabled() && !f->Timer_EC_test->Enabled());
+        QVERIFY(!f->VaComm1->isOpen());
+        QCOMPARE(f->VrProgressBar_HV_test->value(), 0);
+        QVERIFY(rig.block().isEmpty());
+        // No step after the halt: the tester hears nothing more.
+        const int heard = int(rig.tester.commands().size());
+        emit f->Timer_HV_test->OnTimer();
+        QCOMPARE(rig.tester.commands().size(), heard);
+    }
+
+    // The halt during the status poll of a running HV test stops it as well, and takes back an EC pass.
+    void haltStopsARunningHvTest()
+    {
+        TesterRig rig(Sim::Model::VT6610);
+        Sim::Faults faults;
+        faults.hvScript = {64};
+        rig.tester.setFaults(faults);
+        TTestForm *f = rig.open(QStringLiteral("VT6610"));
+        QVERIFY(f);
+        QVERIFY(rig.run(false));
+        QCOMPARE(f->UnitTestVar.EcPassed, 1);
+        QVERIFY(!rig.run(true, 14));
+        QVERIFY(f->HvState == 8 || f->HvState == 9);
+        QVERIFY(f->VrProgressBar_HV_test->value() > 0);
+        rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"));
+        f->ButTestHaltClick();
+        QVERIFY(QTest::qWaitFor([f] { return f->DoneState == 3 && !f->TimerTestDone->Enabled(); }, 60000));
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(f->HvState, 0);
+        QCOMPARE(f->UnitTestVar.HvPassed + f->UnitTestVar.EcPassed, 0);
+        QVERIFY(!f->Timer_HV_test->Enabled() && !f->VaComm1->isOpen());
+        QCOMPARE(f->VrProgressBar_HV_test->value(), 0);
+        QVERIFY(!rig.tester.commands().contains(QStringLiteral("READ:HA:VOLT?")));
     }
 
     void statusThatNeverEndsTimesOut()
@@ -458,6 +498,30 @@ private slots:
         QVERIFY(rig.block().join('\n').contains(value));
         QCOMPARE(rig.block().last(), hv ? QStringLiteral("Hochspannungsprüfung NICHT bestanden")
                                         : QStringLiteral("Schutzleiterprüfung NICHT bestanden"));
+    }
+
+    // The blocks go into the saved report with the memo, and a failed safety test makes it the failed report.
+    void blocksInTheSavedReport()
+    {
+        TesterRig rig(Sim::Model::PX2400);
+        Sim::Readings readings;
+        readings.hvVoltage = QStringLiteral("1600");
+        rig.tester.setReadings(readings);
+        TTestForm *f = rig.open(QStringLiteral("PX2400"));
+        QVERIFY(f);
+        QVERIFY(rig.run(false));
+        QVERIFY(rig.run(true));
+        rig.script->expectMessage(f->TestSpecs.Test_Not_Done_string);
+        f->BuildReport();
+        VERIFY_SCRIPT(rig);
+        const QStringList lines = rig.fileLines(f->ResultFolder() + QLatin1Char('/') +
+                                                TestReport::FileNames(f->ResultBaseName(), true, false).Report);
+        const int ec = int(lines.indexOf(EcPassBlock.at(7)));
+        QVERIFY2(ec > 0, qPrintable(lines.join('\n')));
+        QCOMPARE(lines.mid(ec - 7, EcPassBlock.size()), EcPassBlock);
+        QVERIFY(lines.contains(HvPassBlock.at(7)));
+        QVERIFY(lines.count(QStringLiteral("Hochspannungsprüfung NICHT bestanden")) >= 1);
+        QCOMPARE(f->label_OK->text(), QStringLiteral("Fehler"));
     }
 
     // An answer that pauses inside (longer than the 100 ms of quiet) and one with CR before each LF read right.
