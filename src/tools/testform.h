@@ -12,7 +12,7 @@
 #include "tools/serialnumber.h"
 #include "tools/testerlink.h"
 #include "tools/testreport.h"
-#include "tools/testspec.h"
+#include "tools/unittestfile.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,7 +2,7 @@
 // The production test's report text, its file names, the result list of the multi-point tests and the compare of
 // the controller's setpoints with the setpoint file: the rules without the window, so tests run them directly.
 
-#include "tools/testspec.h"
+#include "tools/unittestfile.h"
 
 #include <QDateTime>
 #include <QString>

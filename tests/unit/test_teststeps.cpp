@@ -594,11 +594,11 @@ private slots:
     {
         StepRig s;
         s.form.SpecFile = s.rig.root + QStringLiteral("cfg/thresholds.ini");
-        QByteArray spec = "[VH_Register_Thresholds]\r\n";
+        QByteArray content = "[VH_Register_Thresholds]\r\n";
         for (int i = 0; i < 23; ++i)
-            spec += "P" + QByteArray::number(i) + "=" + QByteArray::number(100 + i) + "\r\n";
-        spec += "[Kompressor_HK_Kühlen_Thresholds]\r\nP0=7\r\nP1=1.5\r\nP2=9\r\n";
-        QVERIFY(testsupport::writeFile(s.form.SpecFile, platform::encodeText(QString::fromUtf8(spec))));
+            content += "P" + QByteArray::number(i) + "=" + QByteArray::number(100 + i) + "\r\n";
+        content += "[Kompressor_HK_Kühlen_Thresholds]\r\nP0=7\r\nP1=1.5\r\nP2=9\r\n";
+        QVERIFY(testsupport::writeFile(s.form.SpecFile, platform::encodeText(QString::fromUtf8(content))));
         QVERIFY(s.form.LoadStepThresholds(41));
         for (int i = 0; i < 21; ++i)
             QCOMPARE(s.form.UnitTestVar.Results[size_t(93 + i)], 100 + i);

@@ -1,4 +1,4 @@
-#include "testspec.h"
+#include "unittestfile.h"
 
 #include "link/apptools.h"
 #include "platform/inifile.h"

@@ -2,7 +2,7 @@
 // tells about a file that is incomplete.
 #include "platform/textfile.h"
 #include "support/testsupport.h"
-#include "tools/testspec.h"
+#include "tools/unittestfile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -197,4 +197,4 @@ private slots:
 };
 
 QTEST_MAIN(TestTestSpec)
-#include "test_testspec.moc"
+#include "test_unittestfile.moc"
