@@ -2,6 +2,7 @@
 // and every enabled test to the done sequence, the report, the result folder and the working files.
 #include "integration/station_sim_rig.h"
 #include "mainwindow/formmain.h"
+#include "platform/timer.h"
 
 #include <QPlainTextEdit>
 
@@ -19,6 +20,8 @@ class TestProductionRun : public QObject
     Q_OBJECT
 
 private slots:
+    // The bus is not scaled: at a hundredth of the time a busy machine polls too few lines within a step's wait.
+    void initTestCase() { platform::setTimeScale(0.02); }
     void fullRunPasses_data()
     {
         QTest::addColumn<QString>("serial");
