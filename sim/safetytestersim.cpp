@@ -94,8 +94,10 @@ void SafetyTesterSim::run()
         handleLine(QString::fromLatin1(line));
         m_bytesHandled += line.size() + 1;
     };
-    while (m_pty.serveLines(buffer, onLine)) {
-    }
+    m_clock.start();
+    int wait = -1;
+    while (m_pty.serveLines(buffer, onLine, wait < 0 ? 20 : qBound(1, wait, 20)))
+        wait = sendDue();
 }
 
 void SafetyTesterSim::handleLine(const QString &line)
@@ -103,19 +105,51 @@ void SafetyTesterSim::handleLine(const QString &line)
     std::function<void(const QString &)> observer;
     std::optional<QString> answer;
     bool split = false;
+    int lateMs = 0;
+    std::optional<QString> stray;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_commands << line;
         observer = m_observer;
+        const bool measuring = !m_script.isEmpty();
         answer = answerFor(line);
-        if (m_faults.silent)
+        if (m_faults.silent || line == m_faults.unanswered)
             answer.reset();
+        if (!m_faults.silent && !m_faults.strayAfter.isEmpty() && line == m_faults.strayAfter)
+            stray = m_faults.strayLine;
         split = !m_faults.splitAnswerTo.isEmpty() && line == m_faults.splitAnswerTo;
+        if (measuring && line == QLatin1String("*STA?"))
+            lateMs = m_faults.lateStatusMs;
     }
     if (observer)
         observer(line);
     if (answer)
-        send(*answer, split);
+        answerLate(*answer, split, lateMs);
+    if (stray)
+        answerLate(*stray, false, 0);
+}
+
+void SafetyTesterSim::answerLate(const QString &line, bool split, int lateMs)
+{
+    if (lateMs <= 0 && m_queue.isEmpty()) {
+        send(line, split);
+        return;
+    }
+    const qint64 due = m_clock.elapsed() + qMax(0, lateMs);
+    m_queue.append({m_queue.isEmpty() ? due : qMax(due, m_queue.last().dueMs), line, split});
+    sendDue();
+}
+
+int SafetyTesterSim::sendDue()
+{
+    while (!m_queue.isEmpty()) {
+        const qint64 left = m_queue.first().dueMs - m_clock.elapsed();
+        if (left > 0)
+            return int(left);
+        const Queued next = m_queue.takeFirst();
+        send(next.line, next.split);
+    }
+    return -1;
 }
 
 std::optional<QString> SafetyTesterSim::answerFor(const QString &command)

@@ -9,6 +9,7 @@
 
 #include "ptyport.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,12 @@ public:
         int splitPauseMs = 300;
         bool crBeforeLf = false; // every answer line ends with CR LF
         int idleStatus = -1;     // the status while no measurement runs; -1: the model's ready status
+        // Status answers while a measurement runs go out this many ms late (0: at once); the tester answers in
+        // order, so every answer after a late one waits behind it.
+        int lateStatusMs = 0;
+        QString unanswered; // this command gets no answer
+        QString strayAfter; // after taking this command the tester also sends strayLine, unasked
+        QString strayLine;
     };
 
     explicit SafetyTesterSim(Model model = Model::PX2400);
@@ -102,6 +109,10 @@ private:
     QString status();
     QString reading(const QString &configured, double fallback) const;
     void send(const QString &line, bool split);
+    // Sends the line now, or lateMs from now and after every answer queued before it.
+    void answerLate(const QString &line, bool split, int lateMs);
+    // Sends the queued answers that are due; the ms until the next one is due, -1 when none waits.
+    int sendDue();
     void resetHv();
 
     mutable std::mutex m_mutex;
@@ -111,6 +122,14 @@ private:
     Readings m_readings;
     Settings m_settings;
     QList<int> m_script; // running measurement's remaining statuses; empty when none runs
+    struct Queued
+    {
+        qint64 dueMs; // on m_clock
+        QString line;
+        bool split;
+    };
+    QList<Queued> m_queue; // answers behind a late one, in order; used on the simulator's thread only
+    QElapsedTimer m_clock;
     QStringList m_commands;
     std::function<void(const QString &)> m_observer;
     std::atomic<qint64> m_bytesHandled{0};

@@ -58,12 +58,17 @@ int main(int argc, char *argv[])
         QStringLiteral("hv-status"),
         QStringLiteral("Statuses after the high-voltage measurement starts (default 64,32,128)."),
         QStringLiteral("list"));
+    const QCommandLineOption lateOption(
+        QStringLiteral("late-status"),
+        QStringLiteral("Answer status queries this many ms late while a measurement runs (scaled by "
+                       "KORVEL_TIME_SCALE like the program's waits)."),
+        QStringLiteral("ms"));
     const QCommandLineOption silentOption(QStringLiteral("silent"), QStringLiteral("Answer nothing."));
     const QCommandLineOption crOption(QStringLiteral("crlf"), QStringLiteral("End every answer with CR LF."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print every command received on stderr."));
-    parser.addOptions(
-        {linkOption, modelOption, identOption, ecScriptOption, hvScriptOption, silentOption, crOption, verboseOption});
+    parser.addOptions({linkOption, modelOption, identOption, ecScriptOption, hvScriptOption, lateOption, silentOption,
+                       crOption, verboseOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
@@ -78,6 +83,15 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("--ec-status wants statuses 0..255 separated by commas"));
     if (parser.isSet(hvScriptOption) && !toScript(parser.value(hvScriptOption), faults.hvScript))
         return fail(QStringLiteral("--hv-status wants statuses 0..255 separated by commas"));
+    if (parser.isSet(lateOption)) {
+        bool ok = false;
+        const int late = parser.value(lateOption).toInt(&ok);
+        if (!ok || late < 0)
+            return fail(QStringLiteral("--late-status wants a number of milliseconds"));
+        // The program's time scale shortens its one-second ticks: the tester's lateness keeps its ratio to them.
+        const double scale = qEnvironmentVariable("KORVEL_TIME_SCALE").toDouble();
+        faults.lateStatusMs = scale > 0 && late > 0 ? qMax(1, int(late * scale)) : late;
+    }
     faults.silent = parser.isSet(silentOption);
     faults.crBeforeLf = parser.isSet(crOption);
     tester.setFaults(faults);

@@ -144,6 +144,16 @@ QString ReplyLine(const QString &reply, int index)
     return line;
 }
 
+int LineCount(const QString &reply)
+{
+    return int(reply.count(QLatin1Char('\n')));
+}
+
+int ReadingCount(bool hv)
+{
+    return hv ? 2 : 3;
+}
+
 QString IdentOf(const QString &reply)
 {
     return reply.left(6);

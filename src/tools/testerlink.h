@@ -43,6 +43,12 @@ QStringList EcReadCommands();
 // line end. Empty when the answer has fewer lines.
 QString ReplyLine(const QString &reply, int index);
 
+// The number of lines the answer holds, each ended by its line feed.
+int LineCount(const QString &reply);
+// The readings a test's read commands ask for, one line each: HV voltage and current, EC resistance, current and
+// voltage.
+int ReadingCount(bool hv);
+
 // The identification: its first six characters, compared with the model exactly (letter case included).
 QString IdentOf(const QString &reply);
 

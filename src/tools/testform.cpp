@@ -343,6 +343,7 @@ void TTestForm::LoadTestSpec()
         applyCaptions(loaded.Captions);
     TesterPort = loaded.TesterPort;
     TesterModel = loaded.TesterModel;
+    TesterNamed = loaded.TesterNamed;
     EcSettings = loaded.EcSettings;
     HvSettings = loaded.HvSettings;
     UnitTestVar.RetryQuestion = loaded.RetryQuestion;
@@ -555,8 +556,8 @@ void TTestForm::ResetTestStates()
 void TTestForm::PrepareNewTest()
 {
     ResetTestStates();
-    m_ec = TSafetyOutcome::NotRun;
-    m_hv = TSafetyOutcome::NotRun;
+    m_ec = {};
+    m_hv = {};
     but_PrintReport->setVisible(false);
     ButTestHalt->setVisible(true);
     PanelTestModeEnable->setVisible(true);

@@ -161,6 +161,7 @@ public:
 
     // ---- safety tester
     QString TesterPort, TesterModel;
+    bool TesterNamed = false; // the test spec file names a tester: its EC and HV tests are part of the verdict
     QStringList EcSettings, HvSettings;
     int EcState = 0, HvState = 0; // state of each tester test; 0 idle
     QString EcTime, EcCurrent, EcMode;
@@ -253,10 +254,14 @@ public:
         Ec,
         Hv
     };
-    // The tester link calls it with its decision (AppendEcResult / AppendHvResult); a failed safety test fails the
-    // unit's report.
+    // The tester link calls it with its decision (AppendEcResult / AppendHvResult). The last run of each test
+    // counts: with a tester named only a decided pass of both lets the report pass, without one a failed test fails
+    // it.
     void SetSafetyOutcome(TSafetyTest Test, bool Passed);
+    // A test that started, or ended without a decision, and why.
+    void SetSafetyUndecided(TSafetyTest Test, const QString &Why);
     TSafetyOutcome SafetyOutcome(TSafetyTest Test) const;
+    TestReport::TSafety Safety() const;
 
     // ---- the controller test (testform_sequencer.cpp)
     void Button_TESTClick();
@@ -371,11 +376,16 @@ private:
     // stopped during a pause.
     bool testerSendAll(const QList<TesterLink::Command> &Commands);
     bool testerSendAll(const QStringList &Commands); // without pauses
+    // What the tester sent before a state's command answers an earlier one: it is dropped (and traced), so that the
+    // state reads only what came after its command.
+    void dropEarlierAnswer();
     void traceWriteError();
     void traceTester(const QString &Line);
     // The running test to its failed state; the tick shows "COM Fehler!" once its step has returned.
     void failWithComError();
     void showComError();
+    // The running test ends, or may end, without a decision: the unit's report names it with why.
+    void testerUndecided(const QString &Why);
     void countTesterStep(bool Hv);
     // Why the test spec file cannot run this test (a tester model of neither kind, limits that are no whole numbers);
     // empty when it can.
@@ -409,7 +419,7 @@ private:
     int m_ecSteps = 0, m_hvSteps = 0; // status polls of each test, shown on its bar
     bool m_stepRunning = false;       // a step of the table has not returned yet
     bool m_tickDeferred = false;      // a cycle tick came meanwhile: it runs once the step has returned
-    TSafetyOutcome m_ec = TSafetyOutcome::NotRun, m_hv = TSafetyOutcome::NotRun;
+    TSafetyResult m_ec, m_hv;
 
     // the step table
     void runStep(int Test);

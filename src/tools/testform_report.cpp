@@ -34,7 +34,7 @@ void TTestForm::BuildReport()
     }
     const TestReport::TUnit unit{Edit_person->text(), Edit_gereat->text(), Edit_serienummer->text(), now()};
     for (const QString &line :
-         TestReport::ControllerReport(TestSpecs, EcSettings, HvSettings, UnitTestVar.Results, m_ec, m_hv, unit, failed))
+         TestReport::ControllerReport(TestSpecs, EcSettings, HvSettings, UnitTestVar.Results, Safety(), unit, failed))
         Memo_EC_HV_test->appendPlainText(line);
     AppendSetpointWriteResults();
     if (failed) {

@@ -140,10 +140,7 @@ int TTestForm::CountFailures()
         if (UnitTestVar.Results[size_t(i)] == StateFailed)
             ++failures;
     }
-    for (const TSafetyOutcome outcome : {m_ec, m_hv}) {
-        if (outcome == TSafetyOutcome::Failed)
-            ++failures;
-    }
+    failures += TestReport::SafetyFailures(Safety());
     label_OK->setText(failures == 0 ? TestSpecs.Ok_string : TestSpecs.Err_string);
     setFill(label_OK, failures == 0 ? TestSpec::Colour::Passed : TestSpec::Colour::Failed);
     return failures;
@@ -151,12 +148,22 @@ int TTestForm::CountFailures()
 
 void TTestForm::SetSafetyOutcome(TSafetyTest Test, bool Passed)
 {
-    (Test == TSafetyTest::Ec ? m_ec : m_hv) = Passed ? TSafetyOutcome::Passed : TSafetyOutcome::Failed;
+    (Test == TSafetyTest::Ec ? m_ec : m_hv) = {Passed ? TSafetyOutcome::Passed : TSafetyOutcome::Failed, {}};
+}
+
+void TTestForm::SetSafetyUndecided(TSafetyTest Test, const QString &Why)
+{
+    (Test == TSafetyTest::Ec ? m_ec : m_hv) = {TSafetyOutcome::Undecided, Why};
 }
 
 TSafetyOutcome TTestForm::SafetyOutcome(TSafetyTest Test) const
 {
-    return Test == TSafetyTest::Ec ? m_ec : m_hv;
+    return (Test == TSafetyTest::Ec ? m_ec : m_hv).Outcome;
+}
+
+TestReport::TSafety TTestForm::Safety() const
+{
+    return {TesterNamed, m_ec, m_hv};
 }
 
 // ---- the cycle

@@ -24,6 +24,7 @@ constexpr int TesterTick = 1000;
 constexpr int StepLimit = 60; // the bars' range; the poll times out once the count passes it
 constexpr int TesterPassed = 99;
 constexpr int TesterFailed = 100;
+const QString ComError = QStringLiteral("COM Fehler!");
 
 // The HV list has one line more than the EC list before its status texts (the voltage limits): the HV test's
 // label for an EC line number is one line further down.
@@ -72,11 +73,14 @@ void TTestForm::startTesterTest(bool Hv)
     setFill(testerOkLabel(Hv), TestSpec::Colour::Failed);
     (Hv ? m_hvSteps : m_ecSteps) = 0;
     testerBar(Hv)->setValue(0);
+    // Until it decides, the unit's report counts it as a test that did not end.
+    testerUndecided(QStringLiteral("stopped before it ended"));
     // What the test spec file's load told as wrong fails the test before the tester applies anything to the unit.
     const QString unusable = unusableSpec(Hv);
     if (!unusable.isEmpty()) {
         testerTrace(Hv)->clear();
         traceTester(unusable);
+        testerUndecided(unusable);
         testerState(Hv) = TesterFailed;
         return;
     }
@@ -92,13 +96,18 @@ void TTestForm::OpenTesterPort()
     VaComm1->close();
     VaComm1->setBaudRate(TesterBaud);
     VaComm1->setDeviceName(platform::ResolveSerialPort(platform::AdapterPortName(TesterPort), systemFile()));
-    TesterWriteOk = VaComm1->open() && testerSend(TesterLink::IdentQuery);
+    TesterWriteOk = VaComm1->open();
+    if (TesterWriteOk) {
+        dropEarlierAnswer();
+        TesterWriteOk = testerSend(TesterLink::IdentQuery);
+    }
     if (TesterWriteOk) {
         traceTester(QStringLiteral("***** ") + TesterModel + QStringLiteral(" Init RX OK ******"));
         testerState(hv) = 1;
         return;
     }
     traceWriteError();
+    testerUndecided(ComError);
     testerState(hv) = TesterFailed;
     showComError();
 }
@@ -248,6 +257,7 @@ void TTestForm::testerStep(bool Hv)
         // 21 comes after a tester error: its block always fails.
         const bool testOk = state == 11;
         traceTester(TesterReply);
+        const int lines = TesterLink::LineCount(TesterReply);
         ReplyField1 = TesterLink::ReplyLine(TesterReply, 0);
         ReplyField2 = TesterLink::ReplyLine(TesterReply, 1);
         ReplyField3 = TesterLink::ReplyLine(TesterReply, 2);
@@ -256,6 +266,13 @@ void TTestForm::testerStep(bool Hv)
         traceTester(ReplyField2);
         if (!Hv || !testOk)
             traceTester(ReplyField3);
+        // A reading that did not come is no value to judge: the test ends without a decision.
+        if (lines < TesterLink::ReadingCount(Hv)) {
+            traceTester(
+                QStringLiteral("Readings incomplete: %1 of %2 lines").arg(lines).arg(TesterLink::ReadingCount(Hv)));
+            failWithComError();
+            break;
+        }
         if (Hv)
             AppendHvResult(testOk);
         else
@@ -277,33 +294,40 @@ void TTestForm::pollTesterStatus(bool Hv)
     traceTester(QStringLiteral("STA"));
     traceTester(TesterReply);
     countTesterStep(Hv);
-    ReplyPos = TesterLink::StatusOf(TesterReply);
-    TesterReply.clear();
-    const QStringList &settings = testerSettings(Hv);
-    switch (TesterLink::ClassifyStatus(ReplyPos, Hv)) {
-    case TesterLink::StatusKind::PressKey:
-        traceTester(Hv ? QStringLiteral("Press 2X taste...") : QStringLiteral("Press taste..."));
-        testerResultLabel(Hv)->setText(TestSpec::At(settings, labelLine(Hv, 17)));
-        state = 8;
-        break;
-    case TesterLink::StatusKind::TestOk:
-        traceTester(QStringLiteral("Test OK..."));
-        testerResultLabel(Hv)->setText(TestSpec::At(settings, labelLine(Hv, 18)));
-        state = 10;
-        break;
-    case TesterLink::StatusKind::Wait:
-        traceTester(QStringLiteral("Wait for test..."));
-        testerResultLabel(Hv)->setText(TestSpec::At(settings, labelLine(Hv, 20)));
-        state = 8;
-        break;
-    case TesterLink::StatusKind::Error:
-        traceTester(QStringLiteral("Fehler..."));
-        testerResultLabel(Hv)->setText(TestSpec::At(settings, labelLine(Hv, 19)));
-        state = 20;
-        break;
+    // Until the answer to this query has come whole, no status is read and none asked again: an answer that came
+    // after the next query could not be told apart from that one's.
+    if (TesterLink::LineCount(TesterReply) == 0) {
+        traceTester(QStringLiteral("No status answer yet"));
+    } else {
+        ReplyPos = TesterLink::StatusOf(TesterReply);
+        TesterReply.clear();
+        const QStringList &settings = testerSettings(Hv);
+        switch (TesterLink::ClassifyStatus(ReplyPos, Hv)) {
+        case TesterLink::StatusKind::PressKey:
+            traceTester(Hv ? QStringLiteral("Press 2X taste...") : QStringLiteral("Press taste..."));
+            testerResultLabel(Hv)->setText(TestSpec::At(settings, labelLine(Hv, 17)));
+            state = 8;
+            break;
+        case TesterLink::StatusKind::TestOk:
+            traceTester(QStringLiteral("Test OK..."));
+            testerResultLabel(Hv)->setText(TestSpec::At(settings, labelLine(Hv, 18)));
+            state = 10;
+            break;
+        case TesterLink::StatusKind::Wait:
+            traceTester(QStringLiteral("Wait for test..."));
+            testerResultLabel(Hv)->setText(TestSpec::At(settings, labelLine(Hv, 20)));
+            state = 8;
+            break;
+        case TesterLink::StatusKind::Error:
+            traceTester(QStringLiteral("Fehler..."));
+            testerResultLabel(Hv)->setText(TestSpec::At(settings, labelLine(Hv, 19)));
+            state = 20;
+            break;
+        }
     }
     if ((Hv ? m_hvSteps : m_ecSteps) > StepLimit) {
         traceTester(QStringLiteral("Time out..."));
+        testerUndecided(QStringLiteral("Time out..."));
         state = TesterFailed;
     }
 }
@@ -373,6 +397,7 @@ bool TTestForm::testerSendAll(const QList<TesterLink::Command> &Commands)
 {
     const bool hv = m_testerHv;
     const int running = testerState(hv);
+    dropEarlierAnswer();
     for (const TesterLink::Command &c : Commands) {
         if (!testerSend(c.Text)) {
             traceWriteError();
@@ -397,6 +422,17 @@ bool TTestForm::testerSendAll(const QStringList &Commands)
     return testerSendAll(list);
 }
 
+void TTestForm::dropEarlierAnswer()
+{
+    Timer_RX->setEnabled(false);
+    const QString early = TesterReply + VaComm1->readAllText();
+    TesterReply.clear();
+    if (early.isEmpty())
+        return;
+    traceTester(QStringLiteral("Dropped, came before the command:"));
+    traceTester(early);
+}
+
 void TTestForm::traceWriteError()
 {
     traceTester(QStringLiteral("TX Fehler: ") + QString::asprintf("Port %d", testerPortNumber()));
@@ -404,13 +440,19 @@ void TTestForm::traceWriteError()
 
 void TTestForm::failWithComError()
 {
+    testerUndecided(ComError);
     testerState(m_testerHv) = TesterFailed;
     m_comErrorDue = true;
 }
 
 void TTestForm::showComError()
 {
-    platform::prompts().messageDlg(QStringLiteral("COM Fehler!"), platform::MsgType::Error, platform::OkOnly);
+    platform::prompts().messageDlg(ComError, platform::MsgType::Error, platform::OkOnly);
+}
+
+void TTestForm::testerUndecided(const QString &Why)
+{
+    SetSafetyUndecided(m_testerHv ? TSafetyTest::Hv : TSafetyTest::Ec, Why);
 }
 
 void TTestForm::countTesterStep(bool Hv)

@@ -24,10 +24,62 @@ int digits(const QString &text)
     return AppTools::ParseInt(text, value) == 0 ? value : NotANumber;
 }
 
+// The EC and HV lists' lines for a test's fail line and its "not done" label.
+struct SafetyTexts
+{
+    const char *Name;
+    int FailLine, NotDoneLine;
+};
+constexpr SafetyTexts EcTexts{"EC", 14, 15};
+constexpr SafetyTexts HvTexts{"HV", 15, 16};
+
+bool failsUnit(bool required, const TSafetyResult &result)
+{
+    return result.Outcome == TSafetyOutcome::Failed || (required && result.Outcome != TSafetyOutcome::Passed);
+}
+
+QString textOr(const QString &text, const QString &fallback)
+{
+    return text.isEmpty() ? fallback : text;
+}
+
+void addFailureLines(QStringList &lines, bool required, const TSafetyResult &result, const QStringList &settings,
+                     const SafetyTexts &at)
+{
+    if (!failsUnit(required, result))
+        return;
+    const QString name = QLatin1String(at.Name);
+    const QString failLine = textOr(TestSpec::At(settings, at.FailLine), name + QStringLiteral(" test failed"));
+    switch (result.Outcome) {
+    case TSafetyOutcome::NotRun:
+        lines << textOr(TestSpec::At(settings, at.NotDoneLine), name + QStringLiteral(" test not run"));
+        break;
+    case TSafetyOutcome::Undecided:
+        lines << failLine << name + QStringLiteral(" test ended without a decision: ") + result.Why;
+        break;
+    default:
+        lines << failLine;
+        break;
+    }
+}
+
 } // namespace
 
+QStringList SafetyFailureLines(const TSafety &safety, const QStringList &ec, const QStringList &hv)
+{
+    QStringList lines;
+    addFailureLines(lines, safety.Required, safety.Ec, ec, EcTexts);
+    addFailureLines(lines, safety.Required, safety.Hv, hv, HvTexts);
+    return lines;
+}
+
+int SafetyFailures(const TSafety &safety)
+{
+    return int(failsUnit(safety.Required, safety.Ec)) + int(failsUnit(safety.Required, safety.Hv));
+}
+
 QStringList ControllerReport(const TTestSpecs &s, const QStringList &ec, const QStringList &hv, const TResults &results,
-                             TSafetyOutcome ecOutcome, TSafetyOutcome hvOutcome, const TUnit &unit, bool failed)
+                             const TSafety &safety, const TUnit &unit, bool failed)
 {
     const QStringList &labels = s.ReportLines;
     QStringList lines;
@@ -51,11 +103,8 @@ QStringList ControllerReport(const TTestSpecs &s, const QStringList &ec, const Q
             break;
         }
     }
-    // A safety test that failed fails the unit; its own block may no longer be in the memo.
-    if (ecOutcome == TSafetyOutcome::Failed)
-        lines << TestSpec::At(ec, 14);
-    if (hvOutcome == TSafetyOutcome::Failed)
-        lines << TestSpec::At(hv, 15);
+    // Named here: a test without a decision has no block, and a failed run's memo no longer holds the blocks.
+    lines << SafetyFailureLines(safety, ec, hv);
     lines << QString() << (failed ? s.Err_string : s.Ok_string) << QString() << QString() << TestSpec::At(labels, 5);
     return lines;
 }

@@ -13,12 +13,19 @@ namespace platform {
 class StringGrid;
 }
 
-// The outcome of each electrical safety test of a unit since it was prepared.
+// The outcome of the last run of an electrical safety test of a unit since it was prepared.
 enum class TSafetyOutcome
 {
     NotRun,
     Passed,
-    Failed
+    Failed,
+    Undecided // it ran but ended without a decision: "COM Fehler!", "Time out...", stopped before its end
+};
+
+struct TSafetyResult
+{
+    TSafetyOutcome Outcome = TSafetyOutcome::NotRun;
+    QString Why; // what ended an undecided test
 };
 
 namespace TestReport {
@@ -32,11 +39,23 @@ struct TUnit
     QDateTime Moment;
 };
 
-// The controller test's part of the report: the unit's lines, the date, a line per test that has a state, a line for
-// each safety test that failed, and the verdict (passed: Ok_string, failed: Err_string).
+// The safety tests as the verdict sees them. With a tester named in the test spec file only a decided pass of each
+// lets the unit pass; without one only a decided fail counts against it.
+struct TSafety
+{
+    bool Required = false;
+    TSafetyResult Ec, Hv;
+};
+// The lines that say which safety test fails the unit and why (its fail line, its "not done" line, and for a test
+// without a decision what ended it); empty when they let it pass.
+QStringList SafetyFailureLines(const TSafety &safety, const QStringList &ecSettings, const QStringList &hvSettings);
+// The number of safety tests that fail the unit.
+int SafetyFailures(const TSafety &safety);
+
+// The controller test's part of the report: the unit's lines, the date, a line per test that has a state, the lines
+// of the safety tests that fail the unit, and the verdict (passed: Ok_string, failed: Err_string).
 QStringList ControllerReport(const TTestSpecs &specs, const QStringList &ecSettings, const QStringList &hvSettings,
-                             const TResults &results, TSafetyOutcome ec, TSafetyOutcome hv, const TUnit &unit,
-                             bool failed);
+                             const TResults &results, const TSafety &safety, const TUnit &unit, bool failed);
 
 // The setpoint-file writer's result lines for the report: "WriteResult" and what follows it (up to 100
 // characters) cut off in place, sorted in place, one line per row numbered from 0; a single blank without any.

@@ -104,6 +104,7 @@ TLoaded Load(const QString &specFile)
     const QString devices = QStringLiteral("ExternalTestDevices");
     loaded.TesterPort = spec.readString(devices, QStringLiteral("CommAdapter"));
     loaded.TesterModel = spec.readString(devices, QStringLiteral("TestDevice"));
+    loaded.TesterNamed = !loaded.TesterPort.isEmpty() || !loaded.TesterModel.isEmpty();
     if (loaded.TesterModel.isEmpty())
         loaded.TesterModel = QStringLiteral("VT6610");
 

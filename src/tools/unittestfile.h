@@ -51,6 +51,7 @@ struct TLoaded
     QHash<QString, QString> Captions; // [Strings] caption keys (caption, lab_Serienum, but_ECTest, ...) to texts
     QString TesterPort;               // [ExternalTestDevices] CommAdapter
     QString TesterModel;              // [ExternalTestDevices] TestDevice, "VT6610" when empty
+    bool TesterNamed = false;         // either of the two is given: the unit must pass its EC and HV tests
     QStringList EcSettings;           // [ECReportLinesText]
     QStringList HvSettings;           // [HVReportLinesText]
     QString RetryQuestion;            // [RetryTestNumber] RTText1

@@ -24,8 +24,8 @@ const QDateTime Moment(QDate(2025, 3, 14), QTime(9, 5, 7));
 class ReportRig : public StationRig
 {
 public:
-    // A prepared unit whose controller test left these states.
-    TTestForm *prepared(const QList<int> &failed = {})
+    // A prepared unit whose controller test left these states, after its EC and HV tests passed unless told.
+    TTestForm *prepared(const QList<int> &failed = {}, bool safetyPassed = true)
     {
         TTestForm *f = open();
         if (!f)
@@ -36,6 +36,10 @@ public:
         for (int t = 1; t <= 50; ++t)
             f->UnitTestVar.Results[size_t(t - 1)] = failed.contains(t) ? 99 : 1;
         f->UnitTestVar.RemoteDeviceId = QStringLiteral("RM240-0042AB.remote.devices.example.com");
+        if (safetyPassed) {
+            f->SetSafetyOutcome(TTestForm::TSafetyTest::Ec, true);
+            f->SetSafetyOutcome(TTestForm::TSafetyTest::Hv, true);
+        }
         return f;
     }
     QString folder() const { return root + QStringLiteral("Testreports/") + Serial + QStringLiteral("_") + Device; }
@@ -114,35 +118,54 @@ private slots:
         QVERIFY(!QFileInfo::exists(rig.file(QStringLiteral(".Txt"))));
     }
 
-    // A failed safety test fails the unit, whatever its controller test gave; one that never ran does not.
+    // With a tester in the test spec file a unit passes only when the last run of its EC and of its HV test both
+    // passed; without one a failed safety test fails it and one that never ran does not.
     void safetyTestsInTheVerdict_data()
     {
-        QTest::addColumn<int>("ec"); // 0 not run, 1 passed, 2 failed
+        QTest::addColumn<bool>("tester");
+        QTest::addColumn<int>("ec"); // 0 not run, 1 passed, 2 failed, 3 COM error
         QTest::addColumn<int>("hv");
         QTest::addColumn<QString>("report");
-        QTest::addColumn<QString>("named");
-        QTest::newRow("EC failed") << 2 << 1 << ".Err"
-                                   << "Schutzleiterprüfung NICHT bestanden";
-        QTest::newRow("HV failed") << 1 << 2 << ".Err"
-                                   << "Hochspannungsprüfung NICHT bestanden";
-        QTest::newRow("both passed") << 1 << 1 << ".Txt"
-                                     << "";
-        QTest::newRow("never ran") << 0 << 0 << ".Txt"
-                                   << "";
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("EC failed") << true << 2 << 1 << ".Err" << QStringList{"Schutzleiterprüfung NICHT bestanden"};
+        QTest::newRow("HV failed") << true << 1 << 2 << ".Err" << QStringList{"Hochspannungsprüfung NICHT bestanden"};
+        QTest::newRow("both passed") << true << 1 << 1 << ".Txt" << QStringList();
+        QTest::newRow("never ran") << true << 0 << 0 << ".Err"
+                                   << QStringList{"EC Test nicht durchgeführt", "HV Test nicht durchgeführt"};
+        QTest::newRow("HV COM error") << true << 1 << 3 << ".Err"
+                                      << QStringList{"Hochspannungsprüfung NICHT bestanden",
+                                                     "HV test ended without a decision: COM Fehler!"};
+        QTest::newRow("no tester, never ran") << false << 0 << 0 << ".Txt" << QStringList();
+        QTest::newRow("no tester, EC failed")
+            << false << 2 << 0 << ".Err" << QStringList{"Schutzleiterprüfung NICHT bestanden"};
     }
     void safetyTestsInTheVerdict()
     {
+        QFETCH(bool, tester);
         QFETCH(int, ec);
         QFETCH(int, hv);
         QFETCH(QString, report);
-        QFETCH(QString, named);
+        QFETCH(QStringList, named);
         ReportRig rig;
-        TTestForm *f = rig.prepared();
+        if (!tester) {
+            platform::IniFile spec(rig.specPath());
+            spec.writeString(QStringLiteral("ExternalTestDevices"), QStringLiteral("CommAdapter"), QString());
+            spec.writeString(QStringLiteral("ExternalTestDevices"), QStringLiteral("TestDevice"), QString());
+        }
+        TTestForm *f = rig.prepared({}, false);
         QVERIFY(f);
-        if (ec)
-            f->SetSafetyOutcome(TTestForm::TSafetyTest::Ec, ec == 1);
-        if (hv)
-            f->SetSafetyOutcome(TTestForm::TSafetyTest::Hv, hv == 1);
+        QCOMPARE(f->TesterNamed, tester);
+        const struct
+        {
+            int outcome;
+            TTestForm::TSafetyTest test;
+        } safety[] = {{ec, TTestForm::TSafetyTest::Ec}, {hv, TTestForm::TSafetyTest::Hv}};
+        for (const auto &s : safety) {
+            if (s.outcome == 3)
+                f->SetSafetyUndecided(s.test, QStringLiteral("COM Fehler!"));
+            else if (s.outcome)
+                f->SetSafetyOutcome(s.test, s.outcome == 1);
+        }
         const bool failed = report == QLatin1String(".Err");
         if (failed)
             rig.script->expectMessage(QStringLiteral("RM240 Test nicht durchgeführt"));
@@ -151,8 +174,8 @@ private slots:
         const QStringList lines = rig.fileLines(rig.file(report));
         QVERIFY(!lines.isEmpty());
         QCOMPARE(f->label_OK->text(), failed ? QStringLiteral("Fehler") : QStringLiteral("OK"));
-        if (!named.isEmpty())
-            QVERIFY(lines.contains(named));
+        for (const QString &line : named)
+            QVERIFY2(lines.contains(line), qPrintable(line));
         // A new unit starts with no outcome.
         f->PrepareNewTest();
         QCOMPARE(f->SafetyOutcome(TTestForm::TSafetyTest::Ec), TSafetyOutcome::NotRun);

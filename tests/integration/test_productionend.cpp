@@ -53,6 +53,30 @@ private slots:
         QCOMPARE(regs.mid(regs.size() - 11), (QList<int>{108, 109, 69, 71, 111, 80, 28, 21, 101, 16, 22}));
     }
 
+    // A controller test that passes is not enough when the test spec file names a tester: without the EC and HV
+    // tests the unit gets the failed report, which names both.
+    void passedRunWithoutSafetyTestsFails()
+    {
+        StationSimRig rig;
+        rig.enableOnly({1});
+        const QString serial = QStringLiteral("KV243Q111234");
+        const QString device = QStringLiteral("QZV 1H-L");
+        QVERIFY(rig.prepareUnit(serial, Moment));
+        rig.script->expectMessage(QStringLiteral("RM240 Test nicht durchgeführt"));
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(TestForm->FailCode, 0);
+        QCOMPARE(TestForm->UnitTestVar.Results[0], 1);
+        QCOMPARE(TestForm->label_OK->text(), QStringLiteral("Fehler"));
+        const QString base = rig.resultFolder(serial, device) + QLatin1Char('/') + serial + QLatin1Char('_') + device +
+                             QStringLiteral("_Result");
+        QVERIFY(!QFileInfo::exists(base + QStringLiteral(".Txt")));
+        const QStringList report = rig.fileLines(base + QStringLiteral(".Err"));
+        QVERIFY2(report.contains(QStringLiteral("EC Test nicht durchgeführt")), qPrintable(report.join('\n')));
+        QVERIFY(report.contains(QStringLiteral("HV Test nicht durchgeführt")));
+        QCOMPARE(report.at(report.indexOf(QStringLiteral("HV Test nicht durchgeführt")) + 2), QStringLiteral("Fehler"));
+    }
+
     // No enabled test: the start ends with 15 and stops logging; no report.
     void nothingEnabled()
     {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThread>
 
 using Sim = sim::SafetyTesterSim;
@@ -169,6 +170,15 @@ public:
             emit timer->OnTimer();
         }
         return true;
+    }
+    // Presses the test's button and lets the test's own timer tick until the test is idle again.
+    bool runOnItsOwn(bool hv)
+    {
+        TTestForm *f = TestForm;
+        (hv ? f->Button_HV_TEST : f->Button_EC_TEST)->click();
+        platform::Timer *timer = hv ? f->Timer_HV_test : f->Timer_EC_test;
+        const int &state = hv ? f->HvState : f->EcState;
+        return QTest::qWaitFor([&] { return state == 0 && !timer->Enabled(); }, 120000);
     }
     bool waitSettled() const
     {
@@ -553,6 +563,180 @@ private slots:
         VERIFY_SCRIPT(rig);
         QCOMPARE(rig.block(), hv ? HvPassBlock : EcPassBlock);
         QCOMPARE(hv ? TestForm->UnitTestVar.HvPassed : TestForm->UnitTestVar.EcPassed, 1);
+    }
+
+    // Status answers 1.5 ticks late while the tester measures, the tester answering in order: a status must never
+    // be read as a reading. The limits are chosen so that a status read in place of the first reading turns the
+    // decision round (EC: R = 128 < Rmax 300 although the unit has 400; HV: U = 128 within 100..200 although the
+    // unit has 1502). Each decision is the one the true values give, or the test ends without one.
+    void lateStatusAnswersNeverDecide_data()
+    {
+        QTest::addColumn<Sim::Model>("model");
+        QTest::addColumn<bool>("hv");
+        QTest::addColumn<bool>("pass");
+        for (Sim::Model model : {Sim::Model::PX2400, Sim::Model::VT6610}) {
+            for (bool hv : {false, true}) {
+                for (bool pass : {true, false}) {
+                    QTest::newRow(
+                        qPrintable(Sim::modelName(model) + (hv ? " HV" : " EC") + (pass ? " passing" : " failing")))
+                        << model << hv << pass;
+                }
+            }
+        }
+    }
+    void lateStatusAnswersNeverDecide()
+    {
+        QFETCH(Sim::Model, model);
+        QFETCH(bool, hv);
+        QFETCH(bool, pass);
+        // The test's own timer runs: at a twentieth of the time its ticks stay far longer than the quiet time.
+        const double scale = platform::timeScale();
+        platform::setTimeScale(0.05);
+        const auto restore = qScopeGuard([scale] { platform::setTimeScale(scale); });
+        TesterRig rig(model);
+        Sim::Faults faults;
+        faults.lateStatusMs = platform::scaledMs(1500);
+        rig.tester.setFaults(faults);
+        Sim::Readings readings;
+        QHash<QString, QString> limits;
+        if (!pass && !hv) {
+            readings.ecResistance = QStringLiteral("400");
+            limits = {{"E11", "300"}};
+        } else if (!pass) {
+            limits = {{"V11", "9999"}, {"V12", "100"}, {"V13", "200"}};
+        }
+        rig.tester.setReadings(readings);
+        TTestForm *f = rig.open(Sim::modelName(model), limits);
+        QVERIFY(f);
+        QVERIFY(rig.runOnItsOwn(hv));
+        // A test without a decision may have told "COM Fehler!"; nothing else is shown.
+        for (const QString &shown : rig.script->shownTexts())
+            QCOMPARE(shown, QStringLiteral("COM Fehler!"));
+        const TSafetyOutcome outcome = f->SafetyOutcome(hv ? TTestForm::TSafetyTest::Hv : TTestForm::TSafetyTest::Ec);
+        const QString trace = rig.trace(hv).join('\n');
+        QVERIFY2(outcome == (pass ? TSafetyOutcome::Passed : TSafetyOutcome::Failed) ||
+                     outcome == TSafetyOutcome::Undecided,
+                 qPrintable(trace));
+        if (outcome != TSafetyOutcome::Undecided) {
+            // The block shows what the tester measured, each reading in its place.
+            const QString block = rig.block().join('\n');
+            QVERIFY2(block.contains(hv     ? QStringLiteral("Uist  =  1502.00 V")
+                                    : pass ? QStringLiteral("Rist  =  45.00 mOhm")
+                                           : QStringLiteral("Rist  =  400 mOhm")),
+                     qPrintable(block));
+        }
+    }
+
+    // A line the tester sent before a query is no answer to it: dropped, and the trace says so. Here an unasked
+    // "128" right after the measurement starts would otherwise end the status poll at once as "test OK".
+    void answerBeforeTheQueryIsDropped_data() { addModelRows(true); }
+    void answerBeforeTheQueryIsDropped()
+    {
+        QFETCH(Sim::Model, model);
+        QFETCH(bool, hv);
+        TesterRig rig(model);
+        Sim::Faults faults;
+        faults.strayAfter = hv ? (model == Sim::Model::PX2400 ? "MEAS:H5" : "MEAS:HA") : "MEAS:PW";
+        faults.strayLine = QStringLiteral("128");
+        rig.tester.setFaults(faults);
+        QVERIFY(rig.open(Sim::modelName(model)));
+        QVERIFY(rig.run(hv));
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(rig.block(), hv ? HvPassBlock : EcPassBlock);
+        const QStringList trace = rig.trace(hv);
+        const int dropped = int(trace.indexOf(QStringLiteral("Dropped, came before the command:")));
+        QVERIFY2(dropped > 0, qPrintable(trace.join('\n')));
+        QCOMPARE(trace.at(dropped + 1), QStringLiteral("128"));
+        // The poll read the tester's own statuses: wait, press the key, test OK.
+        QCOMPARE(trace.count(QStringLiteral("Wait for test...")), 1);
+        QVERIFY(trace.contains(hv ? QStringLiteral("Press 2X taste...") : QStringLiteral("Press taste...")));
+        const QStringList commands = rig.tester.commands();
+        QCOMPARE(commands.mid(commands.indexOf(faults.strayAfter) + 1, 3), repeated("*STA?", 3));
+    }
+
+    // A reading that never comes is no value to judge: "COM Fehler!", no block, no decision.
+    void readingThatDoesNotComeIsAnError_data() { addModelRows(true); }
+    void readingThatDoesNotComeIsAnError()
+    {
+        QFETCH(Sim::Model, model);
+        QFETCH(bool, hv);
+        TesterRig rig(model);
+        Sim::Faults faults;
+        faults.unanswered = hv ? (model == Sim::Model::PX2400 ? "READ:H5:CURR?" : "READ:HA:CURR?") : "READ:PW:VOLT?";
+        rig.tester.setFaults(faults);
+        TTestForm *f = rig.open(Sim::modelName(model));
+        QVERIFY(f);
+        rig.script->expectMessage(QStringLiteral("COM Fehler!"));
+        QVERIFY(rig.run(hv));
+        VERIFY_SCRIPT(rig);
+        rig.expectFailed(hv);
+        QVERIFY(rig.block().isEmpty());
+        QCOMPARE(f->SafetyOutcome(hv ? TTestForm::TSafetyTest::Hv : TTestForm::TSafetyTest::Ec),
+                 TSafetyOutcome::Undecided);
+        QVERIFY(rig.trace(hv).contains(hv ? QStringLiteral("Readings incomplete: 1 of 2 lines")
+                                          : QStringLiteral("Readings incomplete: 2 of 3 lines")));
+    }
+
+    // The report's verdict takes the last run of each test since the unit was prepared: a decided pass of both
+    // passes it, a re-run that ended without a decision fails it, and every block stays in the report.
+    void verdictTakesTheLastRunOfEachTest_data()
+    {
+        QTest::addColumn<QStringList>("runs"); // "EC pass", "HV fail", "HV com error", "EC time out"
+        QTest::addColumn<bool>("passed");
+        QTest::addColumn<QStringList>("named"); // lines of the saved report
+        QTest::newRow("HV failed, then passed")
+            << QStringList{"EC pass", "HV fail", "HV pass"} << true
+            << QStringList{"Hochspannungsprüfung NICHT bestanden", "Hochspannungsprüfung bestanden",
+                           "Schutzleiterprüfung bestanden"};
+        QTest::newRow("HV passed, then a COM error")
+            << QStringList{"EC pass", "HV pass", "HV com error"} << false
+            << QStringList{"Hochspannungsprüfung bestanden", "Hochspannungsprüfung NICHT bestanden",
+                           "HV test ended without a decision: COM Fehler!"};
+        QTest::newRow("EC timed out") << QStringList{"EC time out", "HV pass"} << false
+                                      << QStringList{"Schutzleiterprüfung NICHT bestanden",
+                                                     "EC test ended without a decision: Time out..."};
+        QTest::newRow("HV never ran") << QStringList{"EC pass"} << false
+                                      << QStringList{"Schutzleiterprüfung bestanden", "HV Test nicht durchgeführt"};
+        QTest::newRow("nothing ran") << QStringList{} << false
+                                     << QStringList{"EC Test nicht durchgeführt", "HV Test nicht durchgeführt"};
+    }
+    void verdictTakesTheLastRunOfEachTest()
+    {
+        QFETCH(QStringList, runs);
+        QFETCH(bool, passed);
+        QFETCH(QStringList, named);
+        TesterRig rig(Sim::Model::VT6610);
+        TTestForm *f = rig.open(QStringLiteral("VT6610"));
+        QVERIFY(f);
+        for (const QString &run : runs) {
+            const bool hv = run.startsWith(QLatin1String("HV"));
+            Sim::Faults faults;
+            Sim::Readings readings;
+            faults.silent = run.endsWith(QLatin1String("com error"));
+            if (run.endsWith(QLatin1String("time out")))
+                faults.ecScript = {64};
+            if (run.endsWith(QLatin1String("fail")))
+                readings.hvVoltage = QStringLiteral("1600");
+            rig.tester.setFaults(faults);
+            rig.tester.setReadings(readings);
+            if (faults.silent)
+                rig.script->expectMessage(QStringLiteral("COM Fehler!"));
+            QVERIFY2(rig.run(hv), qPrintable(run));
+        }
+        if (!passed)
+            rig.script->expectMessage(f->TestSpecs.Test_Not_Done_string);
+        f->BuildReport();
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(f->label_OK->text(), passed ? QStringLiteral("OK") : QStringLiteral("Fehler"));
+        const QString report =
+            f->ResultFolder() + QLatin1Char('/') + TestReport::FileNames(f->ResultBaseName(), !passed, false).Report;
+        const QStringList lines = rig.fileLines(report);
+        QVERIFY2(!lines.isEmpty(), qPrintable(report));
+        for (const QString &line : named)
+            QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral("\n---\n") + lines.join('\n')));
+        // One block per run that decided.
+        QCOMPARE(lines.filter(QStringLiteral("Datum:    ")).size(),
+                 runs.size() - runs.filter("error").size() - runs.filter("time out").size());
     }
 
     void portThatDoesNotOpenFails()

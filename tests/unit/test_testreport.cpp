@@ -65,8 +65,8 @@ private slots:
         r[2] = 99;
         r[3] = 0;  // never set: no line
         r[50] = 1; // slot 50 has no name in a list of 50
-        const QStringList lines = TestReport::ControllerReport(specs(), {}, {}, r, TSafetyOutcome::NotRun,
-                                                               TSafetyOutcome::Passed, Unit, true);
+        const QStringList lines = TestReport::ControllerReport(
+            specs(), {}, {}, r, {false, {TSafetyOutcome::NotRun, {}}, {TSafetyOutcome::Passed, {}}}, Unit, true);
         QStringList expected = head();
         expected << QStringLiteral("T1    OK") << QStringLiteral("T2    off") << QStringLiteral("T3    ERR")
                  << QStringLiteral("    OK") << QString() << QStringLiteral("ERR") << QString() << QString()
@@ -77,25 +77,62 @@ private slots:
     // A report with no state but 0 lists no test lines.
     void reportWithoutStates()
     {
-        const QStringList lines = TestReport::ControllerReport(
-            specs(), {}, {}, TestReport::TResults{}, TSafetyOutcome::NotRun, TSafetyOutcome::NotRun, Unit, false);
+        const QStringList lines =
+            TestReport::ControllerReport(specs(), {}, {}, TestReport::TResults{}, {}, Unit, false);
         QCOMPARE(lines, head() << QString() << QStringLiteral("OK") << QString() << QString() << QStringLiteral("End"));
     }
 
-    // A failed safety test is named in the report, by the fail line of its block.
-    void failedSafetyTestsAreNamed()
+    // The safety tests in the verdict: with a tester named only a decided pass of each lets the unit pass; without
+    // one only a decided fail counts. The lines say which test and why: its fail line, its "not done" line, and what
+    // ended a test without a decision.
+    void safetyTestsInTheVerdict_data()
     {
-        QStringList ec(23), hv(24);
-        ec[14] = QStringLiteral("EC failed");
-        hv[15] = QStringLiteral("HV failed");
-        QStringList lines = TestReport::ControllerReport(specs(), ec, hv, TestReport::TResults{},
-                                                         TSafetyOutcome::Failed, TSafetyOutcome::Passed, Unit, true);
-        QVERIFY(lines.contains(QStringLiteral("EC failed")));
-        QVERIFY(!lines.contains(QStringLiteral("HV failed")));
-        lines = TestReport::ControllerReport(specs(), ec, hv, TestReport::TResults{}, TSafetyOutcome::NotRun,
-                                             TSafetyOutcome::Failed, Unit, true);
-        QVERIFY(lines.contains(QStringLiteral("HV failed")));
-        QVERIFY(!lines.contains(QStringLiteral("EC failed")));
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<int>("ec"); // a TSafetyOutcome
+        QTest::addColumn<int>("hv");
+        QTest::addColumn<QString>("why"); // of an undecided test
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("failures");
+        const int notRun = int(TSafetyOutcome::NotRun), passed = int(TSafetyOutcome::Passed),
+                  failed = int(TSafetyOutcome::Failed), undecided = int(TSafetyOutcome::Undecided);
+        QTest::newRow("tester: both passed") << true << passed << passed << "" << QStringList() << 0;
+        QTest::newRow("tester: EC failed") << true << failed << passed << "" << QStringList{"EC failed"} << 1;
+        QTest::newRow("tester: none ran")
+            << true << notRun << notRun << "" << QStringList{"EC not done", "HV not done"} << 2;
+        QTest::newRow("tester: HV COM error")
+            << true << passed << undecided << "COM Fehler!"
+            << QStringList{"HV failed", "HV test ended without a decision: COM Fehler!"} << 1;
+        QTest::newRow("tester: EC time out")
+            << true << undecided << failed << "Time out..."
+            << QStringList{"EC failed", "EC test ended without a decision: Time out...", "HV failed"} << 2;
+        QTest::newRow("no tester: none ran") << false << notRun << notRun << "" << QStringList() << 0;
+        QTest::newRow("no tester: undecided") << false << undecided << passed << "COM Fehler!" << QStringList() << 0;
+        QTest::newRow("no tester: HV failed") << false << notRun << failed << "" << QStringList{"HV failed"} << 1;
+    }
+    void safetyTestsInTheVerdict()
+    {
+        QFETCH(bool, required);
+        QFETCH(int, ec);
+        QFETCH(int, hv);
+        QFETCH(QString, why);
+        QFETCH(QStringList, lines);
+        QFETCH(int, failures);
+        QStringList ecSettings(23), hvSettings(24);
+        ecSettings[14] = QStringLiteral("EC failed");
+        ecSettings[15] = QStringLiteral("EC not done");
+        hvSettings[15] = QStringLiteral("HV failed");
+        hvSettings[16] = QStringLiteral("HV not done");
+        const TestReport::TSafety safety{required, {TSafetyOutcome(ec), why}, {TSafetyOutcome(hv), why}};
+        QCOMPARE(TestReport::SafetyFailureLines(safety, ecSettings, hvSettings), lines);
+        QCOMPARE(TestReport::SafetyFailures(safety), failures);
+        // In the report before the verdict line.
+        const QStringList report = TestReport::ControllerReport(specs(), ecSettings, hvSettings, TestReport::TResults{},
+                                                                safety, Unit, !lines.isEmpty());
+        QCOMPARE(report.mid(head().size(), lines.size()), lines);
+        QCOMPARE(report.at(head().size() + int(lines.size()) + 1), lines.isEmpty() ? QStringLiteral("OK") : "ERR");
+        // A spec file without the texts still names the test.
+        if (!lines.isEmpty())
+            QVERIFY(!TestReport::SafetyFailureLines(safety, {}, {}).first().isEmpty());
     }
 
     void setpointWriteResults()
