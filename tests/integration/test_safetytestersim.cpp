@@ -214,6 +214,44 @@ private slots:
         QVERIFY(tester.commands().isEmpty());
     }
 
+    // Late status answers while a measurement runs, the tester answering in order: what follows waits behind them.
+    // Before the measurement and after the reset the status comes at once.
+    void lateStatusWhileMeasuring()
+    {
+        Sim tester(Sim::Model::VT6610);
+        Sim::Faults faults;
+        faults.lateStatusMs = 300;
+        tester.setFaults(faults);
+        QVERIFY(tester.start());
+        Client client(tester.portPath());
+        QCOMPARE(client.ask({"*STA?"}, 1), QByteArray("000\n"));
+        client.send({"MEAS:PW"});
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(client.ask({"*STA?", "READ:PW:RES?"}, 2), QByteArray("064\n45.00\n"));
+        QVERIFY(clock.elapsed() >= 290);
+        // Nothing of it comes before its time.
+        client.send({"*STA?"});
+        QCOMPARE(client.read(1, 150, 0), QByteArray());
+        QCOMPARE(client.read(1), QByteArray("016\n"));
+        client.send({"*RST"});
+        QCOMPARE(client.ask({"*STA?"}, 1), QByteArray("000\n"));
+    }
+
+    void unansweredCommandAndUnaskedLine()
+    {
+        Sim tester(Sim::Model::PX2400);
+        Sim::Faults faults;
+        faults.unanswered = QStringLiteral("READ:PW:VOLT?");
+        faults.strayAfter = QStringLiteral("MEAS:PW");
+        faults.strayLine = QStringLiteral("128");
+        tester.setFaults(faults);
+        QVERIFY(tester.start());
+        Client client(tester.portPath());
+        QCOMPARE(client.ask({"MEAS:PW"}, 1), QByteArray("128\n"));
+        QCOMPARE(client.ask({"READ:PW:RES?", "READ:PW:CURR?", "READ:PW:VOLT?"}, 3, 300), QByteArray("45.00\n10.10\n"));
+    }
+
     void keepsAnsweringAfterTheProgramClosesThePort()
     {
         Sim tester(Sim::Model::VT6610);
