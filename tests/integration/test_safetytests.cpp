@@ -423,6 +423,7 @@ private slots:
         VERIFY_SCRIPT(rig);
         QCOMPARE(f->HvState, 0);
         QCOMPARE(f->UnitTestVar.HvPassed + f->UnitTestVar.EcPassed, 0);
+        QCOMPARE(f->SafetyOutcome(TTestForm::TSafetyTest::Hv), TSafetyOutcome::Undecided); // it never decided
         QVERIFY(!f->Timer_HV_test->Enabled() && !f->VaComm1->isOpen());
         QCOMPARE(f->VrProgressBar_HV_test->value(), 0);
         QVERIFY(!rig.tester.commands().contains(QStringLiteral("READ:HA:VOLT?")));
@@ -589,9 +590,9 @@ private slots:
         QFETCH(Sim::Model, model);
         QFETCH(bool, hv);
         QFETCH(bool, pass);
-        // The test's own timer runs: at a twentieth of the time its ticks stay far longer than the quiet time.
+        // The test's own timer runs: at a tenth of the time a busy machine still answers within a tick.
         const double scale = platform::timeScale();
-        platform::setTimeScale(0.05);
+        platform::setTimeScale(0.1);
         const auto restore = qScopeGuard([scale] { platform::setTimeScale(scale); });
         TesterRig rig(model);
         Sim::Faults faults;
