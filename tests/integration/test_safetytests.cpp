@@ -625,6 +625,8 @@ private slots:
                                     : pass ? QStringLiteral("Rist  =  45.00 mOhm")
                                            : QStringLiteral("Rist  =  400 mOhm")),
                      qPrintable(block));
+        } else {
+            QVERIFY(rig.block().isEmpty()); // no block without a decision
         }
     }
 
