@@ -244,6 +244,9 @@ void THamegWattform::PortLost()
 
 void THamegWattform::RestartTimerTick()
 {
+    // A start still under way opens the port itself; its set-up waits, and this tick must not reopen under it.
+    if (m_inPhase || Inittimer->Enabled())
+        return;
     // The start sends "ma1" again: a meter that was unplugged with its output on goes on where it was.
     SendStart(*VaComm1, *labhameg, CommPortParameters, *Hameg_rx_Timer1);
     if (!ErrorFlag)
