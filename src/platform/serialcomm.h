@@ -2,9 +2,9 @@
 // A text serial port in the manner the program expects of its port component: open and close with an error kind,
 // writes that say how many characters they wrote (none on a closed port), a read of everything buffered, and
 // events on the UI thread. Text goes over the wire in the Windows code page (Windows-1252).
-// A port that fails under us (a USB adapter pulled, the peer gone: Qt's resource error) is closed at once and
-// reported by portLost(); it is never written to again until it is opened anew, which reopenIfLost() does at most
-// once a second, so a dead port costs no busy loop.
+// A port that fails under us (a USB adapter pulled, the peer gone: Qt's resource, read or write error) is closed at
+// once and reported by portLost(); it is never written to again until it is opened anew, which reopenIfLost() does at
+// most once a second, so a dead port costs no busy loop.
 
 #include <QByteArray>
 #include <QElapsedTimer>
