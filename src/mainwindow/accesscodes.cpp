@@ -3,34 +3,72 @@
 #include "platform/inifile.h"
 
 #include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
 
 namespace AccessCodes {
 
 namespace {
 
 const QString Section = QStringLiteral("PCToolAccess");
-constexpr int DigestHexLength = 64;
+const QString Scheme = QStringLiteral("pbkdf2-sha256");
+const QString Script = QStringLiteral("scripts/pctool-access-code");
+constexpr int KeyBytes = 32;
+constexpr int MinSaltBytes = 8;
+constexpr int NewSaltBytes = 16;
 
-bool splitEntry(const QString &entry, QByteArray &salt, QByteArray &digest)
+bool isHex(const QString &text)
 {
-    const QString text = entry.trimmed();
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0)
+    if (text.isEmpty() || text.size() % 2 != 0)
         return false;
-    const QString hex = text.mid(colon + 1);
-    if (hex.size() != DigestHexLength)
-        return false;
-    for (const QChar c : hex) {
-        if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+    for (const QChar c : text) {
+        const QChar l = c.toLower();
+        if (!(l >= QLatin1Char('0') && l <= QLatin1Char('9')) && !(l >= QLatin1Char('a') && l <= QLatin1Char('f')))
             return false;
     }
-    salt = text.left(colon).toUtf8();
-    digest = QByteArray::fromHex(hex.toLatin1());
-    return digest.size() == DigestHexLength / 2;
+    return true;
+}
+
+struct TEntry
+{
+    int Iterations = 0;
+    QByteArray Salt, Key;
+};
+
+bool splitEntry(const QString &entry, TEntry &parts)
+{
+    const QStringList fields = entry.trimmed().split(QLatin1Char(':'));
+    if (fields.size() != 4 || fields.at(0) != Scheme)
+        return false;
+    bool ok = false;
+    const int iterations = fields.at(1).toInt(&ok);
+    if (!ok || iterations < MinIterations || iterations > MaxIterations)
+        return false;
+    if (!isHex(fields.at(2)) || !isHex(fields.at(3)))
+        return false;
+    parts.Iterations = iterations;
+    parts.Salt = QByteArray::fromHex(fields.at(2).toLatin1());
+    parts.Key = QByteArray::fromHex(fields.at(3).toLatin1());
+    return parts.Salt.size() >= MinSaltBytes && parts.Key.size() == KeyBytes;
+}
+
+bool isOldEntry(const QString &entry)
+{
+    const QStringList fields = entry.trimmed().split(QLatin1Char(':'));
+    return fields.size() == 2 && !fields.at(0).isEmpty() && fields.at(1).size() == 2 * KeyBytes && isHex(fields.at(1));
+}
+
+QByteArray derive(const QString &code, const QByteArray &salt, int iterations)
+{
+    QByteArray password = code.toUtf8();
+    const QByteArray key =
+        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt, iterations, KeyBytes);
+    password.fill('\0');
+    return key;
 }
 
 // Every byte is looked at whatever the first difference, so the time taken tells nothing about the code.
-bool sameDigest(const QByteArray &a, const QByteArray &b)
+bool sameKey(const QByteArray &a, const QByteArray &b)
 {
     if (a.size() != b.size())
         return false;
@@ -57,40 +95,74 @@ QString KeyName(TAccess access)
     return QString();
 }
 
+TEntryForm FormOf(const QString &entry)
+{
+    TEntry parts;
+    if (splitEntry(entry, parts))
+        return TEntryForm::Derived;
+    return isOldEntry(entry) ? TEntryForm::OldSha256 : TEntryForm::Malformed;
+}
+
 bool IsWellFormed(const QString &entry)
 {
-    QByteArray salt, digest;
-    return splitEntry(entry, salt, digest);
+    return FormOf(entry) == TEntryForm::Derived;
 }
 
 bool Matches(const QString &entry, const QString &typed)
 {
-    QByteArray salt, digest;
-    if (!splitEntry(entry, salt, digest))
+    TEntry parts;
+    if (!splitEntry(entry, parts))
         return false;
-    QByteArray input = salt + typed.toUtf8();
-    const QByteArray computed = QCryptographicHash::hash(input, QCryptographicHash::Sha256);
-    input.fill('\0');
-    return sameDigest(computed, digest);
+    return sameKey(derive(typed, parts.Salt, parts.Iterations), parts.Key);
 }
 
-TAccess Check(const QString &systemFile, const QString &typed, QStringList *problems)
+QString MakeEntry(const QString &code, int iterations)
+{
+    QByteArray salt(NewSaltBytes, '\0');
+    QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    return QStringLiteral("%1:%2:%3:%4")
+        .arg(Scheme)
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(derive(code, salt, iterations).toHex()));
+}
+
+TAccess Check(const QString &systemFile, const QString &typed, QStringList *problems, bool *renew)
 {
     const platform::IniFile system(systemFile);
     TAccess found = TAccess::None;
-    // Every entry is hashed, also after a match, so the time taken does not tell which code was typed.
+    if (renew)
+        *renew = false;
+    // Every entry is derived, also after a match, so the time taken does not tell which code was typed.
     for (TAccess access : {TAccess::Factory, TAccess::Service, TAccess::MainWindow}) {
         const QString entry = system.readString(Section, KeyName(access));
-        if (!IsWellFormed(entry)) {
+        const TEntryForm form = FormOf(entry);
+        if (form == TEntryForm::OldSha256) {
+            if (renew)
+                *renew = true;
             if (problems)
-                *problems << QStringLiteral("[%1] %2 of %3 is missing or not salt:hash (SHA-256): it opens nothing.")
-                                 .arg(Section, KeyName(access), systemFile);
+                *problems << QStringLiteral("[%1] %2 of %3 is an old SHA-256 entry and opens nothing: renew it "
+                                            "with %4.")
+                                 .arg(Section, KeyName(access), systemFile, Script);
+            continue;
+        }
+        if (form != TEntryForm::Derived) {
+            if (problems)
+                *problems << QStringLiteral("[%1] %2 of %3 is missing or not %4:iterations:salt:key: it opens "
+                                            "nothing.")
+                                 .arg(Section, KeyName(access), systemFile, Scheme);
             continue;
         }
         if (Matches(entry, typed) && found == TAccess::None)
             found = access;
     }
     return found;
+}
+
+QString RenewMessage(const QString &systemFile)
+{
+    return QStringLiteral("The access codes in [%1] of %2 are stored in an old form that is no longer accepted. "
+                          "Make new entries with %3 and replace the lines in the system file.")
+        .arg(Section, systemFile, Script);
 }
 
 } // namespace AccessCodes

@@ -477,12 +477,20 @@ void TFormMain::PingById()
         if (ScanState == 0) {
             StopLog(TrafficButton);
             ModbusPanel->ReadSettings();
+            // The ping goes out only while the link is on in the system file; asking for an ID first would
+            // promise one.
+            if (!ModbusPanel->CommPort.Enabled) {
+                tell(*this, QStringLiteral("Ping: the Modbus link is switched off ([CommInitModbus] Enabled in %1). "
+                                           "Tick its box and press OK, then ping.")
+                                .arg(ModbusPanel->SettingsFile));
+                return;
+            }
             QString answer;
             do {
                 answer = QStringLiteral("20");
                 if (!platform::prompts().inputQuery(QStringLiteral("Modbus ID"),
                                                     QStringLiteral("Please type Modbus ID"), answer))
-                    answer = QStringLiteral("20");
+                    return; // Cancel pings nothing
             } while (answer.isEmpty());
             int node = 0;
             if (!readNodeAddress(answer, node)) {
@@ -502,8 +510,6 @@ void TFormMain::PingById()
                 ports->setCurrentIndex(0);
             const QString selected = ports->itemText(ports->currentIndex());
             ModbusPanel->CommPort.CommAdapter = selected;
-            if (!ModbusPanel->CommPort.Enabled)
-                return;
             startPing(selected);
             ScanState = 1;
             PingByIdMode = true;

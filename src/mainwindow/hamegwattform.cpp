@@ -19,6 +19,7 @@ constexpr int Baud = 9600;
 constexpr int ReceiveMs = 100;
 constexpr int InitStepMs = 200;
 constexpr int OpenSettleMs = 100;
+constexpr int RestartMs = 1000;
 // A close drops what is still queued; 40 characters at 9600 baud leave in well under this.
 constexpr int DrainMs = 1000;
 const QString kSection = QStringLiteral("CommInitHameg");
@@ -39,7 +40,10 @@ THamegWattform::THamegWattform(QWidget *parent) : QWidget(parent)
     VaComm1->setBaudRate(Baud);
     Hameg_rx_Timer1 = new platform::Timer(this, ReceiveMs, false);
     Inittimer = new platform::Timer(this, InitStepMs, false);
+    RestartTimer = new platform::Timer(this, RestartMs, false);
     connect(VaComm1, &platform::SerialComm::rxChar, this, &THamegWattform::VaComm1RxChar);
+    connect(VaComm1, &platform::SerialComm::portLost, this, &THamegWattform::PortLost);
+    connect(RestartTimer, &platform::Timer::OnTimer, this, &THamegWattform::RestartTimerTick);
     connect(Hameg_rx_Timer1, &platform::Timer::OnTimer, this, &THamegWattform::Hameg_rx_Timer1Timer);
     connect(Inittimer, &platform::Timer::OnTimer, this, &THamegWattform::InittimerTimer);
 }
@@ -54,6 +58,7 @@ THamegWattform::~THamegWattform()
 bool THamegWattform::ReadSettings()
 {
     Reading1 = Reading2 = Reading3 = 0;
+    m_read[0] = m_read[1] = m_read[2] = false;
     ErrorFlag = false;
     const QString file = MeterSettingsFile(SettingsFile);
     const platform::IniFile system(file);
@@ -88,6 +93,7 @@ void THamegWattform::InittimerTimer()
     const bool enabled = CommPortParameters.Enabled;
     switch (InitPhase) {
     case 0:
+        m_running = enabled;
         if (enabled)
             SendInit(*VaComm1, *labhameg, CommPortParameters, *HamegCommLED);
         break;
@@ -186,6 +192,8 @@ void THamegWattform::Stop()
 {
     // A start still under way would reopen the port and send "ma1" after the stop.
     Inittimer->setEnabled(false);
+    RestartTimer->setEnabled(false);
+    m_running = false;
     InitPhase = 0;
     ++m_stops;
     SendStop(*VaComm1, *HamegCommLED, *Hameg_rx_Timer1, *labhameg);
@@ -207,10 +215,42 @@ void THamegWattform::Hameg_rx_Timer1Timer()
 void THamegWattform::TakeReply(const QString &Reply)
 {
     HamegCommLED->toggle();
-    if (!ReadHamegReply(Reply, Reading1, Reading2, Reading3))
+    bool read[3] = {};
+    if (!ReadHamegReply(Reply, Reading1, Reading2, Reading3, read))
+        return;
+    for (int i = 0; i < 3; ++i)
+        m_read[i] = m_read[i] || read[i];
+    // Until then a reading would be the 0 of the start, a value the meter never sent.
+    if (!m_read[0] || !m_read[1] || !m_read[2])
         return;
     MeterText = FormatMeterText(Reading1, Reading2, Reading3);
     DoCycleDone();
+}
+
+void THamegWattform::PortLost()
+{
+    // Under a stop the stop's own text says what could not be sent.
+    if (!m_running)
+        return;
+    int number = 0;
+    MeterPortNumber(CommPortParameters.CommAdapter, number);
+    labhameg->setText(CommErrorText + QLatin1Char(' ') + CommPortParameters.Name +
+                      QStringLiteral(" COM %1").arg(number));
+    HamegCommLED->setActive(false);
+    Hameg_rx_Timer1->setEnabled(false);
+    ErrorFlag = true;
+    RestartTimer->setEnabled(true);
+}
+
+void THamegWattform::RestartTimerTick()
+{
+    // A start still under way opens the port itself; its set-up waits, and this tick must not reopen under it.
+    if (m_inPhase || Inittimer->Enabled())
+        return;
+    // The start sends "ma1" again: a meter that was unplugged with its output on goes on where it was.
+    SendStart(*VaComm1, *labhameg, CommPortParameters, *Hameg_rx_Timer1);
+    if (!ErrorFlag)
+        RestartTimer->setEnabled(false);
 }
 
 void THamegWattform::DoCycleDone()

@@ -58,8 +58,13 @@ public:
     void Stop();
     void VaComm1RxChar();
     void Hameg_rx_Timer1Timer();
-    // The reply steps after the port was read: LED, readings, meter text.
+    // The reply steps after the port was read: LED, readings, meter text. The meter text is announced only once
+    // each of the three readings has been read since the logging start.
     void TakeReply(const QString &Reply);
+    // The port failed under a running meter: said on the label, then started again once a second until it works.
+    void PortLost();
+    void RestartTimerTick();
+    platform::Timer *RestartTimer = nullptr;
 
 protected:
     virtual void DoCycleDone();
@@ -72,6 +77,8 @@ private:
 
     int m_stops = 0;        // counts Stop calls, so a set-up whose wait a stop ran in sends nothing more
     bool m_inPhase = false; // a tick of Inittimer is under way
+    bool m_read[3] = {};    // each reading has been read since the logging start
+    bool m_running = false; // from the start's first tick to the stop: a lost port is started again
 };
 
 extern THamegWattform *HamegWattform;

@@ -86,8 +86,10 @@ double ParseMetrahitNumber(const QString &Text, bool *mantissaRead)
     return exponent < 0 ? mantissa / std::pow(10.0, -exponent) : mantissa * std::pow(10.0, exponent);
 }
 
-bool ReadHamegReply(const QString &Reply, double &Reading1, double &Reading2, double &Reading3)
+bool ReadHamegReply(const QString &Reply, double &Reading1, double &Reading2, double &Reading3, bool *read)
 {
+    if (read)
+        read[0] = read[1] = read[2] = false;
     QString s = Reply;
     const qsizetype u = s.indexOf(QLatin1String("U="));
     if (u < 0)
@@ -96,7 +98,9 @@ bool ReadHamegReply(const QString &Reply, double &Reading1, double &Reading2, do
     double *const readings[3] = {&Reading1, &Reading2, &Reading3};
     const int gaps[3] = {5, 8, 0}; // the exponent and what separates the values
     for (int i = 0; i < 3; ++i) {
-        takeHamegValue(s, *readings[i]);
+        const bool taken = takeHamegValue(s, *readings[i]);
+        if (read)
+            read[i] = taken;
         s.remove(0, gaps[i]);
     }
     return true;

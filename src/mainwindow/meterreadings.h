@@ -14,8 +14,9 @@ double ParseMetrahitNumber(const QString &Text, bool *mantissaRead = nullptr);
 // The three readings of a Hameg reply: after "U=" three numbers, each a mantissa, "E" and one of the exponents
 // "+3", "+0" or "-3", with 3 characters after the first exponent and 6 after the second before the next number.
 // A value that cannot be read or has another exponent leaves its reading as it was. False, and nothing changed,
-// when the reply holds no "U=". A short or cut reply reads only what it holds.
-bool ReadHamegReply(const QString &Reply, double &Reading1, double &Reading2, double &Reading3);
+// when the reply holds no "U=". A short or cut reply reads only what it holds. read, when given, tells for each of
+// the three whether this reply gave it.
+bool ReadHamegReply(const QString &Reply, double &Reading1, double &Reading2, double &Reading3, bool *read = nullptr);
 
 // "%d;%d;%d;" of Reading1, Reading2 * 1000 and Reading3 * 100, each truncated toward zero and held to the 32 bits
 // of a datalog column (a value beyond them is the nearest end, one that is no number 0).

@@ -58,6 +58,7 @@ TMetrahitWattmeter::TMetrahitWattmeter()
     connect(ReplyTimer, &platform::Timer::OnTimer, this, &TMetrahitWattmeter::ReplyTimerTick);
     connect(RequestTimer, &platform::Timer::OnTimer, this, &TMetrahitWattmeter::RequestTimerTick);
     connect(Port, &platform::SerialComm::rxChar, this, &TMetrahitWattmeter::RxChar);
+    connect(Port, &platform::SerialComm::portLost, this, &TMetrahitWattmeter::PortLost);
 }
 
 TMetrahitWattmeter::~TMetrahitWattmeter()
@@ -143,6 +144,7 @@ void TMetrahitWattmeter::Stop()
 void TMetrahitWattmeter::RequestTimerTick()
 {
     RequestTimer->setEnabled(false);
+    Port->reopenIfLost();
     const QString request = requestText();
     if (Port->writeText(request) == request.size()) {
         ReplyTimer->setEnabled(true);
@@ -150,6 +152,12 @@ void TMetrahitWattmeter::RequestTimerTick()
     }
     StatusLabel->setText(CommErrorText + QLatin1Char(' ') + CommPortParameters.Name + portText());
     RequestTimer->setEnabled(true);
+}
+
+void TMetrahitWattmeter::PortLost()
+{
+    StatusLed->setActive(false);
+    StatusLabel->setText(CommErrorText + QLatin1Char(' ') + CommPortParameters.Name + portText());
 }
 
 void TMetrahitWattmeter::RxChar()

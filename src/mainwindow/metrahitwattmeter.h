@@ -57,9 +57,13 @@ public:
     void Start();
     void Stop();
 
+    // Each request opens a port that failed under the meter again (at most once a second); while it cannot, the
+    // request counts as not written.
     void RequestTimerTick();
     void ReplyTimerTick();
     void RxChar();
+    // The port failed: LED off and the CommErrorText label; the requests go on and reopen it.
+    void PortLost();
     // The reply steps after the port was read: fields, readings, failure count, label and LED.
     void TakeReply(const QString &Reply);
 

@@ -169,7 +169,15 @@ TPIViewForm::TPIViewForm(QWidget *parent) : QMainWindow(parent), StartFirmware(p
     buildPicture();
     buildPages();
     buildMenu();
+    NotLiveNotice = new QLabel(QStringLiteral("Values not live: logging was stopped for the firmware programmer. "
+                                              "Start/Stop Log starts it again."),
+                               central);
+    NotLiveNotice->setObjectName(QStringLiteral("NotLiveNotice"));
+    NotLiveNotice->setStyleSheet(QStringLiteral(
+        "background: #fff3b0; color: #7a2e00; font-weight: bold; padding: 4px; border: 1px solid #c08000;"));
+    NotLiveNotice->hide();
     layout->addWidget(PiView, 0, Qt::AlignHCenter);
+    layout->addWidget(NotLiveNotice);
     layout->addWidget(PagesTab, 1);
     FormCreate();
 }
@@ -520,6 +528,9 @@ void TPIViewForm::FormCreate()
     }
     for (QLabel *label : std::as_const(HeaderLabels))
         label->setText(text(label->objectName(), label->text()));
+    // The variant-2 heading and the notice are ours, not designed labels; they are translated the same way.
+    for (QLabel *label : {co2sensorheader, NotLiveNotice})
+        label->setText(text(label->objectName(), label->text()));
     WrongCodeText = language.readString(LanguageSection, QStringLiteral("str_wrongcode"));
     OkCodeText = language.readString(LanguageSection, QStringLiteral("str_okcode"));
 
@@ -699,6 +710,7 @@ void TPIViewForm::StartStopLogClick()
 
 void TPIViewForm::OnDatalogLine(TDatalogObserver *, const QString &Line)
 {
+    NotLiveNotice->hide();
     UpdateViewEditorValues(*this, Line);
     ComLed->toggle();
     if (Variant() == 2 && LockState < 4)

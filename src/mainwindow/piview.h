@@ -62,6 +62,9 @@ public:
     QFrame *CO2Panel = nullptr, *VOCPanel = nullptr;
     TSDViewEditor *T7Editor = nullptr, *SDViewEditor69 = nullptr, *SDViewEditor77 = nullptr;
 
+    // Shown from Firmware until the next datalog line: the values on the window are no longer live, and why.
+    QLabel *NotLiveNotice = nullptr;
+
     // ---- the pages
     QTabWidget *PagesTab = nullptr;
     QWidget *MainPage = nullptr, *FactoryPage = nullptr, *ServicePage = nullptr;

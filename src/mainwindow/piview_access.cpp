@@ -13,6 +13,7 @@
 #include "startup.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -65,10 +66,14 @@ void TPIViewForm::LoginClick()
     if (!SetPasswordCharMsg(QStringLiteral("Login"), QStringLiteral("Enter password"), typed))
         return;
     QStringList problems;
-    const AccessCodes::TAccess access = AccessCodes::Check(systemFile(), typed, &problems);
+    bool renew = false;
+    const AccessCodes::TAccess access = AccessCodes::Check(systemFile(), typed, &problems, &renew);
     forget(typed);
     for (const QString &problem : std::as_const(problems))
         tellOnce(problem);
+    // An old entry locks its user out; the box says why and how to mend it, whatever was typed.
+    if (renew && access == AccessCodes::TAccess::None)
+        platform::prompts().showMessage(AccessCodes::RenewMessage(systemFile()));
     switch (access) {
     case AccessCodes::TAccess::Factory:
         PagesTab->setTabVisible(PagesTab->indexOf(FactoryPage), true);
@@ -203,6 +208,7 @@ void TPIViewForm::FirmwareClick()
         }
         FormMain->LogEvent(QStringLiteral("Logging stopped and the port closed for the firmware programmer ") + path +
                            QStringLiteral("; start logging again once it has finished."));
+        NotLiveNotice->show();
     }
     if (!StartFirmware || !StartFirmware(path))
         platform::prompts().showMessage(QStringLiteral("The firmware programmer could not be started: ") + path);

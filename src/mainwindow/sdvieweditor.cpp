@@ -12,9 +12,11 @@
 
 namespace {
 
-constexpr int NameColumn = 1, DecimalsColumn = 5, OffsetColumn = 6, PositionColumn = 8, IdColumn = 18;
+constexpr int NameColumn = 1, MinimumColumn = 3, DecimalsColumn = 5, OffsetColumn = 6, PositionColumn = 8,
+              IdColumn = 18;
 constexpr int PointNameField = 0, PointPositionField = 3, PointOffsetField = 4, PointDecimalsField = 5,
-              PointIdField = 13;
+              PointTypeField = 6, PointIdField = 13;
+constexpr int BitChannelType = 100, FirstUnsignedType = 200;
 constexpr int ValuePrecision = 5;
 
 const QColor SetpointBox(0xDA, 0xE3, 0xF3);
@@ -43,6 +45,7 @@ struct TBinding
 {
     QString Name;
     int Decimals = 0, Offset = 0, DataIndex = 0;
+    bool Signed = false;
     QString RowText;
 };
 
@@ -54,6 +57,7 @@ void apply(TSDViewEditor &editor, const TBinding &binding)
     editor.Decimals = binding.Decimals;
     editor.Offset = binding.Offset;
     editor.DataIndex = binding.DataIndex;
+    editor.Signed = binding.Signed;
     editor.Bound = true;
 }
 
@@ -167,6 +171,7 @@ void TSDViewEditor::Unbind()
     Decimals = 0;
     Offset = 0;
     DataIndex = 0;
+    Signed = false;
     Bound = false;
     SetValueName(DesignName);
     setToolTip(QString());
@@ -238,6 +243,9 @@ QStringList BindViewEditors(const QWidget &Form, const std::vector<std::unique_p
             continue;
         }
         point.Binding.Name = fields.value(PointNameField).trimmed();
+        // As the graph reads the channel: below 200 signed, a bit channel and 200 on unsigned 16 bit.
+        const int type = AppTools::WholeOr(fields.value(PointTypeField).trimmed(), 0);
+        point.Binding.Signed = type < FirstUnsignedType && type != BitChannelType;
         points << point;
     }
     QVector<TCandidate> rows;
@@ -256,6 +264,11 @@ QStringList BindViewEditors(const QWidget &Form, const std::vector<std::unique_p
                 continue;
             }
             row.Binding.Name = QString(grid->cell(NameColumn, r)).remove(QLatin1Char('\t'));
+            // As the setpoint grid reads the register: signed when the row's minimum is below 0.
+            double minimum = 0;
+            if (AppTools::ParseReal(grid->cell(MinimumColumn, r).trimmed(), minimum) != 0)
+                minimum = 0;
+            row.Binding.Signed = std::trunc(minimum) < 0;
             rows << row;
         }
     }
@@ -282,12 +295,13 @@ QStringList BindViewEditors(const QWidget &Form, const std::vector<std::unique_p
     return problems;
 }
 
-QString ViewEditorValueText(const QString &Field, int Decimals, int Offset)
+QString ViewEditorValueText(const QString &Field, int Decimals, int Offset, bool Signed)
 {
     if (Field.trimmed().isEmpty())
         return QString();
-    // Unsigned 16 bit whatever the row's minimum: the controller's registers as the panel shows them.
-    const int raw = AppTools::WholeOr(Field, 0) & 0xFFFF;
+    // A register travels as a signed 16-bit text; two's complement keeps a signed value as the controller meant it.
+    const int word = AppTools::WholeOr(Field, 0) & 0xFFFF;
+    const int raw = Signed && word >= 0x8000 ? word - 0x10000 : word;
     const double value = double(raw + qint64(Offset)) / std::pow(10.0, double(Decimals));
     return AppTools::FormatFixed(value, Decimals, ValuePrecision);
 }
@@ -300,6 +314,7 @@ void UpdateViewEditorValues(const QWidget &Form, const QString &Line)
             editor->SetValueText(QString());
             continue;
         }
-        editor->SetValueText(ViewEditorValueText(fields.at(editor->DataIndex), editor->Decimals, editor->Offset));
+        editor->SetValueText(
+            ViewEditorValueText(fields.at(editor->DataIndex), editor->Decimals, editor->Offset, editor->Signed));
     }
 }

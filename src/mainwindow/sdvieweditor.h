@@ -62,6 +62,8 @@ public:
     int Decimals = 0;
     int Offset = 0;
     int DataIndex = 0;
+    // The register holds a signed value: a setpoint row whose minimum is below 0, a datapoint of a signed type.
+    bool Signed = false;
     // Set by a binding; an unbound editor shows no value and has no click.
     bool Bound = false;
     // The name the window gave the editor, shown again once a binding is dropped.
@@ -103,8 +105,9 @@ void UnbindViewEditors(const QWidget &Form);
 // say which (the caller tells them).
 QStringList BindViewEditors(const QWidget &Form, const std::vector<std::unique_ptr<platform::StringGrid>> &Grids,
                             const TValueClickEvent &OnClick, const QStringList &DatapointLines);
-// Sets the value of every editor of Form from one datalog line: (raw mod 65536 + Offset) / 10^Decimals, 5
-// significant digits. An unbound editor, or one whose field the line lacks, shows an empty value.
+// Sets the value of every editor of Form from one datalog line: (raw + Offset) / 10^Decimals, 5 significant
+// digits, raw the field's 16 bits read signed or unsigned as the editor's binding says. An unbound editor, or one
+// whose field the line lacks, shows an empty value.
 void UpdateViewEditorValues(const QWidget &Form, const QString &Line);
 // The shown value of one editor for a raw field text; empty for an empty field.
-QString ViewEditorValueText(const QString &Field, int Decimals, int Offset);
+QString ViewEditorValueText(const QString &Field, int Decimals, int Offset, bool Signed);

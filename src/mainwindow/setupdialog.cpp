@@ -5,6 +5,7 @@
 #include "link/apptools.h"
 #include "platform/inifile.h"
 #include "platform/prompts.h"
+#include "platform/serialports.h"
 #include "splashscreen.h"
 
 #include <QCheckBox>
@@ -176,9 +177,25 @@ void TSetupForm::ButCommOkClick()
         return box.isChecked() ? QStringLiteral("-1") : QStringLiteral("0");
     };
     const QString meterPort = SelectedEntry(*DropHamegComm);
+    const QString modbusPort = SelectedEntry(*DropModbusComm);
+    // On one line the meter's requests would go to the controllers and their answers to the meter.
+    if (CheckBoxModbus->isChecked() && CheckBoxHameg->isChecked()) {
+        const auto device = [&](const QString &chosen, const QString &section) {
+            const QString name = platform::AdapterPortName(
+                chosen.isEmpty() ? system.readString(section, QStringLiteral("CommAdapter")) : chosen);
+            return name.isEmpty() ? QString() : platform::ResolveSerialPort(name, file);
+        };
+        const QString shared = device(modbusPort, kModbus);
+        if (!shared.isEmpty() && shared == device(meterPort, kMeter)) {
+            platform::prompts().showMessage(QStringLiteral("The Modbus link and the power meter cannot use the same "
+                                                           "port (%1). Choose another port for one of them, or "
+                                                           "switch one of them off. Nothing was written.")
+                                                .arg(shared));
+            return;
+        }
+    }
     if (!meterPort.isEmpty())
         write(kMeter, "CommAdapter", meterPort);
-    const QString modbusPort = SelectedEntry(*DropModbusComm);
     if (!modbusPort.isEmpty())
         write(kModbus, "CommAdapter", modbusPort);
     write(kMeter, "Enabled", switchText(*CheckBoxHameg));

@@ -1,14 +1,19 @@
 #include "serialcomm.h"
 
 #include "textfile.h"
-
-#include <QElapsedTimer>
+#include "timer.h"
 
 namespace platform {
 
+namespace {
+constexpr int ReopenMs = 1000;
+}
+
 SerialComm::SerialComm(QObject *parent) : QObject(parent)
 {
+    m_clock.start();
     connect(&m_port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialComm::onError);
 }
 
 SerialComm::~SerialComm()
@@ -19,6 +24,7 @@ SerialComm::~SerialComm()
 bool SerialComm::open()
 {
     close();
+    ++m_openCount;
     m_errorKind = OpenError::None;
     m_errorString.clear();
     m_buffer.clear();
@@ -64,9 +70,53 @@ bool SerialComm::open()
 
 void SerialComm::close()
 {
+    closePort();
+    m_lost = false;
+    m_lostReason.clear();
+}
+
+void SerialComm::closePort()
+{
+    // Closing a device that is gone may raise another error, which must not close it a second time inside.
+    if (m_closing)
+        return;
+    m_closing = true;
     if (m_port.isOpen())
         m_port.close();
     m_buffer.clear();
+    m_closing = false;
+}
+
+bool SerialComm::reopenIfLost()
+{
+    if (!m_lost)
+        return m_port.isOpen();
+    if (m_lostAtMs >= 0 && m_clock.elapsed() - m_lostAtMs < platform::scaledMs(ReopenMs))
+        return false;
+    const QString reason = m_lostReason;
+    if (open())
+        return true;
+    // Still gone: wait a second more before the next try.
+    m_lost = true;
+    m_lostReason = reason;
+    m_lostAtMs = m_clock.elapsed();
+    return false;
+}
+
+void SerialComm::onError(QSerialPort::SerialPortError error)
+{
+    // The device failed under us (gone, or no longer taking or giving bytes); left open, Qt would retry its queued
+    // bytes and its reads without end.
+    const bool failed =
+        error == QSerialPort::ResourceError || error == QSerialPort::WriteError || error == QSerialPort::ReadError;
+    if (!failed || !m_port.isOpen() || m_closing)
+        return;
+    const QString reason = m_port.errorString();
+    closePort();
+    m_lost = true;
+    m_lostReason = reason;
+    m_lostAtMs = m_clock.elapsed();
+    emit portLost(reason);
 }
 
 bool SerialComm::isOpen() const
@@ -83,10 +133,15 @@ int SerialComm::writeBytes(const QByteArray &bytes)
 {
     if (!m_port.isOpen() || bytes.isEmpty())
         return 0;
-    const qint64 written = m_port.write(bytes);
-    if (written > 0)
-        m_writtenCount += written;
-    return written < 0 ? 0 : int(written);
+    const qint64 taken = m_port.write(bytes);
+    if (taken <= 0)
+        return 0;
+    // Qt only queues what write() takes; handing it to the device now is what shows whether the port still works.
+    m_port.flush();
+    if (!m_port.isOpen())
+        return 0;
+    m_writtenCount += taken;
+    return int(taken);
 }
 
 bool SerialComm::waitWritten(int timeoutMs)

@@ -2,8 +2,12 @@
 // A text serial port in the manner the program expects of its port component: open and close with an error kind,
 // writes that say how many characters they wrote (none on a closed port), a read of everything buffered, and
 // events on the UI thread. Text goes over the wire in the Windows code page (Windows-1252).
+// A port that fails under us (a USB adapter pulled, the peer gone: Qt's resource, read or write error) is closed at
+// once and reported by portLost(); it is never written to again until it is opened anew, which reopenIfLost() does at
+// most once a second, so a dead port costs no busy loop.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -41,7 +45,16 @@ public:
     OpenError errorKind() const { return m_errorKind; }
     QString errorString() const { return m_errorString; }
 
-    // The number of characters handed to the port: all of them, or 0 when the port is closed or refused them.
+    // The port failed and was closed; cleared by open() and close().
+    bool isLost() const { return m_lost; }
+    QString lostReason() const { return m_lostReason; }
+    // Opens a lost port again, at most once a second (the time scale applies); true when it is open.
+    bool reopenIfLost();
+    // Times open() was called (for tests that follow the port).
+    int openCount() const { return m_openCount; }
+
+    // The number of characters written: all of them, or 0 when the port is closed, refused them or failed while
+    // taking them.
     int writeText(const QString &text);
     int writeBytes(const QByteArray &bytes);
     // Waits at most timeoutMs until what was written has left the port; true when nothing is left to send.
@@ -61,9 +74,13 @@ signals:
     void rxChar(int count);
     // One complete line (ending with the event character) arrived; raised once per line.
     void rxFlag();
+    // The port failed and has been closed.
+    void portLost(const QString &reason);
 
 private:
     void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+    void closePort();
 
     QSerialPort m_port;
     QString m_device;
@@ -73,6 +90,12 @@ private:
     qint64 m_writtenCount = 0;
     OpenError m_errorKind = OpenError::None;
     QString m_errorString;
+    bool m_lost = false;
+    QString m_lostReason;
+    qint64 m_lostAtMs = -1; // when the port was lost or last tried again, on m_clock
+    QElapsedTimer m_clock;
+    int m_openCount = 0;
+    bool m_closing = false;
 };
 
 } // namespace platform

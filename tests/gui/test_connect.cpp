@@ -306,12 +306,12 @@ private slots:
         QCOMPARE(form->ScanState, 0);
     }
 
-    // An empty answer asks again; cancel gives the preset 20. A port that cannot be opened ends the ping as
-    // failed, and an error answer shows nothing.
+    // An empty answer asks again (Cancel pings nothing: the set-up dialog's tests). A port that cannot be opened
+    // ends the ping as failed, and an error answer shows nothing.
     void typedIdAsksAgainUntilNotEmpty()
     {
         ConnectRig rig;
-        rig.script->answerInput(QString()).cancelInput(QStringLiteral("Please type Modbus ID"));
+        rig.script->answerInput(QString()).answerInput(QStringLiteral("20"), QStringLiteral("Please type Modbus ID"));
         TFormMain *form = rig.start();
         QVERIFY(form);
         QVERIFY(SetupForm->LoadCommSettings()); // the ping takes the set-up dialog's port

@@ -200,6 +200,42 @@ private slots:
         QCOMPARE(hameg.Reading2, -1.5);
     }
 
+    // A reading the meter has not yet sent since the start is not the 0 it starts with: nothing is announced
+    // until each of the three has been read once; after that an unreadable value keeps the one read before.
+    void hamegAnnouncesOnlyReadingsItWasSent_data()
+    {
+        QTest::addColumn<QString>("first"); // the first reply after the start, and again after a good one
+        QTest::addColumn<QString>("again"); // the meter text of it then
+        QTest::newRow("U unreadable") << "U=abc.000E+0 I=1.500E+0 A  P=345.000E+0 W"
+                                      << "231;1500;34500;";
+        QTest::newRow("U with another exponent") << "U=230.000E+6 I=1.500E+0 A  P=345.000E+0 W"
+                                                 << "231;1500;34500;";
+        QTest::newRow("P unreadable") << "U=230.000E+0 I=1.500E+0 A  P=xyzE+0 W"
+                                      << "230;1500;34600;";
+        QTest::newRow("cut after I") << "U=230.000E+0 I=1.500E+0 A"
+                                     << "230;1500;34600;";
+    }
+    void hamegAnnouncesOnlyReadingsItWasSent()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, again);
+        ConnectRig rig;
+        THamegWattform hameg;
+        hameg.SettingsFile = rig.systemFile();
+        QStringList texts;
+        hameg.OnCycleDone = [&](QObject *) { texts << hameg.MeterText; };
+        // The second start begins without readings again.
+        for (int start = 0; start < 2; ++start) {
+            texts.clear();
+            QVERIFY(hameg.ReadSettings());
+            hameg.TakeReply(first);
+            QVERIFY2(texts.isEmpty(), qPrintable(texts.join(' ')));
+            hameg.TakeReply(QStringLiteral("U=231.000E+0 I=1.600E+0 A  P=346.000E+0 W"));
+            hameg.TakeReply(first);
+            QCOMPARE(texts, QStringList({"231;1600;34600;", again}));
+        }
+    }
+
     void hamegEnabledMustBeASwitch_data()
     {
         QTest::addColumn<QString>("value"); // null: the key is missing

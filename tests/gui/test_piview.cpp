@@ -166,6 +166,20 @@ private slots:
         QCOMPARE(w->PiView->size(), QSize(1350, 400));
         QCOMPARE(w->MainOptions->count(), 4);
         QCOMPARE(w->MainOptions->widget(3), w->HeaterE);
+        // The heading of the variant-2 CO2 settings: from [PCTool] as well, English without it.
+        QCOMPARE(w->co2sensorheader->text(), QStringLiteral("CO2 control"));
+    }
+
+    // In the German window every heading is German, the variant-2 CO2 heading too.
+    void captionsInGerman()
+    {
+        m_rig = std::make_unique<ConnectRig>();
+        QVERIFY(m_rig->set("System", "LanguageFile_Current", QStringLiteral("deutsch.lng")));
+        QVERIFY(m_rig->start());
+        TPIViewForm *w = PIViewForm;
+        QVERIFY(w);
+        QCOMPARE(w->HeaderLabels.value("co2header")->text(), QStringLiteral("CO2-Sensor"));
+        QCOMPARE(w->co2sensorheader->text(), QStringLiteral("CO2-Regelung"));
     }
 
     void initFieldsByVariant()
@@ -365,8 +379,15 @@ private slots:
         QCOMPARE(editorWithId(39)->ValueText(), QStringLiteral("21.5"));
         QCOMPARE(editor(QStringLiteral("T1Editor"))->ValueText(), QStringLiteral("8.3"));
         QCOMPARE(editor(QStringLiteral("CO2Editor"))->ValueText(), QStringLiteral("712"));
-        // As the panel shows its registers: unsigned, whatever the row's minimum.
-        QCOMPARE(editorWithId(90)->ValueText(), QStringLiteral("6550.6"));
+        // The defrost start (minimum -10.0) is signed, as in the setpoint grid.
+        QCOMPARE(editorWithId(90)->ValueText(), QStringLiteral("-3.0"));
+
+        // Below zero: a row from 0 on and the CO2 reading (type 200) stay unsigned, the outdoor air is signed.
+        PIViewForm->OnDatalogLine(nullptr, kmrLine(QStringLiteral("H90=-5,H91=-30,I2=-50,I8=-1")));
+        QCOMPARE(editorWithId(90)->ValueText(), QStringLiteral("-0.5"));
+        QCOMPARE(editorWithId(91)->ValueText(), QStringLiteral("6550.6"));
+        QCOMPARE(editor(QStringLiteral("T1Editor"))->ValueText(), QStringLiteral("-5.0"));
+        QCOMPARE(editor(QStringLiteral("CO2Editor"))->ValueText(), QStringLiteral("65535"));
     }
 
     void clickOpensTheValueEntry()

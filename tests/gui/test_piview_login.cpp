@@ -2,6 +2,7 @@
 // the box masks what is typed and that the typed text reaches no log; an access-code setting that is missing or
 // malformed opens nothing and is told once.
 #include "gui/connect_rig.h"
+#include "mainwindow/accesscodes.h"
 #include "mainwindow/piview.h"
 
 #include <QAction>
@@ -10,6 +11,17 @@
 namespace {
 
 const QString LoginPrompt = QStringLiteral("Login\nEnter password");
+
+// The delivered codes with few iterations: a sanitized build derives the sample's entries in seconds each.
+void useQuickEntries(ConnectRig &rig)
+{
+    rig.set("PCToolAccess", "FactoryCode",
+            AccessCodes::MakeEntry(QStringLiteral("lantern"), AccessCodes::MinIterations));
+    rig.set("PCToolAccess", "ServiceCode",
+            AccessCodes::MakeEntry(QStringLiteral("harbour"), AccessCodes::MinIterations));
+    rig.set("PCToolAccess", "MainWindowCode",
+            AccessCodes::MakeEntry(QStringLiteral("blackbirds"), AccessCodes::MinIterations));
+}
 
 } // namespace
 
@@ -24,6 +36,7 @@ private:
     {
         m_rig = std::make_unique<ConnectRig>();
         m_rig->set("Port", "PortScan", QStringLiteral("false"));
+        useQuickEntries(*m_rig);
         if (!m_rig->start() || !PIViewForm)
             return false;
         m_rig->script->answerOpenFile(m_rig->profile(QStringLiteral("kmr600_english.pls")));
@@ -111,6 +124,7 @@ private slots:
     void badSettingOpensNothingAndIsToldOnce()
     {
         m_rig = std::make_unique<ConnectRig>();
+        useQuickEntries(*m_rig);
         m_rig->set("PCToolAccess", "FactoryCode", QStringLiteral("lantern"));
         m_rig->set("Port", "PortScan", QStringLiteral("false"));
         QVERIFY(m_rig->start());
@@ -123,6 +137,31 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("[PCToolAccess] FactoryCode")), 1);
         QVERIFY(!log.contains(QStringLiteral("ServiceCode")));
         // The setting's text is no hash: it is named, never shown.
+        QVERIFY(!log.contains(QStringLiteral("lantern")));
+    }
+
+    // An entry of the old form (one salted SHA-256, here the former sample's "lantern") no longer opens anything:
+    // the box names the script that renews it, the event log the key; the entries of the new form still open.
+    void oldEntryIsRefusedAndNamesTheScript()
+    {
+        m_rig = std::make_unique<ConnectRig>();
+        useQuickEntries(*m_rig);
+        m_rig->set("PCToolAccess", "FactoryCode",
+                   QStringLiteral("7e73b3dd63c24043e8263ee9d97ffcc2:"
+                                  "d5049878cec4086d5e7f49a13bfe6774d8d0426e29e39710bb343e0732ccd33c"));
+        m_rig->set("Port", "PortScan", QStringLiteral("false"));
+        QVERIFY(m_rig->start());
+        m_rig->script->answerInput(QStringLiteral("lantern"), LoginPrompt)
+            .expectMessage(QStringLiteral("scripts/pctool-access-code"))
+            .answerInput(QStringLiteral("harbour"), LoginPrompt);
+        PIViewForm->LoginClick();
+        QVERIFY(!tabShown(PIViewForm->FactoryPage));
+        PIViewForm->LoginClick();
+        QCOMPARE(m_rig->script->pending(), 0);
+        QVERIFY(tabShown(PIViewForm->ServicePage));
+        const QString log = m_rig->eventLog();
+        QCOMPARE(log.count(QStringLiteral("[PCToolAccess] FactoryCode")), 1);
+        QVERIFY(log.contains(QStringLiteral("scripts/pctool-access-code")));
         QVERIFY(!log.contains(QStringLiteral("lantern")));
     }
 };

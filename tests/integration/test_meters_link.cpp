@@ -9,9 +9,11 @@
 #include "platform/serialcomm.h"
 #include "simcontroller.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <memory>
 
 using sim::MeterSim;
@@ -74,6 +76,13 @@ class TestMetersLink : public QObject
         if (!form || !QTest::qWaitFor(hooked, WaitMs))
             return nullptr;
         return form;
+    }
+
+    // COM2 through a link of our own, so a meter started later can take the place of one that went away.
+    bool linkMeter(ConnectRig &rig, const QString &link)
+    {
+        QFile::remove(link);
+        return QFile::link(m_meter->portPath(), link) && rig.set("SerialPorts", "COM2", link);
     }
 
     // The window with the Metrahit on (777 W, 333 and 111 in the line's meter block); lines collects every datalog
@@ -199,6 +208,47 @@ private slots:
         metrahit.Start();
         QTRY_COMPARE_WITH_TIMEOUT(metrahit.MeterText, QStringLiteral("250;500;125;"), WaitMs);
         QCOMPARE(metrahit.FailureCount, 0);
+        metrahit.Stop();
+    }
+
+    // The meter's port goes away under a running meter (its pty closed, as a pulled USB adapter): the port is
+    // closed, the label says so, nothing more counts as written, and no new request gets to the port until a meter
+    // is behind its name again; then the readings come back by themselves.
+    void metrahitPortThatGoesAwayIsToldAndOpenedAgain()
+    {
+        ConnectRig rig;
+        QVERIFY(startMeter(rig, MeterSim::Kind::Metrahit));
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("COM2"));
+        QVERIFY(linkMeter(rig, link));
+        TMetrahitWattmeter metrahit;
+        metrahit.SettingsFile = rig.systemFile();
+        metrahit.Start();
+        QTRY_COMPARE_WITH_TIMEOUT(metrahit.MeterText, QStringLiteral("250;500;125;"), WaitMs);
+
+        // As a pulled adapter: the device goes, and its name with it (a pty number is soon another test's).
+        m_meter->stop();
+        QVERIFY(QFile::remove(link));
+        QTRY_VERIFY_WITH_TIMEOUT(metrahit.Port->isLost(), WaitMs);
+        QVERIFY(!metrahit.Port->isOpen());
+        QCOMPARE(metrahit.StatusLabel->text(), QStringLiteral("Comm error Metrahit Port 2"));
+        QVERIFY(!metrahit.StatusLed->isActive());
+        // Two more request periods: each tries the port once, nothing is written, it keeps asking.
+        const qint64 written = metrahit.Port->writtenCount();
+        const int opens = metrahit.Port->openCount();
+        QVERIFY(QTest::qWaitFor([&] { return metrahit.Port->openCount() >= opens + 2; }, WaitMs));
+        QCOMPARE(metrahit.Port->writtenCount(), written);
+        QVERIFY(metrahit.RequestTimer->Enabled() || metrahit.ReplyTimer->Enabled());
+        QCOMPARE(metrahit.StatusLabel->text(), QStringLiteral("Comm error Metrahit Port 2"));
+
+        m_meter = std::make_unique<MeterSim>(MeterSim::Kind::Metrahit);
+        QVERIFY(m_meter->start());
+        m_meter->setReadings({3, 0, 0, 0, 40, 0.5});
+        QVERIFY(linkMeter(rig, link));
+        QTRY_COMPARE_WITH_TIMEOUT(metrahit.MeterText, QStringLiteral("40;500;300;"), WaitMs);
+        QVERIFY(metrahit.Port->isOpen() && !metrahit.Port->isLost());
+        QVERIFY(metrahit.StatusLed->isActive());
+        QCOMPARE(metrahit.StatusLabel->text(), QStringLiteral("Metrahit: Start RX OK COM 2"));
         metrahit.Stop();
     }
 
@@ -367,6 +417,68 @@ private slots:
         QVERIFY(!events.contains(QStringLiteral("ma1")));
         QVERIFY(!HamegWattform->VaComm1->isOpen());
         QVERIFY(!meter->outputOn());
+    }
+
+    // The Hameg's port goes away while it sends: told at once; a stop then cannot send "ma0" and says so instead of
+    // "Stop RX OK".
+    void hamegStopOnAPortThatWentAway()
+    {
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Hameg);
+        QVERIFY(meter);
+        meter->setIntervalMs(100);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("COM2"));
+        QVERIFY(linkMeter(rig, link));
+        TFormMain *form = startWindow(rig);
+        QVERIFY(form);
+        form->StartLog(form->TrafficButton, false, true);
+        QTRY_COMPARE_WITH_TIMEOUT(form->UpdateTimerCallBackEvents.WattmeterData, QStringLiteral("230;1500;34500;"),
+                                  WaitMs);
+
+        m_meter->stop();
+        QVERIFY(QFile::remove(link));
+        QTRY_VERIFY_WITH_TIMEOUT(!HamegWattform->VaComm1->isOpen(), WaitMs);
+        QCOMPARE(HamegWattform->labhameg->text(), QStringLiteral("Comm error Hameg COM 2"));
+        QVERIFY(HamegWattform->ErrorFlag);
+        form->StopLog(form->TrafficButton);
+        QCOMPARE(HamegWattform->labhameg->text(), QStringLiteral("TX error: Port 2"));
+        QVERIFY(HamegWattform->ErrorFlag);
+        QVERIFY(!HamegWattform->RestartTimer->Enabled());
+    }
+
+    // After the port went away the meter is started again once a second; a meter behind the name again gets "ma1"
+    // and its readings reach the lines.
+    void hamegStartsAgainOnceThePortIsBack()
+    {
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Hameg);
+        QVERIFY(meter);
+        meter->setIntervalMs(100);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("COM2"));
+        QVERIFY(linkMeter(rig, link));
+        TFormMain *form = startWindow(rig);
+        QVERIFY(form);
+        form->StartLog(form->TrafficButton, false, true);
+        QTRY_VERIFY_WITH_TIMEOUT(meter->outputOn(), WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->UpdateTimerCallBackEvents.WattmeterData.isEmpty(), WaitMs);
+
+        m_meter->stop();
+        QVERIFY(QFile::remove(link));
+        QTRY_VERIFY_WITH_TIMEOUT(HamegWattform->RestartTimer->Enabled(), WaitMs);
+        m_meter = std::make_unique<MeterSim>(MeterSim::Kind::Hameg);
+        QVERIFY(m_meter->start());
+        m_meter->setIntervalMs(100);
+        m_meter->setReadings({100, 2, 3});
+        QVERIFY(linkMeter(rig, link));
+        QTRY_COMPARE_WITH_TIMEOUT(form->UpdateTimerCallBackEvents.WattmeterData, QStringLiteral("100;2000;300;"),
+                                  WaitMs);
+        QCOMPARE(m_meter->eventTexts().filter(QStringLiteral("ma")), QStringList({"ma1"}));
+        QVERIFY(!HamegWattform->RestartTimer->Enabled());
+        QVERIFY(!HamegWattform->ErrorFlag);
+        form->StopLog(form->TrafficButton);
+        QCOMPARE(HamegWattform->labhameg->text(), QStringLiteral("Hameg: Stop RX OK"));
     }
 
     // A set-up that fails shows the NoComm text and sets the error flag; while it is set nothing is read.

@@ -276,6 +276,15 @@ private slots:
                  QStringLiteral("0|%1|none").arg(QDir(folder).absolutePath()));
         QVERIFY(!FormMain->Logging); // stays off while Senlo has the port
         QVERIFY(m_rig->eventLog().contains(QStringLiteral("Logging stopped and the port closed")));
+        // The window says that its values are those from before the stop, and why, until lines come again.
+        QVERIFY(!PIViewForm->NotLiveNotice->isHidden());
+        QVERIFY(PIViewForm->NotLiveNotice->text().contains(QStringLiteral("firmware programmer")));
+        m_rig->script->answerQuestion(platform::Button::No);
+        PIViewForm->StartStopLog->trigger();
+        QCOMPARE(m_rig->script->pending(), 0);
+        QVERIFY(FormMain->Logging);
+        QVERIFY(waitLines(FormMain->HeldDatalog.LineCount() + 1));
+        QVERIFY(PIViewForm->NotLiveNotice->isHidden());
     }
 
     void missingFirmwareChangesNothing()
@@ -288,6 +297,7 @@ private slots:
         PIViewForm->FirmwareClick();
         QVERIFY(!started);
         QVERIFY(FormMain->Logging);
+        QVERIFY(PIViewForm->NotLiveNotice->isHidden());
         QVERIFY(FormMain->ModbusPanel->ModbusControl->Enabled());
         QVERIFY(waitLines(FormMain->HeldDatalog.LineCount() + 2));
     }

@@ -1,9 +1,14 @@
-// The text port on a pseudo-terminal: what a write reports and the code page on the wire.
+// The text port on a pseudo-terminal: what a write reports, the code page on the wire, and a port that goes away
+// under it (the peer's side closed, as when a USB adapter is pulled).
 
 #include "platform/serialcomm.h"
+#include "platform/timer.h"
 #include "ptyport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <poll.h>
 #include <unistd.h>
@@ -65,6 +70,73 @@ private slots:
         QCOMPARE(comm.readText(), QStringLiteral("U=1"));
         QCOMPARE(comm.bufferedCount(), 0);
         ::close(master);
+    }
+
+    // A write into a port whose other side is gone fails, closes the port and says so once; the port is tried again
+    // no sooner than a second later (scaled), and opens again once a device is behind its name.
+    void aLostPortIsClosedAndReopenedAtMostOnceASecond()
+    {
+        platform::setTimeScale(0.2); // a second is 200 ms
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("COM2"));
+        QString slave, error;
+        const int master = sim::openPtyMaster(slave, &error);
+        QVERIFY2(master >= 0, qPrintable(error));
+        QVERIFY(QFile::link(slave, link));
+        platform::SerialComm comm;
+        QSignalSpy lost(&comm, &platform::SerialComm::portLost);
+        comm.setDeviceName(link);
+        QVERIFY2(comm.open(), qPrintable(comm.errorString()));
+        QCOMPARE(comm.writeText(QStringLiteral("VAL:PWR?\r\n")), 10);
+        QVERIFY(comm.waitWritten(2000));
+        const qint64 written = comm.writtenCount();
+
+        // As a pulled adapter: the device and its name go (a freed pty number is soon someone else's).
+        ::close(master);
+        QVERIFY(QFile::remove(link));
+        QTRY_VERIFY_WITH_TIMEOUT(comm.writeText(QStringLiteral("VAL:PWR?\r\n")) == 0 && comm.isLost(), 5000);
+        QVERIFY(!comm.isOpen());
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!comm.lostReason().isEmpty());
+        QCOMPARE(comm.writtenCount(), written); // nothing counted as sent
+        QCOMPARE(comm.writeText(QStringLiteral("ma0\r")), 0);
+
+        // Right after the loss no attempt is made; then one try, which fails, and none again right after it.
+        const int opens = comm.openCount();
+        QVERIFY(!comm.reopenIfLost());
+        QCOMPARE(comm.openCount(), opens);
+        const auto tryAgain = [&] {
+            comm.reopenIfLost();
+            return comm.openCount() > opens;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(tryAgain(), 5000);
+        QVERIFY(comm.isLost());
+        const int tried = comm.openCount();
+        QVERIFY(!comm.reopenIfLost());
+        QCOMPARE(comm.openCount(), tried);
+        QCOMPARE(lost.count(), 1);
+
+        // A device behind the name again: the next due try opens it.
+        const int again = sim::openPtyMaster(slave, &error);
+        QVERIFY2(again >= 0, qPrintable(error));
+        QVERIFY(QFile::link(slave, link));
+        QTRY_VERIFY_WITH_TIMEOUT(comm.reopenIfLost(), 5000);
+        QVERIFY(!comm.isLost());
+        QCOMPARE(comm.writeText(QStringLiteral("ok\n")), 3);
+        QVERIFY(comm.waitWritten(2000));
+        QCOMPARE(readFor(again, 300), QByteArray("ok\n"));
+        comm.close();
+        ::close(again);
+        platform::setTimeScale(1.0);
+    }
+
+    // A closed port is no lost one: it is not opened behind the caller's back.
+    void aClosedPortStaysClosed()
+    {
+        platform::SerialComm comm;
+        QVERIFY(!comm.reopenIfLost());
+        QCOMPARE(comm.openCount(), 0);
+        QVERIFY(!comm.isLost());
     }
 };
 

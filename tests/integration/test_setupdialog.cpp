@@ -132,6 +132,46 @@ private slots:
         QCOMPARE(system.readString("CommInitHameg", "Enabled"), QStringLiteral("-1"));
     }
 
+    // The link and the meter both switched on cannot share a port, by name or through [SerialPorts]: the dialog
+    // says so, stays open and writes nothing. With one of them off the choice is taken.
+    void oneBusyPortForBoth_data()
+    {
+        QTest::addColumn<QString>("meterPort");
+        QTest::addColumn<bool>("meterOn");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the same name") << "COM1" << true << true;
+        QTest::newRow("another name for the same device") << "COM4" << true << true;
+        QTest::newRow("another port") << "COM2" << true << false;
+        QTest::newRow("the meter switched off") << "COM1" << false << false;
+    }
+    void oneBusyPortForBoth()
+    {
+        QFETCH(QString, meterPort);
+        QFETCH(bool, meterOn);
+        QFETCH(bool, refused);
+        ConnectRig rig;
+        QVERIFY(rig.set("SerialPorts", "COM4", rig.missingPort(1)));
+        QVERIFY(rig.set("CommInitModbus", "CommAdapter", QStringLiteral("COM1")));
+        QVERIFY(rig.start());
+        const QByteArray before = testsupport::readFile(rig.systemFile());
+        QVERIFY(SetupForm->LoadCommSettings());
+        SetupForm->DropHamegComm->setCurrentIndex(SetupForm->DropHamegComm->findText(meterPort));
+        SetupForm->CheckBoxModbus->setChecked(true);
+        SetupForm->CheckBoxHameg->setChecked(meterOn);
+        SetupForm->setResult(-1);
+        if (refused)
+            rig.script->expectMessage(QStringLiteral("cannot use the same port (%1)").arg(rig.missingPort(1)));
+        SetupForm->ButCommOkClick();
+        VERIFY_SCRIPT(rig);
+        if (refused) {
+            QCOMPARE(SetupForm->result(), -1);
+            QCOMPARE(testsupport::readFile(rig.systemFile()), before);
+        } else {
+            QCOMPARE(SetupForm->result(), int(QDialog::Accepted));
+            QCOMPARE(platform::IniFile(rig.systemFile()).readString("CommInitHameg", "CommAdapter"), meterPort);
+        }
+    }
+
     // A port typed into a list without choosing an entry is not written, nor is a stored port the list lacks.
     void typedPortsAreNotWritten()
     {
@@ -302,13 +342,36 @@ private slots:
         QVERIFY(form);
         QVERIFY(SetupForm->LoadCommSettings());
         SetupForm->CheckBoxModbus->setChecked(true);
-        rig.script->answerInput(QStringLiteral("1"), QStringLiteral("Please type Modbus ID"));
+        // It says why, before asking for an ID it would not ping.
+        rig.script->expectMessage(QStringLiteral("[CommInitModbus] Enabled"));
         SetupForm->ButPingClick();
         QVERIFY(!form->PingByIdMode);
         QTest::qWait(300);
         VERIFY_SCRIPT(rig);
         QCOMPARE(rig.script->shown().size(), 1);
         QVERIFY(controller.transactions().isEmpty());
+        QVERIFY(rig.eventLog().contains(QStringLiteral("[CommInitModbus] Enabled")));
+    }
+
+    void cancelInTheIdBoxPingsNothing()
+    {
+        ConnectRig rig;
+        sim::SimController controller;
+        QVERIFY(controller.start());
+        controller.addNode(20);
+        QVERIFY(rig.set("SerialPorts", "COM1", controller.portPath()));
+        TFormMain *form = rig.start();
+        QVERIFY(form);
+        QVERIFY(SetupForm->LoadCommSettings());
+        const qsizetype seen = controller.transactions().size();
+        const qsizetype shown = rig.script->shown().size();
+        rig.script->cancelInput(QStringLiteral("Please type Modbus ID"));
+        SetupForm->ButPingClick();
+        VERIFY_SCRIPT(rig);
+        QVERIFY(!form->PingByIdMode);
+        QCOMPARE(form->ModbusPanel->PingMode, quint8(0));
+        QCOMPARE(rig.script->shown().size(), shown + 1); // the box alone
+        QCOMPARE(controller.transactions().size(), seen);
     }
 };
 

@@ -1,5 +1,5 @@
-// The PC-tool access codes: the sample's settings open what the delivered codes open, an entry that is not
-// salt:hash matches nothing, and the script's entries match their code.
+// The PC-tool access codes: the sample's settings open what the delivered codes open, an entry that is not of the
+// derived form matches nothing, an old SHA-256 entry asks for renewal, and the script's entries match their code.
 #include "mainwindow/accesscodes.h"
 #include "platform/inifile.h"
 
@@ -13,6 +13,7 @@ class TestAccessCodes : public QObject
 {
     Q_OBJECT
 private slots:
+    // Each delivered code opens its own entry of the sample (one derivation each: the sample's entries are slow).
     void sampleCodes_data()
     {
         QTest::addColumn<QString>("typed");
@@ -20,39 +21,121 @@ private slots:
         QTest::newRow("lantern") << "lantern" << TAccess::Factory;
         QTest::newRow("harbour") << "harbour" << TAccess::Service;
         QTest::newRow("blackbirds") << "blackbirds" << TAccess::MainWindow;
-        QTest::newRow("another case") << "Harbour" << TAccess::None;
-        QTest::newRow("empty") << "" << TAccess::None;
     }
 
     void sampleCodes()
     {
         QFETCH(QString, typed);
         QFETCH(TAccess, access);
+        const QString entry = platform::IniFile(QStringLiteral(KORVEL_SAMPLE_DIR "/cfg/system_demo.inn"))
+                                  .readString(QStringLiteral("PCToolAccess"), AccessCodes::KeyName(access));
+        QCOMPARE(AccessCodes::FormOf(entry), AccessCodes::TEntryForm::Derived);
+        QVERIFY(entry.startsWith(QStringLiteral("pbkdf2-sha256:%1:").arg(AccessCodes::DefaultIterations)));
+        QVERIFY(AccessCodes::Matches(entry, typed));
+    }
+
+    // The whole check over a file of quick entries: the first match wins, other text opens nothing.
+    void checkOfAFile_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<TAccess>("access");
+        QTest::newRow("lantern") << "lantern" << TAccess::Factory;
+        QTest::newRow("harbour") << "harbour" << TAccess::Service;
+        QTest::newRow("blackbirds") << "blackbirds" << TAccess::MainWindow;
+        QTest::newRow("another case") << "Harbour" << TAccess::None;
+        QTest::newRow("trailing blank") << "lantern " << TAccess::None;
+        QTest::newRow("empty") << "" << TAccess::None;
+    }
+
+    void checkOfAFile()
+    {
+        QFETCH(QString, typed);
+        QFETCH(TAccess, access);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("system_test.inn"));
+        platform::IniFile system(file);
+        const QStringList codes = {QStringLiteral("lantern"), QStringLiteral("harbour"), QStringLiteral("blackbirds")};
+        const TAccess accesses[] = {TAccess::Factory, TAccess::Service, TAccess::MainWindow};
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(system.writeString(QStringLiteral("PCToolAccess"), AccessCodes::KeyName(accesses[i]),
+                                       AccessCodes::MakeEntry(codes.at(i), AccessCodes::MinIterations)));
         QStringList problems;
-        QCOMPARE(AccessCodes::Check(QStringLiteral(KORVEL_SAMPLE_DIR "/cfg/system_demo.inn"), typed, &problems),
-                 access);
+        bool renew = true;
+        QCOMPARE(AccessCodes::Check(file, typed, &problems, &renew), access);
         QVERIFY(problems.isEmpty());
+        QVERIFY(!renew);
     }
 
     void entries_data()
     {
-        const QString hash = QStringLiteral("e7d1cb5c6c2bf2cb7b0de4e2de0ce0ea71a5e64fbe8f92d4fbd8d7c8a5a0ab0b");
+        const QString key = QStringLiteral("e7d1cb5c6c2bf2cb7b0de4e2de0ce0ea71a5e64fbe8f92d4fbd8d7c8a5a0ab0b");
+        const QString salt = QStringLiteral("00112233445566778899aabbccddeeff");
+        const auto entry = [&](const QString &scheme, const QString &count, const QString &s, const QString &k) {
+            return scheme + QLatin1Char(':') + count + QLatin1Char(':') + s + QLatin1Char(':') + k;
+        };
+        const QString p = QStringLiteral("pbkdf2-sha256");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("empty") << "";
-        QTest::newRow("no salt") << ":" + hash;
-        QTest::newRow("no hash") << "salt";
-        QTest::newRow("the code itself") << "lantern";
-        QTest::newRow("hash too short") << "salt:" + hash.left(63);
-        QTest::newRow("hash too long") << "salt:" + hash + "0";
-        QTest::newRow("not hexadecimal") << "salt:" + hash.left(63) + "g";
+        QTest::addColumn<AccessCodes::TEntryForm>("form");
+        using F = AccessCodes::TEntryForm;
+        QTest::newRow("well formed") << entry(p, "1000", salt, key) << F::Derived;
+        QTest::newRow("old salt:SHA-256") << "7e73b3dd63c24043e8263ee9d97ffcc2:" + key << F::OldSha256;
+        QTest::newRow("empty") << "" << F::Malformed;
+        QTest::newRow("the code itself") << "lantern" << F::Malformed;
+        QTest::newRow("old form without salt") << ":" + key << F::Malformed;
+        QTest::newRow("other scheme") << entry("pbkdf2-sha1", "1000", salt, key) << F::Malformed;
+        QTest::newRow("too few iterations") << entry(p, "999", salt, key) << F::Malformed;
+        QTest::newRow("too many iterations") << entry(p, "1000001", salt, key) << F::Malformed;
+        QTest::newRow("iterations no number") << entry(p, "1e5", salt, key) << F::Malformed;
+        QTest::newRow("salt too short") << entry(p, "1000", salt.left(14), key) << F::Malformed;
+        QTest::newRow("salt not hexadecimal") << entry(p, "1000", salt.left(31) + "g", key) << F::Malformed;
+        QTest::newRow("key too short") << entry(p, "1000", salt, key.left(62)) << F::Malformed;
+        QTest::newRow("key too long") << entry(p, "1000", salt, key + "00") << F::Malformed;
+        QTest::newRow("key not hexadecimal") << entry(p, "1000", salt, key.left(63) + "g") << F::Malformed;
     }
 
     void entries()
     {
         QFETCH(QString, entry);
-        QVERIFY(!AccessCodes::IsWellFormed(entry));
+        QFETCH(AccessCodes::TEntryForm, form);
+        QCOMPARE(AccessCodes::FormOf(entry), form);
+        QCOMPARE(AccessCodes::IsWellFormed(entry), form == AccessCodes::TEntryForm::Derived);
+        if (form == AccessCodes::TEntryForm::Derived)
+            return;
         QVERIFY(!AccessCodes::Matches(entry, QString()));
         QVERIFY(!AccessCodes::Matches(entry, QStringLiteral("lantern")));
+    }
+
+    // The key is plain PBKDF2-HMAC-SHA256 of the UTF-8 code, as any other implementation derives it (this one:
+    // Python's hashlib), so an entry can be made without the program.
+    void derivationIsStandardPbkdf2()
+    {
+        const QString entry = QStringLiteral("pbkdf2-sha256:1000:00112233445566778899aabbccddeeff:"
+                                             "68f249e9f3c7ea3690dd41c956a66a05917ca11e14486940c15acc3808f38832");
+        QVERIFY(AccessCodes::Matches(entry, QStringLiteral("Grüne Tür")));
+        QVERIFY(!AccessCodes::Matches(entry, QStringLiteral("grüne Tür")));
+    }
+
+    // An old entry opens nothing even with its code, and asks for renewal with the script; the others still open.
+    void oldEntryIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("system_test.inn"));
+        platform::IniFile system(file);
+        // The former sample's "lantern".
+        QVERIFY(system.writeString(QStringLiteral("PCToolAccess"), QStringLiteral("FactoryCode"),
+                                   QStringLiteral("7e73b3dd63c24043e8263ee9d97ffcc2:d5049878cec4086d5e7f49a13bfe6774d8d"
+                                                  "0426e29e39710bb343e0732ccd33c")));
+        QVERIFY(system.writeString(QStringLiteral("PCToolAccess"), QStringLiteral("ServiceCode"),
+                                   AccessCodes::MakeEntry(QStringLiteral("harbour"), AccessCodes::MinIterations)));
+        QStringList problems;
+        bool renew = false;
+        QCOMPARE(AccessCodes::Check(file, QStringLiteral("lantern"), &problems, &renew), TAccess::None);
+        QVERIFY(renew);
+        QCOMPARE(problems.size(), 2); // the old FactoryCode and the missing MainWindowCode
+        QVERIFY(problems.first().contains(QStringLiteral("[PCToolAccess] FactoryCode")));
+        QVERIFY(problems.first().contains(QStringLiteral("scripts/pctool-access-code")));
+        QVERIFY(AccessCodes::RenewMessage(file).contains(QStringLiteral("scripts/pctool-access-code")));
+        QCOMPARE(AccessCodes::Check(file, QStringLiteral("harbour")), TAccess::Service);
     }
 
     // An empty key is told, and the others still open.
@@ -60,12 +143,16 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("system_test.inn"));
-        QVERIFY(QFile::copy(QStringLiteral(KORVEL_SAMPLE_DIR "/cfg/system_demo.inn"), file));
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        QVERIFY(platform::IniFile(file).writeString(QStringLiteral("PCToolAccess"), QStringLiteral("ServiceCode"),
-                                                    QString()));
+        platform::IniFile system(file);
+        QVERIFY(system.writeString(QStringLiteral("PCToolAccess"), QStringLiteral("FactoryCode"),
+                                   AccessCodes::MakeEntry(QStringLiteral("lantern"), AccessCodes::MinIterations)));
+        QVERIFY(system.writeString(QStringLiteral("PCToolAccess"), QStringLiteral("ServiceCode"), QString()));
+        QVERIFY(system.writeString(QStringLiteral("PCToolAccess"), QStringLiteral("MainWindowCode"),
+                                   AccessCodes::MakeEntry(QStringLiteral("blackbirds"), AccessCodes::MinIterations)));
         QStringList problems;
-        QCOMPARE(AccessCodes::Check(file, QStringLiteral("harbour"), &problems), TAccess::None);
+        bool renew = true;
+        QCOMPARE(AccessCodes::Check(file, QStringLiteral("harbour"), &problems, &renew), TAccess::None);
+        QVERIFY(!renew);
         QCOMPARE(AccessCodes::Check(file, QStringLiteral("blackbirds")), TAccess::MainWindow);
         QCOMPARE(problems.size(), 1);
         QVERIFY(problems.first().contains(QStringLiteral("[PCToolAccess] ServiceCode")));
@@ -73,31 +160,46 @@ private slots:
 
     void scriptMakesAMatchingEntry()
     {
+        const QString scriptPath = QStringLiteral(KORVEL_SAMPLE_DIR "/../scripts/pctool-access-code");
+        const auto run = [&](const QStringList &args, const QByteArray &input, QString &out) {
+            QProcess script;
+            script.start(scriptPath, args);
+            if (!script.waitForStarted())
+                return -1;
+            script.write(input);
+            script.closeWriteChannel();
+            if (!script.waitForFinished(60000))
+                return -1;
+            out = QString::fromUtf8(script.readAllStandardOutput()).trimmed();
+            return script.exitCode();
+        };
         const QString code = QStringLiteral("Grüne Tür 7");
-        QProcess script;
-        script.start(QStringLiteral(KORVEL_SAMPLE_DIR "/../scripts/pctool-access-code"), {"ServiceCode"});
-        QVERIFY(script.waitForStarted());
-        script.write(code.toUtf8() + '\n');
-        script.closeWriteChannel();
-        QVERIFY(script.waitForFinished());
-        QCOMPARE(script.exitCode(), 0);
-        const QString line = QString::fromUtf8(script.readAllStandardOutput()).trimmed();
-        QVERIFY2(line.startsWith(QLatin1String("ServiceCode=")), qPrintable(line));
+        QString line;
+        QCOMPARE(run({"--iterations", "1000", "ServiceCode"}, code.toUtf8() + '\n', line), 0);
+        QVERIFY2(line.startsWith(QLatin1String("ServiceCode=pbkdf2-sha256:1000:")), qPrintable(line));
         const QString entry = line.mid(line.indexOf(QLatin1Char('=')) + 1);
         QVERIFY(AccessCodes::Matches(entry, code));
         QVERIFY(!AccessCodes::Matches(entry, code.toLower()));
         QVERIFY(!line.contains(code));
 
-        // No code, or an unknown key: no entry.
-        for (const QStringList &args : {QStringList{"ServiceCode"}, QStringList{"OtherCode"}}) {
-            QProcess refused;
-            refused.start(QStringLiteral(KORVEL_SAMPLE_DIR "/../scripts/pctool-access-code"), args);
-            QVERIFY(refused.waitForStarted());
-            refused.write(args.first() == QLatin1String("OtherCode") ? "lantern\n" : "\n");
-            refused.closeWriteChannel();
-            QVERIFY(refused.waitForFinished());
-            QCOMPARE(refused.exitCode(), 2);
-            QVERIFY(refused.readAllStandardOutput().isEmpty());
+        // Without a count: the default one, a new salt each time.
+        QString first, second;
+        QCOMPARE(run({"FactoryCode"}, "lantern\n", first), 0);
+        QCOMPARE(run({"FactoryCode"}, "lantern\n", second), 0);
+        QVERIFY2(first.startsWith(QStringLiteral("FactoryCode=pbkdf2-sha256:%1:").arg(AccessCodes::DefaultIterations)),
+                 qPrintable(first));
+        QVERIFY(AccessCodes::IsWellFormed(first.mid(first.indexOf(QLatin1Char('=')) + 1)));
+        QVERIFY(first != second);
+
+        // No code, an unknown key or a count beyond the limits: no entry.
+        const QList<QPair<QStringList, QByteArray>> refused = {{{"ServiceCode"}, "\n"},
+                                                               {{"OtherCode"}, "lantern\n"},
+                                                               {{"--iterations", "999", "ServiceCode"}, "lantern\n"},
+                                                               {{"--iterations", "x", "ServiceCode"}, "lantern\n"}};
+        for (const auto &[args, input] : refused) {
+            QString out;
+            QCOMPARE(run(args, input, out), 2);
+            QVERIFY(out.isEmpty());
         }
     }
 };

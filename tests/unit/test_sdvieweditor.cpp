@@ -213,17 +213,23 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("decimals");
         QTest::addColumn<int>("offset");
+        QTest::addColumn<bool>("signedValue");
         QTest::addColumn<QString>("text");
-        QTest::newRow("-1 is unsigned") << "-1" << 1 << 0 << "6553.5";
-        QTest::newRow("one decimal") << "215" << 1 << 0 << "21.5";
-        QTest::newRow("offset") << "250" << 0 << -40 << "210";
-        QTest::newRow("low 16 bits") << "70000" << 0 << 0 << "4464";
-        QTest::newRow("two decimals padded") << "130" << 2 << 0 << "1.30";
-        QTest::newRow("five significant digits") << "12345" << 3 << 0 << "12.345";
-        QTest::newRow("rounded to five digits") << "65535" << 1 << 100000 << "16554.0";
-        QTest::newRow("more than five digits: exponent") << "65535" << -2 << 0 << "6.5535E+06";
-        QTest::newRow("not a number is 0") << "abc" << 1 << 0 << "0.0";
-        QTest::newRow("empty field shows nothing") << "" << 1 << 0 << "";
+        QTest::newRow("-1 unsigned") << "-1" << 1 << 0 << false << "6553.5";
+        QTest::newRow("-1 signed") << "-1" << 1 << 0 << true << "-0.1";
+        QTest::newRow("-30 signed: the defrost start") << "-30" << 1 << 0 << true << "-3.0";
+        QTest::newRow("most negative signed") << "-32768" << 0 << 0 << true << "-32768";
+        QTest::newRow("65535 signed is -1") << "65535" << 0 << 0 << true << "-1";
+        QTest::newRow("positive signed") << "215" << 1 << 0 << true << "21.5";
+        QTest::newRow("one decimal") << "215" << 1 << 0 << false << "21.5";
+        QTest::newRow("offset") << "250" << 0 << -40 << false << "210";
+        QTest::newRow("low 16 bits") << "70000" << 0 << 0 << false << "4464";
+        QTest::newRow("two decimals padded") << "130" << 2 << 0 << false << "1.30";
+        QTest::newRow("five significant digits") << "12345" << 3 << 0 << false << "12.345";
+        QTest::newRow("rounded to five digits") << "65535" << 1 << 100000 << false << "16554.0";
+        QTest::newRow("more than five digits: exponent") << "65535" << -2 << 0 << false << "6.5535E+06";
+        QTest::newRow("not a number is 0") << "abc" << 1 << 0 << true << "0.0";
+        QTest::newRow("empty field shows nothing") << "" << 1 << 0 << true << "";
     }
 
     void values()
@@ -231,8 +237,40 @@ private slots:
         QFETCH(QString, field);
         QFETCH(int, decimals);
         QFETCH(int, offset);
+        QFETCH(bool, signedValue);
         QFETCH(QString, text);
-        QCOMPARE(ViewEditorValueText(field, decimals, offset), text);
+        QCOMPARE(ViewEditorValueText(field, decimals, offset, signedValue), text);
+    }
+
+    // A setpoint row whose minimum is below 0 and a datapoint of a signed type show a negative register as the
+    // setpoint grid and the graph do; a row from 0 on, a bit channel and a type from 200 on stay unsigned.
+    void signednessFollowsTheRowAndTheType()
+    {
+        TSDViewEditor *defrost = add(TValueType::Setpoint, 90);
+        TSDViewEditor *stop = add(TValueType::Setpoint, 91);
+        TSDViewEditor *halfBelow = add(TValueType::Setpoint, 92);
+        TSDViewEditor *outdoor = add(TValueType::Datapoint, 27);
+        TSDViewEditor *co2 = add(TValueType::Datapoint, 47);
+        TSDViewEditor *bits = add(TValueType::Datapoint, 23);
+        Grids grids;
+        grids.push_back(grid({QStringLiteral("Defrost start;;-100;50;1;0;90;3;1;;;;;;Defrost;;;90;"),
+                              QStringLiteral("Defrost stop;;0;150;1;0;91;3;1;;;;;;Defrost;;;91;"),
+                              QStringLiteral("Half below;;-0.5;150;1;0;92;3;1;;;;;;Defrost;;;92;")}));
+        const QStringList points = {QStringLiteral("T1 Outdoor;1;clBlue;4;0;1;0;;;;;;1;27;"),
+                                    QStringLiteral("CO2 ppm;2;clPurple;4;0;0;200;;;;;;1;47;"),
+                                    QStringLiteral("Bits;1;clGray;4;0;0;100;;;;;;0;23;")};
+        QVERIFY(BindViewEditors(*m_form, grids, {}, points).isEmpty());
+
+        UpdateViewEditorValues(*m_form, QStringLiteral("1;01-02-2025;10:00:00;-30;-50;"));
+        QCOMPARE(defrost->ValueText(), QStringLiteral("-3.0"));
+        QCOMPARE(stop->ValueText(), QStringLiteral("6550.6"));
+        QCOMPARE(halfBelow->ValueText(), QStringLiteral("6550.6")); // -0.5 truncated is 0, as in the grid
+        QCOMPARE(outdoor->ValueText(), QStringLiteral("-5.0"));
+        QCOMPARE(co2->ValueText(), QStringLiteral("65486"));
+        QCOMPARE(bits->ValueText(), QStringLiteral("65486"));
+
+        UnbindViewEditors(*m_form);
+        QVERIFY(!defrost->Signed && !outdoor->Signed);
     }
 
     void updateFromLines()
@@ -250,7 +288,7 @@ private slots:
         UpdateViewEditorValues(*m_form, QStringLiteral("12;01-02-2025;10:00:00;215;7;-3;1;2;3;4;99;"));
         QCOMPARE(first->ValueText(), QStringLiteral("21.5"));
         QCOMPARE(beyond->ValueText(), QStringLiteral("99"));
-        QCOMPARE(last->ValueText(), QStringLiteral("65533"));
+        QCOMPARE(last->ValueText(), QStringLiteral("-3")); // a datapoint of type 0 is signed
         QCOMPARE(unbound->ValueText(), QString()); // not the line number
 
         // A device missing from a cycle shortens the line: the editor beyond it is emptied, the others update.
