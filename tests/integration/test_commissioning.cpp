@@ -24,6 +24,13 @@ constexpr int WaitMs = 20000;
         QVERIFY2(rig.begin(why), qPrintable(why));                                                                     \
     }
 
+// Logging on, its first line, and the start: page 1.
+#define START_RUN(rig)                                                                                                 \
+    {                                                                                                                  \
+        QString why;                                                                                                   \
+        QVERIFY2(rig.start(why), qPrintable(why));                                                                     \
+    }
+
 QString padded(const QString &name)
 {
     return name.leftJustified(20);
@@ -40,10 +47,7 @@ private slots:
     void startReadsTheNamesAndReachesPage1()
     {
         BEGIN_RIG(rig);
-        rig.tool->but_startINBTClick();
-        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
-        QCOMPARE(rig.tool->Steppage->currentWidget(), rig.tool->Einregulerung);
-        QVERIFY(rig.form->Logging);
+        START_RUN(rig);
         QCOMPARE(rig.tool->RoomNames.size(), 21);
         QCOMPARE(rig.tool->RoomNames.at(0), padded(QStringLiteral("Zentrale Anzeige")));
         QCOMPARE(rig.tool->RoomNames.at(1), padded(QStringLiteral("Wohnzimmer")));
@@ -60,8 +64,7 @@ private slots:
     void namedWritesReportTheirOutcome()
     {
         BEGIN_RIG(rig);
-        rig.tool->but_startINBTClick();
-        QVERIFY(rig.form->Logging);
+        START_RUN(rig);
         const QStringList &rows = rig.tool->File.einregulerung;
 
         QVERIFY(rig.tool->NamedWrite(QStringLiteral("T06_MADR"), rows, QStringLiteral("einregulerung"), 5));
@@ -88,7 +91,7 @@ private slots:
     static bool firstLine(QzvRig &rig)
     {
         rig.form->StartLog(rig.form->TrafficButton, false, true);
-        return QTest::qWaitFor([&] { return rig.tool->HasDatalogLine(); }, WaitMs);
+        return QTest::qWaitFor([&] { return rig.tool->HasDatalogLine(); }, QzvRig::LineWaitMs);
     }
 
     void firstCommissioningClearsTheCountersThenStarts()
@@ -189,7 +192,7 @@ private slots:
     void finishSwitchesBalancingOffWritesAndSaves()
     {
         BEGIN_RIG(rig);
-        rig.tool->but_startINBTClick();
+        START_RUN(rig);
         for (int page = 2; page <= 4; ++page)
             rig.tool->ButNextClick();
         QCOMPARE(rig.tool->Steppage->currentWidget(), rig.tool->Sensorkonfiguration);

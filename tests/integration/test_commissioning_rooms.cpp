@@ -47,9 +47,8 @@ class TestCommissioningRooms : public QObject
     // Started, then Next until the page; true once the page's first tick has run.
     static bool onPage(QzvRig &rig, QWidget *(*page)(TBetriebnametool *), QString &why)
     {
-        if (!rig.begin(why))
+        if (!rig.begin(why) || !rig.start(why))
             return false;
-        rig.tool->but_startINBTClick();
         QWidget *target = page(rig.tool);
         for (int i = 0; i < 3 && rig.tool->Steppage->currentWidget() != target; ++i)
             rig.tool->ButNextClick();
@@ -155,7 +154,7 @@ private slots:
         prompts->WhileAsking = [&] {
             rig.controller.setHolding(1, 200, 7); // room 2 joins while the user types
             seen = QTest::qWaitFor([&] { return rig.tool->PageValues.value(0) == QLatin1String("7"); }, WaitMs);
-            QTest::qWait(50); // several ticks with the new mask
+            rig.moreLines(2); // several ticks with the new mask
             panelsMeanwhile = panelNames(rig.tool->raumbox);
         };
         std::unique_ptr<platform::Prompts> previous = platform::installPrompts(std::move(prompts));

@@ -33,15 +33,7 @@ class TestCommissioningWrites : public QObject
     Q_OBJECT
 
     // The unit found, the tool opened and started: page 1, logging on.
-    static bool started(QzvRig &rig, QString &why)
-    {
-        if (!rig.begin(why))
-            return false;
-        rig.tool->but_startINBTClick();
-        if (rig.tool->Steppage->currentWidget() != rig.tool->Einregulerung)
-            why = QStringLiteral("the start did not reach page 1");
-        return rig.form->Logging && rig.tool->Steppage->currentWidget() == rig.tool->Einregulerung;
-    }
+    static bool started(QzvRig &rig, QString &why) { return rig.begin(why) && rig.start(why); }
 
 private slots:
     void initTestCase() { platform::setTimeScale(0.01); }
@@ -94,7 +86,7 @@ private slots:
         Q_EMIT rig.tool->cbox_zul[1]->activated(7);
         QVERIFY(rig.memo().contains(QLatin1String("cbox_zul1: no list entry chosen")));
         QVERIFY(rig.memo().contains(QLatin1String("cbox_zul2: entry 7 has no whole-number value")));
-        QTest::qWait(50);
+        QVERIFY(rig.moreLines(1)); // a write queued meanwhile would have gone before the line's reads
         QVERIFY(rig.writesFrom(first).isEmpty());
     }
 
@@ -222,7 +214,7 @@ private slots:
         }
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QCOMPARE(rig.rig.script->pending(), 0);
-        QTest::qWait(50);
+        QVERIFY(rig.moreLines(1)); // a write queued meanwhile would have gone before the line's reads
         QVERIFY(rig.writesFrom(first).isEmpty());
     }
 
@@ -235,7 +227,7 @@ private slots:
         const int first = rig.nextTransaction();
         QVERIFY(QTest::qWaitFor([&] { return tool->lab_kuhlsw->text() == QLatin1String("4.5"); }, WaitMs));
         const int ticks = tool->PageValues.size();
-        QTest::qWait(100); // several more ticks
+        QVERIFY(rig.moreLines(2)); // several more ticks
         QCOMPARE(ticks, 37);
         QCOMPARE(tool->lab_zul[3]->text(), QStringLiteral("80"));
         QCOMPARE(tool->cbox_zul[3]->currentIndex(), 80);
