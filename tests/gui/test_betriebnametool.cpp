@@ -159,7 +159,8 @@ private slots:
     }
 
     // With both captions alike only the last page finishes; the finish writes, saves and closes.
-    void equalCaptionsFinishOnlyOnTheLastPage()
+    // A file without the captions keeps the design's; the finish stops at its first write that fails.
+    void emptyCaptionsKeepTheDesignAndFinishOnlyOnTheLastPage()
     {
         CommissioningRig rig;
         TFormMain *form = rig.startWithProfile();
@@ -168,28 +169,32 @@ private slots:
         QVERIFY(tool);
         tool->File.Misch.ButNextTxt.clear();
         tool->File.Misch.ButNextTxtLn2.clear();
-        tool->ButNext->setText(QString());
         startWithLine(tool);
         QVERIFY(tool->isVisible());
-        compareState(tool, {"Einregulerung", false, false, ""});
+        compareState(tool, {"Einregulerung", false, false, "Weiter"});
         for (int page = 2; page <= 4; ++page) {
             tool->ButNextClick();
             QVERIFY(tool->isVisible());
         }
-        compareState(tool, {"Sensorkonfiguration", true, true, ""});
+        compareState(tool, {"Sensorkonfiguration", true, true, "Fertigstellen"});
+        tool->ButBackClick();
+        compareState(tool, {"Heizmodulkonfiguration", true, false, "Weiter"});
+        tool->ButNextClick();
 
-        // No controller here: without logging every write gives up at once, and the save finds no cycle.
+        // No controller here: without logging the first write of the balancing-off gives up at once, and the
+        // finish stops there, saying so; nothing after it is sent, and the tool stays open.
         form->StopLog(form->TrafficButton);
-        rig.script->expectMessage(rig.comportMessage(1));
+        rig.script->expectMessage(QStringLiteral("\"Beenden\" stopped: A01_MADR was not written, and nothing after "
+                                                 "it was sent."));
         tool->ButNextClick();
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
-        QVERIFY(!tool->isVisible());
-        QCOMPARE(tool->Active, quint8(0));
+        QCOMPARE(rig.script->pending(), 0);
+        QVERIFY(tool->isVisible());
+        QCOMPARE(tool->Active, quint8(1));
+        compareState(tool, {"Sensorkonfiguration", true, true, "Fertigstellen"});
         const QString memo = tool->infomemo->toPlainText();
-        // The balancing-off sequence, then the finish's own write, each reported as not confirmed.
-        QCOMPARE(int(memo.count(QLatin1String(" -> not confirmed"))), 9);
-        QVERIFY(memo.contains(QLatin1String("Data written Value= 3 Adr= 0 -> not confirmed")));
-        QVERIFY(memo.contains(QLatin1String("Data written Value= 1 Adr= 330 -> not confirmed")));
+        QCOMPARE(int(memo.count(QLatin1String(" -> not confirmed"))), 1);
+        QVERIFY(memo.contains(QLatin1String("Data written Value= 0 Adr= 0 -> not confirmed")));
     }
 
     void componentTextsByKind()

@@ -283,14 +283,14 @@ private slots:
             values[106] = QStringLiteral("3");
             tool->PageValues = values;
             tool->ClearComboSelections();
-            tool->CBox_H2_K[1]->setCurrentIndex(5); // a choice stays
+            tool->CBox_H2_K[1]->setCurrentIndex(5); // not what the unit holds: the box follows the unit
             tool->RefreshHeatingPage();
             QVERIFY2(!tool->GroupBox_H1->isHidden() == c.h1 && !tool->GroupBox_H2->isHidden() == c.h2, c.modules);
             QCOMPARE(tool->CBox_H1_K[0]->currentIndex(), 1);
             QCOMPARE(tool->CBox_H1_K[9]->currentIndex(), 20);
             QCOMPARE(tool->CBox_H1_E[1]->currentIndex(), 2);
             QCOMPARE(tool->CBox_H2_K[0]->currentIndex(), -1);
-            QCOMPARE(tool->CBox_H2_K[1]->currentIndex(), 5);
+            QCOMPARE(tool->CBox_H2_K[1]->currentIndex(), 0);
             QCOMPARE(tool->CBox_H2_E[1]->currentIndex(), 3);
         }
         QVERIFY(tool->infomemo->toPlainText().isEmpty());

@@ -107,7 +107,7 @@ private slots:
         rig.rig.script->answerInput(name, QStringLiteral("Raumname max 20 Buchstaben"));
         const int first = rig.nextTransaction();
         control<QPushButton>(rig, "RoomRaum200")->click();
-        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n') + rig.memo()));
         QCOMPARE(rig.writesFrom(first), nameWrites(1, name));
         QCOMPARE(rig.controller.holding(1, 630), quint16(0x42E4)); // "Bä", the first character high
         QCOMPARE(rig.controller.holding(1, 633), quint16(0x8000)); // "€" and nothing
@@ -207,7 +207,8 @@ private slots:
         first = rig.nextTransaction();
         box->setEditText(QStringLiteral("Dachboden"));
         QTest::keyClick(box->lineEdit(), Qt::Key_Return);
-        QVERIFY(rig.memo().contains(QLatin1String("Cbox_Sensor5: no list entry chosen, nothing written")));
+        QVERIFY(rig.memo().contains(
+            QLatin1String("Sensor5 Raumzeiger: \"Dachboden\" is not an entry of the list: nothing written")));
 
         // The sensor's button renames the room it points at: sensor 2 points at 3, room-name entry 2.
         rig.rig.script->answerInput(QStringLiteral("Kochnische"), QStringLiteral("Raumname max 20 Buchstaben"));

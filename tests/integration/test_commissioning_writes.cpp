@@ -84,8 +84,8 @@ private slots:
         rig.tool->File.ListPercent[7] = QStringLiteral("7 %=sieben");
         rig.tool->cbox_zul[1]->setCurrentIndex(7);
         Q_EMIT rig.tool->cbox_zul[1]->activated(7);
-        QVERIFY(rig.memo().contains(QLatin1String("cbox_zul1: no list entry chosen")));
-        QVERIFY(rig.memo().contains(QLatin1String("cbox_zul2: entry 7 has no whole-number value")));
+        QVERIFY(rig.memo().contains(QLatin1String("LS1 Zuluft: \"zu viel\" is not an entry of the list")));
+        QVERIFY(rig.memo().contains(QLatin1String("LS2 ZUL: the list entry \"7 %\" has no whole number to write")));
         QVERIFY(rig.moreLines(1)); // a write queued meanwhile would have gone before the line's reads
         QVERIFY(rig.writesFrom(first).isEmpty());
     }
