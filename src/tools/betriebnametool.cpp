@@ -82,6 +82,9 @@ TBetriebnametool::~TBetriebnametool() = default;
 void TBetriebnametool::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
+    // The fonts follow the window's size: a minimum the layout took from larger fonts must not keep the window
+    // from shrinking again.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     ActionArea = new QWidget(this);
     ActionArea->setObjectName(QStringLiteral("ActionArea"));
     auto *actionLayout = new QVBoxLayout(ActionArea);
@@ -871,6 +874,8 @@ void TBetriebnametool::UpdateValuesTimer()
     // Anything else is a fault the event log must show, once, not at every tick.
     QString failure;
     try {
+        if (OnRefresh)
+            OnRefresh();
         refreshPage();
     } catch (const TRefreshStop &) {
     } catch (const std::exception &e) {

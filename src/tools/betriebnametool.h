@@ -145,6 +145,8 @@ public:
 
     // The moment the clock button writes; empty: the system clock. Tests set it.
     std::function<QDateTime()> Clock;
+    // Runs first in every refresh tick; tests use it to put a fault there.
+    std::function<void()> OnRefresh;
 
     // ---- called by the main window
     // Page 0 alone, button bar hidden, the file loaded, the combo boxes filled. False when preparing failed; the

@@ -274,18 +274,24 @@ QWidget *TBetriebnametool::buildBalancingPage()
     volumes->addWidget(butLuftmenge30);
     volumes->addWidget(butLuftmenge90);
 
+    // Three rows, so that the page fits a laptop screen of 720 lines with the memo below it.
+    const auto stack = [](QWidget *upper, QWidget *lower) {
+        auto *column = new QVBoxLayout;
+        column->addWidget(upper);
+        column->addWidget(lower);
+        column->addStretch(1);
+        return column;
+    };
     grid->addWidget(group_einregulerung, 0, 0);
     grid->addWidget(group_clock, 0, 1);
     grid->addWidget(group_Password, 0, 2);
     grid->addWidget(group_password_HBDE, 0, 3);
-    grid->addWidget(group_ventilator, 1, 0, 1, 4);
+    grid->addWidget(group_ventilator, 1, 0, 1, 3);
+    grid->addLayout(stack(group_maxleistung, group_coolschwelle), 1, 3);
     grid->addWidget(group_energieregler, 2, 0, 1, 2);
-    grid->addWidget(group_maxleistung, 2, 2);
-    grid->addWidget(group_coolschwelle, 2, 3);
-    grid->addWidget(GroupBox1, 3, 0);
-    grid->addWidget(group_erdvarme, 3, 1);
-    grid->addWidget(GroupBox2, 3, 2);
-    grid->setRowStretch(4, 1);
+    grid->addWidget(GroupBox1, 2, 2, Qt::AlignTop);
+    grid->addLayout(stack(group_erdvarme, GroupBox2), 2, 3);
+    grid->setRowStretch(3, 1);
 
     connect(ButM615an, &QPushButton::clicked, this, &TBetriebnametool::ButM615anClick);
     connect(ButM615aus, &QPushButton::clicked, this, &TBetriebnametool::ButM615ausClick);

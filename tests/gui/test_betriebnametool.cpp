@@ -3,10 +3,12 @@
 #include "gui/commissioning_rig.h"
 #include "link/datalogobserver.h"
 #include "platform/scope.h"
+#include "platform/timer.h"
 #include "tools/toolwidgets.h"
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -282,6 +284,93 @@ private slots:
         QVERIFY(tool->infomemo->toPlainText().contains(QLatin1String("marker")));
         QCOMPARE(CommissioningRig::visibleTabs(tool->Steppage), QStringList{QStringLiteral("Auswahl")});
         QVERIFY(!tool->UpdateValues->Enabled());
+    }
+
+    // F10 on the open tool brings it to front as it is: its page and its memo (the record of the writes) stay.
+    void f10KeepsTheOpenTool()
+    {
+        CommissioningRig rig;
+        TFormMain *form = rig.startWithProfile();
+        QVERIFY(form);
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        startWithLine(tool);
+        tool->ButNextClick();
+        tool->infomemo->appendPlainText(QStringLiteral("marker"));
+        form->Inbreibnametool1Click();
+        QVERIFY(tool->isVisible());
+        QCOMPARE(tool->Active, quint8(1));
+        compareState(tool, {"Raumkonfiguration", true, false, "Weiter"});
+        QVERIFY(tool->infomemo->toPlainText().contains(QLatin1String("marker")));
+        QVERIFY(tool->ButPanel->isVisibleTo(tool));
+        // Once closed, F10 prepares a new visit.
+        tool->close();
+        form->Inbreibnametool1Click();
+        compareState(tool, {"Auswahl", false, false, "Weiter"});
+        QVERIFY(tool->infomemo->toPlainText().isEmpty());
+    }
+
+    // A value not there yet ends a tick silently; any other failure is told in the event log, once.
+    void refreshFailuresReachTheEventLogOnce()
+    {
+        CommissioningRig rig;
+        TFormMain *form = rig.startWithProfile();
+        QVERIFY(form);
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        startWithLine(tool);
+        tool->UpdateValues->setEnabled(false);
+        tool->DatalogLines.clear(); // no data yet
+        const auto told = [&] { return int(form->MemoEventLog->toPlainText().count(QLatin1String("Commissioning"))); };
+        tool->UpdateValuesTimer();
+        QCOMPARE(told(), 0);
+        tool->OnRefresh = [] { throw std::runtime_error("probe fault"); };
+        for (int tick = 0; tick < 3; ++tick)
+            tool->UpdateValuesTimer();
+        QCOMPARE(told(), 1);
+        QVERIFY(form->MemoEventLog->toPlainText().contains(QLatin1String("probe fault")));
+    }
+
+    // The tool's own messages speak the language of its file; without the key, English.
+    void messagesComeFromTheFile()
+    {
+        CommissioningRig rig;
+        QVERIFY(rig.startWithProfile());
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        tool->Edit_password->clear();
+        tool->File.MischLines << QStringLiteral("MsgPassword=Ein Passwort hat 1 bis 4 Ziffern.");
+        rig.script->expectMessage(QStringLiteral("Ein Passwort hat 1 bis 4 Ziffern."));
+        tool->But_passwordClick();
+        tool->File.MischLines.clear();
+        rig.script->expectMessage(QStringLiteral("A password is 1 to 4 digits: nothing is written."));
+        tool->But_passwordClick();
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QCOMPARE(rig.script->pending(), 0);
+    }
+
+    // Every page fits a 1280 x 720 screen's work area (less a frame and a task bar), and the fonts follow the
+    // window's size within 8 to 48 points.
+    void windowFitsSmallScreensAndScalesItsFonts()
+    {
+        CommissioningRig rig;
+        QVERIFY(rig.startWithProfile());
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        const QSize minimum = tool->minimumSizeHint();
+        QVERIFY2(minimum.width() <= 1264 && minimum.height() <= 636,
+                 qPrintable(QStringLiteral("%1 x %2").arg(minimum.width()).arg(minimum.height())));
+        QVERIFY(tool->width() <= TBetriebnametool::DesignWidth && tool->height() <= TBetriebnametool::DesignHeight);
+
+        tool->resize(TBetriebnametool::DesignWidth, TBetriebnametool::DesignHeight);
+        const double design = tool->Label1->font().pointSizeF();
+        // Larger, smaller (down to 8 points), back to the design, and far larger (up to 48 points).
+        for (const double scale : {2.0, 0.5, 1.0, 20.0}) {
+            tool->resize(int(TBetriebnametool::DesignWidth * scale), int(TBetriebnametool::DesignHeight * scale));
+            const double points = std::clamp(design * scale, 8.0, 48.0);
+            QVERIFY2(qAbs(tool->Label1->font().pointSizeF() - points) < 0.1, qPrintable(QString::number(scale)));
+            QVERIFY2(qAbs(tool->ButNext->font().pointSizeF() - points) < 0.1, qPrintable(QString::number(scale)));
+        }
     }
 
     void closingTheMainWindowClosesTheTool()

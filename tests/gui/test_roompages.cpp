@@ -2,6 +2,7 @@
 // and in what order, their controls' names and places, what the refresh shows, and the buttons' rows.
 #include "gui/commissioning_rig.h"
 #include "platform/scope.h"
+#include "platform/timer.h"
 #include "tools/categorypanels.h"
 #include "tools/toolwidgets.h"
 
@@ -71,6 +72,44 @@ class TestRoomPages : public QObject
 
 private slots:
     void initTestCase() { platform::setTimeScale(0.01); }
+
+    // At a page change the values are the new page's at once, not the old page's until the next tick: the room
+    // mask's entry opens with the mask, not with the air volume of page 1.
+    void aPageChangeTakesThePageShownsValues()
+    {
+        CommissioningRig rig;
+        TBetriebnametool *tool = openTool(rig);
+        QVERIFY(tool);
+        int shown = 0;
+        FormMain->ShowValueEntry = [&] { ++shown; };
+        FormMain->CurrentModbusID = 1;
+        // Fields of the first row of [einregulerung] (13), [raumkonfiguration] (203), [sensorkonfiguration] (343).
+        tool->DatalogLines << lineWith({{13, "31"}, {203, "5"}, {343, "18"}});
+        tool->but_startINBTClick();
+        tool->UpdateValues->setEnabled(false); // no tick between the clicks below
+        const struct
+        {
+            QWidget *page;
+            const char *first;
+            const QStringList &rows;
+        } pages[] = {{tool->Einregulerung, "31", tool->File.einregulerung},
+                     {tool->Raumkonfiguration, "5", tool->File.raumkonfiguration},
+                     {tool->Heizmodulkonfiguration, "5", tool->File.raumkonfiguration},
+                     {tool->Sensorkonfiguration, "18", tool->File.sensorkonfiguration}};
+        for (const auto &p : pages) {
+            if (p.page != tool->Einregulerung)
+                tool->ButNextClick();
+            QCOMPARE(tool->Steppage->currentWidget(), p.page);
+            QCOMPARE(tool->PageValues.value(0), QLatin1String(p.first));
+            QCOMPARE(tool->PageValues.size(), p.rows.size());
+        }
+        tool->ButBackClick();
+        tool->ButBackClick();
+        QCOMPARE(tool->Steppage->currentWidget(), tool->Raumkonfiguration);
+        tool->ButRaumkonfigClick();
+        QCOMPARE(shown, 1);
+        QCOMPARE(FormMain->ValueEntryRequest.ValueText, QStringLiteral("5"));
+    }
 
     void masksChooseThePanels()
     {
