@@ -215,6 +215,52 @@ private slots:
         QVERIFY(lines.filter(QRegularExpression(QStringLiteral("^Operating mode;[^;]*;3;"))).size() == 1);
     }
 
+    // With logging on (the normal state on page 0) the read-out saves the newest cycle's setpoints.
+    void readOutSavesWhileLoggingRuns()
+    {
+        BEGIN_RIG(rig);
+        QVERIFY(firstLine(rig));
+        QVERIFY(QTest::qWaitFor([&] { return !rig.form->UpdateTimerCallBackEvents.ModbusData.isEmpty(); },
+                                QzvRig::LineWaitMs));
+        const QString saved = rig.rig.root + QStringLiteral("setpoint/readout.csv");
+        rig.rig.script->answerSaveFile(saved);
+        rig.tool->but_savesetpointsClick();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QStringList lines;
+        QVERIFY(platform::readTextLines(saved, lines));
+        QCOMPARE(lines.value(1), QStringLiteral("Device name : Device QZV;"));
+        QVERIFY(lines.size() > 4);
+    }
+
+    // Cancelling the finish's save dialog keeps the tool open, logging on again, and says so; a second finish saves.
+    void aCancelledFinishKeepsTheToolOpen()
+    {
+        BEGIN_RIG(rig);
+        START_RUN(rig);
+        for (int page = 2; page <= 4; ++page)
+            rig.tool->ButNextClick();
+        rig.rig.script->answerSaveFile(QString());
+        rig.rig.script->expectMessage(QStringLiteral("The setpoints were not saved: the tool stays open."));
+        rig.tool->ButNextClick();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QVERIFY(rig.tool->isVisible());
+        QCOMPARE(rig.tool->Active, quint8(1));
+        QCOMPARE(rig.tool->Steppage->currentWidget(), rig.tool->Sensorkonfiguration);
+        QVERIFY(rig.form->Logging);
+        QVERIFY(!rig.form->MemoEventLog->toPlainText().contains(QLatin1String("Saved Setpointfile")));
+
+        QVERIFY(QTest::qWaitFor([&] { return !rig.form->UpdateTimerCallBackEvents.ModbusData.isEmpty(); },
+                                QzvRig::LineWaitMs));
+        const QString saved = rig.rig.root + QStringLiteral("setpoint/second.csv");
+        rig.rig.script->answerSaveFile(saved);
+        rig.tool->ButNextClick();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QVERIFY(!rig.tool->isVisible());
+        QVERIFY(QFile::exists(saved));
+    }
+
     // The sample's commissioning file, profile and simulated unit agree: every register name has a row, the row's
     // register is polled at the datalog field the row names, and the unit seeds it.
     void everyRegisterNameResolvesIsPolledAndSeeded()

@@ -124,6 +124,31 @@ private slots:
         QCOMPARE(rig.tool->LabHBDEName->text(), QStringLiteral("Flur"));
     }
 
+    // A rename the unit refuses: the panel shows the name the unit keeps, and the user is told; the rename stops
+    // at the register that failed.
+    void aRefusedRenameShowsTheUnitsName()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(onPage(rig, &rooms, why), qPrintable(why));
+        QVERIFY(QTest::qWaitFor([&] { return control<QPushButton>(rig, "RoomRaum10"); }, WaitMs));
+        const QString kept = QStringLiteral("Küche").leftJustified(20); // room 1, entry 2, registers 640 to 649
+        QCOMPARE(rig.tool->RoomNames.at(2), kept);
+        rig.controller.failRequests(1, 6, 641, 3, sim::Fault::exception(sim::ServerDeviceFailure));
+        rig.rig.script->answerInput(QStringLiteral("Speisekammer"), QStringLiteral("Raumname max 20 Buchstaben"));
+        rig.rig.script->expectMessage(QStringLiteral("The room name \"Speisekammer\" was not written: the unit keeps "
+                                                     "\"Küche\"."));
+        const int first = rig.nextTransaction();
+        control<QPushButton>(rig, "RoomRaum10")->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QCOMPARE(rig.writesFrom(first), nameWrites(2, QStringLiteral("Speisekammer")).mid(0, 1));
+        // What the unit now holds: the first register of the new name, the rest of the old one.
+        const QString held = QStringLiteral("Spche").leftJustified(20);
+        QVERIFY(QTest::qWaitFor([&] { return rig.tool->RoomNames.at(2) == held; }, WaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return control<QLabel>(rig, "LabName_Room1")->text() == held; }, WaitMs));
+    }
+
     void aChangedMaskRebuildsThePanels()
     {
         QzvRig rig;

@@ -90,6 +90,72 @@ private slots:
         QVERIFY(rig.writesFrom(first).isEmpty());
     }
 
+    // A pick the unit refuses goes back to what it holds; a pick it takes stays, and the box follows the unit
+    // when it changes there.
+    void boxesFollowTheUnit()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        TBetriebnametool *tool = rig.tool;
+        QComboBox *box = tool->cbox_zul[1]; // C02, register 11, the unit holds 45
+        QVERIFY(QTest::qWaitFor([&] { return box->currentIndex() == 45; }, WaitMs));
+        rig.controller.failRequests(1, 6, 11, 1000, sim::Fault::exception(sim::ServerDeviceFailure));
+        box->setCurrentIndex(26);
+        Q_EMIT box->activated(26);
+        rig.controller.clearFaults();
+        QCOMPARE(rig.controller.holding(1, 11), quint16(45));
+        QCOMPARE(box->currentIndex(), 45);
+        QVERIFY(rig.memo().contains(QLatin1String("Data written Value= 26 Adr= 11 -> not confirmed")));
+        QVERIFY(!rig.memo().contains(QLatin1String("Write result")));
+
+        box->setCurrentIndex(50);
+        Q_EMIT box->activated(50);
+        QCOMPARE(rig.controller.holding(1, 11), quint16(50));
+        QVERIFY(rig.memo().endsWith(QLatin1String("Write result -> 50")));
+        QVERIFY(rig.moreLines(3));
+        QCOMPARE(box->currentIndex(), 50);
+
+        // The fan stage changes in the unit (as the balancing's start does): its box shows it.
+        rig.controller.setHolding(1, 1, 3);
+        QVERIFY(QTest::qWaitFor([&] { return tool->lab_luftstufe->text() == QLatin1String("3"); }, WaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return tool->cbox_Cls->currentIndex() == 2; }, WaitMs));
+    }
+
+    // Balancing on stops at its first write the unit refuses; nothing after it is sent.
+    void aSequenceStopsAtItsFirstFailedWrite()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        rig.controller.failRequests(1, 6, 22, 3, sim::Fault::exception(sim::ServerDeviceFailure)); // T06
+        rig.rig.script->expectMessage(QStringLiteral("\"Starten\" stopped: T06_MADR was not written"));
+        const int first = rig.nextTransaction();
+        rig.tool->but_einregulerung_an->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QCOMPARE(rig.writesFrom(first), (Writes{{0, 9}, {20, 3}}));
+        QVERIFY(rig.moreLines(1));
+        QCOMPARE(rig.writesFrom(first), (Writes{{0, 9}, {20, 3}}));
+        QCOMPARE(vcl(rig.tool->but_einregulerung_an), QStringLiteral("clGray"));
+    }
+
+    // The unit stops answering: the tool's own window says so, and says when it answers again.
+    void aSilentUnitIsShownOnTheTool()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        QVERIFY(!rig.tool->LabUnitState->isVisibleTo(rig.tool));
+        rig.controller.setFault(1, sim::Fault::silence());
+        QVERIFY(QTest::qWaitFor([&] { return rig.tool->LabUnitState->isVisibleTo(rig.tool); }, QzvRig::LineWaitMs));
+        QVERIFY(rig.tool->LabUnitState->text().contains(QLatin1String("does not answer")));
+        QVERIFY(rig.memo().contains(QLatin1String("The unit does not answer.")));
+        rig.controller.setFault(1, sim::Fault());
+        QVERIFY(QTest::qWaitFor([&] { return !rig.tool->LabUnitState->isVisibleTo(rig.tool); }, QzvRig::LineWaitMs));
+        QVERIFY(rig.memo().contains(QLatin1String("The unit answers again.")));
+    }
+
     void buttonsWriteTheirValues()
     {
         QzvRig rig;
