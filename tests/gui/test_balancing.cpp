@@ -229,7 +229,7 @@ private slots:
         // A section that ends before row 36: a message naming it, and nothing else.
         tool->File.einregulerung = tool->File.einregulerung.mid(0, 36);
         rig.script->expectMessage(
-            QStringLiteral("[einregulerung] of the commissioning file has no row at position 36"));
+            QStringLiteral("[einregulerung] der Inbetriebnahmedatei hat keine Zeile an Position 36"));
         tool->butLuftmenge90Click();
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(shown, 2);
@@ -255,11 +255,11 @@ private slots:
         tool->ComboWrite(tool->cbox_gfilterMonat, QStringLiteral("V05_MADR"), 7);
         // The memo says it in the installer's words, and claims no write result.
         const QString memo = tool->infomemo->toPlainText();
-        QVERIFY2(memo.contains(QStringLiteral("LS1 Zuluft: \"33 Prozent\" is not an entry of the list: nothing "
-                                              "written")),
+        QVERIFY2(memo.contains(QStringLiteral("LS1 Zuluft: \"33 Prozent\" ist kein Eintrag der Liste: nichts "
+                                              "geschrieben")),
                  qPrintable(memo));
-        QVERIFY2(memo.contains(QStringLiteral("Gerätefilter: the list entry \"5 Monate\" has no whole number to write "
-                                              "(\"fünf\"): nothing written")),
+        QVERIFY2(memo.contains(QStringLiteral("Gerätefilter: der Listeneintrag \"5 Monate\" hat keine ganze Zahl zum "
+                                              "Schreiben (\"fünf\"): nichts geschrieben")),
                  qPrintable(memo));
         QVERIFY(!memo.contains(QLatin1String("Write result")));
         QVERIFY(!memo.contains(QLatin1String("9999")));

@@ -186,8 +186,8 @@ private slots:
         // No controller here: without logging the first write of the balancing-off gives up at once, and the
         // finish stops there, saying so; nothing after it is sent, and the tool stays open.
         form->StopLog(form->TrafficButton);
-        rig.script->expectMessage(QStringLiteral("\"Beenden\" stopped: A01_MADR was not written, and nothing after "
-                                                 "it was sent."));
+        rig.script->expectMessage(QStringLiteral("\"Beenden\" abgebrochen: A01_MADR wurde nicht geschrieben, danach "
+                                                 "wurde nichts mehr gesendet."));
         tool->ButNextClick();
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
@@ -275,7 +275,7 @@ private slots:
             form->Inbreibnametool1Click(); // would clear the memo
             tool->but_startINBTClick();
         });
-        rig.script->expectMessage(QStringLiteral("No datalog line came from the controller"));
+        rig.script->expectMessage(QStringLiteral("Innerhalb von 30 Sekunden kam keine Datenzeile vom Gerät"));
         tool->but_startINBTClick();
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
@@ -339,8 +339,10 @@ private slots:
         TBetriebnametool *tool = rig.openTool();
         QVERIFY(tool);
         tool->Edit_password->clear();
-        tool->File.MischLines << QStringLiteral("MsgPassword=Ein Passwort hat 1 bis 4 Ziffern.");
-        rig.script->expectMessage(QStringLiteral("Ein Passwort hat 1 bis 4 Ziffern."));
+        rig.script->expectMessage(QStringLiteral("Ein Passwort hat 1 bis 4 Ziffern: nichts geschrieben."));
+        tool->But_passwordClick();
+        tool->File.MischLines = QStringList{QStringLiteral("MsgPassword=Nur Ziffern, bitte.")};
+        rig.script->expectMessage(QStringLiteral("Nur Ziffern, bitte."));
         tool->But_passwordClick();
         tool->File.MischLines.clear();
         rig.script->expectMessage(QStringLiteral("A password is 1 to 4 digits: nothing is written."));

@@ -388,14 +388,14 @@ private slots:
 
         // Rows the file lacks: a message for the configuration buttons, nothing for the others.
         tool->File.raumkonfiguration.clear();
-        rig.script->expectMessage(QStringLiteral("[raumkonfiguration] of the commissioning file has no row at "
-                                                 "position 1"));
+        rig.script->expectMessage(QStringLiteral("[raumkonfiguration] der Inbetriebnahmedatei hat keine Zeile an "
+                                                 "Position 1"));
         tool->but_raumconfig2->click();
         tool->but_wp1->click();
         control<QPushButton>(tool, "RoomRaum31")->click();
         tool->PageValues.clear();
-        rig.script->expectMessage(QStringLiteral("[sensorkonfiguration] of the commissioning file has no row at "
-                                                 "position 0"));
+        rig.script->expectMessage(QStringLiteral("[sensorkonfiguration] der Inbetriebnahmedatei hat keine Zeile an "
+                                                 "Position 0"));
         tool->ButSensorkonfig->click();
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
@@ -410,7 +410,7 @@ private slots:
         tool->PageValues = roomValues();
         tool->RebuildRoomPanels();
         tool->RoomNames = {"Zentrale", "Wohnzimmer"};
-        rig.script->expectMessage(QStringLiteral("Room name 4 has not been read from the controller"));
+        rig.script->expectMessage(QStringLiteral("Raumname 4 wurde nicht vom Gerät gelesen"));
         control<QPushButton>(tool, "RoomRaum30")->click();
         // A cancelled or unchanged answer writes nothing.
         rig.script->cancelInput(QStringLiteral("Raumname max 20 Buchstaben"));

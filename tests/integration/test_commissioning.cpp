@@ -75,8 +75,9 @@ private slots:
         int first = rig.nextTransaction();
         QVERIFY(!rig.tool->NamedWrite(QStringLiteral("X99_MADR"), rows, QStringLiteral("einregulerung"), 1));
         QVERIFY(!rig.tool->NamedWrite(QStringLiteral("Lxxx_MADR"), rows, QStringLiteral("einregulerung"), 1));
-        QVERIFY(rig.memo().contains(QLatin1String("No register for X99_MADR in [einregulerung]: nothing written")));
-        QVERIFY(rig.memo().contains(QLatin1String("No register for Lxxx_MADR in [einregulerung]")));
+        QVERIFY(
+            rig.memo().contains(QStringLiteral("Kein Register für X99_MADR in [einregulerung]: nichts geschrieben")));
+        QVERIFY(rig.memo().contains(QStringLiteral("Kein Register für Lxxx_MADR in [einregulerung]")));
         QVERIFY(rig.writesFrom(first).isEmpty());
 
         // The controller refuses for a while: the confirmed write gives up, and the memo says so.
@@ -139,10 +140,10 @@ private slots:
         BEGIN_RIG(rig);
         rig.controller.setFault(1, sim::Fault::silence());
         const int first = rig.nextTransaction();
-        rig.rig.script->expectMessage(QStringLiteral("the operating-hour counters are not cleared"));
+        rig.rig.script->expectMessage(QStringLiteral("die Betriebsstundenzähler werden nicht gelöscht"));
         rig.tool->but_ResetHourCountersClick();
         QVERIFY(rig.writesFrom(first).isEmpty());
-        rig.rig.script->expectMessage(QStringLiteral("No datalog line came from the controller within 30 seconds"));
+        rig.rig.script->expectMessage(QStringLiteral("Innerhalb von 30 Sekunden kam keine Datenzeile vom Gerät"));
         rig.tool->but_startINBTClick();
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QCOMPARE(rig.rig.script->pending(), 0);
@@ -181,9 +182,9 @@ private slots:
     {
         BEGIN_RIG(rig);
         rig.tool->File.SetpointFilepath = {QStringLiteral("File1=../cfg/system_demo.inn")};
-        rig.rig.script->expectMessage(QStringLiteral("is not inside the setpoint folder"));
+        rig.rig.script->expectMessage(QStringLiteral("liegt nicht im Ordner setpoint"));
         rig.tool->but_setpointfile1Click();
-        rig.rig.script->expectMessage(QStringLiteral("has no entry at position 3"));
+        rig.rig.script->expectMessage(QStringLiteral("hat keinen Eintrag an Position 3"));
         rig.tool->but_setpointfile4Click();
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QCOMPARE(rig.rig.script->pending(), 0);
@@ -241,7 +242,7 @@ private slots:
         for (int page = 2; page <= 4; ++page)
             rig.tool->ButNextClick();
         rig.rig.script->answerSaveFile(QString());
-        rig.rig.script->expectMessage(QStringLiteral("The setpoints were not saved: the tool stays open."));
+        rig.rig.script->expectMessage(QStringLiteral("Die Sollwerte wurden nicht gespeichert: das Tool bleibt offen."));
         rig.tool->ButNextClick();
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QCOMPARE(rig.rig.script->pending(), 0);

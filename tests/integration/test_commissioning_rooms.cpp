@@ -136,8 +136,8 @@ private slots:
         QCOMPARE(rig.tool->RoomNames.at(2), kept);
         rig.controller.failRequests(1, 6, 641, 3, sim::Fault::exception(sim::ServerDeviceFailure));
         rig.rig.script->answerInput(QStringLiteral("Speisekammer"), QStringLiteral("Raumname max 20 Buchstaben"));
-        rig.rig.script->expectMessage(QStringLiteral("The room name \"Speisekammer\" was not written: the unit keeps "
-                                                     "\"Küche\"."));
+        rig.rig.script->expectMessage(QStringLiteral("Der Raumname \"Speisekammer\" wurde nicht geschrieben: das Gerät "
+                                                     "behält \"Küche\"."));
         const int first = rig.nextTransaction();
         control<QPushButton>(rig, "RoomRaum10")->click();
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
@@ -233,7 +233,7 @@ private slots:
         box->setEditText(QStringLiteral("Dachboden"));
         QTest::keyClick(box->lineEdit(), Qt::Key_Return);
         QVERIFY(rig.memo().contains(
-            QLatin1String("Sensor5 Raumzeiger: \"Dachboden\" is not an entry of the list: nothing written")));
+            QStringLiteral("Sensor5 Raumzeiger: \"Dachboden\" ist kein Eintrag der Liste: nichts geschrieben")));
 
         // The sensor's button renames the room it points at: sensor 2 points at 3, room-name entry 2.
         rig.rig.script->answerInput(QStringLiteral("Kochnische"), QStringLiteral("Raumname max 20 Buchstaben"));

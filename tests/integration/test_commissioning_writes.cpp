@@ -84,8 +84,9 @@ private slots:
         rig.tool->File.ListPercent[7] = QStringLiteral("7 %=sieben");
         rig.tool->cbox_zul[1]->setCurrentIndex(7);
         Q_EMIT rig.tool->cbox_zul[1]->activated(7);
-        QVERIFY(rig.memo().contains(QLatin1String("LS1 Zuluft: \"zu viel\" is not an entry of the list")));
-        QVERIFY(rig.memo().contains(QLatin1String("LS2 ZUL: the list entry \"7 %\" has no whole number to write")));
+        QVERIFY(rig.memo().contains(QStringLiteral("LS1 Zuluft: \"zu viel\" ist kein Eintrag der Liste")));
+        QVERIFY(rig.memo().contains(
+            QStringLiteral("LS2 ZUL: der Listeneintrag \"7 %\" hat keine ganze Zahl zum Schreiben")));
         QVERIFY(rig.moreLines(1)); // a write queued meanwhile would have gone before the line's reads
         QVERIFY(rig.writesFrom(first).isEmpty());
     }
@@ -129,7 +130,7 @@ private slots:
         QString why;
         QVERIFY2(started(rig, why), qPrintable(why));
         rig.controller.failRequests(1, 6, 22, 3, sim::Fault::exception(sim::ServerDeviceFailure)); // T06
-        rig.rig.script->expectMessage(QStringLiteral("\"Starten\" stopped: T06_MADR was not written"));
+        rig.rig.script->expectMessage(QStringLiteral("\"Starten\" abgebrochen: T06_MADR wurde nicht geschrieben"));
         const int first = rig.nextTransaction();
         rig.tool->but_einregulerung_an->click();
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
@@ -149,11 +150,11 @@ private slots:
         QVERIFY(!rig.tool->LabUnitState->isVisibleTo(rig.tool));
         rig.controller.setFault(1, sim::Fault::silence());
         QVERIFY(QTest::qWaitFor([&] { return rig.tool->LabUnitState->isVisibleTo(rig.tool); }, QzvRig::LineWaitMs));
-        QVERIFY(rig.tool->LabUnitState->text().contains(QLatin1String("does not answer")));
-        QVERIFY(rig.memo().contains(QLatin1String("The unit does not answer.")));
+        QVERIFY(rig.tool->LabUnitState->text().contains(QStringLiteral("antwortet nicht")));
+        QVERIFY(rig.memo().contains(QStringLiteral("Das Gerät antwortet nicht.")));
         rig.controller.setFault(1, sim::Fault());
         QVERIFY(QTest::qWaitFor([&] { return !rig.tool->LabUnitState->isVisibleTo(rig.tool); }, QzvRig::LineWaitMs));
-        QVERIFY(rig.memo().contains(QLatin1String("The unit answers again.")));
+        QVERIFY(rig.memo().contains(QStringLiteral("Das Gerät antwortet wieder.")));
     }
 
     void buttonsWriteTheirValues()
@@ -275,7 +276,7 @@ private slots:
         first = rig.nextTransaction();
         for (const char *text : {"----", "", "12a", " 1 2"}) {
             tool->Edit_password->setText(QLatin1String(text));
-            rig.rig.script->expectMessage(QStringLiteral("A password is 1 to 4 digits"));
+            rig.rig.script->expectMessage(QStringLiteral("Ein Passwort hat 1 bis 4 Ziffern"));
             tool->But_password->click();
         }
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
