@@ -2,7 +2,8 @@
 // The commissioning tool: a step-by-step window beside the main window with which an installer puts a unit into
 // operation. It shows the controller's settings from the newest datalog line, writes every change at once to a
 // register it finds by name in the commissioning file, and ends by storing the settings as a setpoint file.
-// betriebnametool.cpp: window, file, start and finish, page order, named writes, room names, refresh tick;
+// betriebnametool.cpp: window, file, start and finish, page order, named writes, room names;
+// betriebnametool_refresh.cpp: the refresh tick and the watch of whether the unit answers;
 // betriebnametool_balancing.cpp: the value-list combo boxes, the air-balancing page's buttons and its refresh;
 // betriebnametool_rooms.cpp: the room, heating-module and sensor pages with their run-time panels.
 
