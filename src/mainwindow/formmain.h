@@ -332,8 +332,9 @@ public:
     std::function<void()> ShowBinaryPopup;
 
     // ---- setpoint files
-    // Writes the setpoint CSV file of the device named DeviceName where the user chooses.
-    void SaveSetpoints(const QString &DeviceName);
+    // Writes the setpoint CSV file of the device named DeviceName where the user chooses. True when the file was
+    // written; false when there was nothing to save, the user cancelled or writing failed.
+    bool SaveSetpoints(const QString &DeviceName);
     void Loadsetpointfromfile1Click();
     bool SaveDatalogCsv(const QString &FileName);
 

@@ -82,18 +82,18 @@ void TFormMain::Savesetpoints1Click()
     SaveSetpoints(PopupDevice);
 }
 
-void TFormMain::SaveSetpoints(const QString &DeviceName)
+bool TFormMain::SaveSetpoints(const QString &DeviceName)
 {
     // The values of the last complete poll cycle, as the datalog line has them: the answers a device holds may be
     // older, or belong to requests of its own that are not in the line.
     const QString results = UpdateTimerCallBackEvents.ModbusData;
     if (results.isEmpty()) {
         showComportMessage(1);
-        return;
+        return false;
     }
     StopLog(TrafficButton);
     if (!ModbusPanel)
-        return;
+        return false;
     const TMDevice *device = nullptr;
     for (int d = 0; d < ModbusPanel->Devices.Count(); ++d) {
         const TMDevice *candidate = ModbusPanel->Devices.GetItem(d);
@@ -101,7 +101,7 @@ void TFormMain::SaveSetpoints(const QString &DeviceName)
             device = candidate;
     }
     if (!device)
-        return;
+        return false;
 
     QList<TCollectedRow> rows = collectHoldingRows(*device);
     for (int k = 0; k < rows.size(); ++k) {
@@ -133,7 +133,7 @@ void TFormMain::SaveSetpoints(const QString &DeviceName)
                                         .arg(DeviceName, row.Columns.at(0), QString::fromUtf8(e.what()));
             LogEvent(message);
             platform::prompts().showMessage(message);
-            return;
+            return false;
         }
         lines << lineOf(row.Columns);
     }
@@ -143,16 +143,17 @@ void TFormMain::SaveSetpoints(const QString &DeviceName)
                                           CurrentDataRoot() + QStringLiteral("setpoint"), QStringLiteral("csv (*.csv)"),
                                           fileName, false) ||
         fileName.isEmpty())
-        return;
+        return false;
     if (!fileName.contains(QLatin1String(".csv")))
         fileName += QStringLiteral(".csv");
     QString error;
     if (!platform::writeTextLines(fileName, lines, &error)) {
         platform::prompts().showMessage(
             QStringLiteral("The setpoint file \"%1\" could not be written: %2").arg(fileName, error));
-        return;
+        return false;
     }
     LogEvent(QStringLiteral("Saved Setpointfile ") + fileName);
+    return true;
 }
 
 void TFormMain::Loadsetpointfromfile1Click()

@@ -23,7 +23,7 @@ void FormResizer::Start()
     m_items.clear();
     m_design = m_form->size();
     for (QWidget *control : m_form->findChildren<QWidget *>()) {
-        if (control->isWindow() || placedByLayout(control))
+        if (control->isWindow() || (!m_fontsOnly && placedByLayout(control)))
             continue;
         m_items.append({control, control->geometry(), control->font().pointSizeF()});
     }
@@ -40,8 +40,9 @@ void FormResizer::Resize()
         if (!item.control)
             continue;
         const QRect &r = item.rect;
-        item.control->setGeometry(int(std::lround(r.x() * sx)), int(std::lround(r.y() * sy)),
-                                  int(std::lround(r.width() * sx)), int(std::lround(r.height() * sy)));
+        if (!m_fontsOnly)
+            item.control->setGeometry(int(std::lround(r.x() * sx)), int(std::lround(r.y() * sy)),
+                                      int(std::lround(r.width() * sx)), int(std::lround(r.height() * sy)));
         if (item.pointSize > 0) {
             QFont font = item.control->font();
             font.setPointSizeF(std::clamp(item.pointSize * sf, MinPoints, MaxPoints));

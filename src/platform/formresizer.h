@@ -17,6 +17,8 @@ class FormResizer
 public:
     explicit FormResizer(QWidget *form) : m_form(form) {}
 
+    // Scale the fonts only, of every control: a window whose layouts place and size its controls. Before Start.
+    void SetFontsOnly(bool On) { m_fontsOnly = On; }
     // Takes the design geometry and font of every control now; the window's client size now is the design size.
     void Start();
     // Places and sizes every control for the window's current client size. Nothing before Start.
@@ -32,6 +34,7 @@ private:
         QRect rect;
         double pointSize = 0;
     };
+    bool m_fontsOnly = false;
     QWidget *m_form;
     QSize m_design;
     QVector<Item> m_items;

@@ -8,6 +8,7 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/loadsetpoints.h"
 #include "mainwindow/splashscreen.h"
+#include "platform/formresizer.h"
 #include "platform/prompts.h"
 #include "platform/timer.h"
 #include "tools/categorypanels.h"
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -40,6 +42,7 @@ constexpr int FirstCommissioningCountdown = 30;
 constexpr int FirstLineWaitSteps = 300; // of 100 ms: 30 s after the countdown
 constexpr int CycleWaitSteps = 100;     // 10 s
 constexpr int HourCounters = 33;
+constexpr int UnitWatchInterval = 500;
 
 // Section names, as the memo names them.
 const QString SectionEinregulerung = QStringLiteral("einregulerung");
@@ -63,6 +66,13 @@ TBetriebnametool::TBetriebnametool(QWidget *parent) : QWidget(parent)
     UpdateValues = new platform::Timer(this, RefreshInterval, false);
     UpdateValues->setObjectName(QStringLiteral("UpdateValues"));
     connect(UpdateValues, &platform::Timer::OnTimer, this, &TBetriebnametool::UpdateValuesTimer);
+    UnitWatch = new platform::Timer(this, UnitWatchInterval, false);
+    UnitWatch->setObjectName(QStringLiteral("UnitWatch"));
+    connect(UnitWatch, &platform::Timer::OnTimer, this, &TBetriebnametool::UnitWatchTimer);
+    resize(DesignWidth, DesignHeight);
+    IBNTresize = std::make_unique<platform::FormResizer>(this);
+    IBNTresize->SetFontsOnly(true);
+    IBNTresize->Start();
 }
 
 TBetriebnametool::~TBetriebnametool() = default;
@@ -72,6 +82,9 @@ TBetriebnametool::~TBetriebnametool() = default;
 void TBetriebnametool::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
+    // The fonts follow the window's size: a minimum the layout took from larger fonts must not keep the window
+    // from shrinking again.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     ActionArea = new QWidget(this);
     ActionArea->setObjectName(QStringLiteral("ActionArea"));
     auto *actionLayout = new QVBoxLayout(ActionArea);
@@ -114,9 +127,14 @@ void TBetriebnametool::buildControls()
     infomemo->setReadOnly(true);
     infomemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     infomemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    infomemo->setFixedHeight(150);
-    layout->addWidget(ActionArea, 1);
-    layout->addWidget(infomemo);
+    infomemo->setMinimumHeight(60);
+    LabUnitState = new QLabel(this);
+    LabUnitState->setObjectName(QStringLiteral("LabUnitState"));
+    LabUnitState->setStyleSheet(QStringLiteral("background-color: #c00000; color: white; padding: 4px;"));
+    LabUnitState->setVisible(false);
+    layout->addWidget(LabUnitState);
+    layout->addWidget(ActionArea, 5);
+    layout->addWidget(infomemo, 1);
 
     connect(ButNext, &QPushButton::clicked, this, &TBetriebnametool::ButNextClick);
     connect(ButBack, &QPushButton::clicked, this, &TBetriebnametool::ButBackClick);
@@ -189,6 +207,12 @@ bool TBetriebnametool::LoadCommissioningFile(const QString &FileName)
     return !File.MAdrNumber.isEmpty();
 }
 
+QString TBetriebnametool::Text(const char *Key, const QString &English) const
+{
+    const QString text = Commissioning::KeyValue(File.MischLines, QLatin1String(Key));
+    return text.isEmpty() ? English : text;
+}
+
 void TBetriebnametool::setSecretRegisters()
 {
     // The two passwords' registers join the link's secrets, so that no log shows a code written to them.
@@ -226,10 +250,16 @@ void TBetriebnametool::ApplyComponentTexts(const QStringList &Lines)
 
 bool TBetriebnametool::PrepareTool()
 {
+    // Open already: its page and its memo (the record of this visit's writes) stay; the caller brings it to front.
+    if (Active == 1 && isVisible())
+        return true;
     try {
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            // The window's frame and title take room of the work area too.
             const QRect work = screen->availableGeometry();
-            resize(std::min(work.width(), 1100), std::min(work.height(), 880));
+            const QMargins frame(8, 36, 8, 8);
+            resize(std::min(work.width() - frame.left() - frame.right(), DesignWidth),
+                   std::min(work.height() - frame.top() - frame.bottom(), DesignHeight));
             move(work.center() - QPoint(width() / 2, height() / 2));
         }
         showPage(0);
@@ -241,12 +271,19 @@ bool TBetriebnametool::PrepareTool()
         butBackAndsave->setVisible(false);
         infomemo->clear();
         DatalogLines.clear();
+        PageValues.clear();
+        m_comboHold.clear();
+        m_namesRereadAt = -1;
+        m_refreshFailures.clear();
+        showUnitState(false);
         Active = 1;
         if (!LoadCommissioningFile(FormMain ? FormMain->IBNTFileName : QString()))
-            memo(QStringLiteral("The commissioning file names no registers ([MAdrNumber]): nothing can be written."));
+            memo(Text("MsgNoRegisters", QStringLiteral("The commissioning file names no registers ([MAdrNumber]): "
+                                                       "nothing can be written.")));
         FillComboBoxes();
-        ButNext->setText(File.Misch.ButNextTxt);
+        ButNext->setText(nextCaption());
         HbdePanelReady = 0;
+        UnitWatch->setEnabled(true);
         return true;
     } catch (const std::exception &e) {
         // Active would keep the datalog from the broadcast and the graph while nothing shows the tool.
@@ -274,6 +311,8 @@ void TBetriebnametool::FormClose()
             FormMain->ModbusPanel->SetPollMode(0);
     }
     Active = 0;
+    UnitWatch->setEnabled(false);
+    UpdateValues->setEnabled(false);
     if (FormMain)
         FormMain->StopLog(FormMain->TrafficButton);
     ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Gray());
@@ -285,6 +324,18 @@ void TBetriebnametool::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!event->spontaneous())
         FormShow();
+}
+
+void TBetriebnametool::FormResize()
+{
+    if (IBNTresize && IBNTresize->Started())
+        IBNTresize->Resize();
+}
+
+void TBetriebnametool::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
 }
 
 void TBetriebnametool::closeEvent(QCloseEvent *event)
@@ -306,7 +357,7 @@ void TBetriebnametool::runAction(const std::function<void()> &Body)
     try {
         Body();
     } catch (const std::exception &e) {
-        memo(QStringLiteral("Stopped: ") + QString::fromUtf8(e.what()));
+        memo(Text("MsgActionStopped", QStringLiteral("Stopped: %1")).arg(QString::fromUtf8(e.what())));
     } catch (const TRefreshStop &) {
         // A rebuild after a value entry found the page's values incomplete: the next tick builds.
     }
@@ -332,8 +383,9 @@ bool TBetriebnametool::waitForFirstLine()
     if (!actionGoesOn())
         return false;
     if (!HasDatalogLine()) {
-        message(QStringLiteral("No datalog line came from the controller within 30 seconds: the commissioning does "
-                               "not start. Check the connection and start again."));
+        message(Text("MsgNoFirstLine", QStringLiteral("No datalog line came from the controller within 30 seconds: "
+                                                      "the commissioning does not start. Check the connection and "
+                                                      "start again.")));
         return false;
     }
     return true;
@@ -375,11 +427,13 @@ void TBetriebnametool::but_startINBTClick()
 void TBetriebnametool::but_ResetHourCountersClick()
 {
     runAction([this] {
+        QString stopMessage;
         if (!startLogging(Countdown))
             return;
         if (!HasDatalogLine()) {
-            message(QStringLiteral("No datalog line came from the controller: the operating-hour counters are not "
-                                   "cleared. Check the connection and try again."));
+            message(Text("MsgNoLineNoClear", QStringLiteral("No datalog line came from the controller: the "
+                                                            "operating-hour counters are not cleared. Check the "
+                                                            "connection and try again.")));
             return;
         }
         if (FormClosedialog) {
@@ -389,34 +443,68 @@ void TBetriebnametool::but_ResetHourCountersClick()
             FormClosedialog->Start(FirstCommissioningCountdown);
             FormClosedialog->show();
         }
-        for (int n = 1; n <= HourCounters && actionGoesOn(); ++n)
-            NamedWrite(QStringLiteral("S%1_MADR").arg(n, 2, 10, QLatin1Char('0')), File.sensorkonfiguration,
-                       SectionSensorkonfiguration, 0);
+        bool cleared = true;
+        for (int n = 1; n <= HourCounters && cleared && actionGoesOn(); ++n) {
+            const QString name = QStringLiteral("S%1_MADR").arg(n, 2, 10, QLatin1Char('0'));
+            cleared = NamedWrite(name, File.sensorkonfiguration, SectionSensorkonfiguration, 0);
+            if (!cleared)
+                stopMessage = Text("MsgCountersStopped",
+                                   QStringLiteral("The operating-hour counter %1 was not cleared: the counters after "
+                                                  "it were not cleared either, and the commissioning does not start."))
+                                  .arg(name);
+        }
         if (FormClosedialog)
             FormClosedialog->Start(0);
+        if (!cleared) {
+            message(stopMessage);
+            return;
+        }
         if (actionGoesOn())
             startRun();
     });
 }
 
-void TBetriebnametool::saveDeviceSetpoints()
+bool TBetriebnametool::saveDeviceSetpoints()
 {
     if (!FormMain)
-        return;
+        return false;
     bool found = false;
     if (FormMain->ModbusPanel) {
         for (int d = 0; d < FormMain->ModbusPanel->Devices.Count(); ++d)
             found = found || FormMain->ModbusPanel->Devices.GetItem(d)->Name == DeviceName;
     }
     if (!found)
-        message(QStringLiteral("The profile has no device \"%1\": its setpoints cannot be saved.").arg(DeviceName));
-    FormMain->SaveSetpoints(DeviceName);
+        message(Text("MsgNoDevice", QStringLiteral("The profile has no device \"%1\": its setpoints cannot be saved."))
+                    .arg(DeviceName));
+    return FormMain->SaveSetpoints(DeviceName);
+}
+
+bool TBetriebnametool::waitForSnapshot()
+{
+    if (!FormMain)
+        return false;
+    // While logging runs it goes on as it is: a restart would drop the cycle already there.
+    if (!FormMain->Logging)
+        FormMain->StartLog(FormMain->TrafficButton, false, true);
+    const auto ready = [] { return !FormMain->UpdateTimerCallBackEvents.ModbusData.isEmpty(); };
+    if (!ready())
+        countdown(File.Misch.ProgressDialogWartenLn2, Countdown);
+    for (int step = 0; step < FirstLineWaitSteps && !ready() && actionGoesOn(); ++step)
+        platform::PumpWait(100);
+    if (!actionGoesOn())
+        return false;
+    if (!ready()) {
+        message(Text("MsgNoSnapshot", QStringLiteral("No complete set of values came from the controller: nothing "
+                                                     "is saved. Check the connection and try again.")));
+        return false;
+    }
+    return true;
 }
 
 void TBetriebnametool::but_savesetpointsClick()
 {
     runAction([this] {
-        if (startLogging(Countdown))
+        if (waitForSnapshot())
             saveDeviceSetpoints();
     });
 }
@@ -434,15 +522,15 @@ void TBetriebnametool::but_setpointfileClick(int Position)
     runAction([this, Position] {
         QString name;
         if (!Commissioning::ListText(File.SetpointFilepath, Position, name)) {
-            message(QStringLiteral("[SetpointFilepath] of the commissioning file has no entry at position %1: no "
-                                   "setpoint file is loaded.")
+            message(Text("MsgNoSetpointEntry", QStringLiteral("[SetpointFilepath] of the commissioning file has no "
+                                                              "entry at position %1: no setpoint file is loaded."))
                         .arg(Position));
             return;
         }
         name = name.trimmed();
         if (!Commissioning::StaysInsideFolder(name)) {
-            message(QStringLiteral("The setpoint file \"%1\" of [SetpointFilepath] is not inside the setpoint folder: "
-                                   "it is not loaded.")
+            message(Text("MsgSetpointOutside", QStringLiteral("The setpoint file \"%1\" of [SetpointFilepath] is not "
+                                                              "inside the setpoint folder: it is not loaded."))
                         .arg(name));
             return;
         }
@@ -471,6 +559,16 @@ void TBetriebnametool::LoadSetpointFileToDevice(const QString &Path)
 
 // ---- pages
 
+QString TBetriebnametool::nextCaption() const
+{
+    return File.Misch.ButNextTxt.isEmpty() ? QStringLiteral("Weiter") : File.Misch.ButNextTxt;
+}
+
+QString TBetriebnametool::finishCaption() const
+{
+    return File.Misch.ButNextTxtLn2.isEmpty() ? QStringLiteral("Fertigstellen") : File.Misch.ButNextTxtLn2;
+}
+
 void TBetriebnametool::showPage(int Index)
 {
     Steppage->setTabVisible(Index, true);
@@ -478,6 +576,12 @@ void TBetriebnametool::showPage(int Index)
     for (int i = 0; i < Steppage->count(); ++i) {
         if (i != Index)
             Steppage->setTabVisible(i, false);
+    }
+    // The values of the page shown before must not reach a button of this one before the next tick.
+    try {
+        convertPageValues();
+    } catch (...) {
+        PageValues.clear();
     }
 }
 
@@ -497,7 +601,7 @@ void TBetriebnametool::nextPage()
         ButBack->setVisible(true);
     }
     if (next > 3) {
-        ButNext->setText(File.Misch.ButNextTxtLn2);
+        ButNext->setText(finishCaption());
         butBackAndsave->setVisible(true);
     }
     ClearComboSelections();
@@ -515,7 +619,7 @@ void TBetriebnametool::ButBackClick()
         const int back = current > 1 ? current - 1 : current;
         showPage(back);
         if (back > 1) {
-            ButNext->setText(File.Misch.ButNextTxt);
+            ButNext->setText(nextCaption());
             butBackAndsave->setVisible(false);
         } else {
             ButBack->setEnabled(false);
@@ -526,18 +630,26 @@ void TBetriebnametool::ButBackClick()
 
 void TBetriebnametool::finishRun()
 {
-    BalancingOffSequence();
+    if (!BalancingOffSequence())
+        return;
     if (actionGoesOn() && HasDatalogLine())
         countdown(File.Misch.ProgressDialogWartenLn4, Countdown);
-    if (!actionGoesOn())
+    if (!WriteSequence({{"A01_MADR", 3, false}}, ButNext->text()))
         return;
-    NamedWrite(QStringLiteral("A01_MADR"), File.einregulerung, SectionEinregulerung, 3);
     // The file holds the last complete cycle's values: without two more cycles it would record the mode as it
     // was before this write, and loading it later would write that back.
     waitForCycles(2);
     if (!actionGoesOn())
         return;
-    saveDeviceSetpoints();
+    if (!saveDeviceSetpoints()) {
+        // The saving stopped logging; the tool stays, shows the unit again, and the finish can be done again.
+        if (actionGoesOn() && FormMain)
+            FormMain->StartLog(FormMain->TrafficButton, false, true);
+        message(Text("MsgNotSaved", QStringLiteral("The setpoints were not saved: the tool stays open. Press \"%1\" "
+                                                   "to save them and finish."))
+                    .arg(ButNext->text()));
+        return;
+    }
     if (!actionGoesOn())
         return;
     butBackAndsave->setVisible(false);
@@ -548,7 +660,8 @@ void TBetriebnametool::butBackAndsaveClick()
 {
     runAction([this] {
         if (HasDatalogLine()) {
-            BalancingOffSequence();
+            if (!BalancingOffSequence())
+                return;
             if (actionGoesOn())
                 countdown(File.Misch.ProgressDialogWartenLn4, Countdown);
         }
@@ -561,7 +674,7 @@ void TBetriebnametool::butBackAndsaveClick()
         showPage(1);
         butBackAndsave->setVisible(false);
         ButBack->setVisible(false);
-        ButNext->setText(File.Misch.ButNextTxt);
+        ButNext->setText(nextCaption());
     });
 }
 
@@ -582,7 +695,8 @@ bool TBetriebnametool::confirmedWrite(int Value, int Register)
     if (!actionGoesOn())
         return false;
     if (!TestForm) {
-        memo(QStringLiteral("No write path to the controller: register %1 not written").arg(Register));
+        memo(Text("MsgNoWritePath", QStringLiteral("No write path to the controller: register %1 not written"))
+                 .arg(Register));
         return false;
     }
     TestForm->FailOnWriteError = 0;
@@ -599,27 +713,49 @@ bool TBetriebnametool::NamedWrite(const QString &RegisterName, const QStringList
         return false;
     const int reg = Commissioning::RegisterAddress(Rows, Commissioning::RegisterRowKey(File.MAdrNumber, RegisterName));
     if (reg == Commissioning::NoRegister) {
-        memo(QStringLiteral("No register for %1 in [%2]: nothing written").arg(RegisterName, Section));
+        memo(Text("MsgNoRegister", QStringLiteral("No register for %1 in [%2]: nothing written"))
+                 .arg(RegisterName, Section));
         return false;
     }
     return confirmedWrite(Value, reg);
 }
 
-void TBetriebnametool::BalancingOffSequence()
+bool TBetriebnametool::WriteSequence(const QVector<TNamedValue> &Writes, const QString &What)
 {
-    const struct
-    {
-        const char *name;
-        int value;
-    } writes[] = {{"A01_MADR", 0}, {"T01_MADR", 0}, {"T06_MADR", 0}, {"T07_MADR", 0},
-                  {"T05_MADR", 0}, {"T18_MADR", 0}, {"V04_MADR", 1}};
-    for (const auto &w : writes)
-        NamedWrite(QLatin1String(w.name), File.einregulerung, SectionEinregulerung, w.value);
-    NamedWrite(QStringLiteral("Lxxx_MADR"), File.raumkonfiguration, SectionRaumkonfiguration, 1);
-    if (!actionGoesOn())
-        return;
+    for (const TNamedValue &w : Writes) {
+        const QString name = QLatin1String(w.Name);
+        const bool ok = w.Rooms ? NamedWrite(name, File.raumkonfiguration, SectionRaumkonfiguration, w.Value)
+                                : NamedWrite(name, File.einregulerung, SectionEinregulerung, w.Value);
+        if (!actionGoesOn())
+            return false;
+        if (!ok) {
+            const QString text = Text("MsgSequenceStopped", QStringLiteral("\"%1\" stopped: %2 was not written, and "
+                                                                           "nothing after it was sent."))
+                                     .arg(What, name);
+            memo(text);
+            message(text);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TBetriebnametool::BalancingOffSequence()
+{
+    const bool done = WriteSequence({{"A01_MADR", 0, false},
+                                     {"T01_MADR", 0, false},
+                                     {"T06_MADR", 0, false},
+                                     {"T07_MADR", 0, false},
+                                     {"T05_MADR", 0, false},
+                                     {"T18_MADR", 0, false},
+                                     {"V04_MADR", 1, false},
+                                     {"Lxxx_MADR", 1, true}},
+                                    but_einregulerung_aus->text());
+    if (!done)
+        return false;
     ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Gray());
     ToolWidgets::SetColour(but_einregulerung_aus, ToolWidgets::Green());
+    return true;
 }
 
 void TBetriebnametool::EditDescriptorRow(const QString &ShownValue, const QString &Row)
@@ -640,70 +776,17 @@ void TBetriebnametool::ReadRoomNames()
     RoomNames = Commissioning::DecodeRoomNames(DatalogLines.isEmpty() ? QString() : DatalogLines.last());
 }
 
-void TBetriebnametool::WriteRoomName(const QString &Name, int Index)
+bool TBetriebnametool::WriteRoomName(const QString &Name, int Index)
 {
     if (Index < 0 || Index >= Commissioning::RoomNameCount) {
-        memo(QStringLiteral("Room name index %1 is not 0 to 20: nothing written").arg(Index));
-        return;
+        memo(Text("MsgRoomIndex", QStringLiteral("Room name index %1 is not 0 to 20: nothing written")).arg(Index));
+        return false;
     }
     const QVector<int> values = Commissioning::EncodeRoomName(Name);
-    for (int j = 0; j < values.size() && actionGoesOn(); ++j)
-        confirmedWrite(values.at(j),
-                       Commissioning::RoomNameFirstRegister + Commissioning::RoomNameRegisters * Index + j);
-}
-
-// ---- refresh
-
-QString TBetriebnametool::newestLine() const
-{
-    if (DatalogLines.isEmpty())
-        throw TRefreshStop();
-    return DatalogLines.last();
-}
-
-void TBetriebnametool::refreshPage()
-{
-    if (!FormMain)
-        return;
-    const auto convert = [this](const QStringList &Lines) {
-        FormMain->ConvertRowValues(newestLine(), PageValues, Commissioning::RowTexts(Lines));
-    };
-    // Panels are freed only while no action runs: a rename, a combo write or a value entry pumps events, and its
-    // panel must outlive its handler.
-    const bool mayRebuild = !m_actionRunning;
-    QWidget *page = Steppage->currentWidget();
-    if (page == Einregulerung) {
-        convert(File.einregulerung);
-        RefreshBalancingPage();
-        HbdePanelReady = 0;
-    } else if (page == Raumkonfiguration) {
-        if (HbdePanelReady == 0) {
-            SetupHbdePanel();
-            HbdePanelReady = 1;
-        }
-        convert(File.raumkonfiguration);
-        RefreshRoomPanels();
-        RefreshHbdePanel();
-        if (mayRebuild)
-            RebuildRoomPanels();
-    } else if (page == Heizmodulkonfiguration) {
-        convert(File.raumkonfiguration);
-        RefreshHeatingPage();
-        HbdePanelReady = 0;
-    } else if (page == Sensorkonfiguration) {
-        convert(File.sensorkonfiguration);
-        RefreshSensorPanels();
-        if (mayRebuild)
-            RebuildSensorPanels();
-        HbdePanelReady = 0;
+    for (int j = 0; j < values.size(); ++j) {
+        if (!confirmedWrite(values.at(j),
+                            Commissioning::RoomNameFirstRegister + Commissioning::RoomNameRegisters * Index + j))
+            return false;
     }
-}
-
-void TBetriebnametool::UpdateValuesTimer()
-{
-    // A value that is not there yet, or not a number, ends this tick's work silently; the next tick tries again.
-    try {
-        refreshPage();
-    } catch (...) {
-    }
+    return true;
 }

@@ -2,17 +2,21 @@
 // The commissioning tool: a step-by-step window beside the main window with which an installer puts a unit into
 // operation. It shows the controller's settings from the newest datalog line, writes every change at once to a
 // register it finds by name in the commissioning file, and ends by storing the settings as a setpoint file.
-// betriebnametool.cpp: window, file, start and finish, page order, named writes, room names, refresh tick;
+// betriebnametool.cpp: window, file, start and finish, page order, named writes, room names;
+// betriebnametool_refresh.cpp: the refresh tick and the watch of whether the unit answers;
 // betriebnametool_balancing.cpp: the value-list combo boxes, the air-balancing page's buttons and its refresh;
 // betriebnametool_rooms.cpp: the room, heating-module and sensor pages with their run-time panels.
 
 #include "tools/commissioningfile.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -26,8 +30,9 @@ class TCategoryPanel;
 class TCategoryPanelGroup;
 
 namespace platform {
+class FormResizer;
 class Timer;
-}
+} // namespace platform
 
 class TBetriebnametool : public QWidget
 {
@@ -40,6 +45,8 @@ public:
     // The maximum-power boxes list [ListPercent] from this entry on.
     static constexpr int MaxPowerListStart = 50;
     static constexpr int AirVolume30Row = 35, AirVolume90Row = 36;
+    // A write is in the lines from the second one after it on: the next may have been read before it went out.
+    static constexpr int LinesUntilWritten = 2;
     // The device whose setpoints the tool saves.
     static const QString DeviceName;
 
@@ -72,7 +79,15 @@ public:
     QPushButton *ButBack = nullptr;
     QPushButton *butBackAndsave = nullptr;
     QPlainTextEdit *infomemo = nullptr;
+    // Says on the tool's own window that the unit does not answer; hidden while it does.
+    QLabel *LabUnitState = nullptr;
     platform::Timer *UpdateValues = nullptr;
+    // Watches whether the unit answers, while the tool is active.
+    platform::Timer *UnitWatch = nullptr;
+    // Rescales controls and fonts with the window, from the design size the window was built at.
+    std::unique_ptr<platform::FormResizer> IBNTresize;
+    // The client size the window is laid out for; it shrinks to a smaller screen's work area.
+    static constexpr int DesignWidth = 1040, DesignHeight = 660;
     // page 1, air balancing (arrays count from stage, position or output 1)
     QGroupBox *group_einregulerung = nullptr;
     QPushButton *but_einregulerung_an = nullptr;
@@ -131,6 +146,8 @@ public:
 
     // The moment the clock button writes; empty: the system clock. Tests set it.
     std::function<QDateTime()> Clock;
+    // Runs first in every refresh tick; tests use it to put a fault there.
+    std::function<void()> OnRefresh;
 
     // ---- called by the main window
     // Page 0 alone, button bar hidden, the file loaded, the combo boxes filled. False when preparing failed; the
@@ -143,6 +160,7 @@ public:
     // ---- handlers
     void FormShow();
     void FormClose();
+    void FormResize();
     void UpdateValuesTimer();
     void ButNextClick();
     void ButBackClick();
@@ -194,22 +212,40 @@ public:
 
     // ---- operations the pages share
     bool LoadCommissioningFile(const QString &FileName);
+    // The tool's own message Key in the language of its commissioning file ([Misch]), else the English text.
+    QString Text(const char *Key, const QString &English) const;
+    // The unit's answers have stopped: a device of the link keeps failing, or the last cycle lacked one.
+    bool UnitSilent() const;
+    void UnitWatchTimer();
     void ApplyComponentTexts(const QStringList &Lines);
     // Writes Value to the register of RegisterName, looked up in Rows (Section names them in the memo). A name
     // without a register makes no bus traffic. True when the write was confirmed.
     bool NamedWrite(const QString &RegisterName, const QStringList &Rows, const QString &Section, int Value);
+    // A sequence of named writes that stops at the first one not confirmed and tells the user so; What names the
+    // action in that message. True when every write was confirmed.
+    struct TNamedValue
+    {
+        const char *Name;
+        int Value;
+        bool Rooms; // looked up in [raumkonfiguration], else [einregulerung]
+    };
+    bool WriteSequence(const QVector<TNamedValue> &Writes, const QString &What);
     // The value entry for one row and its shown value; the entry writes by itself.
     void EditDescriptorRow(const QString &ShownValue, const QString &Row);
     void ClearComboSelections();
     void ReadRoomNames();
-    void WriteRoomName(const QString &Name, int Index);
+    // Stops at the first register not confirmed; true when all ten were.
+    bool WriteRoomName(const QString &Name, int Index);
     void LoadSetpointFileToDevice(const QString &Path);
-    void BalancingOffSequence();
+    bool BalancingOffSequence();
     // Fills the fixed combo boxes from their lists (each emptied first).
     void FillComboBoxes();
     // Writes the list value of Box's selection (Kind 1 to 7 names the list and the rows) and returns it; no
-    // selection, or an entry without a whole-number value, writes nothing and gives 9999.
-    int WriteComboValue(QComboBox *Box, const QString &RegisterName, int Kind);
+    // selection, or an entry without a whole-number value, writes nothing and gives 9999. Confirmed tells whether
+    // the unit took it.
+    int WriteComboValue(QComboBox *Box, const QString &RegisterName, int Kind, bool *Confirmed = nullptr);
+    // The name the installer sees for a combo box (its panel's caption, its label or its group).
+    QString ComboName(const QComboBox *Box) const;
     // The entry chosen from the list; -1 for none, also when typed text no longer matches it.
     static int SelectionIndex(const QComboBox *Box);
     // Shows PageValues (the [einregulerung] rows); stops at the first value that is not the number asked for.
@@ -232,6 +268,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // A refresh step found no value, or not the number it asks for: the page's work ends for this tick.
@@ -268,7 +305,17 @@ private:
     int wholePageValue(int Position) const;
     // pageValue times 10^Shift plus Add, rounded half to even.
     int roundedPageValue(int Position, int Shift, int Add) const;
-    void selectIfNone(QComboBox *Box, const std::function<int()> &Index);
+    // A box shows the unit's value (Index) while the user is not choosing and no pick of his waits for the unit.
+    void selectFromUnit(QComboBox *Box, const std::function<int()> &Index);
+    bool userChoosing(const QComboBox *Box) const;
+    // A pick that went out: the box keeps it until lines from after the write have come. Refused: back to the unit.
+    void pickWritten(QComboBox *Box, bool Confirmed);
+    // Converts the page shown's rows from the newest line; no line, or a failure, leaves no values at all.
+    void convertPageValues();
+    const QStringList *rowsOfPage(const QWidget *Page) const;
+    QString nextCaption() const;
+    QString finishCaption() const;
+    void showUnitState(bool Silent);
     void setSecretRegisters();
     QWidget *buildSelectionPage();
     void but_setpointfileClick(int Position);
@@ -287,7 +334,10 @@ private:
     // Until Count more datalog lines came, at most 10 s.
     void waitForCycles(int Count);
     void countdown(const QString &Info, int Seconds);
-    void saveDeviceSetpoints();
+    // True when the setpoint file was written.
+    bool saveDeviceSetpoints();
+    // Waits for a whole cycle's values to save, logging on if it was off. False when none came.
+    bool waitForSnapshot();
     bool confirmedWrite(int Value, int Register);
     void memo(const QString &Line);
     void message(const QString &Text);
@@ -297,4 +347,11 @@ private:
     QVector<QComboBox *> m_fixedCombos;
     bool m_actionRunning = false;
     bool m_actionEnded = false;
+    // Box -> the number of datalog lines after which it follows the unit again.
+    QHash<const QComboBox *, qsizetype> m_comboHold;
+    // A rename that failed part-way: the names are read again from the first line that has the writes in it.
+    qsizetype m_namesRereadAt = -1;
+    bool m_silentShown = false;
+    // Refresh failures already in the event log this run: each is told once.
+    QSet<QString> m_refreshFailures;
 };

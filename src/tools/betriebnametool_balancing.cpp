@@ -4,9 +4,11 @@
 #include "betriebnametool.h"
 
 #include "link/apptools.h"
+#include "tools/categorypanels.h"
 #include "tools/testform.h"
 #include "tools/toolwidgets.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateTime>
 #include <QGridLayout>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -48,7 +51,9 @@ QGroupBox *makeGroup(const char *name, const char *title, QWidget *parent)
 
 QLineEdit *makePasswordEdit(const char *name, QWidget *parent)
 {
-    auto *edit = new QLineEdit(QStringLiteral("----"), parent);
+    // Empty until a code is typed: dots for an untouched field would read as a code already there.
+    auto *edit = new QLineEdit(parent);
+    edit->setPlaceholderText(QStringLiteral("----"));
     edit->setObjectName(QLatin1String(name));
     edit->setMaxLength(4);
     // A code typed in shows while it is typed, and only then.
@@ -269,18 +274,24 @@ QWidget *TBetriebnametool::buildBalancingPage()
     volumes->addWidget(butLuftmenge30);
     volumes->addWidget(butLuftmenge90);
 
+    // Three rows, so that the page fits a laptop screen of 720 lines with the memo below it.
+    const auto stack = [](QWidget *upper, QWidget *lower) {
+        auto *column = new QVBoxLayout;
+        column->addWidget(upper);
+        column->addWidget(lower);
+        column->addStretch(1);
+        return column;
+    };
     grid->addWidget(group_einregulerung, 0, 0);
     grid->addWidget(group_clock, 0, 1);
     grid->addWidget(group_Password, 0, 2);
     grid->addWidget(group_password_HBDE, 0, 3);
-    grid->addWidget(group_ventilator, 1, 0, 1, 4);
+    grid->addWidget(group_ventilator, 1, 0, 1, 3);
+    grid->addLayout(stack(group_maxleistung, group_coolschwelle), 1, 3);
     grid->addWidget(group_energieregler, 2, 0, 1, 2);
-    grid->addWidget(group_maxleistung, 2, 2);
-    grid->addWidget(group_coolschwelle, 2, 3);
-    grid->addWidget(GroupBox1, 3, 0);
-    grid->addWidget(group_erdvarme, 3, 1);
-    grid->addWidget(GroupBox2, 3, 2);
-    grid->setRowStretch(4, 1);
+    grid->addWidget(GroupBox1, 2, 2, Qt::AlignTop);
+    grid->addLayout(stack(group_erdvarme, GroupBox2), 2, 3);
+    grid->setRowStretch(3, 1);
 
     connect(ButM615an, &QPushButton::clicked, this, &TBetriebnametool::ButM615anClick);
     connect(ButM615aus, &QPushButton::clicked, this, &TBetriebnametool::ButM615ausClick);
@@ -359,8 +370,10 @@ void TBetriebnametool::FillComboBoxes()
 
 void TBetriebnametool::ClearComboSelections()
 {
-    for (QComboBox *box : std::as_const(m_fixedCombos))
+    for (QComboBox *box : std::as_const(m_fixedCombos)) {
+        m_comboHold.remove(box);
         box->setCurrentIndex(-1);
+    }
 }
 
 // ---- combo writes
@@ -374,11 +387,48 @@ int TBetriebnametool::SelectionIndex(const QComboBox *Box)
     return i;
 }
 
-int TBetriebnametool::WriteComboValue(QComboBox *Box, const QString &RegisterName, int Kind)
+QString TBetriebnametool::ComboName(const QComboBox *Box) const
 {
+    if (Box == cbox_Cls)
+        return Label1->text();
+    if (Box == cbox_kompleist_h)
+        return Label2->text();
+    if (Box == cbox_kompleist_k)
+        return Label3->text();
+    if (Box == cbox_kuhlsw)
+        return Label5->text();
+    for (int i = 0; i < 4; ++i) {
+        if (Box == cbox_pos[i])
+            return group_energieregler->title() + QStringLiteral(" POS%1").arg(i + 1);
+    }
+    const QString name = Box->objectName();
+    for (QWidget *w = Box->parentWidget(); w && w != this; w = w->parentWidget()) {
+        if (const auto *panel = qobject_cast<const TCaptionPanel *>(w); panel && !panel->Caption().isEmpty())
+            return panel->Caption();
+        if (const auto *group = qobject_cast<const QGroupBox *>(w)) {
+            // A heating module's boxes are told apart by their output or input (CBox_H1_K3: "K3").
+            const bool module = name.startsWith(QLatin1String("CBox_H"));
+            return module ? group->title() + QLatin1Char(' ') + name.section(QLatin1Char('_'), -1) : group->title();
+        }
+        if (w->objectName().startsWith(QLatin1String("Sensor")) && qobject_cast<const TCategoryPanel *>(w)) {
+            const QLabel *label = w->findChild<QLabel *>(QStringLiteral("Lab_") + w->objectName());
+            QString what = label ? label->text().trimmed() : QString();
+            if (what.endsWith(QLatin1Char(':')))
+                what.chop(1);
+            return w->objectName() + QLatin1Char(' ') + what;
+        }
+    }
+    return name;
+}
+
+int TBetriebnametool::WriteComboValue(QComboBox *Box, const QString &RegisterName, int Kind, bool *Confirmed)
+{
+    if (Confirmed)
+        *Confirmed = false;
     const int i = SelectionIndex(Box);
     if (i < 0) {
-        memo(QStringLiteral("%1: no list entry chosen, nothing written").arg(Box->objectName()));
+        memo(Text("MsgNotInList", QStringLiteral("%1: \"%2\" is not an entry of the list: nothing written"))
+                 .arg(ComboName(Box), Box->currentText().trimmed()));
         return Commissioning::NoValue;
     }
     const QStringList *list = nullptr;
@@ -413,24 +463,44 @@ int TBetriebnametool::WriteComboValue(QComboBox *Box, const QString &RegisterNam
     int value = 0;
     if (!Commissioning::ListText(*list, position, text) || !AppTools::ReadWhole(text, value)) {
         // 9999 stands for "no value" here, not for a register value to send.
-        memo(QStringLiteral("%1: entry %2 has no whole-number value (\"%3\"), nothing written")
-                 .arg(Box->objectName())
-                 .arg(position)
-                 .arg(text.trimmed()));
+        memo(Text("MsgNoListValue",
+                  QStringLiteral("%1: the list entry \"%2\" has no whole number to write (\"%3\"): nothing written"))
+                 .arg(ComboName(Box), Box->itemText(i), text.trimmed()));
         return Commissioning::NoValue;
     }
     const bool rooms = Kind == 5 || Kind == 6;
-    NamedWrite(RegisterName, rooms ? File.raumkonfiguration : File.einregulerung,
-               rooms ? SectionRaumkonfiguration : SectionEinregulerung, value);
+    const bool ok = NamedWrite(RegisterName, rooms ? File.raumkonfiguration : File.einregulerung,
+                               rooms ? SectionRaumkonfiguration : SectionEinregulerung, value);
+    if (Confirmed)
+        *Confirmed = ok;
     return value;
 }
 
 void TBetriebnametool::ComboWrite(QComboBox *Box, const QString &RegisterName, int Kind)
 {
     runAction([this, Box, RegisterName, Kind] {
-        const int value = WriteComboValue(Box, RegisterName, Kind);
-        memo(QStringLiteral("Write result -> ") + QString::number(value));
+        // The pick stays in the box while its write is under way.
+        m_comboHold.insert(Box, std::numeric_limits<qsizetype>::max());
+        bool confirmed = false;
+        const int value = WriteComboValue(Box, RegisterName, Kind, &confirmed);
+        if (confirmed)
+            memo(QStringLiteral("Write result -> ") + QString::number(value));
+        pickWritten(Box, confirmed);
     });
+}
+
+void TBetriebnametool::pickWritten(QComboBox *Box, bool Confirmed)
+{
+    if (Confirmed) {
+        m_comboHold.insert(Box, DatalogLines.size() + LinesUntilWritten);
+        return;
+    }
+    m_comboHold.remove(Box);
+    // Not written: the box goes back to what the unit holds, at once when its value is there.
+    if (Box->lineEdit())
+        Box->lineEdit()->setModified(false);
+    Box->setCurrentIndex(-1);
+    UpdateValuesTimer();
 }
 
 // ---- buttons
@@ -478,7 +548,7 @@ void TBetriebnametool::writePassword(const QLineEdit *Edit, const char *Register
         // The edit starts with "----": a click without typing must not set the code to 0000.
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
         if (!digits.match(text).hasMatch()) {
-            message(QStringLiteral("A password is 1 to 4 digits: nothing is written."));
+            message(Text("MsgPassword", QStringLiteral("A password is 1 to 4 digits: nothing is written.")));
             return;
         }
         writeEinregulerung(RegisterName, text.toInt());
@@ -498,16 +568,15 @@ void TBetriebnametool::Butpassword_HBDEClick()
 void TBetriebnametool::but_einregulerung_anClick()
 {
     runAction([this] {
-        const struct
-        {
-            const char *name;
-            int value;
-        } writes[] = {{"A01_MADR", 9}, {"T01_MADR", 3}, {"T06_MADR", 2},
-                      {"A02_MADR", 3}, {"T05_MADR", 1}, {"T18_MADR", 1}};
-        for (const auto &w : writes)
-            writeEinregulerung(w.name, w.value);
-        NamedWrite(QStringLiteral("Lxxx_MADR"), File.raumkonfiguration, SectionRaumkonfiguration, 0);
-        if (!actionGoesOn())
+        const bool done = WriteSequence({{"A01_MADR", 9, false},
+                                         {"T01_MADR", 3, false},
+                                         {"T06_MADR", 2, false},
+                                         {"A02_MADR", 3, false},
+                                         {"T05_MADR", 1, false},
+                                         {"T18_MADR", 1, false},
+                                         {"Lxxx_MADR", 0, true}},
+                                        but_einregulerung_an->text());
+        if (!done)
             return;
         ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Green());
         ToolWidgets::SetColour(but_einregulerung_aus, ToolWidgets::Gray());
@@ -528,8 +597,18 @@ void TBetriebnametool::But_uhrClick()
         const int writes[6][2] = {{ClockHour, now.time().hour()},   {ClockMinute, now.time().minute()},
                                   {ClockWeekday, date.dayOfWeek()}, {ClockDay, date.day()},
                                   {ClockMonth, date.month()},       {ClockYear, year}};
-        for (const auto &w : writes)
-            confirmedWrite(w[1], w[0]);
+        for (const auto &w : writes) {
+            if (confirmedWrite(w[1], w[0]) || !actionGoesOn())
+                continue;
+            const QString text =
+                Text("MsgClockStopped", QStringLiteral("\"%1\" stopped: register %2 was not written, and nothing "
+                                                       "after it was sent."))
+                    .arg(But_uhr->text())
+                    .arg(w[0]);
+            memo(text);
+            message(text);
+            return;
+        }
     });
 }
 
@@ -537,8 +616,8 @@ bool TBetriebnametool::checkRow(const QStringList &Rows, const QString &Section,
 {
     if (Position < PageValues.size() && Position < Rows.size())
         return true;
-    message(QStringLiteral("[%1] of the commissioning file has no row at position %2, or its value has not come yet: "
-                           "nothing to edit.")
+    message(Text("MsgNoRow", QStringLiteral("[%1] of the commissioning file has no row at position %2, or its value "
+                                            "has not come yet: nothing to edit."))
                 .arg(Section)
                 .arg(Position));
     return false;
@@ -589,12 +668,29 @@ int TBetriebnametool::roundedPageValue(int Position, int Shift, int Add) const
     return value;
 }
 
-void TBetriebnametool::selectIfNone(QComboBox *Box, const std::function<int()> &Index)
+bool TBetriebnametool::userChoosing(const QComboBox *Box) const
 {
-    if (Box->currentIndex() >= 0)
-        return; // the user's choice stays until the next page clears it
+    if (Box->view() && Box->view()->isVisible())
+        return true;
+    const QLineEdit *edit = Box->lineEdit();
+    return edit && edit->hasFocus() && edit->isModified();
+}
+
+void TBetriebnametool::selectFromUnit(QComboBox *Box, const std::function<int()> &Index)
+{
+    if (userChoosing(Box))
+        return;
+    if (const auto hold = m_comboHold.constFind(Box); hold != m_comboHold.cend()) {
+        if (DatalogLines.size() < hold.value())
+            return;
+        m_comboHold.remove(Box);
+    }
     const int i = Index();
-    Box->setCurrentIndex(i >= 0 && i < Box->count() ? i : -1);
+    const int entry = i >= 0 && i < Box->count() ? i : -1;
+    if (Box->currentIndex() != entry)
+        Box->setCurrentIndex(entry);
+    else if (entry >= 0 && Box->currentText() != Box->itemText(entry))
+        Box->setEditText(Box->itemText(entry)); // text typed over the entry and left
 }
 
 void TBetriebnametool::RefreshBalancingPage()
@@ -606,21 +702,21 @@ void TBetriebnametool::RefreshBalancingPage()
     lab_luftstufe->setText(pageValue(9));
 
     for (int i = 0; i < 4; ++i) {
-        selectIfNone(cbox_zul[i], [this, i] { return roundedPageValue(i, 0, 0); });
-        selectIfNone(cbox_abl[i], [this, i] { return roundedPageValue(4 + i, 0, 0); });
+        selectFromUnit(cbox_zul[i], [this, i] { return roundedPageValue(i, 0, 0); });
+        selectFromUnit(cbox_abl[i], [this, i] { return roundedPageValue(4 + i, 0, 0); });
     }
-    selectIfNone(cbox_Cls, [this] { return wholePageValue(9) - 1; });
+    selectFromUnit(cbox_Cls, [this] { return wholePageValue(9) - 1; });
 
     lab_kompleist_h->setText(pageValue(25));
     lab_kompleist_k->setText(pageValue(26));
-    selectIfNone(cbox_kompleist_h, [this] { return roundedPageValue(25, 0, -MaxPowerListStart); });
-    selectIfNone(cbox_kompleist_k, [this] { return roundedPageValue(26, 0, -MaxPowerListStart); });
+    selectFromUnit(cbox_kompleist_h, [this] { return roundedPageValue(25, 0, -MaxPowerListStart); });
+    selectFromUnit(cbox_kompleist_k, [this] { return roundedPageValue(26, 0, -MaxPowerListStart); });
 
     lab_kuhlsw->setText(pageValue(13));
-    selectIfNone(cbox_kuhlsw, [this] { return roundedPageValue(13, 1, -30); });
+    selectFromUnit(cbox_kuhlsw, [this] { return roundedPageValue(13, 1, -30); });
 
     for (int i = 0; i < 4; ++i)
-        selectIfNone(cbox_pos[i], [this, i] { return roundedPageValue(21 + i, 1, -1); });
+        selectFromUnit(cbox_pos[i], [this, i] { return roundedPageValue(21 + i, 1, -1); });
 
     lab_uhr_zeit->setText(pageValue(18) + QLatin1Char('.') + pageValue(19) + QStringLiteral(".20") + pageValue(20) +
                           QStringLiteral("   ") + twoDigits(wholePageValue(16)) + QLatin1Char(':') +
@@ -639,7 +735,7 @@ void TBetriebnametool::RefreshBalancingPage()
     const int months = wholePageValue(29);
     lab_gf->setText(QString::number(30 * months - (2 * hours / 24)) + QStringLiteral(" Tage"));
     if (months >= 3)
-        selectIfNone(cbox_gfilterMonat, [months] { return months - 3; });
+        selectFromUnit(cbox_gfilterMonat, [months] { return months - 3; });
 
     const int mode = AppTools::WholeOr(pageValue(30), 0);
     if (mode != LastOperatingMode) {

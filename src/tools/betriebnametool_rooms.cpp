@@ -15,8 +15,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -337,16 +339,31 @@ void TBetriebnametool::RefreshHbdePanel()
 void TBetriebnametool::renameEntry(int Entry, const QString &Caption, const QString &Prompt, QLabel *Shown)
 {
     if (Entry < 0 || Entry >= RoomNames.size()) {
-        message(QStringLiteral("Room name %1 has not been read from the controller: nothing to rename.").arg(Entry));
+        message(Text("MsgNoRoomName", QStringLiteral("Room name %1 has not been read from the controller: nothing to "
+                                                     "rename."))
+                    .arg(Entry));
         return;
     }
-    QString answer = RoomNames.at(Entry);
-    if (!platform::prompts().inputQuery(Caption, Prompt, answer) || answer == RoomNames.at(Entry))
+    const QString before = RoomNames.at(Entry);
+    QString answer = before;
+    if (!platform::prompts().inputQuery(Caption, Prompt, answer) || answer == before)
         return;
     RoomNames[Entry] = answer;
     if (Shown)
         Shown->setText(answer);
-    WriteRoomName(answer, Entry);
+    if (WriteRoomName(answer, Entry) || !actionGoesOn())
+        return;
+    // The unit keeps the old name, or part of the new one: the panels show it as the unit has it, read again
+    // from the first line that has the writes that went out.
+    RoomNames[Entry] = before;
+    if (Shown)
+        Shown->setText(before);
+    m_namesRereadAt = DatalogLines.size() + LinesUntilWritten;
+    const QString text = Text("MsgRenameFailed", QStringLiteral("The room name \"%1\" was not written: the unit keeps "
+                                                                "\"%2\"."))
+                             .arg(answer.trimmed(), before.trimmed());
+    memo(text);
+    message(text);
 }
 
 void TBetriebnametool::RoomButtonClick(QPushButton *Button)
@@ -438,7 +455,7 @@ void TBetriebnametool::RefreshHeatingPage()
         break; // anything else leaves the groups as they are
     }
     const auto select = [this](QComboBox *box, int position) {
-        selectIfNone(box, [this, position] { return wholePageValue(position); });
+        selectFromUnit(box, [this, position] { return wholePageValue(position); });
     };
     for (int k = 0; k < 10; ++k)
         select(CBox_H1_K[k], 83 + k);
@@ -506,6 +523,12 @@ void TBetriebnametool::RefreshSensorPanels()
 {
     const Commissioning::TMischTexts &m = File.Misch;
     for (TCategoryPanel *panel : sensorbox->Panels()) {
+        // The room pointer box follows the unit, as the fixed boxes do.
+        for (QComboBox *box : panel->findChildren<QComboBox *>(QString(), Qt::FindDirectChildrenOnly)) {
+            const int s = number(box, 0);
+            if (s >= 1 && s <= Sensors)
+                selectFromUnit(box, [this, s] { return AppTools::WholeOr(pageValue(s), 0); });
+        }
         for (QLabel *label : panel->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
             const int n = number(label, 0);
             const QString kind = Commissioning::NamePrefix(label->objectName());
@@ -544,17 +567,25 @@ void TBetriebnametool::SensorComboWrite(QComboBox *Box)
 {
     const int s = number(Box, NoNumber);
     const int index = SelectionIndex(Box);
-    const QString name = Box->objectName();
-    runAction([this, s, index, name] {
+    const QString shown = ComboName(Box);
+    const QString typed = Box->currentText().trimmed();
+    QPointer<QComboBox> box(Box);
+    runAction([this, s, index, shown, typed, box] {
         if (s < 1 || s > Sensors)
             return;
+        bool confirmed = false;
         if (index < 0) {
             // -1 would go out as 65535, a room pointer that names no room.
-            memo(QStringLiteral("%1: no list entry chosen, nothing written").arg(name));
-            return;
+            memo(Text("MsgNotInList", QStringLiteral("%1: \"%2\" is not an entry of the list: nothing written"))
+                     .arg(shown, typed));
+        } else {
+            if (box)
+                m_comboHold.insert(box, std::numeric_limits<qsizetype>::max());
+            confirmed = NamedWrite(QStringLiteral("J%1_MADR").arg(s + 1, 2, 10, QLatin1Char('0')),
+                                   File.sensorkonfiguration, SectionSensorkonfiguration, index);
         }
-        NamedWrite(QStringLiteral("J%1_MADR").arg(s + 1, 2, 10, QLatin1Char('0')), File.sensorkonfiguration,
-                   SectionSensorkonfiguration, index);
+        if (box)
+            pickWritten(box, confirmed);
     });
 }
 

@@ -64,6 +64,7 @@ bool TCommissioningFile::Load(const QString &path)
         return file.readString(QStringLiteral("Misch"), QLatin1String(key));
     };
     TMischTexts &m = Misch;
+    MischLines = lines("Misch");
     m.Headline = misch("Headline");
     m.M615AusAktiv = misch("M615AusAktiv");
     m.M615Aus = misch("M615Aus");

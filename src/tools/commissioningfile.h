@@ -36,6 +36,8 @@ struct TCommissioningFile
         RaumButNames, ListHeizmodul, ListHeizmodulLabels, RaumName, RaumStrukturNum, sensorkonfiguration,
         SensorStrukturNum, ListSensornames, ApplicationFormComponents, SetpointFilepath;
     TMischTexts Misch;
+    // Every line of [Misch], also the tool's messages beyond the 23 texts above (key = the message's name).
+    QStringList MischLines;
 
     // Reads every section anew; a missing file or section reads as empty. True when [MAdrNumber] has a line.
     bool Load(const QString &path);

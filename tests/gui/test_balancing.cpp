@@ -4,6 +4,7 @@
 #include "platform/scope.h"
 #include "tools/toolwidgets.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,7 +62,10 @@ private slots:
         QVERIFY(!tool->cbox_kompleist_k->isVisibleTo(tool));
         QCOMPARE(tool->lab_zul[2]->text(), QStringLiteral(" --"));
         QCOMPARE(tool->lab_kuhlsw->text(), QStringLiteral("--"));
-        QCOMPARE(tool->Edit_password->text(), QStringLiteral("----"));
+        // Untouched: empty, with the dashes as a hint only.
+        QCOMPARE(tool->Edit_password->text(), QString());
+        QCOMPARE(tool->Edit_password->placeholderText(), QStringLiteral("----"));
+        QCOMPARE(tool->Edit_password_HBDE->text(), QString());
         QCOMPARE(tool->Edit_password->maxLength(), 4);
         QCOMPARE(tool->Edit_password_HBDE->echoMode(), QLineEdit::PasswordEchoOnEdit);
         // The sample's caption for the first supply panel.
@@ -122,17 +126,25 @@ private slots:
         QVERIFY(tool->infomemo->toPlainText().isEmpty());
     }
 
-    void refreshKeepsChoicesAndStopsAtABadValue()
+    void refreshFollowsTheUnitAndStopsAtABadValue()
     {
         CommissioningRig rig;
         TBetriebnametool *tool = openTool(rig);
         QVERIFY(tool);
+        tool->show();
         tool->cbox_zul[0]->setCurrentIndex(5);
+        tool->cbox_zul[2]->setCurrentIndex(7);
+        tool->cbox_zul[2]->showPopup(); // the user is choosing
+        QVERIFY(tool->cbox_zul[2]->view()->isVisible());
         tool->PageValues = baseValues();
         tool->PageValues[9] = QStringLiteral("0");
         tool->RefreshBalancingPage();
-        QCOMPARE(tool->cbox_zul[0]->currentIndex(), 5); // the user's choice stays
+        QCOMPARE(tool->cbox_zul[0]->currentIndex(), 30); // a box shows what the unit holds
         QCOMPARE(tool->cbox_zul[1]->currentIndex(), 45);
+        QCOMPARE(tool->cbox_zul[2]->currentIndex(), 7); // ... but not under the user's hand
+        tool->cbox_zul[2]->hidePopup();
+        tool->RefreshBalancingPage();
+        QCOMPARE(tool->cbox_zul[2]->currentIndex(), 60);
         QCOMPARE(tool->cbox_Cls->currentIndex(), -1);
         tool->PageValues[9] = QStringLiteral("4");
         tool->RefreshBalancingPage();
@@ -217,7 +229,7 @@ private slots:
         // A section that ends before row 36: a message naming it, and nothing else.
         tool->File.einregulerung = tool->File.einregulerung.mid(0, 36);
         rig.script->expectMessage(
-            QStringLiteral("[einregulerung] of the commissioning file has no row at position 36"));
+            QStringLiteral("[einregulerung] der Inbetriebnahmedatei hat keine Zeile an Position 36"));
         tool->butLuftmenge90Click();
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(shown, 2);
@@ -241,11 +253,20 @@ private slots:
         tool->File.ListMonth[2] = QStringLiteral("5 Monate=fünf");
         tool->cbox_gfilterMonat->setCurrentIndex(2);
         tool->ComboWrite(tool->cbox_gfilterMonat, QStringLiteral("V05_MADR"), 7);
+        // The memo says it in the installer's words, and claims no write result.
         const QString memo = tool->infomemo->toPlainText();
-        QVERIFY(memo.contains(QLatin1String("cbox_zul1: no list entry chosen, nothing written")));
-        QVERIFY(memo.contains(QStringLiteral("cbox_gfilterMonat: entry 2 has no whole-number value (\"fünf\")")));
-        QCOMPARE(int(memo.count(QLatin1String("Write result -> 9999"))), 2);
+        QVERIFY2(memo.contains(QStringLiteral("LS1 Zuluft: \"33 Prozent\" ist kein Eintrag der Liste: nichts "
+                                              "geschrieben")),
+                 qPrintable(memo));
+        QVERIFY2(memo.contains(QStringLiteral("Gerätefilter: der Listeneintrag \"5 Monate\" hat keine ganze Zahl zum "
+                                              "Schreiben (\"fünf\"): nichts geschrieben")),
+                 qPrintable(memo));
+        QVERIFY(!memo.contains(QLatin1String("Write result")));
+        QVERIFY(!memo.contains(QLatin1String("9999")));
         QVERIFY(!memo.contains(QLatin1String("Data written")));
+        // Neither box keeps what was not written.
+        QCOMPARE(tool->cbox_zul[0]->currentText(), QString());
+        QCOMPARE(tool->cbox_gfilterMonat->currentIndex(), -1);
     }
 };
 

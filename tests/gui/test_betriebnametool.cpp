@@ -3,10 +3,12 @@
 #include "gui/commissioning_rig.h"
 #include "link/datalogobserver.h"
 #include "platform/scope.h"
+#include "platform/timer.h"
 #include "tools/toolwidgets.h"
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -159,7 +161,8 @@ private slots:
     }
 
     // With both captions alike only the last page finishes; the finish writes, saves and closes.
-    void equalCaptionsFinishOnlyOnTheLastPage()
+    // A file without the captions keeps the design's; the finish stops at its first write that fails.
+    void emptyCaptionsKeepTheDesignAndFinishOnlyOnTheLastPage()
     {
         CommissioningRig rig;
         TFormMain *form = rig.startWithProfile();
@@ -168,28 +171,32 @@ private slots:
         QVERIFY(tool);
         tool->File.Misch.ButNextTxt.clear();
         tool->File.Misch.ButNextTxtLn2.clear();
-        tool->ButNext->setText(QString());
         startWithLine(tool);
         QVERIFY(tool->isVisible());
-        compareState(tool, {"Einregulerung", false, false, ""});
+        compareState(tool, {"Einregulerung", false, false, "Weiter"});
         for (int page = 2; page <= 4; ++page) {
             tool->ButNextClick();
             QVERIFY(tool->isVisible());
         }
-        compareState(tool, {"Sensorkonfiguration", true, true, ""});
+        compareState(tool, {"Sensorkonfiguration", true, true, "Fertigstellen"});
+        tool->ButBackClick();
+        compareState(tool, {"Heizmodulkonfiguration", true, false, "Weiter"});
+        tool->ButNextClick();
 
-        // No controller here: without logging every write gives up at once, and the save finds no cycle.
+        // No controller here: without logging the first write of the balancing-off gives up at once, and the
+        // finish stops there, saying so; nothing after it is sent, and the tool stays open.
         form->StopLog(form->TrafficButton);
-        rig.script->expectMessage(rig.comportMessage(1));
+        rig.script->expectMessage(QStringLiteral("\"Beenden\" abgebrochen: A01_MADR wurde nicht geschrieben, danach "
+                                                 "wurde nichts mehr gesendet."));
         tool->ButNextClick();
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
-        QVERIFY(!tool->isVisible());
-        QCOMPARE(tool->Active, quint8(0));
+        QCOMPARE(rig.script->pending(), 0);
+        QVERIFY(tool->isVisible());
+        QCOMPARE(tool->Active, quint8(1));
+        compareState(tool, {"Sensorkonfiguration", true, true, "Fertigstellen"});
         const QString memo = tool->infomemo->toPlainText();
-        // The balancing-off sequence, then the finish's own write, each reported as not confirmed.
-        QCOMPARE(int(memo.count(QLatin1String(" -> not confirmed"))), 9);
-        QVERIFY(memo.contains(QLatin1String("Data written Value= 3 Adr= 0 -> not confirmed")));
-        QVERIFY(memo.contains(QLatin1String("Data written Value= 1 Adr= 330 -> not confirmed")));
+        QCOMPARE(int(memo.count(QLatin1String(" -> not confirmed"))), 1);
+        QVERIFY(memo.contains(QLatin1String("Data written Value= 0 Adr= 0 -> not confirmed")));
     }
 
     void componentTextsByKind()
@@ -268,7 +275,7 @@ private slots:
             form->Inbreibnametool1Click(); // would clear the memo
             tool->but_startINBTClick();
         });
-        rig.script->expectMessage(QStringLiteral("No datalog line came from the controller"));
+        rig.script->expectMessage(QStringLiteral("Innerhalb von 30 Sekunden kam keine Datenzeile vom Gerät"));
         tool->but_startINBTClick();
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
@@ -277,6 +284,95 @@ private slots:
         QVERIFY(tool->infomemo->toPlainText().contains(QLatin1String("marker")));
         QCOMPARE(CommissioningRig::visibleTabs(tool->Steppage), QStringList{QStringLiteral("Auswahl")});
         QVERIFY(!tool->UpdateValues->Enabled());
+    }
+
+    // F10 on the open tool brings it to front as it is: its page and its memo (the record of the writes) stay.
+    void f10KeepsTheOpenTool()
+    {
+        CommissioningRig rig;
+        TFormMain *form = rig.startWithProfile();
+        QVERIFY(form);
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        startWithLine(tool);
+        tool->ButNextClick();
+        tool->infomemo->appendPlainText(QStringLiteral("marker"));
+        form->Inbreibnametool1Click();
+        QVERIFY(tool->isVisible());
+        QCOMPARE(tool->Active, quint8(1));
+        compareState(tool, {"Raumkonfiguration", true, false, "Weiter"});
+        QVERIFY(tool->infomemo->toPlainText().contains(QLatin1String("marker")));
+        QVERIFY(tool->ButPanel->isVisibleTo(tool));
+        // Once closed, F10 prepares a new visit.
+        tool->close();
+        form->Inbreibnametool1Click();
+        compareState(tool, {"Auswahl", false, false, "Weiter"});
+        QVERIFY(tool->infomemo->toPlainText().isEmpty());
+    }
+
+    // A value not there yet ends a tick silently; any other failure is told in the event log, once.
+    void refreshFailuresReachTheEventLogOnce()
+    {
+        CommissioningRig rig;
+        TFormMain *form = rig.startWithProfile();
+        QVERIFY(form);
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        startWithLine(tool);
+        tool->UpdateValues->setEnabled(false);
+        tool->DatalogLines.clear(); // no data yet
+        const auto told = [&] { return int(form->MemoEventLog->toPlainText().count(QLatin1String("Commissioning"))); };
+        tool->UpdateValuesTimer();
+        QCOMPARE(told(), 0);
+        tool->OnRefresh = [] { throw std::runtime_error("probe fault"); };
+        for (int tick = 0; tick < 3; ++tick)
+            tool->UpdateValuesTimer();
+        QCOMPARE(told(), 1);
+        QVERIFY(form->MemoEventLog->toPlainText().contains(QLatin1String("probe fault")));
+    }
+
+    // The tool's own messages speak the language of its file; without the key, English.
+    void messagesComeFromTheFile()
+    {
+        CommissioningRig rig;
+        QVERIFY(rig.startWithProfile());
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        tool->Edit_password->clear();
+        rig.script->expectMessage(QStringLiteral("Ein Passwort hat 1 bis 4 Ziffern: nichts geschrieben."));
+        tool->But_passwordClick();
+        tool->File.MischLines = QStringList{QStringLiteral("MsgPassword=Nur Ziffern, bitte.")};
+        rig.script->expectMessage(QStringLiteral("Nur Ziffern, bitte."));
+        tool->But_passwordClick();
+        tool->File.MischLines.clear();
+        rig.script->expectMessage(QStringLiteral("A password is 1 to 4 digits: nothing is written."));
+        tool->But_passwordClick();
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QCOMPARE(rig.script->pending(), 0);
+    }
+
+    // Every page fits a 1280 x 720 screen's work area (less a frame and a task bar), and the fonts follow the
+    // window's size within 8 to 48 points.
+    void windowFitsSmallScreensAndScalesItsFonts()
+    {
+        CommissioningRig rig;
+        QVERIFY(rig.startWithProfile());
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        const QSize minimum = tool->minimumSizeHint();
+        QVERIFY2(minimum.width() <= 1264 && minimum.height() <= 636,
+                 qPrintable(QStringLiteral("%1 x %2").arg(minimum.width()).arg(minimum.height())));
+        QVERIFY(tool->width() <= TBetriebnametool::DesignWidth && tool->height() <= TBetriebnametool::DesignHeight);
+
+        tool->resize(TBetriebnametool::DesignWidth, TBetriebnametool::DesignHeight);
+        const double design = tool->Label1->font().pointSizeF();
+        // Larger, smaller (down to 8 points), back to the design, and far larger (up to 48 points).
+        for (const double scale : {2.0, 0.5, 1.0, 20.0}) {
+            tool->resize(int(TBetriebnametool::DesignWidth * scale), int(TBetriebnametool::DesignHeight * scale));
+            const double points = std::clamp(design * scale, 8.0, 48.0);
+            QVERIFY2(qAbs(tool->Label1->font().pointSizeF() - points) < 0.1, qPrintable(QString::number(scale)));
+            QVERIFY2(qAbs(tool->ButNext->font().pointSizeF() - points) < 0.1, qPrintable(QString::number(scale)));
+        }
     }
 
     void closingTheMainWindowClosesTheTool()

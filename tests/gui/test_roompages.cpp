@@ -2,6 +2,7 @@
 // and in what order, their controls' names and places, what the refresh shows, and the buttons' rows.
 #include "gui/commissioning_rig.h"
 #include "platform/scope.h"
+#include "platform/timer.h"
 #include "tools/categorypanels.h"
 #include "tools/toolwidgets.h"
 
@@ -71,6 +72,44 @@ class TestRoomPages : public QObject
 
 private slots:
     void initTestCase() { platform::setTimeScale(0.01); }
+
+    // At a page change the values are the new page's at once, not the old page's until the next tick: the room
+    // mask's entry opens with the mask, not with the air volume of page 1.
+    void aPageChangeTakesThePageShownsValues()
+    {
+        CommissioningRig rig;
+        TBetriebnametool *tool = openTool(rig);
+        QVERIFY(tool);
+        int shown = 0;
+        FormMain->ShowValueEntry = [&] { ++shown; };
+        FormMain->CurrentModbusID = 1;
+        // Fields of the first row of [einregulerung] (13), [raumkonfiguration] (203), [sensorkonfiguration] (343).
+        tool->DatalogLines << lineWith({{13, "31"}, {203, "5"}, {343, "18"}});
+        tool->but_startINBTClick();
+        tool->UpdateValues->setEnabled(false); // no tick between the clicks below
+        const struct
+        {
+            QWidget *page;
+            const char *first;
+            const QStringList &rows;
+        } pages[] = {{tool->Einregulerung, "31", tool->File.einregulerung},
+                     {tool->Raumkonfiguration, "5", tool->File.raumkonfiguration},
+                     {tool->Heizmodulkonfiguration, "5", tool->File.raumkonfiguration},
+                     {tool->Sensorkonfiguration, "18", tool->File.sensorkonfiguration}};
+        for (const auto &p : pages) {
+            if (p.page != tool->Einregulerung)
+                tool->ButNextClick();
+            QCOMPARE(tool->Steppage->currentWidget(), p.page);
+            QCOMPARE(tool->PageValues.value(0), QLatin1String(p.first));
+            QCOMPARE(tool->PageValues.size(), p.rows.size());
+        }
+        tool->ButBackClick();
+        tool->ButBackClick();
+        QCOMPARE(tool->Steppage->currentWidget(), tool->Raumkonfiguration);
+        tool->ButRaumkonfigClick();
+        QCOMPARE(shown, 1);
+        QCOMPARE(FormMain->ValueEntryRequest.ValueText, QStringLiteral("5"));
+    }
 
     void masksChooseThePanels()
     {
@@ -283,14 +322,14 @@ private slots:
             values[106] = QStringLiteral("3");
             tool->PageValues = values;
             tool->ClearComboSelections();
-            tool->CBox_H2_K[1]->setCurrentIndex(5); // a choice stays
+            tool->CBox_H2_K[1]->setCurrentIndex(5); // not what the unit holds: the box follows the unit
             tool->RefreshHeatingPage();
             QVERIFY2(!tool->GroupBox_H1->isHidden() == c.h1 && !tool->GroupBox_H2->isHidden() == c.h2, c.modules);
             QCOMPARE(tool->CBox_H1_K[0]->currentIndex(), 1);
             QCOMPARE(tool->CBox_H1_K[9]->currentIndex(), 20);
             QCOMPARE(tool->CBox_H1_E[1]->currentIndex(), 2);
             QCOMPARE(tool->CBox_H2_K[0]->currentIndex(), -1);
-            QCOMPARE(tool->CBox_H2_K[1]->currentIndex(), 5);
+            QCOMPARE(tool->CBox_H2_K[1]->currentIndex(), 0);
             QCOMPARE(tool->CBox_H2_E[1]->currentIndex(), 3);
         }
         QVERIFY(tool->infomemo->toPlainText().isEmpty());
@@ -349,14 +388,14 @@ private slots:
 
         // Rows the file lacks: a message for the configuration buttons, nothing for the others.
         tool->File.raumkonfiguration.clear();
-        rig.script->expectMessage(QStringLiteral("[raumkonfiguration] of the commissioning file has no row at "
-                                                 "position 1"));
+        rig.script->expectMessage(QStringLiteral("[raumkonfiguration] der Inbetriebnahmedatei hat keine Zeile an "
+                                                 "Position 1"));
         tool->but_raumconfig2->click();
         tool->but_wp1->click();
         control<QPushButton>(tool, "RoomRaum31")->click();
         tool->PageValues.clear();
-        rig.script->expectMessage(QStringLiteral("[sensorkonfiguration] of the commissioning file has no row at "
-                                                 "position 0"));
+        rig.script->expectMessage(QStringLiteral("[sensorkonfiguration] der Inbetriebnahmedatei hat keine Zeile an "
+                                                 "Position 0"));
         tool->ButSensorkonfig->click();
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
@@ -371,7 +410,7 @@ private slots:
         tool->PageValues = roomValues();
         tool->RebuildRoomPanels();
         tool->RoomNames = {"Zentrale", "Wohnzimmer"};
-        rig.script->expectMessage(QStringLiteral("Room name 4 has not been read from the controller"));
+        rig.script->expectMessage(QStringLiteral("Raumname 4 wurde nicht vom Gerät gelesen"));
         control<QPushButton>(tool, "RoomRaum30")->click();
         // A cancelled or unchanged answer writes nothing.
         rig.script->cancelInput(QStringLiteral("Raumname max 20 Buchstaben"));

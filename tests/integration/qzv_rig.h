@@ -8,11 +8,16 @@
 
 #include <QPair>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QVector>
 
 class QzvRig
 {
 public:
+    static constexpr int LineWaitMs = 60000;
+
     // Starts the controller and the windows; false (with why) when either fails.
     bool begin(QString &why)
     {
@@ -36,6 +41,29 @@ public:
                 writes.append({t.start, int(t.written.value(0))});
         }
         return writes;
+    }
+    // The start as the installer sees it: logging on, the first datalog line, then "Inbetriebnahme starten", page 1.
+    // The start's own wait for a line is the program's, shortened by the time scale; a busy machine may need longer
+    // for the first whole cycle, so the rig waits for the line itself.
+    bool start(QString &why)
+    {
+        form->StartLog(form->TrafficButton, false, true);
+        if (!QTest::qWaitFor([&] { return tool->HasDatalogLine(); }, LineWaitMs)) {
+            why = QStringLiteral("no datalog line came");
+            return false;
+        }
+        tool->but_startINBTClick();
+        if (!failures().isEmpty())
+            why = failures().join(QLatin1Char('\n'));
+        else if (tool->Steppage->currentWidget() != tool->Einregulerung || !form->Logging)
+            why = QStringLiteral("the start did not reach page 1 with logging on");
+        return why.isEmpty();
+    }
+    // Waits until Count more datalog lines came: every tick and every pending write had its turn meanwhile.
+    bool moreLines(int Count)
+    {
+        const qsizetype wanted = tool->DatalogLines.size() + Count;
+        return QTest::qWaitFor([&] { return tool->DatalogLines.size() >= wanted; }, LineWaitMs);
     }
     int nextTransaction() const { return controller.nextTransactionNumber(); }
     QString memo() const { return tool ? tool->infomemo->toPlainText() : QString(); }

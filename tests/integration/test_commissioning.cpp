@@ -24,6 +24,13 @@ constexpr int WaitMs = 20000;
         QVERIFY2(rig.begin(why), qPrintable(why));                                                                     \
     }
 
+// Logging on, its first line, and the start: page 1.
+#define START_RUN(rig)                                                                                                 \
+    {                                                                                                                  \
+        QString why;                                                                                                   \
+        QVERIFY2(rig.start(why), qPrintable(why));                                                                     \
+    }
+
 QString padded(const QString &name)
 {
     return name.leftJustified(20);
@@ -40,10 +47,7 @@ private slots:
     void startReadsTheNamesAndReachesPage1()
     {
         BEGIN_RIG(rig);
-        rig.tool->but_startINBTClick();
-        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
-        QCOMPARE(rig.tool->Steppage->currentWidget(), rig.tool->Einregulerung);
-        QVERIFY(rig.form->Logging);
+        START_RUN(rig);
         QCOMPARE(rig.tool->RoomNames.size(), 21);
         QCOMPARE(rig.tool->RoomNames.at(0), padded(QStringLiteral("Zentrale Anzeige")));
         QCOMPARE(rig.tool->RoomNames.at(1), padded(QStringLiteral("Wohnzimmer")));
@@ -60,8 +64,7 @@ private slots:
     void namedWritesReportTheirOutcome()
     {
         BEGIN_RIG(rig);
-        rig.tool->but_startINBTClick();
-        QVERIFY(rig.form->Logging);
+        START_RUN(rig);
         const QStringList &rows = rig.tool->File.einregulerung;
 
         QVERIFY(rig.tool->NamedWrite(QStringLiteral("T06_MADR"), rows, QStringLiteral("einregulerung"), 5));
@@ -72,8 +75,9 @@ private slots:
         int first = rig.nextTransaction();
         QVERIFY(!rig.tool->NamedWrite(QStringLiteral("X99_MADR"), rows, QStringLiteral("einregulerung"), 1));
         QVERIFY(!rig.tool->NamedWrite(QStringLiteral("Lxxx_MADR"), rows, QStringLiteral("einregulerung"), 1));
-        QVERIFY(rig.memo().contains(QLatin1String("No register for X99_MADR in [einregulerung]: nothing written")));
-        QVERIFY(rig.memo().contains(QLatin1String("No register for Lxxx_MADR in [einregulerung]")));
+        QVERIFY(
+            rig.memo().contains(QStringLiteral("Kein Register für X99_MADR in [einregulerung]: nichts geschrieben")));
+        QVERIFY(rig.memo().contains(QStringLiteral("Kein Register für Lxxx_MADR in [einregulerung]")));
         QVERIFY(rig.writesFrom(first).isEmpty());
 
         // The controller refuses for a while: the confirmed write gives up, and the memo says so.
@@ -88,7 +92,7 @@ private slots:
     static bool firstLine(QzvRig &rig)
     {
         rig.form->StartLog(rig.form->TrafficButton, false, true);
-        return QTest::qWaitFor([&] { return rig.tool->HasDatalogLine(); }, WaitMs);
+        return QTest::qWaitFor([&] { return rig.tool->HasDatalogLine(); }, QzvRig::LineWaitMs);
     }
 
     void firstCommissioningClearsTheCountersThenStarts()
@@ -136,10 +140,10 @@ private slots:
         BEGIN_RIG(rig);
         rig.controller.setFault(1, sim::Fault::silence());
         const int first = rig.nextTransaction();
-        rig.rig.script->expectMessage(QStringLiteral("the operating-hour counters are not cleared"));
+        rig.rig.script->expectMessage(QStringLiteral("die Betriebsstundenzähler werden nicht gelöscht"));
         rig.tool->but_ResetHourCountersClick();
         QVERIFY(rig.writesFrom(first).isEmpty());
-        rig.rig.script->expectMessage(QStringLiteral("No datalog line came from the controller within 30 seconds"));
+        rig.rig.script->expectMessage(QStringLiteral("Innerhalb von 30 Sekunden kam keine Datenzeile vom Gerät"));
         rig.tool->but_startINBTClick();
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QCOMPARE(rig.rig.script->pending(), 0);
@@ -178,9 +182,9 @@ private slots:
     {
         BEGIN_RIG(rig);
         rig.tool->File.SetpointFilepath = {QStringLiteral("File1=../cfg/system_demo.inn")};
-        rig.rig.script->expectMessage(QStringLiteral("is not inside the setpoint folder"));
+        rig.rig.script->expectMessage(QStringLiteral("liegt nicht im Ordner setpoint"));
         rig.tool->but_setpointfile1Click();
-        rig.rig.script->expectMessage(QStringLiteral("has no entry at position 3"));
+        rig.rig.script->expectMessage(QStringLiteral("hat keinen Eintrag an Position 3"));
         rig.tool->but_setpointfile4Click();
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QCOMPARE(rig.rig.script->pending(), 0);
@@ -189,7 +193,7 @@ private slots:
     void finishSwitchesBalancingOffWritesAndSaves()
     {
         BEGIN_RIG(rig);
-        rig.tool->but_startINBTClick();
+        START_RUN(rig);
         for (int page = 2; page <= 4; ++page)
             rig.tool->ButNextClick();
         QCOMPARE(rig.tool->Steppage->currentWidget(), rig.tool->Sensorkonfiguration);
@@ -210,6 +214,52 @@ private slots:
         QVERIFY(platform::readTextLines(saved, lines));
         QCOMPARE(lines.value(1), QStringLiteral("Device name : Device QZV;"));
         QVERIFY(lines.filter(QRegularExpression(QStringLiteral("^Operating mode;[^;]*;3;"))).size() == 1);
+    }
+
+    // With logging on (the normal state on page 0) the read-out saves the newest cycle's setpoints.
+    void readOutSavesWhileLoggingRuns()
+    {
+        BEGIN_RIG(rig);
+        QVERIFY(firstLine(rig));
+        QVERIFY(QTest::qWaitFor([&] { return !rig.form->UpdateTimerCallBackEvents.ModbusData.isEmpty(); },
+                                QzvRig::LineWaitMs));
+        const QString saved = rig.rig.root + QStringLiteral("setpoint/readout.csv");
+        rig.rig.script->answerSaveFile(saved);
+        rig.tool->but_savesetpointsClick();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QStringList lines;
+        QVERIFY(platform::readTextLines(saved, lines));
+        QCOMPARE(lines.value(1), QStringLiteral("Device name : Device QZV;"));
+        QVERIFY(lines.size() > 4);
+    }
+
+    // Cancelling the finish's save dialog keeps the tool open, logging on again, and says so; a second finish saves.
+    void aCancelledFinishKeepsTheToolOpen()
+    {
+        BEGIN_RIG(rig);
+        START_RUN(rig);
+        for (int page = 2; page <= 4; ++page)
+            rig.tool->ButNextClick();
+        rig.rig.script->answerSaveFile(QString());
+        rig.rig.script->expectMessage(QStringLiteral("Die Sollwerte wurden nicht gespeichert: das Tool bleibt offen."));
+        rig.tool->ButNextClick();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QVERIFY(rig.tool->isVisible());
+        QCOMPARE(rig.tool->Active, quint8(1));
+        QCOMPARE(rig.tool->Steppage->currentWidget(), rig.tool->Sensorkonfiguration);
+        QVERIFY(rig.form->Logging);
+        QVERIFY(!rig.form->MemoEventLog->toPlainText().contains(QLatin1String("Saved Setpointfile")));
+
+        QVERIFY(QTest::qWaitFor([&] { return !rig.form->UpdateTimerCallBackEvents.ModbusData.isEmpty(); },
+                                QzvRig::LineWaitMs));
+        const QString saved = rig.rig.root + QStringLiteral("setpoint/second.csv");
+        rig.rig.script->answerSaveFile(saved);
+        rig.tool->ButNextClick();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QVERIFY(!rig.tool->isVisible());
+        QVERIFY(QFile::exists(saved));
     }
 
     // The sample's commissioning file, profile and simulated unit agree: every register name has a row, the row's

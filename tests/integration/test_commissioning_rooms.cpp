@@ -47,9 +47,8 @@ class TestCommissioningRooms : public QObject
     // Started, then Next until the page; true once the page's first tick has run.
     static bool onPage(QzvRig &rig, QWidget *(*page)(TBetriebnametool *), QString &why)
     {
-        if (!rig.begin(why))
+        if (!rig.begin(why) || !rig.start(why))
             return false;
-        rig.tool->but_startINBTClick();
         QWidget *target = page(rig.tool);
         for (int i = 0; i < 3 && rig.tool->Steppage->currentWidget() != target; ++i)
             rig.tool->ButNextClick();
@@ -108,7 +107,7 @@ private slots:
         rig.rig.script->answerInput(name, QStringLiteral("Raumname max 20 Buchstaben"));
         const int first = rig.nextTransaction();
         control<QPushButton>(rig, "RoomRaum200")->click();
-        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n') + rig.memo()));
         QCOMPARE(rig.writesFrom(first), nameWrites(1, name));
         QCOMPARE(rig.controller.holding(1, 630), quint16(0x42E4)); // "Bä", the first character high
         QCOMPARE(rig.controller.holding(1, 633), quint16(0x8000)); // "€" and nothing
@@ -123,6 +122,31 @@ private slots:
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QCOMPARE(rig.writesFrom(display), nameWrites(0, QStringLiteral("Flur")));
         QCOMPARE(rig.tool->LabHBDEName->text(), QStringLiteral("Flur"));
+    }
+
+    // A rename the unit refuses: the panel shows the name the unit keeps, and the user is told; the rename stops
+    // at the register that failed.
+    void aRefusedRenameShowsTheUnitsName()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(onPage(rig, &rooms, why), qPrintable(why));
+        QVERIFY(QTest::qWaitFor([&] { return control<QPushButton>(rig, "RoomRaum10"); }, WaitMs));
+        const QString kept = QStringLiteral("Küche").leftJustified(20); // room 1, entry 2, registers 640 to 649
+        QCOMPARE(rig.tool->RoomNames.at(2), kept);
+        rig.controller.failRequests(1, 6, 641, 3, sim::Fault::exception(sim::ServerDeviceFailure));
+        rig.rig.script->answerInput(QStringLiteral("Speisekammer"), QStringLiteral("Raumname max 20 Buchstaben"));
+        rig.rig.script->expectMessage(QStringLiteral("Der Raumname \"Speisekammer\" wurde nicht geschrieben: das Gerät "
+                                                     "behält \"Küche\"."));
+        const int first = rig.nextTransaction();
+        control<QPushButton>(rig, "RoomRaum10")->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QCOMPARE(rig.writesFrom(first), nameWrites(2, QStringLiteral("Speisekammer")).mid(0, 1));
+        // What the unit now holds: the first register of the new name, the rest of the old one.
+        const QString held = QStringLiteral("Spche").leftJustified(20);
+        QVERIFY(QTest::qWaitFor([&] { return rig.tool->RoomNames.at(2) == held; }, WaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return control<QLabel>(rig, "LabName_Room1")->text() == held; }, WaitMs));
     }
 
     void aChangedMaskRebuildsThePanels()
@@ -155,7 +179,7 @@ private slots:
         prompts->WhileAsking = [&] {
             rig.controller.setHolding(1, 200, 7); // room 2 joins while the user types
             seen = QTest::qWaitFor([&] { return rig.tool->PageValues.value(0) == QLatin1String("7"); }, WaitMs);
-            QTest::qWait(50); // several ticks with the new mask
+            rig.moreLines(2); // several ticks with the new mask
             panelsMeanwhile = panelNames(rig.tool->raumbox);
         };
         std::unique_ptr<platform::Prompts> previous = platform::installPrompts(std::move(prompts));
@@ -208,7 +232,8 @@ private slots:
         first = rig.nextTransaction();
         box->setEditText(QStringLiteral("Dachboden"));
         QTest::keyClick(box->lineEdit(), Qt::Key_Return);
-        QVERIFY(rig.memo().contains(QLatin1String("Cbox_Sensor5: no list entry chosen, nothing written")));
+        QVERIFY(rig.memo().contains(
+            QStringLiteral("Sensor5 Raumzeiger: \"Dachboden\" ist kein Eintrag der Liste: nichts geschrieben")));
 
         // The sensor's button renames the room it points at: sensor 2 points at 3, room-name entry 2.
         rig.rig.script->answerInput(QStringLiteral("Kochnische"), QStringLiteral("Raumname max 20 Buchstaben"));

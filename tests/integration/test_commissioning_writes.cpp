@@ -33,15 +33,7 @@ class TestCommissioningWrites : public QObject
     Q_OBJECT
 
     // The unit found, the tool opened and started: page 1, logging on.
-    static bool started(QzvRig &rig, QString &why)
-    {
-        if (!rig.begin(why))
-            return false;
-        rig.tool->but_startINBTClick();
-        if (rig.tool->Steppage->currentWidget() != rig.tool->Einregulerung)
-            why = QStringLiteral("the start did not reach page 1");
-        return rig.form->Logging && rig.tool->Steppage->currentWidget() == rig.tool->Einregulerung;
-    }
+    static bool started(QzvRig &rig, QString &why) { return rig.begin(why) && rig.start(why); }
 
 private slots:
     void initTestCase() { platform::setTimeScale(0.01); }
@@ -92,10 +84,77 @@ private slots:
         rig.tool->File.ListPercent[7] = QStringLiteral("7 %=sieben");
         rig.tool->cbox_zul[1]->setCurrentIndex(7);
         Q_EMIT rig.tool->cbox_zul[1]->activated(7);
-        QVERIFY(rig.memo().contains(QLatin1String("cbox_zul1: no list entry chosen")));
-        QVERIFY(rig.memo().contains(QLatin1String("cbox_zul2: entry 7 has no whole-number value")));
-        QTest::qWait(50);
+        QVERIFY(rig.memo().contains(QStringLiteral("LS1 Zuluft: \"zu viel\" ist kein Eintrag der Liste")));
+        QVERIFY(rig.memo().contains(
+            QStringLiteral("LS2 ZUL: der Listeneintrag \"7 %\" hat keine ganze Zahl zum Schreiben")));
+        QVERIFY(rig.moreLines(1)); // a write queued meanwhile would have gone before the line's reads
         QVERIFY(rig.writesFrom(first).isEmpty());
+    }
+
+    // A pick the unit refuses goes back to what it holds; a pick it takes stays, and the box follows the unit
+    // when it changes there.
+    void boxesFollowTheUnit()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        TBetriebnametool *tool = rig.tool;
+        QComboBox *box = tool->cbox_zul[1]; // C02, register 11, the unit holds 45
+        QVERIFY(QTest::qWaitFor([&] { return box->currentIndex() == 45; }, WaitMs));
+        rig.controller.failRequests(1, 6, 11, 1000, sim::Fault::exception(sim::ServerDeviceFailure));
+        box->setCurrentIndex(26);
+        Q_EMIT box->activated(26);
+        rig.controller.clearFaults();
+        QCOMPARE(rig.controller.holding(1, 11), quint16(45));
+        QCOMPARE(box->currentIndex(), 45);
+        QVERIFY(rig.memo().contains(QLatin1String("Data written Value= 26 Adr= 11 -> not confirmed")));
+        QVERIFY(!rig.memo().contains(QLatin1String("Write result")));
+
+        box->setCurrentIndex(50);
+        Q_EMIT box->activated(50);
+        QCOMPARE(rig.controller.holding(1, 11), quint16(50));
+        QVERIFY(rig.memo().endsWith(QLatin1String("Write result -> 50")));
+        QVERIFY(rig.moreLines(3));
+        QCOMPARE(box->currentIndex(), 50);
+
+        // The fan stage changes in the unit (as the balancing's start does): its box shows it.
+        rig.controller.setHolding(1, 1, 3);
+        QVERIFY(QTest::qWaitFor([&] { return tool->lab_luftstufe->text() == QLatin1String("3"); }, WaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return tool->cbox_Cls->currentIndex() == 2; }, WaitMs));
+    }
+
+    // Balancing on stops at its first write the unit refuses; nothing after it is sent.
+    void aSequenceStopsAtItsFirstFailedWrite()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        rig.controller.failRequests(1, 6, 22, 3, sim::Fault::exception(sim::ServerDeviceFailure)); // T06
+        rig.rig.script->expectMessage(QStringLiteral("\"Starten\" abgebrochen: T06_MADR wurde nicht geschrieben"));
+        const int first = rig.nextTransaction();
+        rig.tool->but_einregulerung_an->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QCOMPARE(rig.writesFrom(first), (Writes{{0, 9}, {20, 3}}));
+        QVERIFY(rig.moreLines(1));
+        QCOMPARE(rig.writesFrom(first), (Writes{{0, 9}, {20, 3}}));
+        QCOMPARE(vcl(rig.tool->but_einregulerung_an), QStringLiteral("clGray"));
+    }
+
+    // The unit stops answering: the tool's own window says so, and says when it answers again.
+    void aSilentUnitIsShownOnTheTool()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        QVERIFY(!rig.tool->LabUnitState->isVisibleTo(rig.tool));
+        rig.controller.setFault(1, sim::Fault::silence());
+        QVERIFY(QTest::qWaitFor([&] { return rig.tool->LabUnitState->isVisibleTo(rig.tool); }, QzvRig::LineWaitMs));
+        QVERIFY(rig.tool->LabUnitState->text().contains(QStringLiteral("antwortet nicht")));
+        QVERIFY(rig.memo().contains(QStringLiteral("Das Gerät antwortet nicht.")));
+        rig.controller.setFault(1, sim::Fault());
+        QVERIFY(QTest::qWaitFor([&] { return !rig.tool->LabUnitState->isVisibleTo(rig.tool); }, QzvRig::LineWaitMs));
+        QVERIFY(rig.memo().contains(QStringLiteral("Das Gerät antwortet wieder.")));
     }
 
     void buttonsWriteTheirValues()
@@ -217,12 +276,12 @@ private slots:
         first = rig.nextTransaction();
         for (const char *text : {"----", "", "12a", " 1 2"}) {
             tool->Edit_password->setText(QLatin1String(text));
-            rig.rig.script->expectMessage(QStringLiteral("A password is 1 to 4 digits"));
+            rig.rig.script->expectMessage(QStringLiteral("Ein Passwort hat 1 bis 4 Ziffern"));
             tool->But_password->click();
         }
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QCOMPARE(rig.rig.script->pending(), 0);
-        QTest::qWait(50);
+        QVERIFY(rig.moreLines(1)); // a write queued meanwhile would have gone before the line's reads
         QVERIFY(rig.writesFrom(first).isEmpty());
     }
 
@@ -235,7 +294,7 @@ private slots:
         const int first = rig.nextTransaction();
         QVERIFY(QTest::qWaitFor([&] { return tool->lab_kuhlsw->text() == QLatin1String("4.5"); }, WaitMs));
         const int ticks = tool->PageValues.size();
-        QTest::qWait(100); // several more ticks
+        QVERIFY(rig.moreLines(2)); // several more ticks
         QCOMPARE(ticks, 37);
         QCOMPARE(tool->lab_zul[3]->text(), QStringLiteral("80"));
         QCOMPARE(tool->cbox_zul[3]->currentIndex(), 80);

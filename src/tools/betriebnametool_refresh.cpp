@@ -1,0 +1,146 @@
+// The commissioning tool's refresh tick, which shows the page shown from the newest datalog line, and the watch
+// that tells on the tool's own window whether the unit answers.
+#include "betriebnametool.h"
+
+#include "link/apptools.h"
+#include "link/mdevice.h"
+#include "link/modbuspanel.h"
+#include "mainwindow/formmain.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <algorithm>
+
+// ---- refresh
+
+QString TBetriebnametool::newestLine() const
+{
+    if (DatalogLines.isEmpty())
+        throw TRefreshStop();
+    return DatalogLines.last();
+}
+
+const QStringList *TBetriebnametool::rowsOfPage(const QWidget *Page) const
+{
+    if (Page == Einregulerung)
+        return &File.einregulerung;
+    if (Page == Raumkonfiguration || Page == Heizmodulkonfiguration)
+        return &File.raumkonfiguration;
+    if (Page == Sensorkonfiguration)
+        return &File.sensorkonfiguration;
+    return nullptr;
+}
+
+void TBetriebnametool::convertPageValues()
+{
+    const QStringList *rows = rowsOfPage(Steppage->currentWidget());
+    if (!rows || !FormMain || DatalogLines.isEmpty()) {
+        PageValues.clear();
+        return;
+    }
+    QStringList values;
+    try {
+        FormMain->ConvertRowValues(DatalogLines.last(), values, Commissioning::RowTexts(*rows));
+    } catch (...) {
+        PageValues.clear();
+        throw;
+    }
+    PageValues = values;
+}
+
+void TBetriebnametool::refreshPage()
+{
+    if (!FormMain)
+        return;
+    if (m_namesRereadAt >= 0 && DatalogLines.size() >= m_namesRereadAt) {
+        ReadRoomNames();
+        m_namesRereadAt = -1;
+    }
+    // Panels are freed only while no action runs: a rename, a combo write or a value entry pumps events, and its
+    // panel must outlive its handler.
+    const bool mayRebuild = !m_actionRunning;
+    QWidget *page = Steppage->currentWidget();
+    if (page == Einregulerung) {
+        convertPageValues();
+        RefreshBalancingPage();
+        HbdePanelReady = 0;
+    } else if (page == Raumkonfiguration) {
+        if (HbdePanelReady == 0) {
+            SetupHbdePanel();
+            HbdePanelReady = 1;
+        }
+        convertPageValues();
+        RefreshRoomPanels();
+        RefreshHbdePanel();
+        if (mayRebuild)
+            RebuildRoomPanels();
+    } else if (page == Heizmodulkonfiguration) {
+        convertPageValues();
+        RefreshHeatingPage();
+        HbdePanelReady = 0;
+    } else if (page == Sensorkonfiguration) {
+        convertPageValues();
+        RefreshSensorPanels();
+        if (mayRebuild)
+            RebuildSensorPanels();
+        HbdePanelReady = 0;
+    }
+}
+
+void TBetriebnametool::UpdateValuesTimer()
+{
+    // A value that is not there yet, or not a number, ends this tick's work silently; the next tick tries again.
+    // Anything else is a fault the event log must show, once, not at every tick.
+    QString failure;
+    try {
+        if (OnRefresh)
+            OnRefresh();
+        refreshPage();
+    } catch (const TRefreshStop &) {
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    if (failure.isEmpty() || m_refreshFailures.contains(failure))
+        return;
+    m_refreshFailures.insert(failure);
+    if (FormMain)
+        FormMain->LogEvent(QStringLiteral("Commissioning tool, refresh of the page shown: ") + failure);
+}
+
+// ---- whether the unit answers
+
+bool TBetriebnametool::UnitSilent() const
+{
+    if (!FormMain || !FormMain->ModbusPanel || !FormMain->Logging)
+        return false;
+    if (!FormMain->LogState.SilentDevices.isEmpty())
+        return true;
+    const int limit = std::max(1, AppTools::WholeOr(FormMain->ModbusPanel->CommPort.TimesBeforeNoCommError, 1));
+    const TMDeviceList &devices = FormMain->ModbusPanel->Devices;
+    for (int d = 0; d < devices.Count(); ++d) {
+        if (devices.GetItem(d)->ErrorCount >= limit)
+            return true;
+    }
+    return false;
+}
+
+void TBetriebnametool::showUnitState(bool Silent)
+{
+    if (Silent == m_silentShown)
+        return;
+    m_silentShown = Silent;
+    LabUnitState->setText(Text("MsgUnitSilent", QStringLiteral("The unit does not answer: values are not updated "
+                                                               "and writes cannot be confirmed.")));
+    LabUnitState->setVisible(Silent);
+    if (Active == 1)
+        memo(Silent ? Text("MsgUnitSilentMemo", QStringLiteral("The unit does not answer."))
+                    : Text("MsgUnitAnswers", QStringLiteral("The unit answers again.")));
+}
+
+void TBetriebnametool::UnitWatchTimer()
+{
+    showUnitState(UnitSilent());
+}
