@@ -13,6 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -304,6 +306,15 @@ private slots:
         QVERIFY(drive(rig, step, TAnswers{}));
         QWidget *window = step == 32 ? static_cast<QWidget *>(BetriebsStundenForm) : ServiceberichtForm;
         QVERIFY(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
+        if (step == 33) {
+            // A new visit: the customer and the readings from the unit, nothing the last visit noted.
+            TServiceberichtForm &report = *ServiceberichtForm;
+            QCOMPARE(report.nameEdit->text(), QStringLiteral("Demo Customer"));
+            QCOMPARE(report.HTAltLbl->text(), QStringLiteral("12345"));
+            QVERIFY(report.BemerkungEdit->toPlainText().isEmpty());
+            QVERIFY(report.G4Edit->text().isEmpty() && report.F7Edit->text().isEmpty());
+            QCOMPARE(report.SatisfactionDigits(), QStringLiteral("00"));
+        }
         // Its close button would leave the run with no way on: it stays.
         window->close();
         QVERIFY(window->isVisible());
