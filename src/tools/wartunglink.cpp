@@ -39,8 +39,26 @@ QString FailureReason(const QString &Text, int Code)
     return why + QStringLiteral(" (Ergebnis %1)").arg(Code);
 }
 
-TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Work)
+namespace {
+int g_transfers = 0;
+
+struct TTransferMark
 {
+    TTransferMark() { ++g_transfers; }
+    ~TTransferMark() { --g_transfers; }
+    TTransferMark(const TTransferMark &) = delete;
+    TTransferMark &operator=(const TTransferMark &) = delete;
+};
+} // namespace
+
+bool TransferUnderWay()
+{
+    return g_transfers > 0;
+}
+
+TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Work, bool Quiet)
+{
+    const TTransferMark mark;
     TResult result;
     if (!FormMain || !FormMain->ModbusPanel) {
         result.Text = QStringLiteral("_Error No link");
@@ -51,7 +69,9 @@ TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Wor
         result.Text = QStringLiteral("_Error Link busy");
         result.Reason = QStringLiteral("die Verbindung zum Gerät ist noch belegt");
         result.Told = true;
-        platform::prompts().showMessage(QStringLiteral("Die Verbindung zum Regler ist noch belegt: nichts übertragen"));
+        if (!Quiet)
+            platform::prompts().showMessage(
+                QStringLiteral("Die Verbindung zum Regler ist noch belegt: nichts übertragen"));
         return result;
     }
     TModbusPanel &link = *FormMain->ModbusPanel;
@@ -70,7 +90,8 @@ TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Wor
         result.Told = true;
         if (After == TAfter::ClosePort)
             link.CloseComm();
-        platform::prompts().showMessage(QString::fromUtf8(e.what()));
+        if (!Quiet)
+            platform::prompts().showMessage(QString::fromUtf8(e.what()));
     }
     return result;
 }

@@ -32,7 +32,12 @@ QString FailureReason(const QString &Text, int Code);
 
 // Runs Work between OpenComm and the chosen ending. A setting OpenComm cannot convert is shown and fails the
 // transfer, as does a link that would not close or a program without one.
-TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Work);
+// Quiet: a link that would not close or a bad setting fails the transfer without a word (for a retry that comes
+// again later).
+TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Work, bool Quiet = false);
+
+// A transfer is running (its waits handle events, so a timer may come in the middle of it).
+bool TransferUnderWay();
 
 // The checklist's register write: through the link's write slot, to the selected device's write request, while
 // the poll cycle runs. Nothing is retried; a write that cannot go out or fails is noted in the event log (the

@@ -236,8 +236,9 @@ QList<TWartungtool::TWrite> TWartungtool::sendWrites(const QList<TWrite> &Writes
             ++sent;
     } else {
         // Logging is off (the hours and report steps, or after a stop): the writes go out directly.
-        const WartungLink::TResult result =
-            WartungLink::Transfer(WartungLink::TAfter::ClosePort, [&](TModbusPanel &link) {
+        const WartungLink::TResult result = WartungLink::Transfer(
+            WartungLink::TAfter::ClosePort,
+            [&](TModbusPanel &link) {
                 QString text = QStringLiteral("Succes");
                 for (; sent < Writes.size(); ++sent) {
                     text = link.WriteSingleRegister(quint16(Writes[sent].Register), Writes[sent].Value);
@@ -245,7 +246,8 @@ QList<TWartungtool::TWrite> TWartungtool::sendWrites(const QList<TWrite> &Writes
                         break;
                 }
                 return text;
-            });
+            },
+            !Log);
         if (sent < Writes.size()) {
             const QString why = result.Reason.isEmpty() ? QStringLiteral("das Gerät antwortet nicht") : result.Reason;
             if (Reason)
@@ -266,6 +268,9 @@ void TWartungtool::resendMissingWrites()
         m_resendTimer->setEnabled(false);
         return;
     }
+    // Never inside another transfer: the next tick tries again.
+    if (WartungLink::TransferUnderWay())
+        return;
     QString reason;
     m_missingWrites = sendWrites(m_missingWrites, &reason, false);
     if (!m_missingWrites.isEmpty())
