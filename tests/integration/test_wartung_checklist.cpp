@@ -13,8 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -61,12 +61,17 @@ bool drive(WartungRig &rig, int until, const TAnswers &answers, std::set<int> *s
 {
     TWartungtool &tool = *Wartungtool;
     std::set<int> dropped;
+    int heldDrop = -1, heldFor = -1; // the sensor held low, and the step it is held for
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < RunMs) {
         const int step = tool.CurrentStep;
         if (seen)
             seen->insert(step);
+        if (heldDrop >= 0 && step != heldFor) {
+            rig.model->dropSensor(heldDrop, 0, 0); // the step has seen it: the sensor reads as before
+            heldDrop = -1;
+        }
         if (until >= 0 && step == until)
             return true;
         if (until < 0 && tool.StartBtn->isEnabled())
@@ -80,8 +85,12 @@ bool drive(WartungRig &rig, int until, const TAnswers &answers, std::set<int> *s
             static const std::pair<int, int> sensors[] = {{9, 103}, {10, 100}, {11, 102}, {12, 101}, {13, 80},
                                                           {14, 84}, {15, 81},  {16, 83},  {17, 82}};
             for (const auto &[s, f] : sensors) {
-                if (s == step)
-                    rig.model->dropSensor(f - 3, 700, 60); // long enough for a few poll cycles
+                if (s == step) {
+                    // Held until the step has passed, however slowly the lines come on a busy machine.
+                    heldDrop = f - 3;
+                    heldFor = step;
+                    rig.model->dropSensor(heldDrop, 700, 1e6);
+                }
             }
         } else if (QPushButton *b = answerFor(step, answers); usable(b)) {
             b->click();
@@ -137,14 +146,14 @@ class TestWartungChecklist : public QObject
 
     std::unique_ptr<WartungRig> m_rig;
 
-    WartungRig &startRig(bool live)
+    WartungRig &startRig(bool live, double speed = 20.0)
     {
         m_rig = std::make_unique<WartungRig>();
         QString error;
         if (!m_rig->start(&error))
             qFatal("%s", qPrintable(error));
         if (live)
-            m_rig->sim.setLiveRunning(true, 20, 20.0);
+            m_rig->sim.setLiveRunning(true, 20, speed);
         Wartungtool->show();
         return *m_rig;
     }
@@ -365,10 +374,15 @@ private slots:
 
     void sensorDipsPassTheSensorSteps()
     {
-        WartungRig &rig = startRig(true);
-        rig.model->setPeriodicDips(true);
+        // At ten times the unit's speed a dip lasts 0.6 s: a few lines even on a busy machine.
+        WartungRig &rig = startRig(true, 10.0);
         TWartungtool &tool = *Wartungtool;
         tool.StartBtn->click();
+        // The first sensor step takes its reading before the dips begin: one taken during the fresh-air sensor's
+        // own dip would wait for OK. The steps after it are in step with the dips.
+        QVERIFY(drive(rig, 9, TAnswers{}));
+        QVERIFY(QTest::qWaitFor([&] { return tool.TickCount >= 1; }, 10000));
+        rig.model->setPeriodicDips(true);
         QVERIFY(drive(rig, 18, TAnswers{false, false, true}));
         for (int step = 9; step <= 17; ++step)
             QVERIFY2(tool.ResultText(step) == QStringLiteral("OK Auto"), qPrintable(WartungSteps::StepName(step)));
