@@ -70,14 +70,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption liveOption(QStringLiteral("live"), QStringLiteral("Let live values move."));
     const QCommandLineOption tickOption(
         QStringLiteral("tick"), QStringLiteral("Live update interval in ms (default 1000)."), QStringLiteral("ms"));
-    const QCommandLineOption modelOption(QStringLiteral("model"),
-                                         QStringLiteral("Seed and drive the nodes as this unit: unit600, unit820 "
-                                                        "(the maintenance demo unit), qzv (the commissioning unit), "
-                                                        "unit240 (the production unit) or kmr600 (the PC tool's unit)."),
-                                         QStringLiteral("name"));
+    const QCommandLineOption modelOption(
+        QStringLiteral("model"),
+        QStringLiteral("Seed and drive the nodes as this unit: unit600, unit820 "
+                       "(the maintenance demo unit), qzv (the commissioning unit), "
+                       "unit240 (the production unit) or kmr600 (the PC tool's unit)."),
+        QStringLiteral("name"));
     const QCommandLineOption dipsOption(QStringLiteral("sensor-dips"),
-                                        QStringLiteral("unit820: every 30 s the sensors the maintenance checklist "
-                                                       "tests dip by 6 K for 8 s."));
+                                        QStringLiteral("unit820: the sensors the maintenance checklist tests dip by "
+                                                       "6 K for 6 s, one after the other in the checklist's order, "
+                                                       "one every 12 s."));
     const QCommandLineOption panelLockedOption(QStringLiteral("panel-locked"),
                                                QStringLiteral("kmr600: the user panel starts locked."));
     const QCommandLineOption panelCodeOption(QStringLiteral("panel-code"),

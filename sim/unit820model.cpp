@@ -14,13 +14,16 @@ constexpr double SupplyRampPerSecond = 100; // hundredths of a degree
 constexpr double PreheatRampPerSecond = 50;
 constexpr double BypassTravelSeconds = 4;
 constexpr double SliderSecondsPerPosition = 2;
-constexpr double DipPeriod = 30, DipLength = 8;
+constexpr double DipSlot = 12, DipLength = 6;
 constexpr int DipAmount = 600;
 
-// The sensors the checklist's sensor steps watch.
-const int TestedSensors[] = {Unit820Model::Fresh,      Unit820Model::Supply,           Unit820Model::Exhaust,
-                             Unit820Model::Extract,    Unit820Model::BeforeEvaporator, Unit820Model::Condenser,
-                             Unit820Model::Evaporator, Unit820Model::BeforeCondenser,  Unit820Model::AfterPreheater};
+// The sensors the checklist's sensor steps watch, in the order the checklist tests them. They dip one after the
+// other, each in its own slot: a step that begins while the one before it passes takes its reference before its
+// own sensor dips.
+const int TestedSensors[] = {Unit820Model::Fresh,      Unit820Model::AfterPreheater,   Unit820Model::Exhaust,
+                             Unit820Model::Evaporator, Unit820Model::BeforeEvaporator, Unit820Model::Extract,
+                             Unit820Model::Supply,     Unit820Model::Condenser,        Unit820Model::BeforeCondenser};
+constexpr int TestedCount = int(sizeof(TestedSensors) / sizeof(TestedSensors[0]));
 
 quint16 raw(double value)
 {
@@ -83,11 +86,11 @@ int Unit820Model::sensorOffset(int reg, double time)
     const auto it = m_drops.find(reg);
     if (it != m_drops.end())
         offset -= it->second.first;
-    if (m_periodicDips && std::fmod(time, DipPeriod) >= DipPeriod - DipLength) {
-        for (int tested : TestedSensors) {
-            if (tested == reg)
-                offset -= DipAmount;
-        }
+    if (m_periodicDips) {
+        const double inCycle = std::fmod(time, DipSlot * TestedCount);
+        const int slot = int(inCycle / DipSlot);
+        if (slot < TestedCount && TestedSensors[slot] == reg && inCycle - slot * DipSlot >= DipSlot - DipLength)
+            offset -= DipAmount;
     }
     return offset;
 }

@@ -85,8 +85,9 @@ public:
     // The sensor at an input register reads amount (hundredths of a degree) lower for the given simulated seconds, as
     // when the technician cools it; the checklist's sensor steps then pass on their own. Thread-safe.
     void dropSensor(int inputRegister, int amount, double seconds);
-    // Every 30 simulated seconds each sensor the checklist tests dips by 6.00 K for 8 seconds (the demo's stand-in
-    // for the technician's cold spray).
+    // The sensors the checklist tests dip by 6.00 K for 6 simulated seconds, one after the other in the checklist's
+    // order, one every 12 seconds (each sensor every 108 seconds): the demo's stand-in for the technician's cold
+    // spray, so the sensor steps pass on their own once the first has.
     void setPeriodicDips(bool on);
 
     void step(RegisterAccess &registers, double time, double dt, std::mt19937 &random) override;

@@ -292,6 +292,16 @@ public:
     double ScaleGraphValue(int LineIndex, const QString &Line) const;
     int GetLogCount() const;
     void UpdateTestData(int Position);
+    // "Zoom all" over every sample the graph holds (not just the page on view), for a picture of a whole run, and
+    // back to the page, zoom and hold that were on view before.
+    struct TGraphView
+    {
+        double PageMin = 0, PageMax = 0;
+        double ViewMin[4] = {}, ViewMax[4] = {}; // X, then the Y axes 0..2
+        bool Held = false;
+    };
+    TGraphView ShowWholeGraph();
+    void RestoreGraphView(const TGraphView &View);
     void UpdateGraphScroll();
     void UpdateTimeLabels();
     void UpdateZoomLabels();

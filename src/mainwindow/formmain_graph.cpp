@@ -417,6 +417,71 @@ void TFormMain::UpdateTestData(int Position)
     graph->invalidate();
 }
 
+namespace {
+
+// The samples from..to (every step-th) of the held values, as the graph's points.
+void loadSamples(Scope &graph, const QVector<QVector<double>> &values, int from, int to, int step)
+{
+    QVector<double> xs, ys;
+    for (int p = 0; p < graph.channelCount() && p < values.size(); ++p) {
+        graph.clearPoints(p);
+        xs.clear();
+        ys.clear();
+        for (int i = from; i <= to && i < values.at(p).size(); i += step) {
+            xs << i;
+            ys << values.at(p).at(i);
+        }
+        graph.addPoints(p, xs, ys);
+    }
+}
+
+const Scope::Axis GraphAxes[] = {Scope::XAxis, Scope::YAxis0, Scope::YAxis1, Scope::YAxis2};
+
+} // namespace
+
+TFormMain::TGraphView TFormMain::ShowWholeGraph()
+{
+    TGraphView view;
+    const Scope::Range page = graph->configuredRange(Scope::XAxis);
+    view.PageMin = page.Min;
+    view.PageMax = page.Max;
+    for (int a = 0; a < 4; ++a) {
+        const Scope::Range r = graph->viewRange(GraphAxes[a]);
+        view.ViewMin[a] = r.Min;
+        view.ViewMax[a] = r.Max;
+    }
+    view.Held = graph->hold();
+    graph->setHold(false);
+    const int n = GetLogCount();
+    if (n > 0) {
+        graph->setAxisMin(Scope::XAxis, 0);
+        graph->setAxisMax(Scope::XAxis, std::max(n - 1, 1));
+        loadSamples(*graph, GraphValues, 0, n - 1, 1);
+        UpdateTimeLabels();
+    }
+    for (Scope::Axis a : GraphAxes)
+        graph->axisZoomOff(a);
+    graph->invalidate();
+    return view;
+}
+
+void TFormMain::RestoreGraphView(const TGraphView &View)
+{
+    const int n = GetLogCount();
+    graph->setAxisMin(Scope::XAxis, View.PageMin);
+    graph->setAxisMax(Scope::XAxis, View.PageMax);
+    if (n > 0) {
+        // The page's samples as paging and new lines put them there: every Zoom-th from the page's start.
+        const int from = int(View.PageMin);
+        loadSamples(*graph, GraphValues, from, std::min(int(View.PageMax), n - 1), std::max(Zoom, 1));
+        UpdateTimeLabels();
+    }
+    for (int a = 0; a < 4; ++a)
+        graph->setViewRange(GraphAxes[a], {View.ViewMin[a], View.ViewMax[a]});
+    graph->setHold(View.Held);
+    graph->invalidate();
+}
+
 void TFormMain::UpdateTimeLabels()
 {
     if (ScrollTracking)

@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
+#include <memory>
 
 namespace {
 bool g_restartAtExit = false;
@@ -50,6 +53,34 @@ protected:
 };
 } // namespace
 
+bool LoadQtTranslations(const QString &LanguageFile)
+{
+    // The language files are named after their language; Qt's translations after its code.
+    static const std::pair<const char *, const char *> codes[] = {
+        {"deutsch", "de"},  {"german", "de"},     {"dansk", "da"},   {"danish", "da"}, {"francais", "fr"},
+        {"french", "fr"},   {"nederlands", "nl"}, {"dutch", "nl"},   {"polski", "pl"}, {"polish", "pl"},
+        {"italiano", "it"}, {"italian", "it"},    {"espanol", "es"}, {"spanish", "es"}};
+    static QTranslator *installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    const QString language = QFileInfo(LanguageFile).completeBaseName().toLower();
+    for (const auto &[name, code] : codes) {
+        if (language != QLatin1String(name))
+            continue;
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(QStringLiteral("qtbase_") + QLatin1String(code),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            return false;
+        installed = translator.release();
+        QCoreApplication::installTranslator(installed);
+        return true;
+    }
+    return false;
+}
+
 void RequestRestartAtExit()
 {
     g_restartAtExit = true;
@@ -69,6 +100,7 @@ bool StartKorvel()
     Splashscreen = new TSplashscreen();
     if (!Splashscreen->FormCreate())
         return false;
+    LoadQtTranslations(Splashscreen->CurrentInifilesPath.LanguageFile);
     Splashscreen->show();
 
     const TCurrentInifilesPath &paths = Splashscreen->CurrentInifilesPath;

@@ -15,5 +15,10 @@ int RunKorvel();
 void RequestRestartAtExit();
 bool RestartRequested();
 
+// Qt's own texts (standard buttons such as Yes/No, the file dialogs) in the language of the chosen language file,
+// from the system's qtbase translations; English, or a language Qt has no texts for, keeps Qt's English. True when
+// a translation was installed.
+bool LoadQtTranslations(const QString &LanguageFile);
+
 // The run-time folders below the data root that the main window creates at start.
 void CreateRunTimeFolders(const QString &dataRoot);

@@ -545,6 +545,13 @@ void Scope::axisZoomOff(Axis A)
     setViewQuietly(A, R.Min, R.Max);
 }
 
+void Scope::setViewRange(Axis A, const Range &View)
+{
+    if (A < XAxis || A > YAxis2 || !(View.Min < View.Max))
+        return;
+    setViewQuietly(A, View.Min, View.Max);
+}
+
 void Scope::zoomReset()
 {
     for (Axis A : {XAxis, YAxis0, YAxis1, YAxis2})

@@ -95,6 +95,8 @@ public:
     void axisZoomOff(Axis A);
     // Every axis back to its configured range; raises zoomChanged.
     void zoomReset();
+    // Puts a view range back as it was (a zoom saved with viewRange); raises no zoomChanged.
+    void setViewRange(Axis A, const Range &View);
 
     // ---- display
     // While held the display stays frozen; points and captions go on changing underneath.

@@ -94,7 +94,8 @@ void TBetriebsStundenForm::stundenSaveButtonClick()
                                                 FlashBlocks::SnapshotArea, values);
             });
         if (WartungLink::Failed(stored.Text) && !stored.Told)
-            platform::prompts().showMessage(QStringLiteral("Betriebsstunden nicht gespeichert: ") + stored.Text);
+            platform::prompts().showMessage(
+                QStringLiteral("Betriebsstunden dieser Wartung nicht im Gerät gespeichert: ") + stored.Reason);
     }
     if (BetriebsStunden::OnStepResult)
         BetriebsStunden::OnStepResult(StoredResult);

@@ -80,6 +80,13 @@ QString storedLines(const QString &memoText)
     return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
+// A reading left empty keeps the one the unit holds.
+QString newReading(const QLineEdit &Edit, const QLabel &Old)
+{
+    const QString typed = Edit.text().trimmed();
+    return typed.isEmpty() ? Old.text() : typed;
+}
+
 QString memoLines(const QString &storedText)
 {
     QString text = storedText;
@@ -241,14 +248,23 @@ void TServiceberichtForm::LoadReport()
     resellerEdit->setText(shown(8));
     SetSatisfaction(fields.at(9));
     BemerkungEdit->setPlainText(memoLines(shown(10)));
-    HTEdit->setText(QStringLiteral("0"));
+    // No new reading until one is typed: a "0" here would be stored over the readings the unit holds.
+    HTEdit->clear();
     HTEditChange();
-    NTEdit->setText(QStringLiteral("0"));
+    NTEdit->clear();
     NTEditChange();
     if (InfoDialogForm)
         InfoDialogForm->CloseInfo();
     if (WartungLink::Failed(read.Text) && !read.Told)
-        platform::prompts().showMessage(QStringLiteral("Servicebericht konnte nicht gelesen werden: ") + read.Text);
+        platform::prompts().showMessage(QStringLiteral("Servicebericht konnte nicht gelesen werden: ") + read.Reason);
+}
+
+void TServiceberichtForm::ClearVisitFields()
+{
+    for (QLineEdit *edit : {G4Edit, F7Edit, HTEdit, NTEdit})
+        edit->clear();
+    BemerkungEdit->clear();
+    SetSatisfaction(QStringLiteral("00"));
 }
 
 QStringList TServiceberichtForm::ReportFields() const
@@ -259,8 +275,8 @@ QStringList TServiceberichtForm::ReportFields() const
             tlfEdit->text(),
             G4Edit->text(),
             F7Edit->text(),
-            HTEdit->text(),
-            NTEdit->text(),
+            newReading(*HTEdit, *HTAltLbl),
+            newReading(*NTEdit, *NTAltLbl),
             resellerEdit->text(),
             SatisfactionDigits(),
             storedLines(BemerkungEdit->toPlainText())};
@@ -282,7 +298,10 @@ void TServiceberichtForm::OKBtnClick()
         return link.ProtectedWriteBlock(FlashBlocks::ReportRegister, count, FlashBlocks::ReportArea, text);
     });
     if (WartungLink::Failed(stored.Text) && !stored.Told)
-        platform::prompts().showMessage(QStringLiteral("Servicebericht nicht gespeichert: ") + stored.Text);
+        platform::prompts().showMessage(
+            QStringLiteral("Servicebericht (Kundendaten, Zählerstände, Filterbestellung, Bewertung, Bemerkungen) nicht "
+                           "im Gerät gespeichert: ") +
+            stored.Reason);
     // The callback may be replaced from inside the transfer's event handling.
     if (Servicebericht::OnStepResult)
         Servicebericht::OnStepResult(StoredResult);
@@ -345,7 +364,7 @@ void TServiceberichtForm::Button3Click()
                                         FlashBlocks::ReportArea, values);
     });
     if (WartungLink::Failed(result.Text) && !result.Told)
-        platform::prompts().showMessage(QStringLiteral("Servicebericht nicht gelöscht: ") + result.Text);
+        platform::prompts().showMessage(QStringLiteral("Servicebericht im Gerät nicht gelöscht: ") + result.Reason);
 }
 
 void TServiceberichtForm::showEvent(QShowEvent *event)

@@ -53,8 +53,11 @@ public:
     // Empties the customer, new-reading, order and remark controls and marks "1" in both groups; the old readings
     // and the consumptions keep their texts.
     void ClearFields();
-    // Reads the stored report into the controls; the new readings start at "0".
+    // Reads the stored report into the controls; the new readings start empty (an empty one stores the old).
     void LoadReport();
+    // A new visit: empties what belongs to one visit (filter orders, new readings, marks back to "1", remarks) and
+    // keeps the customer and the old readings.
+    void ClearVisitFields();
     void OKBtnClick();
     void HTEditChange();
     void NTEditChange();

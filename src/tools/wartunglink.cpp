@@ -3,6 +3,7 @@
 #include "link/apptools.h"
 #include "link/modbuspanel.h"
 #include "mainwindow/formmain.h"
+#include "platform/modbuscontrol.h"
 #include "platform/prompts.h"
 
 namespace WartungLink {
@@ -12,67 +13,126 @@ bool Failed(const QString &Text)
     return Text.contains(QLatin1String("Error"), Qt::CaseInsensitive);
 }
 
-TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Work)
+QString FailureReason(const QString &Text, int Code)
 {
+    QString detail = Text;
+    detail.remove(QStringLiteral("_Error")).remove(QStringLiteral("Error"));
+    detail = detail.trimmed();
+    bool number = false;
+    detail.toInt(&number);
+    if (!detail.isEmpty() && !number)
+        return detail;
+    using platform::ModbusControl;
+    QString why;
+    if (Code == ModbusControl::ResultNoReply)
+        why = QStringLiteral("das Gerät antwortet nicht");
+    else if (Code > ModbusControl::ResultException && Code < ModbusControl::ResultInvalidReply)
+        why = QStringLiteral("das Gerät hat abgelehnt (Ausnahme %1)").arg(Code - ModbusControl::ResultException);
+    else if (Code == ModbusControl::ResultInvalidReply)
+        why = QStringLiteral("ungültige Antwort des Geräts");
+    else if (Code == ModbusControl::ResultRefused)
+        why = QStringLiteral("die Anfrage wurde nicht gesendet");
+    else if (Code == ModbusControl::ResultPortError)
+        why = QStringLiteral("die Schnittstelle ist nicht offen");
+    else
+        return QStringLiteral("die Übertragung wurde nicht ausgeführt");
+    return why + QStringLiteral(" (Ergebnis %1)").arg(Code);
+}
+
+namespace {
+int g_transfers = 0;
+
+struct TTransferMark
+{
+    TTransferMark() { ++g_transfers; }
+    ~TTransferMark() { --g_transfers; }
+    TTransferMark(const TTransferMark &) = delete;
+    TTransferMark &operator=(const TTransferMark &) = delete;
+};
+} // namespace
+
+bool TransferUnderWay()
+{
+    return g_transfers > 0;
+}
+
+TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Work, bool Quiet)
+{
+    const TTransferMark mark;
     TResult result;
     if (!FormMain || !FormMain->ModbusPanel) {
         result.Text = QStringLiteral("_Error No link");
+        result.Reason = QStringLiteral("keine Verbindung zum Gerät");
         return result;
     }
     if (!FormMain->StopLogAndWaitLinkClosed()) {
         result.Text = QStringLiteral("_Error Link busy");
+        result.Reason = QStringLiteral("die Verbindung zum Gerät ist noch belegt");
         result.Told = true;
-        platform::prompts().showMessage(QStringLiteral("Die Verbindung zum Regler ist noch belegt: nichts übertragen"));
+        if (!Quiet)
+            platform::prompts().showMessage(
+                QStringLiteral("Die Verbindung zum Regler ist noch belegt: nichts übertragen"));
         return result;
     }
     TModbusPanel &link = *FormMain->ModbusPanel;
     try {
         link.OpenComm();
         result.Text = Work(link);
+        if (Failed(result.Text))
+            result.Reason = FailureReason(result.Text, link.ModbusControl ? link.ModbusControl->Result() : 0);
         if (After == TAfter::ClosePort)
             link.CloseComm();
         else
             link.OpenComm();
     } catch (const AppTools::ConvertError &e) {
         result.Text = QStringLiteral("_Error ") + QString::fromUtf8(e.what());
+        result.Reason = QString::fromUtf8(e.what());
         result.Told = true;
         if (After == TAfter::ClosePort)
             link.CloseComm();
-        platform::prompts().showMessage(QString::fromUtf8(e.what()));
+        if (!Quiet)
+            platform::prompts().showMessage(QString::fromUtf8(e.what()));
     }
     return result;
 }
 
-bool SlotWrite(int Register, int Value)
+bool SlotWrite(int Register, int Value, QString *Reason, bool Log)
 {
-    if (!FormMain || !FormMain->ModbusPanel)
+    const auto fail = [&](const QString &why) {
+        if (Reason)
+            *Reason = why;
         return false;
+    };
+    if (!FormMain || !FormMain->ModbusPanel)
+        return fail(QStringLiteral("keine Verbindung zum Gerät"));
     TModbusPanel &link = *FormMain->ModbusPanel;
     const QString what =
         QStringLiteral("Wartung: %1 := %2 ").arg(Register).arg(TModbusPanel::LoggedValue(&link, Register, Value));
+    const auto logged = [&](const QString &text, const QString &why) {
+        if (Log)
+            FormMain->LogEvent(what + text);
+        return fail(why);
+    };
     // Only the poll cycle takes a slot write: waiting for one with polling off would only lose time.
-    if (FormMain->LogState.PollingStopped) {
-        FormMain->LogEvent(what + QStringLiteral("not written: logging is off"));
-        return false;
-    }
+    if (FormMain->LogState.PollingStopped)
+        return logged(QStringLiteral("not written: logging is off"), QStringLiteral("die Aufzeichnung ist aus"));
     const int index = link.WriteIndexOfDevice(link.SelectedDevice);
-    if (index < 0) {
-        FormMain->LogEvent(what + QStringLiteral("not written: the device has no write request"));
-        return false;
-    }
+    if (index < 0)
+        return logged(QStringLiteral("not written: the device has no write request"),
+                      QStringLiteral("das Geräteprofil hat keine Schreibanfrage"));
     switch (link.SlotWrite(index, Register, Value)) {
     case TModbusPanel::TSlotWriteOutcome::Written:
         return true;
     case TModbusPanel::TSlotWriteOutcome::NotTaken:
     case TModbusPanel::TSlotWriteOutcome::NotCompleted:
-        FormMain->LogEvent(what + QStringLiteral("not written: the link did not send it in time"));
-        return false;
+        return logged(QStringLiteral("not written: the link did not send it in time"),
+                      QStringLiteral("das Gerät antwortet nicht rechtzeitig"));
     case TModbusPanel::TSlotWriteOutcome::Busy:
-        FormMain->LogEvent(what + QStringLiteral("not written: another write is under way"));
-        return false;
+        return logged(QStringLiteral("not written: another write is under way"),
+                      QStringLiteral("ein anderer Schreibbefehl läuft noch"));
     default:
-        FormMain->LogEvent(what + QStringLiteral("failed, result %1").arg(link.LastWrite.Result));
-        return false;
+        return logged(QStringLiteral("failed, result %1").arg(link.LastWrite.Result),
+                      FailureReason(QString(), link.LastWrite.Result));
     }
 }
 

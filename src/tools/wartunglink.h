@@ -20,18 +20,28 @@ struct TResult
 {
     QString Text;      // the work's result text, or "_Error ..." when it could not run
     bool Told = false; // the reason was already shown to the technician
+    QString Reason;    // why it failed, for the technician; empty on success
 };
 
 // A result text of the synchronous operations that reports a failure.
 bool Failed(const QString &Text);
 
+// Why an operation failed, in the technician's words: from its result text when that names a reason, else from the
+// result code of the link's last transaction.
+QString FailureReason(const QString &Text, int Code);
+
 // Runs Work between OpenComm and the chosen ending. A setting OpenComm cannot convert is shown and fails the
 // transfer, as does a link that would not close or a program without one.
-TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Work);
+// Quiet: a link that would not close or a bad setting fails the transfer without a word (for a retry that comes
+// again later).
+TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Work, bool Quiet = false);
+
+// A transfer is running (its waits handle events, so a timer may come in the middle of it).
+bool TransferUnderWay();
 
 // The checklist's register write: through the link's write slot, to the selected device's write request, while
 // the poll cycle runs. Nothing is retried; a write that cannot go out or fails is noted in the event log (the
-// controller codes as "****"). True when it was written.
-bool SlotWrite(int Register, int Value);
+// controller codes as "****"). True when it was written; else Reason says why. Log false: nothing in the event log.
+bool SlotWrite(int Register, int Value, QString *Reason = nullptr, bool Log = true);
 
 } // namespace WartungLink

@@ -54,6 +54,8 @@ QString StepName(int Step)
 
 QString ResultText(int Bits)
 {
+    if (Bits == 0)
+        return QStringLiteral("nicht durchgeführt");
     for (const auto &[bit, text] : ResultTexts) {
         if (Bits & bit)
             return QString::fromUtf8(text);

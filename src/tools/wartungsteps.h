@@ -39,8 +39,8 @@ extern const std::pair<int, const char *> ResultTexts[ResultTextCount];
 // The name of a step; empty outside 0..33.
 QString StepName(int Step);
 
-// The text of the lowest of the bits 1..64 set in a step's result; "Geprüft" when none is (no result yet, or the
-// windows' 2048 and 4096).
+// The text of the lowest of the bits 1..64 set in a step's result; "nicht durchgeführt" for no result (the step did
+// not run in this visit), "Geprüft" for the windows' 2048 and 4096.
 QString ResultText(int Bits);
 
 // One row of the step table.

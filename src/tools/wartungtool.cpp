@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -29,6 +30,7 @@ TWartungtool *Wartungtool = nullptr;
 namespace {
 
 constexpr int TickMs = 250;
+constexpr int ResendMs = 5000;
 constexpr int FinishedStepsMax = 33;
 constexpr int SliderPositions = 4;
 const QColor Lime(0, 255, 0);
@@ -299,9 +301,11 @@ void TWartungtool::buildControls()
 
     Timer1 = new platform::Timer(this, TickMs, false);
     Timer1->setObjectName(QStringLiteral("Timer1"));
+    m_resendTimer = new platform::Timer(this, ResendMs, false);
 
     connect(IDNrEdit, &QLineEdit::textChanged, this, [this] { IDNrEditChange(); });
     connect(Timer1, &platform::Timer::OnTimer, this, [this] { Timer1Timer(); });
+    connect(m_resendTimer, &platform::Timer::OnTimer, this, [this] { Serialized([this] { resendMissingWrites(); }); });
     connect(StartBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
     connect(StopBtn, &QPushButton::clicked, this, [this] { Serialized([this] { StopBtnClick(); }); });
     connect(ServiceberichtBtn, &QPushButton::clicked, this, [this] { ServiceberichtBtnClick(); });
@@ -483,4 +487,104 @@ void TWartungtool::closeEvent(QCloseEvent *event)
 {
     FormClose();
     QWidget::closeEvent(event);
+}
+
+bool TWartungtool::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close && m_runActive &&
+        (watched == static_cast<QObject *>(BetriebsStundenForm) ||
+         watched == static_cast<QObject *>(ServiceberichtForm))) {
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<QWidget *> TWartungtool::StepValueWidgets(int Step) const
+{
+    // A value label sits in its captioned group; the group is what the technician looks at.
+    const auto group = [this](QWidget *w) {
+        return w->parentWidget() && w->parentWidget() != this ? w->parentWidget() : w;
+    };
+    const auto byField = [&](const QVector<TValueLabel> &labels, int Field) -> QWidget * {
+        for (const TValueLabel &l : labels) {
+            if (l.Field == Field)
+                return group(l.Label);
+        }
+        return nullptr;
+    };
+    QList<QWidget *> widgets;
+    const auto temperatures = [&](std::initializer_list<int> fields) {
+        for (int f : fields)
+            widgets << byField(TemperatureLabels, f);
+    };
+    const int sensor = WartungSteps::StepRow(Step).SensorField;
+    if (sensor >= 0)
+        temperatures({sensor});
+    else if (Step == 18)
+        temperatures({85});
+    else if (Step >= 19 && Step <= 23)
+        widgets << group(VorwaermeLbl) << VentilAbtauLbl << VentilKuehlungLbl;
+    else if (Step == 24)
+        widgets << BypassLbl;
+    else if (Step == 25)
+        widgets << group(ScheiberpositionProgress);
+    else if (Step == 26 || Step == 27)
+        widgets << byField(SpeedLabels, 3) << byField(SpeedLabels, 4);
+    else if (Step == 29 || Step == 31) {
+        temperatures({100, 81});
+        widgets << WaermepumpeLbl << VentilAbtauLbl << byField(SpeedLabels, 95);
+    } else if (Step == 30) {
+        temperatures({82, 103});
+        widgets << WaermepumpeLbl;
+    }
+    widgets.removeAll(nullptr);
+    return widgets;
+}
+
+void TWartungtool::PlacePopup()
+{
+    if (!WartungPopupForm)
+        return;
+    const QRect tool = frameGeometry();
+    const QSize size = WartungPopupForm->frameGeometry().size();
+    QList<QRect> values;
+    for (QWidget *w : StepValueWidgets(CurrentStep))
+        values << QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const auto free = [&values](const QRect &place) {
+        for (const QRect &v : values) {
+            if (place.intersects(v))
+                return false;
+        }
+        return true;
+    };
+    const int middle = int(std::lround(tool.top() + tool.height() / 2.0 - size.height() / 2.0));
+    const QList<QRect> beside = {QRect(QPoint(tool.right() + 1, middle), size),
+                                 QRect(QPoint(tool.left() - size.width(), middle), size),
+                                 QRect(QPoint(tool.right() - size.width() + 1, tool.bottom() + 1), size),
+                                 QRect(QPoint(tool.right() - size.width() + 1, tool.top() - size.height()), size)};
+    const QList<QRect> inside = {
+        QRect(QPoint(tool.right() - size.width() + 1, middle), size),
+        QRect(QPoint(tool.right() - size.width() + 1, tool.bottom() - size.height() + 1), size),
+        QRect(QPoint(tool.right() - size.width() + 1, tool.top()), size),
+        QRect(QPoint(tool.left(), tool.bottom() - size.height() + 1), size),
+        QRect(QPoint(tool.left(), tool.top()), size)};
+    const QScreen *screen = this->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    QRect chosen = inside.first();
+    bool found = false;
+    for (const QRect &place : beside) {
+        if (available.contains(place) && free(place)) {
+            chosen = place;
+            found = true;
+            break;
+        }
+    }
+    for (int i = 0; !found && i < inside.size(); ++i) {
+        if (free(inside.at(i))) {
+            chosen = inside.at(i);
+            found = true;
+        }
+    }
+    WartungPopupForm->move(chosen.topLeft());
 }

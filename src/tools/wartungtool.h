@@ -53,6 +53,9 @@ public:
     QString NextText;
     int SavedPreheatValues[2] = {0, 0};
     QString VersionText;
+    // IDNrEdit holds the unit's ID number as read from it (or as stored in it at START); the report marks the
+    // unit's block as not read otherwise.
+    bool IdNumberRead = false;
     struct TStepResult
     {
         int Step = 0;
@@ -63,7 +66,8 @@ public:
     std::unique_ptr<platform::PdfDocument> Pdf;
     // The moment of the report; empty: the system clock. Tests set it.
     std::function<QDateTime()> ReportClock;
-    // Writes the report's picture to the file; empty: the main window's graph, at its present size. Tests set it.
+    // Writes the report's picture to the file while the main window's graph shows the whole run; empty: the graph
+    // itself, at its present size. Tests set it.
     std::function<bool(const QString &File)> GraphPicture;
 
     // ---- controls
@@ -100,6 +104,11 @@ public:
     void BetriebsstundenBtnClick();
     void IDNrEditChange();
     void IDNrEditKeyUp();
+    // The controls that show what a step asks about (the step pop-up must leave them in sight).
+    QList<QWidget *> StepValueWidgets(int Step) const;
+    // Places the step pop-up where it covers none of the current step's values: beside the tool when the screen
+    // has room, else over a part of the tool that holds none of them.
+    void PlacePopup();
     // The live display from the newest datalog line; a control whose field is no integer keeps its text.
     void UpdateDisplay();
     void AddDatalogLine(const QString &Line);
@@ -116,6 +125,14 @@ public:
     void PopupResult(int Bits);
     // Forces every output off; the tick releases the override three ticks later and prepares the next step.
     void ResetOutputs();
+    // A register write of the checklist.
+    struct TWrite
+    {
+        int Register = 0;
+        int Value = 0;
+    };
+    // The writes that end a step: what it drives goes back. Stopping: the run ends there, before its result.
+    QList<TWrite> EndWrites(int Step, bool Stopping) const;
     void ResetAfterStep(int Step);
     void WriteRegister(int Register, int Value);
     // The result text of a step's stored result, for the report.
@@ -152,6 +169,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // During a run the hours and report windows are closed only by their step.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -173,7 +192,12 @@ private:
     void secondsText();
     // STOP: the end writes of StepUnderWay, then the controller's normal state, logging off, the tool idle.
     void stopRun(int StepUnderWay);
-    void endWritesOf(int Step);
+    // Sends the writes in order, through the write slot while polling runs, else directly; returns the ones that
+    // did not go out (from the first that failed on), with the reason.
+    QList<TWrite> sendWrites(const QList<TWrite> &Writes, QString *Reason, bool Log);
+    QString writesText(const QList<TWrite> &Writes) const;
+    // The stop's writes a silent unit missed, tried again until it answers.
+    void resendMissingWrites();
     bool readControllerCodes();
     void drawPage1(const QDateTime &Now);
     void saveReport(const QDateTime &Now);
@@ -187,6 +211,8 @@ private:
     bool m_runActive = false;    // between START and STOP
     bool m_versionTold = false;  // the software-version message of this START was shown
     bool m_preheatSaved = false; // both pre-heat settings were read in this step 30
+    QList<TWrite> m_missingWrites;
+    platform::Timer *m_resendTimer = nullptr;
     int m_overrideCode = 0;
     int m_runCode = 0;
 };

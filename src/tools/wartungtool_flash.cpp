@@ -55,7 +55,16 @@ void TWartungtool::ReadIdNumber()
     const WartungLink::TResult read = WartungLink::Transfer(WartungLink::TAfter::ClosePort, [](TModbusPanel &link) {
         return link.ProtectedReadBlock(FlashBlocks::IdRegister, FlashBlocks::IdLength, FlashBlocks::IdArea);
     });
-    IDNrEdit->setText(FlashBlocks::IdFromReply(read.Text));
+    const QString id = FlashBlocks::IdFromReply(read.Text);
+    IDNrEdit->setText(id);
+    IdNumberRead = id.size() == FlashBlocks::IdLength;
+    if (IdNumberRead || read.Told)
+        return;
+    QString why = read.Reason;
+    if (why.isEmpty())
+        why = read.Text.isEmpty() ? QStringLiteral("das Gerät hat die Freigabe des Speichers nicht bestätigt")
+                                  : QStringLiteral("im Gerät steht keine gültige ID-Nummer");
+    platform::prompts().showMessage(QStringLiteral("ID-Nummer konnte nicht gelesen werden: ") + why);
 }
 
 void TWartungtool::WriteIdNumber()
@@ -73,8 +82,11 @@ void TWartungtool::WriteIdNumber()
         WartungLink::Transfer(WartungLink::TAfter::ClosePort, [&codes](TModbusPanel &link) {
             return link.ProtectedWriteBlock(FlashBlocks::IdRegister, FlashBlocks::IdLength, FlashBlocks::IdArea, codes);
         });
-    if (WartungLink::Failed(stored.Text) && !stored.Told)
-        platform::prompts().showMessage(QStringLiteral("ID-Nummer nicht gespeichert: ") + stored.Text);
+    if (!WartungLink::Failed(stored.Text))
+        IdNumberRead = true; // the unit holds this one now
+    else if (!stored.Told)
+        platform::prompts().showMessage(
+            QStringLiteral("ID-Nummer %1 nicht im Gerät gespeichert: %2").arg(id, stored.Reason));
 }
 
 void TWartungtool::LoadOperatingHours()

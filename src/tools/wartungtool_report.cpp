@@ -201,11 +201,13 @@ void TWartungtool::drawPage1(const QDateTime &Now)
     } unitRows[] = {{254, "Gerätetyp:", TypeLbl, "Serien-Nr.", FortlaufendeNrLbl},
                     {268, "Serien", SerieLbl, "Produktionswoche", ProduktionswocheLbl},
                     {282, "Version Leistungsteil", LeistungsteilLbl, "FU-Software", FuSoftwareLbl}};
+    // Without a read ID number the labels hold nothing of this unit: the report says so instead.
+    const QString notRead = QStringLiteral("nicht gelesen");
     for (const auto &r : unitRows) {
         box(QString::fromUtf8(r.Left), 10, r.Top, W1);
-        box(r.LeftValue->text(), 195.34, r.Top, W2);
+        box(IdNumberRead ? r.LeftValue->text() : notRead, 195.34, r.Top, W2);
         box(QString::fromUtf8(r.Right), 288.01, r.Top, W2);
-        box(r.RightValue->text(), 380.68, r.Top, W1);
+        box(IdNumberRead ? r.RightValue->text() : notRead, 380.68, r.Top, W1);
     }
 
     AddHoursTable(1, AddHoursTable(0, 282));
@@ -233,8 +235,15 @@ bool TWartungtool::SaveGraphPicture()
     m_graphPicture.clear();
     // Not in the current folder: a file of the user's there would be replaced, a read-only one would end the report.
     const QString file = m_graphFolder->filePath(QStringLiteral("graph.jpeg"));
-    const bool written =
-        GraphPicture ? GraphPicture(file) : FormMain && FormMain->graph && FormMain->graph->saveJpeg(file);
+    bool written = false;
+    if (FormMain && FormMain->graph) {
+        // The report is the record of the whole visit: every line of it, not the page on view.
+        const TFormMain::TGraphView view = FormMain->ShowWholeGraph();
+        written = GraphPicture ? GraphPicture(file) : FormMain->graph->saveJpeg(file);
+        FormMain->RestoreGraphView(view);
+    } else if (GraphPicture) {
+        written = GraphPicture(file);
+    }
     if (!m_graphFolder->isValid() || !written)
         return false;
     m_graphPicture = file;

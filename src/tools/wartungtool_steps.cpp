@@ -9,11 +9,13 @@
 #include "platform/prompts.h"
 #include "platform/timer.h"
 #include "tools/betriebsstunden.h"
+#include "tools/flashblocks.h"
 #include "tools/servicebericht.h"
 #include "tools/wartunglink.h"
 #include "tools/wartungpopup.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -136,7 +138,21 @@ void TWartungtool::StartBtnClick()
     Serialized([this] {
         if (m_runActive || !readControllerCodes())
             return;
+        // An ID number that could not be read is asked for again; one the technician typed is stored.
+        if (!IdNumberRead && IDNrEdit->text().size() != FlashBlocks::IdLength)
+            ReadIdNumber();
         WriteIdNumber();
+        // This visit's report shows this visit's results: a step that does not run shows as not run.
+        for (int step = 0; step < StepCount; ++step)
+            StepResults[step] = {step, 0};
+        // The hours and report windows belong to the run now: closing them would leave it without a way on.
+        for (QWidget *w : {static_cast<QWidget *>(BetriebsStundenForm), static_cast<QWidget *>(ServiceberichtForm)}) {
+            if (w)
+                w->installEventFilter(this);
+        }
+        // A stop's writes still missing from an earlier run are overtaken by this run's own end.
+        m_missingWrites.clear();
+        m_resendTimer->setEnabled(false);
         for (QPushButton *b : {StartBtn, BetriebsstundenBtn, ServiceberichtBtn})
             b->setEnabled(false);
         // A window left open from before would end the run with its result; the steps show them again.
@@ -144,13 +160,6 @@ void TWartungtool::StartBtnClick()
             ServiceberichtForm->hide();
         if (BetriebsStundenForm)
             BetriebsStundenForm->hide();
-        if (WartungPopupForm) {
-            const QRect tool = frameGeometry();
-            const int width = WartungPopupForm->frameGeometry().width();
-            const int height = WartungPopupForm->frameGeometry().height();
-            WartungPopupForm->move(tool.left() + tool.width() - width,
-                                   int(std::lround(tool.top() + tool.height() / 2.0 - height / 2.0)));
-        }
         ProgressBar1->setValue(0);
         AbluftpunkteMemo->clear();
         Running = 1;
@@ -169,45 +178,22 @@ void TWartungtool::StopBtnClick()
     stopRun(CurrentStep);
 }
 
-void TWartungtool::endWritesOf(int Step)
-{
-    switch (Step) {
-    case 24:
-        WriteRegister(BypassCommand, 0);
-        break;
-    case 25:
-        WriteRegister(SliderCommand, 0);
-        break;
-    case 29:
-    case 30:
-    case 31:
-        WriteRegister(HeatPumpMode, 0);
-        WriteRegister(RunCode, 0);
-        if (Step == 30 && m_preheatSaved) {
-            WriteRegister(PreheatSetting1, SavedPreheatValues[0]);
-            WriteRegister(PreheatSetting2, SavedPreheatValues[1]);
-            m_preheatSaved = false;
-        }
-        break;
-    default:
-        break;
-    }
-}
-
 void TWartungtool::stopRun(int StepUnderWay)
 {
     Timer1->setEnabled(false);
     m_tickDue = false;
     m_runActive = false;
     ResetPending = 0;
-    // What the step under way drives would stay driven: the bypass, the slider, a heat-pump run, the pre-heat
-    // settings.
-    endWritesOf(StepUnderWay);
-    const std::pair<int, int> normal[] = {
-        {Functions, 9}, {Override, m_overrideCode}, {OutputCode, 1000}, {Functions, 0}, {OutputCode, 0},
-        {Override, 0},  {ServiceState, 2}};
-    for (const auto &[reg, value] : normal)
-        WriteRegister(reg, value);
+    // What the step under way drives would stay driven (the bypass, the slider, a heat-pump run, the pre-heat
+    // settings), then the controller's normal state.
+    QList<TWrite> writes = EndWrites(StepUnderWay, true);
+    m_preheatSaved = false;
+    writes += {{Functions, 9}, {Override, m_overrideCode}, {OutputCode, 1000}, {Functions, 0}, {OutputCode, 0},
+               {Override, 0},  {ServiceState, 2}};
+    QString reason;
+    // Without a link (no main window) there is no unit to put back.
+    if (FormMain && FormMain->ModbusPanel)
+        m_missingWrites = sendWrites(writes, &reason, true);
     if (FormMain)
         FormMain->StopLog(FormMain->TrafficButton);
     if (WartungPopupForm)
@@ -218,6 +204,82 @@ void TWartungtool::stopRun(int StepUnderWay)
     NextStep = 1;
     if (FormMain && FormMain->ModbusPanel)
         FormMain->ModbusPanel->SetPollMode(0);
+    if (!m_missingWrites.isEmpty()) {
+        // The unit may be left in test mode with its heat pump running: the technician must know, and the writes
+        // go out as soon as it answers again.
+        platform::prompts().showMessage(QStringLiteral("Gerät nicht zurückgesetzt (%1). Nicht geschrieben: %2.\n"
+                                                       "Sie werden gesendet, sobald das Gerät wieder antwortet.")
+                                            .arg(reason, writesText(m_missingWrites)));
+        m_resendTimer->setEnabled(true);
+    }
+}
+
+QString TWartungtool::writesText(const QList<TWrite> &Writes) const
+{
+    QStringList out;
+    for (const TWrite &w : Writes) {
+        // A code stays hidden; a 0 (released) tells nothing about it.
+        const QString value =
+            w.Value != 0 ? TModbusPanel::LoggedValue(FormMain ? FormMain->ModbusPanel : nullptr, w.Register, w.Value)
+                         : QStringLiteral("0");
+        out << QStringLiteral("%1 := %2").arg(w.Register).arg(value);
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+QList<TWartungtool::TWrite> TWartungtool::sendWrites(const QList<TWrite> &Writes, QString *Reason, bool Log)
+{
+    // In order, and none after the first that failed: a later one would act on a unit that missed the one before.
+    int sent = 0;
+    if (FormMain && !FormMain->LogState.PollingStopped) {
+        while (sent < Writes.size() && WartungLink::SlotWrite(Writes[sent].Register, Writes[sent].Value, Reason, Log))
+            ++sent;
+    } else {
+        // Logging is off (the hours and report steps, or after a stop): the writes go out directly.
+        const WartungLink::TResult result = WartungLink::Transfer(
+            WartungLink::TAfter::ClosePort,
+            [&](TModbusPanel &link) {
+                QString text = QStringLiteral("Succes");
+                for (; sent < Writes.size(); ++sent) {
+                    text = link.WriteSingleRegister(quint16(Writes[sent].Register), Writes[sent].Value);
+                    if (WartungLink::Failed(text))
+                        break;
+                }
+                return text;
+            },
+            !Log);
+        if (sent < Writes.size()) {
+            const QString why = result.Reason.isEmpty() ? QStringLiteral("das Gerät antwortet nicht") : result.Reason;
+            if (Reason)
+                *Reason = why;
+            if (Log && FormMain)
+                FormMain->LogEvent(
+                    QStringLiteral("Wartung: %1 not written: %2").arg(writesText(Writes.mid(sent, 1)), why));
+        }
+    }
+    return Writes.mid(sent);
+}
+
+void TWartungtool::resendMissingWrites()
+{
+    // A new run ends with writes of its own; an earlier run's must not act in the middle of it.
+    if (m_runActive || m_missingWrites.isEmpty()) {
+        m_missingWrites.clear();
+        m_resendTimer->setEnabled(false);
+        return;
+    }
+    // Never inside another transfer: the next tick tries again.
+    if (WartungLink::TransferUnderWay())
+        return;
+    QString reason;
+    m_missingWrites = sendWrites(m_missingWrites, &reason, false);
+    if (!m_missingWrites.isEmpty())
+        return;
+    m_resendTimer->setEnabled(false);
+    if (FormMain)
+        FormMain->LogEvent(QStringLiteral("Wartung: the unit answers again, the writes of the stop were sent"));
+    platform::prompts().showMessage(
+        QStringLiteral("Gerät zurückgesetzt: die fehlenden Schreibbefehle wurden gesendet."));
 }
 
 // ---- the tick
@@ -283,6 +345,7 @@ void TWartungtool::PrepareStep()
         // The label shows text as it is, so a name with "&" needs no doubling.
         WartungPopupForm->TitelLbl->setText(StepName(CurrentStep));
         if (CurrentStep >= 1 && CurrentStep <= 31) {
+            PlacePopup();
             WartungPopupForm->show();
             WartungPopupForm->raise();
         } else {
@@ -294,6 +357,8 @@ void TWartungtool::PrepareStep()
     if (CurrentStep == 33 && ServiceberichtForm) {
         ServiceberichtForm->ClearFields();
         ServiceberichtForm->LoadReport();
+        // The customer and the readings come from the unit; what the last visit noted is not this one's.
+        ServiceberichtForm->ClearVisitFields();
         ServiceberichtForm->show();
         ServiceberichtForm->raise();
     }
@@ -741,36 +806,41 @@ void TWartungtool::ResetOutputs()
     ResetPending = 1;
 }
 
-void TWartungtool::ResetAfterStep(int Step)
+QList<TWartungtool::TWrite> TWartungtool::EndWrites(int Step, bool Stopping) const
 {
+    QList<TWrite> writes;
     switch (Step) {
     case 24:
-        WriteRegister(BypassCommand, 0);
+        writes << TWrite{BypassCommand, 0};
         break;
     case 25:
-        WriteRegister(SliderCommand, 0);
+        writes << TWrite{SliderCommand, 0};
         break;
+    case 29:
     case 30:
-        WriteRegister(HeatPumpMode, 0);
-        // Only what this step read goes back: never an earlier run's values, never a 0 for an unread field.
-        if (m_preheatSaved) {
-            WriteRegister(PreheatSetting1, SavedPreheatValues[0]);
-            WriteRegister(PreheatSetting2, SavedPreheatValues[1]);
-            m_preheatSaved = false;
-        }
-        if (NextStep != 31) {
-            WriteRegister(ServiceState, 2);
-            WriteRegister(RunCode, 0);
-        }
-        break;
     case 31:
-        WriteRegister(HeatPumpMode, 0);
-        WriteRegister(ServiceState, 2);
-        WriteRegister(RunCode, 0);
+        // The pre-heat run follows the heating run with the heat pump as it is; only a stop ends it there.
+        if (Step == 29 && !Stopping)
+            break;
+        writes << TWrite{HeatPumpMode, 0};
+        // Only what this step read goes back: never an earlier run's values, never a 0 for an unread field.
+        if (Step == 30 && m_preheatSaved)
+            writes << TWrite{PreheatSetting1, SavedPreheatValues[0]} << TWrite{PreheatSetting2, SavedPreheatValues[1]};
+        if (Stopping || Step != 30 || NextStep != 31)
+            writes << TWrite{ServiceState, 2} << TWrite{RunCode, 0};
         break;
     default:
         break;
     }
+    return writes;
+}
+
+void TWartungtool::ResetAfterStep(int Step)
+{
+    for (const TWrite &w : EndWrites(Step, false))
+        WriteRegister(w.Register, w.Value);
+    if (Step == 30)
+        m_preheatSaved = false;
 }
 
 void TWartungtool::WriteRegister(int Register, int Value)

@@ -74,6 +74,7 @@ private slots:
             m_hours->letzteWartungStringGrid->setCell(1, row, QString::number(500 + row));
         }
         m_tool->IDNrEdit->setText(QStringLiteral("60002412431000421213021"));
+        m_tool->IdNumberRead = true;
         m_tool->VersionText = QStringLiteral("1245/312/107");
         const std::pair<int, int> results[] = {{1, 4}, {2, 2}, {3, 4}, {4, 1}, {9, 64}, {10, 16}, {29, 64}, {30, 16}};
         for (const auto &[step, bits] : results)
@@ -130,6 +131,21 @@ private slots:
                                                     "SelectedDocument", "RemoveDocument 1"}));
         // The picture was a temporary file, gone with the report.
         QVERIFY(!QFileInfo::exists(folder() + QStringLiteral("graph.jpeg")));
+    }
+
+    void unreadIdNumberIsMarked()
+    {
+        // The read failed: the labels may still show another unit's values, the report shows none of them.
+        m_tool->IdNumberRead = false;
+        testsupport::ScopedPrompts script;
+        script->answerSaveFile(folder() + QStringLiteral("bericht.pdf"));
+        QVERIFY(m_tool->CreatePdfReport());
+        const QStringList texts = m_pdf->textCalls();
+        for (const char *at : {"197.44 256.10 88.47", "382.78 256.10 181.14", "197.44 270.10 88.47",
+                               "382.78 270.10 181.14", "197.44 284.10 88.47", "382.78 284.10 181.14"})
+            QVERIFY2(texts.contains(QStringLiteral("DrawTextBox %1 9.80 0 nicht gelesen").arg(QLatin1String(at))), at);
+        QVERIFY(!texts.join('\n').contains(QStringLiteral("QZV 3H-L")));
+        QVERIFY2(script->failures().isEmpty(), qPrintable(script->failures().join('\n')));
     }
 
     void hoursTableTops()

@@ -1,5 +1,6 @@
 // The maintenance windows' own rules, offscreen and without a link: the live display from a datalog line, the
 // report window's satisfaction marks and consumptions, the hours window's grids.
+#include "mainwindow/startup.h"
 #include "platform/stringgrid.h"
 #include "platform/timer.h"
 #include "support/recordingpdf.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -237,6 +239,79 @@ private slots:
         QCOMPARE(tool.CurrentStep, quint8(17));
     }
 
+    void heatPumpRunsPassOnTheirThresholds_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("supply");       // field 100
+        QTest::addColumn<int>("afterPreheat"); // field 82
+        QTest::addColumn<int>("fresh");        // field 103
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("heating: supply 42.01 °C") << 29 << 4201 << 0 << 0 << true;
+        QTest::newRow("heating: supply 20.00 °C is not 42") << 29 << 2000 << 0 << 0 << false;
+        QTest::newRow("pre-heat: 5.01 K above fresh air") << 30 << 0 << 1301 << 800 << true;
+        QTest::newRow("pre-heat: 3.00 K above fresh air is not 5") << 30 << 0 << 1100 << 800 << false;
+    }
+    void heatPumpRunsPassOnTheirThresholds()
+    {
+        QFETCH(int, step);
+        QFETCH(int, supply);
+        QFETCH(int, afterPreheat);
+        QFETCH(int, fresh);
+        QFETCH(bool, passes);
+        TWartungtool tool;
+        tool.AddDatalogLine(datalogLine({{290, "1"}}));
+        tool.NextStep = quint8(step);
+        tool.EnterNextStep();
+        tool.TickCount = 1; // the run has started
+        tool.AddDatalogLine(datalogLine({{290, "1"},
+                                         {100, QString::number(supply)},
+                                         {82, QString::number(afterPreheat)},
+                                         {103, QString::number(fresh)}}));
+        tool.StepTick();
+        QCOMPARE(tool.StepResults[step].Bits, passes ? 64 : 0);
+        QCOMPARE(int(tool.CurrentStep), passes ? step + 1 : step);
+    }
+
+    void popupLeavesTheStepsValuesInSight_data()
+    {
+        QTest::addColumn<int>("step");
+        for (int step : {9, 10, 13, 17, 18, 19, 21, 22, 23, 24, 25, 26, 27, 29, 30, 31})
+            QTest::newRow(qPrintable(WartungSteps::StepName(step))) << step;
+    }
+    void popupLeavesTheStepsValuesInSight()
+    {
+        QFETCH(int, step);
+        TWartungPopupForm popup;
+        WartungPopupForm = &popup;
+        TWartungtool tool;
+        testsupport::ScopedPrompts script;
+        script->expectMessage(QStringLiteral("ID-Nummer konnte nicht gelesen werden")); // no unit here
+        tool.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tool));
+        tool.AddDatalogLine(datalogLine({{290, "1"}}));
+        tool.NextStep = quint8(step);
+        tool.PrepareStep();
+        QVERIFY(popup.isVisible());
+        const QList<QWidget *> values = tool.StepValueWidgets(step);
+        QVERIFY(!values.isEmpty());
+        for (QWidget *w : values) {
+            const QRect shown(w->mapToGlobal(QPoint(0, 0)), w->size());
+            QVERIFY2(!popup.frameGeometry().intersects(shown),
+                     qPrintable(w->objectName() + w->parentWidget()->objectName()));
+        }
+        WartungPopupForm = nullptr;
+    }
+
+    void qtTextsInTheChosenLanguage()
+    {
+        // The report's "... existiert bereits. Ersetzen?" asks with Qt's standard buttons.
+        QVERIFY(LoadQtTranslations(QStringLiteral("/somewhere/cfg/deutsch.lng")));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Ja"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Nein"));
+        QVERIFY(!LoadQtTranslations(QStringLiteral("/somewhere/cfg/english.lng")));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
+    }
+
     void popupResultBranches_data()
     {
         QTest::addColumn<int>("step");
@@ -346,7 +421,7 @@ private slots:
     {
         QTest::addColumn<int>("bits");
         QTest::addColumn<QString>("text");
-        QTest::newRow("none") << 0 << QStringLiteral("Geprüft");
+        QTest::newRow("none: the step did not run") << 0 << QStringLiteral("nicht durchgeführt");
         QTest::newRow("hours stored") << 2048 << QStringLiteral("Geprüft");
         QTest::newRow("report stored") << 4096 << QStringLiteral("Geprüft");
         QTest::newRow("changed") << 2 << QStringLiteral("Gewechselt");

@@ -2,15 +2,19 @@
 // runs answered the way a technician would, and what STOP, "Abbrechen" and closing leave in the controller.
 #include "integration/wartungrig.h"
 #include "link/modbuspanel.h"
+#include "platform/modbuscontrol.h"
 #include "platform/scope.h"
 #include "platform/timer.h"
 #include "tools/betriebsstunden.h"
 #include "tools/servicebericht.h"
 #include "tools/wartungpopup.h"
+#include "tools/wartungsteps.h"
 #include "tools/wartungtool.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,8 +28,9 @@ constexpr int RunMs = 90000;
 // How a driven run answers the steps that could also pass on their own.
 struct TAnswers
 {
-    bool dropSensors = false; // sensor steps pass by a drop of the reading, else by OK
-    bool waitForHeat = false; // the heat-pump runs pass on their own, else by OK
+    bool dropSensors = false;    // sensor steps pass by a drop of the reading, else by OK
+    bool waitForHeat = false;    // the heat-pump runs pass on their own, else by OK
+    bool waitForSensors = false; // sensor steps pass by the unit's own dips: nothing pressed
 };
 
 bool usable(const QPushButton *b)
@@ -45,7 +50,7 @@ QPushButton *answerFor(int step, const TAnswers &answers)
         return nullptr;
     }
     if (step >= 9 && step <= 17)
-        return answers.dropSensors ? nullptr : p.OKBtn;
+        return answers.dropSensors || answers.waitForSensors ? nullptr : p.OKBtn;
     if (step >= 29 && step <= 31)
         return answers.waitForHeat ? nullptr : p.OKBtn;
     return p.OKBtn;
@@ -56,12 +61,17 @@ bool drive(WartungRig &rig, int until, const TAnswers &answers, std::set<int> *s
 {
     TWartungtool &tool = *Wartungtool;
     std::set<int> dropped;
+    int heldDrop = -1, heldFor = -1; // the sensor held low, and the step it is held for
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < RunMs) {
         const int step = tool.CurrentStep;
         if (seen)
             seen->insert(step);
+        if (heldDrop >= 0 && step != heldFor) {
+            rig.model->dropSensor(heldDrop, 0, 0); // the step has seen it: the sensor reads as before
+            heldDrop = -1;
+        }
         if (until >= 0 && step == until)
             return true;
         if (until < 0 && tool.StartBtn->isEnabled())
@@ -75,8 +85,12 @@ bool drive(WartungRig &rig, int until, const TAnswers &answers, std::set<int> *s
             static const std::pair<int, int> sensors[] = {{9, 103}, {10, 100}, {11, 102}, {12, 101}, {13, 80},
                                                           {14, 84}, {15, 81},  {16, 83},  {17, 82}};
             for (const auto &[s, f] : sensors) {
-                if (s == step)
-                    rig.model->dropSensor(f - 3, 700, 60); // long enough for a few poll cycles
+                if (s == step) {
+                    // Held until the step has passed, however slowly the lines come on a busy machine.
+                    heldDrop = f - 3;
+                    heldFor = step;
+                    rig.model->dropSensor(heldDrop, 700, 1e6);
+                }
             }
         } else if (QPushButton *b = answerFor(step, answers); usable(b)) {
             b->click();
@@ -116,6 +130,14 @@ bool containsRun(const QStringList &list, const QStringList &run)
 
 const QStringList StopWrites = {"16=9", "109=8738", "108=1000", "16=0", "108=0", "109=0", "449=2"};
 
+// The link has let go of the port: no transaction of the cycle is under way or due any more.
+bool linkClosed(const WartungRig &rig)
+{
+    const TModbusPanel &link = *rig.form->ModbusPanel;
+    return link.StopRequested == 0 && !link.PollTimer->Enabled() && !link.PayloadTimer->Enabled() &&
+           !link.StopTimer->Enabled() && !link.ModbusControl->Busy() && !link.ModbusControl->Enabled();
+}
+
 } // namespace
 
 class TestWartungChecklist : public QObject
@@ -124,14 +146,14 @@ class TestWartungChecklist : public QObject
 
     std::unique_ptr<WartungRig> m_rig;
 
-    WartungRig &startRig(bool live)
+    WartungRig &startRig(bool live, double speed = 20.0)
     {
         m_rig = std::make_unique<WartungRig>();
         QString error;
         if (!m_rig->start(&error))
             qFatal("%s", qPrintable(error));
         if (live)
-            m_rig->sim.setLiveRunning(true, 20, 20.0);
+            m_rig->sim.setLiveRunning(true, 20, speed);
         Wartungtool->show();
         return *m_rig;
     }
@@ -200,7 +222,10 @@ private slots:
         QVERIFY(rig.rig.set("ControllerCodes", "OutputOverrideCode", QStringLiteral("4321")));
         rig.sim.setHolding(1, sim::Unit820Model::CoolingInstalled, 0);
         TWartungtool &tool = *Wartungtool;
+        // An earlier run's result of the cooling step, which this unit does not have.
+        tool.StepResults[31] = {31, 64};
         tool.StartBtn->click();
+        QCOMPARE(tool.StepResults[31].Bits, 0);
         std::set<int> seen;
         QVERIFY(drive(rig, 29, TAnswers{}, &seen));
         // Held still from here, so the pre-heat run does not pass before the stop.
@@ -213,9 +238,10 @@ private slots:
         const int first = rig.sim.nextTransactionNumber();
         tool.StopBtn->click();
         QCOMPARE(writes(rig.transactionsFrom(first)),
-                 (QStringList{"69=0", "111=0", "99=1200", "114=1500", "16=9", "109=4321", "108=1000", "16=0", "108=0",
-                              "109=0", "449=2"}));
+                 (QStringList{"69=0", "99=1200", "114=1500", "449=2", "111=0", "16=9", "109=4321", "108=1000", "16=0",
+                              "108=0", "109=0", "449=2"}));
         QCOMPARE(rig.sim.holding(1, 99), quint16(1200));
+        QCOMPARE(tool.ResultText(31), QStringLiteral("nicht durchgeführt"));
         QVERIFY(tool.StartBtn->isEnabled());
         QVERIFY(!rig.form->Logging);
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
@@ -261,6 +287,8 @@ private slots:
                      qPrintable(rig.rig.eventLog().right(3000)));
         QVERIFY(stopped);
         probe.stop();
+        // A poll request the link sent before the stop may still be under way; it is not one sent after it.
+        QVERIFY(QTest::qWaitFor([&] { return linkClosed(rig); }, 10000));
         const int after = rig.sim.nextTransactionNumber();
         QTest::qWait(300);
         QCOMPARE(tool.CurrentStep, quint8(0));
@@ -269,6 +297,131 @@ private slots:
         QVERIFY(!rig.form->Logging);
         // No new start: nothing goes out after the stop.
         QCOMPARE(rig.sim.nextTransactionNumber(), after);
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
+    void windowStepsAreGuardedAndStopStillWrites_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("operating hours") << 32;
+        QTest::newRow("report") << 33;
+    }
+    void windowStepsAreGuardedAndStopStillWrites()
+    {
+        QFETCH(int, step);
+        WartungRig &rig = startRig(true);
+        TWartungtool &tool = *Wartungtool;
+        tool.StartBtn->click();
+        QVERIFY(drive(rig, step, TAnswers{}));
+        QWidget *window = step == 32 ? static_cast<QWidget *>(BetriebsStundenForm) : ServiceberichtForm;
+        QVERIFY(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
+        if (step == 33) {
+            // A new visit: the customer and the readings from the unit, nothing the last visit noted.
+            TServiceberichtForm &report = *ServiceberichtForm;
+            QCOMPARE(report.nameEdit->text(), QStringLiteral("Demo Customer"));
+            QCOMPARE(report.HTAltLbl->text(), QStringLiteral("12345"));
+            QVERIFY(report.BemerkungEdit->toPlainText().isEmpty());
+            QVERIFY(report.G4Edit->text().isEmpty() && report.F7Edit->text().isEmpty());
+            QCOMPARE(report.SatisfactionDigits(), QStringLiteral("00"));
+        }
+        // Its close button would leave the run with no way on: it stays.
+        window->close();
+        QVERIFY(window->isVisible());
+        // Logging is off at these steps; the stop's writes go out all the same.
+        QVERIFY(!rig.form->Logging);
+        const int first = rig.sim.nextTransactionNumber();
+        tool.StopBtn->click();
+        QCOMPARE(writes(rig.transactionsFrom(first)), StopWrites);
+        QCOMPARE(rig.sim.holding(1, 16), quint16(0));
+        QCOMPARE(rig.sim.holding(1, 449), quint16(2));
+        QVERIFY(tool.StartBtn->isEnabled());
+        // Idle, the window closes as any other.
+        window->show();
+        window->close();
+        QVERIFY(!window->isVisible());
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
+    void stopOnASilentUnitIsToldAndSentLater()
+    {
+        WartungRig &rig = startRig(true);
+        TWartungtool &tool = *Wartungtool;
+        tool.StartBtn->click();
+        QVERIFY(drive(rig, 29, TAnswers{}));
+        QVERIFY(QTest::qWaitFor([&] { return tool.TickCount >= 1 && rig.sim.holding(1, 111) == 13107; }, 10000));
+        rig.sim.setFault(1, sim::Fault::silence());
+        rig.rig.script->expectMessage(QStringLiteral("Gerät nicht zurückgesetzt"));
+        tool.StopBtn->click();
+        QVERIFY(tool.StartBtn->isEnabled());
+        QCOMPARE(rig.rig.script->pending(), 0);
+        const QString told = rig.rig.script->shown().last().text;
+        QVERIFY2(
+            told.contains(QStringLiteral("69 := 0, 449 := 2, 111 := 0, 16 := 9, 109 := ****, 108 := 1000, 16 := 0, "
+                                         "108 := 0, 109 := 0, 449 := 2")),
+            qPrintable(told));
+        QCOMPARE(rig.sim.holding(1, 16), quint16(9));
+        // Back on the line: the missing writes go out by themselves, and the technician hears of it.
+        rig.rig.script->expectMessage(QStringLiteral("Gerät zurückgesetzt"));
+        rig.sim.setFault(1, sim::Fault());
+        QVERIFY(QTest::qWaitFor([&] { return rig.rig.script->pending() == 0; }, 20000));
+        QCOMPARE(rig.sim.holding(1, 69), quint16(0));
+        QCOMPARE(rig.sim.holding(1, 111), quint16(0));
+        QCOMPARE(rig.sim.holding(1, 16), quint16(0));
+        QCOMPARE(rig.sim.holding(1, 109), quint16(0));
+        QCOMPARE(rig.sim.holding(1, 449), quint16(2));
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
+    void sensorDipsPassTheSensorSteps()
+    {
+        // At ten times the unit's speed a dip lasts 0.6 s: a few lines even on a busy machine.
+        WartungRig &rig = startRig(true, 10.0);
+        TWartungtool &tool = *Wartungtool;
+        tool.StartBtn->click();
+        // The first sensor step takes its reading before the dips begin: one taken during the fresh-air sensor's
+        // own dip would wait for OK. The steps after it are in step with the dips.
+        QVERIFY(drive(rig, 9, TAnswers{}));
+        QVERIFY(QTest::qWaitFor([&] { return tool.TickCount >= 1; }, 10000));
+        rig.model->setPeriodicDips(true);
+        QVERIFY(drive(rig, 18, TAnswers{false, false, true}));
+        for (int step = 9; step <= 17; ++step)
+            QVERIFY2(tool.ResultText(step) == QStringLiteral("OK Auto"), qPrintable(WartungSteps::StepName(step)));
+        tool.StopBtn->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
+    void graphPictureShowsTheWholeRunAndTheGraphGoesBack()
+    {
+        WartungRig &rig = startRig(true);
+        TFormMain &form = *rig.form;
+        form.UpdateTimerCallBackEvents.XAxisJump = 10;
+        form.StartLog(form.TrafficButton, false, true);
+        QVERIFY(QTest::qWaitFor([&] { return form.GetLogCount() >= 45; }, 30000));
+        form.StopLog(form.TrafficButton);
+        QVERIFY(QTest::qWaitFor([&] { return linkClosed(rig); }, 10000));
+        platform::Scope &graph = *form.graph;
+        const int lines = form.GetLogCount();
+        const platform::Scope::Range page = graph.configuredRange(platform::Scope::XAxis);
+        const platform::Scope::Range view = graph.viewRange(platform::Scope::XAxis);
+        const int onPage = graph.pointCount(0);
+        QVERIFY(onPage < lines);
+
+        int pictured = -1;
+        platform::Scope::Range pictureView;
+        Wartungtool->GraphPicture = [&](const QString &file) {
+            pictured = graph.pointCount(0);
+            pictureView = graph.viewRange(platform::Scope::XAxis);
+            return graph.saveJpeg(file);
+        };
+        QVERIFY(Wartungtool->SaveGraphPicture());
+        QCOMPARE(pictured, lines);
+        QVERIFY(pictureView.Min <= 0 && pictureView.Max >= lines - 1);
+        // The main window shows its page again.
+        QCOMPARE(graph.pointCount(0), onPage);
+        QCOMPARE(graph.configuredRange(platform::Scope::XAxis).Min, page.Min);
+        QCOMPARE(graph.configuredRange(platform::Scope::XAxis).Max, page.Max);
+        QCOMPARE(graph.viewRange(platform::Scope::XAxis).Min, view.Min);
+        QCOMPARE(graph.viewRange(platform::Scope::XAxis).Max, view.Max);
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
     }
 

@@ -111,15 +111,29 @@ private slots:
         QCOMPARE(rig.sim.flashArea(1, 6).mid(0, 23), codes(id));
 
         // A failed commit is told; the labels of a failed read do not stay.
-        rig.rig.script->expectMessage(QStringLiteral("ID-Nummer nicht gespeichert: _Error"));
+        rig.rig.script->expectMessage(
+            QStringLiteral("ID-Nummer 60002412431000421213021 nicht im Gerät gespeichert: das Gerät hat abgelehnt "
+                           "(Ausnahme 4)"));
         rig.sim.failTransaction(rig.sim.nextTransactionNumber() + 5, sim::Fault::exception(4));
         Wartungtool->IDNrEdit->setText(DemoId);
         Wartungtool->WriteIdNumber();
         QCOMPARE(rig.sim.flashArea(1, 6).mid(0, 23), codes(id));
+        // A failed read is told, and the report will mark the block as not read.
         rig.sim.setFault(1, sim::Fault::silence());
+        rig.rig.script->expectMessage(
+            QStringLiteral("ID-Nummer konnte nicht gelesen werden: das Gerät antwortet nicht (Ergebnis 256)"));
         Wartungtool->ReadIdNumber();
         QVERIFY(Wartungtool->IDNrEdit->text().isEmpty());
         QVERIFY(Wartungtool->TypeLbl->text().isEmpty());
+        QVERIFY(!Wartungtool->IdNumberRead);
+        // START reads it again, once the unit answers.
+        rig.sim.setFault(1, sim::Fault());
+        const int again = rig.sim.nextTransactionNumber();
+        Wartungtool->StartBtn->click();
+        QVERIFY(briefs(rig.transactionsFrom(again)).join(',').startsWith(unlock(6) + QStringLiteral(",r20000x23")));
+        QCOMPARE(Wartungtool->IDNrEdit->text(), id);
+        QVERIFY(Wartungtool->IdNumberRead);
+        Wartungtool->StopBtn->click();
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QCOMPARE(rig.rig.script->pending(), 0);
     }
@@ -135,7 +149,7 @@ private slots:
         // The report stored at the last maintenance; its new readings are now the old ones.
         QCOMPARE(form.nameEdit->text(), QStringLiteral("Demo Customer"));
         QCOMPARE(form.HTAltLbl->text(), QStringLiteral("12345"));
-        QCOMPARE(form.HTEdit->text(), QStringLiteral("0"));
+        QVERIFY(form.HTEdit->text().isEmpty());
         QVERIFY(form.HTVerbrauchLbl->text().isEmpty());
         QCOMPARE(form.SatisfactionDigits(), QStringLiteral("23"));
         QCOMPARE(form.BemerkungEdit->toPlainText(), QStringLiteral("Filters changed.\nUnit runs quietly."));
@@ -181,6 +195,39 @@ private slots:
         // Stored with the controller's line break.
         const QVector<quint16> block = rig.sim.flashArea(1, 6).mid(30, 200);
         QVERIFY(block.indexOf(13) >= 0 && block.at(block.indexOf(13) + 1) == 10);
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
+    void okWithoutNewReadingsKeepsTheStoredOnes()
+    {
+        WartungRig &rig = startRig();
+        TServiceberichtForm &form = *ServiceberichtForm;
+        Wartungtool->ServiceberichtBtnClick();
+        QCOMPARE(form.HTAltLbl->text(), QStringLiteral("12345"));
+        const QString nt = form.NTAltLbl->text();
+        QVERIFY(form.HTEdit->text().isEmpty() && form.NTEdit->text().isEmpty());
+        form.OKBtn->click();
+        form.ClearFields();
+        form.HTAltLbl->setText(QStringLiteral("1"));
+        form.LoadReport();
+        QCOMPARE(form.HTAltLbl->text(), QStringLiteral("12345"));
+        QCOMPARE(form.NTAltLbl->text(), nt);
+        QCOMPARE(form.nameEdit->text(), QStringLiteral("Demo Customer"));
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
+    void failedReportStoreNamesWhatAndWhy()
+    {
+        WartungRig &rig = startRig();
+        TServiceberichtForm &form = *ServiceberichtForm;
+        form.ClearFields();
+        form.nameEdit->setText(QStringLiteral("Kunde"));
+        rig.rig.script->expectMessage(
+            QStringLiteral("Servicebericht (Kundendaten, Zählerstände, Filterbestellung, Bewertung, Bemerkungen) nicht "
+                           "im Gerät gespeichert: das Gerät antwortet nicht (Ergebnis 256)"));
+        rig.sim.setFault(1, sim::Fault::silence());
+        form.OKBtnClick();
+        QCOMPARE(rig.rig.script->pending(), 0);
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
     }
 
@@ -240,7 +287,9 @@ private slots:
         QCOMPARE(column(*hours.letzteWartungStringGrid), QStringList(27, QStringLiteral("0")));
 
         // A failed commit is told, and the result still reaches the tool.
-        rig.rig.script->expectMessage(QStringLiteral("Betriebsstunden nicht gespeichert: _Error"));
+        rig.rig.script->expectMessage(
+            QStringLiteral("Betriebsstunden dieser Wartung nicht im Gerät gespeichert: das Gerät hat abgelehnt "
+                           "(Ausnahme 4)"));
         rig.sim.failTransaction(rig.sim.nextTransactionNumber() + 5, sim::Fault::exception(4));
         hours.show();
         hours.stundenSaveButton->click();
@@ -253,6 +302,7 @@ private slots:
     {
         WartungRig &rig = startRig();
         QVERIFY(rig.rig.set("ControllerCodes", "UnlockValue", QStringLiteral("1")));
+        rig.rig.script->expectMessage(QStringLiteral("ID-Nummer konnte nicht gelesen werden"));
         Wartungtool->show();
         QVERIFY(Wartungtool->IDNrEdit->text().isEmpty());
         QVERIFY(Wartungtool->SerieLbl->text().isEmpty());
