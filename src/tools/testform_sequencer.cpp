@@ -33,6 +33,11 @@ constexpr int FirstLineRealMs = 5000;
 constexpr int FirstLineStepMs = 100;
 constexpr int ReportBoundary = 33;
 constexpr int NoThreshold = -1;
+// How long the unit may stay silent during a step, as at the start (real time: the bus is not scaled).
+constexpr int SilenceLimitMs = 5000;
+constexpr int SilenceWatchMs = 200;
+// How often the done sequence looks again whether the step under way has returned.
+constexpr int EndWaitMs = 50;
 
 enum FailCodes
 {
@@ -55,6 +60,11 @@ using Code = ControllerCodes::Code;
 
 void TTestForm::Button_TESTClick()
 {
+    // A run under way, or a passed unit waiting for its printout, is not started again.
+    if (!Run.start()) {
+        log(QStringLiteral("Start refused: a run is under way or its report waits to be printed"));
+        return;
+    }
     // The controller test does not wait for the safety tests, and leaves their labels as they are.
     UnitTestVar.EcPassed = 1;
     UnitTestVar.HvPassed = 1;
@@ -64,7 +74,8 @@ void TTestForm::Button_TESTClick()
     if (LoadSetpoints)
         LoadSetpoints->ResultLines.clear();
     FailCode = Passed;
-    TestRunning = true;
+    NotWrittenAtEnd.clear();
+    m_testModeWritten = false;
     StartLogging();
     if (testPageEnabled() && FormMain->DeviceIdentified) {
         Memo1->clear();
@@ -75,9 +86,11 @@ void TTestForm::Button_TESTClick()
         QElapsedTimer waited;
         waited.start();
         const int bound = std::max(platform::scaledMs(FirstLineWaitMs), FirstLineRealMs);
-        while (!HasDatalogLine() && !m_finishing && FormMain->Logging && waited.elapsed() < bound)
+        while (!HasDatalogLine() && Run.running() && FormMain->Logging && waited.elapsed() < bound)
             platform::PumpWait(FirstLineStepMs);
-        if (!HasDatalogLine()) {
+        if (!Run.running()) {
+            // Halted while waiting: the done sequence has the run.
+        } else if (!HasDatalogLine()) {
             log(QStringLiteral("No data from the controller"));
             FinishTest(NothingToTest);
             StopLogging();
@@ -95,6 +108,8 @@ void TTestForm::Button_TESTClick()
                 VrProgressBar_RM240Test->setRange(0, UnitTestVar.EnabledTestCount + 1);
                 VrProgressBar_RM240Test->setValue(0);
                 VrProgressBar_RM240Test->setVisible(true);
+                m_silentSince.invalidate();
+                m_silenceWatch->start(SilenceWatchMs);
             }
         }
     } else {
@@ -106,6 +121,8 @@ void TTestForm::Button_TESTClick()
 void TTestForm::Timer_startTimer()
 {
     Timer_start->setEnabled(false);
+    if (!Run.running())
+        return;
     CycleOn();
     UnitTestVar.PopupShown = 0;
 }
@@ -164,12 +181,11 @@ TSafetyOutcome TTestForm::SafetyOutcome(TSafetyTest Test) const
 void TTestForm::Timer_CycleLoopTimer()
 {
     Timer_CycleLoop->setEnabled(false);
-    // A step's confirmed write and countdowns pump events: a tick that comes meanwhile waits until it returned.
-    if (m_stepRunning) {
-        m_tickDeferred = true;
+    if (!Run.running())
         return;
-    }
-    m_stepRunning = true;
+    // A step's confirmed write and countdowns pump events: a tick that comes meanwhile waits until it returned.
+    if (!Run.enterStep())
+        return;
     try {
         if (CurrentTest == TestModeEntry)
             TestModeStep();
@@ -179,11 +195,8 @@ void TTestForm::Timer_CycleLoopTimer()
         log(QStringLiteral("Test %1 stopped: %2").arg(CurrentTest).arg(QString::fromUtf8(e.what())));
         FinishTest(Halted);
     }
-    m_stepRunning = false;
-    if (m_tickDeferred) {
-        m_tickDeferred = false;
+    if (Run.leaveStep())
         CycleOn();
-    }
 }
 
 void TTestForm::TestModeStep()
@@ -197,6 +210,7 @@ void TTestForm::TestModeStep()
         CycleOn();
         return;
     }
+    m_testModeWritten = true;
     if (!WriteCodeStep(Code::Unlock) || !writes({{9, 16}, {0, 69}}))
         return;
     log(QStringLiteral("Test Modus On -> OK"));
@@ -442,7 +456,9 @@ void TTestForm::countdown(const QString &Headline, const QString &Info, int Seco
 
 void TTestForm::defaultResetAndSetpoints()
 {
-    // Every tick until the setpoint load step has moved on; an automatic test runs once.
+    // Every tick until the setpoint load step has moved on; an automatic test runs once. The operator sees which
+    // test resets the unit before the countdown.
+    ShowTestPopup();
     UnitTestVar.RemoteDeviceId = ReadRemoteDeviceId();
     if (!WriteStep(3, 449))
         return;
@@ -457,13 +473,18 @@ void TTestForm::defaultResetAndSetpoints()
         if (!SerialNumDeviceInfo.ProfileFile.isEmpty() && QFileInfo(path).isFile())
             file = path;
     }
-    LoadSetpointProfile(file);
-    if (m_finishing || !LoadSetpoints || LoadSetpoints->ErrorCount != 0)
+    const TLoadOutcome load = loadSetpoints(file);
+    if (load == TLoadOutcome::Failed || !Run.running() || !LoadSetpoints || LoadSetpoints->ErrorCount != 0)
         return;
+    // The store belongs to test 3: it is made, and judged, before the run moves on.
     Timer_CycleLoop->setEnabled(false);
     if (!WriteCodeStep(Code::Unlock) || !WriteStep(1, 449))
         return;
     countdown(QStringLiteral("Solwerte Einstellung"), QStringLiteral("Sollwerte werden gespeichert"), 6);
+    if (!Run.running())
+        return;
+    if (load == TLoadOutcome::Done)
+        Advance();
     CycleOn();
 }
 
@@ -685,7 +706,7 @@ void TTestForm::clockStep()
         TestPanel_labInfo->setText(TestSpecs.TestPanel_Start_string);
         ShowMeasuredValue(platform::LongTimeText(now().time()), 0);
         SetDeviceClock();
-        if (m_finishing)
+        if (!Run.running())
             return;
         ShowMeasuredValue(TestSpecs.ClockSetOk_string, 0);
         StepState = 1;
@@ -710,7 +731,30 @@ void TTestForm::TimerTestDoneTimer()
 {
     TimerTestDone->setInterval(ShortInterval);
     TimerTestDone->setEnabled(false);
+    // A step that has not returned yet (in its confirmed write, a countdown or the setpoint writer) finishes first,
+    // so nothing of it runs after the done sequence has written; its own writes give up once the run is ending.
+    if (Run.stepRunning() || WriteUnderWay()) {
+        if (!m_endWaitLogged)
+            log(QStringLiteral("Testdone waits for the step under way"));
+        m_endWaitLogged = true;
+        TimerTestDone->setInterval(EndWaitMs);
+        TimerTestDone->setEnabled(true);
+        return;
+    }
+    m_endWaitLogged = false;
     log(QStringLiteral("Testdone state ") + QString::number(DoneState));
+    // What puts the unit back: the outputs, after a failure the runs, then test mode.
+    QList<std::pair<int, int>> outputs{{0, 108}, {0, 109}};
+    if (FailCode != Passed && FailCode != NothingToTest)
+        outputs += {{0, 69}, {3000, 71}, {0, 111}, {0, 80}, {0, 28}, {0, 21}, {0, 101}};
+    const QList<std::pair<int, int>> testMode{{0, 16}, {2, 22}};
+    // Without a link nothing can be written; a unit the run has put into test mode stays in it.
+    const auto notWritten = [this](const QList<std::pair<int, int>> &writes) {
+        if (m_testModeWritten) {
+            for (const auto &write : writes)
+                NotWrittenAtEnd << write.second;
+        }
+    };
     switch (DoneState) {
     case 0:
         Timer_CycleLoop->setEnabled(false);
@@ -719,8 +763,7 @@ void TTestForm::TimerTestDoneTimer()
         ShowStopPopup();
         StopWaitClock();
         Label_test_result->setText(TestSpecs.Test_Done_string);
-        for (QPushButton *b : {Button_HV_TEST, Button_EC_TEST, Button_TEST})
-            b->setEnabled(true);
+        // The test buttons stay locked until the run is over (FinishTest locked them).
         // The safety tester stops with the run.
         EcState = 0;
         HvState = 0;
@@ -737,17 +780,12 @@ void TTestForm::TimerTestDoneTimer()
     case 1:
         if (LinkLost()) {
             TestPanel_ExpextedValue->setText(QStringLiteral("---"));
+            notWritten(outputs + testMode);
             DoneState = 3;
         } else {
             TestPanel_ExpextedValue->setText(QStringLiteral("Lade Sollwert Test zu stoppen "));
-            FailOnWriteError = 0;
-            WriteRegisterConfirmed(0, 108);
-            WriteRegisterConfirmed(0, 109);
-            if (FailCode != Passed && FailCode != NothingToTest) {
-                for (const auto &[value, reg] :
-                     {std::pair{0, 69}, {3000, 71}, {0, 111}, {0, 80}, {0, 28}, {0, 21}, {0, 101}})
-                    WriteRegisterConfirmed(value, reg);
-            }
+            for (const auto &[value, reg] : std::as_const(outputs))
+                doneWrite(value, reg);
             StartWaitClock();
             DoneState = 2;
             TestPanel_ExpextedValue->setText(QStringLiteral("- Bitte 5 Sec Warten "));
@@ -758,9 +796,10 @@ void TTestForm::TimerTestDoneTimer()
     case 2:
         StopWaitClock();
         if (!LinkLost()) {
-            FailOnWriteError = 0;
-            WriteRegisterConfirmed(0, 16);
-            WriteRegisterConfirmed(2, 22);
+            for (const auto &[value, reg] : testMode)
+                doneWrite(value, reg);
+        } else {
+            notWritten(testMode);
         }
         TestPanel_ExpextedValue->setText(QStringLiteral("---"));
         DoneState = 3;
@@ -771,11 +810,14 @@ void TTestForm::TimerTestDoneTimer()
         TestPopUpPanel->setVisible(false);
         StopLogging();
         VrProgressBar_RM240Test->setValue(0);
+        tellNotWritten();
         const QString logFile = programFolder() + QStringLiteral("log/systemlog/statemachinelog_") +
                                 AppTools::TimeStampDigits(now()) + QStringLiteral(".txt");
         QString error;
         if (!platform::writeTextLines(logFile, Memo1->toPlainText().split(QLatin1Char('\n')), &error))
             log(QStringLiteral("The run log %1 could not be saved: %2").arg(logFile, error));
+        // The run is over before its report: printing it (at once or later) lets the unit go.
+        Run.ended(FailCode == Passed);
         if (FailCode != Passed) {
             platform::prompts().showMessage(TestSpecs.Err_string + QLatin1Char(' ') +
                                             TestSpec::At(TestSpecs.FailStrings, FailCode));
@@ -786,7 +828,6 @@ void TTestForm::TimerTestDoneTimer()
             PanelTestModeEnable->setVisible(false);
             ButTestHalt->setVisible(false);
             UnitTestVar.OkPressed = 0;
-            m_unitPrepared = false;
             // Only the tests 1..50 have a state; the test-mode entry counts as before test 33.
             if (UnitTestVar.Results[TUnitTestVar::RetrySlot] > 0 && CurrentTest >= ReportBoundary &&
                 CurrentTest != TestModeEntry) {
@@ -799,9 +840,77 @@ void TTestForm::TimerTestDoneTimer()
             LockTestButtons();
         }
         CurrentTest = 0;
-        TestRunning = false;
-        m_finishing = false;
         break;
     }
+    }
+}
+
+void TTestForm::doneWrite(int Value, int Register)
+{
+    FailOnWriteError = 0;
+    m_doneWrite = true;
+    WriteRegisterConfirmed(Value, Register);
+    m_doneWrite = false;
+    if (LastWriteOk == 0)
+        NotWrittenAtEnd << Register;
+}
+
+QString TTestForm::NotWrittenText() const
+{
+    if (NotWrittenAtEnd.isEmpty())
+        return QString();
+    QStringList regs;
+    for (const int reg : NotWrittenAtEnd)
+        regs << QString::number(reg);
+    const bool testMode = NotWrittenAtEnd.contains(16) || NotWrittenAtEnd.contains(22);
+    return (testMode ? QStringLiteral("Unit still in test mode: ") : QStringLiteral("Unit outputs not released: ")) +
+           QStringLiteral("register %1 not written at the end of the run").arg(regs.join(QStringLiteral(", ")));
+}
+
+void TTestForm::tellNotWritten()
+{
+    const QString text = NotWrittenText();
+    if (text.isEmpty())
+        return;
+    log(text);
+    platform::prompts().showMessage(text + QStringLiteral(". Put the unit back before it leaves the station."));
+}
+
+// ---- a unit that stops answering
+
+bool TTestForm::stepHasOwnTimeOut() const
+{
+    // A confirmed write gives up by itself (13); the heat-pump run waits its 600 s for field 79.
+    return WriteUnderWay() || ((CurrentTest == 42 || CurrentTest == 46) && StepState == 1);
+}
+
+void TTestForm::watchSilence()
+{
+    if (!Run.running()) {
+        m_silenceWatch->stop();
+        return;
+    }
+    const TModbusPanel *link = currentLink();
+    if (loggingRuns() && link && link->LastResult == 0) {
+        if (m_silentSince.isValid())
+            log(QStringLiteral("The controller answers again"));
+        m_silentSince.invalidate();
+        if (m_silenceShown)
+            testpanel_labwarning->setVisible(false);
+        m_silenceShown = false;
+        return;
+    }
+    if (!m_silentSince.isValid()) {
+        m_silentSince.start();
+        log(QStringLiteral("No answer from the controller"));
+    }
+    // Shown at once, over the wait clock.
+    testpanel_labwarning->setText(
+        QStringLiteral("No answer from the controller (%1 s)").arg(m_silentSince.elapsed() / 1000));
+    testpanel_labwarning->setVisible(true);
+    m_silenceShown = true;
+    if (m_silentSince.elapsed() >= SilenceLimitMs && !stepHasOwnTimeOut()) {
+        log(QStringLiteral("No answer from the controller for %1 s: the run ends").arg(SilenceLimitMs / 1000));
+        FinishTest(LinkLostCode);
     }
 }
