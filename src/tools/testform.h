@@ -6,8 +6,9 @@
 // The window also carries the confirmed register write that every tool writing registers during the poll cycle
 // uses. Its concerns live in separate files: testform.cpp (window, spec, serial number, start), testform_write.cpp
 // (confirmed write), testform_steps.cpp (the step kinds and the rules between tests), testform_sequencer.cpp (the
-// controller test's start, its step table and the done sequence), testform_report.cpp (report, result files,
-// printing, the setpoint compare), testform_tester.cpp (the safety tester link).
+// controller test's start and its step table), testform_end.cpp (the done sequence and the silent unit),
+// testform_report.cpp (report, result files, printing, the setpoint compare), testform_tester.cpp (the safety
+// tester link). Where the run stands is one object, Run (testrun.h).
 
 #include "tools/serialnumber.h"
 #include "tools/testerlink.h"

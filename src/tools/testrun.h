@@ -10,6 +10,19 @@
 // Steps pump events (confirmed writes, countdowns), so the object also knows whether a step has not returned yet
 // and whether a tick came meanwhile; the done sequence waits for such a step before it writes.
 
+// The fail codes a run ends with; [FailStrings] holds their messages.
+namespace RunFail {
+enum : int
+{
+    Passed = 0,
+    WriteFailed = 13,  // a confirmed write finally failed
+    LinkLostCode = 14, // the link lost, or the unit silent
+    NothingToTest = 15,
+    Halted = 16,
+    SetpointsDiffer = 53
+};
+} // namespace RunFail
+
 class TTestRun
 {
 public:
