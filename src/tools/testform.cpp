@@ -597,6 +597,7 @@ void TTestForm::resetUnit()
     FuDipValue = 0;
     UnitTestVar.ClockWriteIndex = 0;
     NotWrittenAtEnd.clear();
+    m_testModeWritten = false;
 }
 
 QString TTestForm::resultNamesProblem() const

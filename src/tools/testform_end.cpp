@@ -141,6 +141,7 @@ void TTestForm::TimerTestDoneTimer()
             LockTestButtons();
         }
         CurrentTest = 0;
+        m_testModeWritten = false;
         break;
     }
     }

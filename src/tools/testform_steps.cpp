@@ -70,6 +70,7 @@ void TTestForm::FinishTest(int Code)
     }
     FailCode = Code;
     DoneState = 0;
+    NotWrittenAtEnd.clear();
     m_silenceWatch->stop();
     // Locked until the done sequence is over.
     ButTestHalt->setEnabled(false);
