@@ -5,6 +5,7 @@
 #include "link/apptools.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/forms.h"
+#include "mainwindow/loadsetpoints.h"
 #include "mainwindow/splashscreen.h"
 #include "platform/formresizer.h"
 #include "platform/inifile.h"
@@ -26,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 TTestForm *TestForm = nullptr;
 
@@ -227,6 +229,9 @@ void TTestForm::buildControls()
     connect(TimerRetryControllerWrite, &platform::Timer::OnTimer, this, &TTestForm::TimerRetryControllerWriteTimer);
     connect(TimerWarten, &platform::Timer::OnTimer, this, &TTestForm::TimerWartenTimer);
     connect(TimerTestDone, &platform::Timer::OnTimer, this, &TTestForm::TimerTestDoneTimer);
+    m_silenceWatch = new QTimer(this);
+    m_silenceWatch->setObjectName(QStringLiteral("SilenceWatch"));
+    connect(m_silenceWatch, &QTimer::timeout, this, &TTestForm::watchSilence);
     VaComm1 = new platform::SerialComm(this);
     VaComm1->setObjectName(QStringLiteral("VaComm1"));
     connectTester();
@@ -286,8 +291,7 @@ bool TTestForm::eventFilter(QObject *watched, QEvent *event)
         // Leaving the field for another control of the station decodes; a window switch (the decode's own
         // question box among them) does not.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-            reason != Qt::MenuBarFocusReason)
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason)
             Edit_serienummerExit();
     } else if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -491,7 +495,7 @@ bool TTestForm::ErrorReportExists()
 
 bool TTestForm::UnitPrepared() const
 {
-    return m_unitPrepared;
+    return Run.unitPrepared();
 }
 
 void TTestForm::butStartTestClick()
@@ -517,6 +521,13 @@ void TTestForm::butStartTestClick()
                     .arg(what, text, problem));
             return;
         }
+    }
+    // Learnt now, before anything is written to the unit, rather than when its report is saved.
+    const QString names = resultNamesProblem();
+    if (!names.isEmpty()) {
+        platform::prompts().showMessage(names);
+        Edit_serienummer->setFocus();
+        return;
     }
     if (!ResultFolderExists()) {
         PrepareNewTest();
@@ -555,18 +566,77 @@ void TTestForm::ResetTestStates()
 
 void TTestForm::PrepareNewTest()
 {
+    if (!Run.prepare())
+        return; // a run under way keeps its unit
     ResetTestStates();
+    resetUnit();
     m_ec = {};
     m_hv = {};
     but_PrintReport->setVisible(false);
     ButTestHalt->setVisible(true);
+    ButTestHalt->setEnabled(true);
     PanelTestModeEnable->setVisible(true);
     ResetResultLabels(1);
     PanelUserInput->setEnabled(false);
-    m_unitPrepared = true;
     if (FormMain)
         FormMain->ClearGraph();
     DatalogLines.clear();
+}
+
+void TTestForm::resetUnit()
+{
+    // The report memo holds this unit's lines alone, from its head lines on.
+    fillReportHead();
+    UnitTestVar.RemoteDeviceId.clear();
+    if (LoadSetpoints) {
+        LoadSetpoints->LoadedFile.clear(); // test 49 compares with this unit's setpoint file only
+        LoadSetpoints->ResultLines.clear();
+    }
+    ClearMeasurements();
+    FailCode = 0;
+    CompareTries = 0;
+    FuDipValue = 0;
+    UnitTestVar.ClockWriteIndex = 0;
+    NotWrittenAtEnd.clear();
+    m_testModeWritten = false;
+}
+
+QString TTestForm::resultNamesProblem() const
+{
+    const QString folder = ResultFolder();
+    const QString why = QStringLiteral("The result folder %1 or its files cannot be made: %2. Check the serial "
+                                       "number, the device text and [Report] line 0 of the test spec file.");
+    if (folder.isEmpty())
+        return why.arg(folder, QStringLiteral("the test spec file names no result root"));
+    // The folder's name as the file system keeps it: Windows drops a trailing blank or dot.
+    const QString unit = Edit_serienummer->text() + QLatin1Char('_') + Edit_gereat->text();
+    if (unit.endsWith(QLatin1Char(' ')) || unit.endsWith(QLatin1Char('.')))
+        return why.arg(folder, QStringLiteral("its name ends in a blank or a dot"));
+    // The longest name the unit's files take, tried where they go; whatever this makes is removed again.
+    QStringList made;
+    for (QString dir = folder; !QFileInfo::exists(dir); dir = QFileInfo(dir).path())
+        made.prepend(dir);
+    QString problem;
+    if (!QDir().mkpath(folder)) {
+        problem = QStringLiteral("the folder cannot be made");
+    } else {
+        const TestReport::TFileNames longest = TestReport::FileNames(ResultBaseName(), true, true);
+        for (const QString &name : {longest.Report, longest.Datalog}) {
+            const QString path = folder + QLatin1Char('/') + name;
+            if (QFileInfo::exists(path))
+                continue;
+            QFile probe(path);
+            if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                problem = QStringLiteral("%1 cannot be written (%2)").arg(name, probe.errorString());
+                break;
+            }
+            probe.close();
+            probe.remove();
+        }
+    }
+    for (auto it = made.crbegin(); it != made.crend(); ++it)
+        QDir().rmdir(*it);
+    return problem.isEmpty() ? QString() : why.arg(folder, problem);
 }
 
 void TTestForm::ResetResultLabels(quint8 Enable)

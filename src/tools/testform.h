@@ -6,15 +6,19 @@
 // The window also carries the confirmed register write that every tool writing registers during the poll cycle
 // uses. Its concerns live in separate files: testform.cpp (window, spec, serial number, start), testform_write.cpp
 // (confirmed write), testform_steps.cpp (the step kinds and the rules between tests), testform_sequencer.cpp (the
-// controller test's start, its step table and the done sequence), testform_report.cpp (report, result files,
-// printing, the setpoint compare), testform_tester.cpp (the safety tester link).
+// controller test's start and its step table), testform_end.cpp (the done sequence and the silent unit),
+// testform_report.cpp (report, result files, printing, the setpoint compare), testform_tester.cpp (the safety
+// tester link). Where the run stands is one object, Run (testrun.h).
 
 #include "tools/serialnumber.h"
 #include "tools/testerlink.h"
 #include "tools/testreport.h"
+#include "tools/testrun.h"
 #include "tools/unittestfile.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -28,6 +32,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 class TModbusPanel;
 
 namespace platform {
@@ -194,9 +199,15 @@ public:
     int WaitSeconds = 0;
     int FailCode = 0;
     int DoneState = 0;
+    // Where the unit and its controller test stand (testrun.h); the other tools never start a run.
+    TTestRun Run;
     // A controller run is under way (from its start to the end of its done sequence): a confirmed write that
-    // finally fails with FailOnWriteError ends it with 13. The other tools never set it.
-    bool TestRunning = false;
+    // finally fails with FailOnWriteError ends it with 13.
+    bool TestRunning() const { return Run.underWay(); }
+    // Registers the last done sequence could not write (the unit did not answer): told and noted in the report.
+    QList<int> NotWrittenAtEnd;
+    // The line that tells it ("Unit still in test mode: register 16, 22 ..."); empty when all was written.
+    QString NotWrittenText() const;
     int CompareTries = 0; // failed setpoint compares of test 49 in this run
     int FuDipValue = 0;   // the inverter DIP switch (field 151) as test 40 read it last
 
@@ -209,9 +220,11 @@ public:
     // ---- confirmed write (testform_write.cpp)
     // Writes Value to the holding register at offset Address through the link's write slot and returns once the
     // write is confirmed or given up; the outcome is in LastWriteOk. Pumps events while it waits. A call made while
-    // another is under way is refused (LastWriteOk 0) and leaves the running one alone.
+    // another is under way is refused (LastWriteOk 0) and leaves the running one alone. While a run is ending only
+    // the done sequence writes: a step's write is refused, and one already retrying gives up at its next tick.
     QString WriteRegisterConfirmed(int Value, int Address);
-    bool WriteUnderWay() const { return WriteAttempt != -1; }
+    // A write has not returned to its caller yet.
+    bool WriteUnderWay() const { return WriteAttempt != -1 || m_callActive; }
     void TimerRetryControllerWriteTimer();
     // Called by the main window at every completed poll cycle.
     void PollCycleDone();
@@ -409,16 +422,19 @@ private:
 
     bool m_callActive = false; // a call has not returned yet, even when its write is already finished
     quint8 m_outcome = 0;      // the running write's own outcome, whatever a refused call did to LastWriteOk
-    bool m_unitPrepared = false;
-    bool m_decoding = false;  // the decode's own question box takes the focus: no second decode for that
-    bool m_finishing = false; // FinishTest ran: the done sequence is under way
+    bool m_doneWrite = false;  // the write under way is one of the done sequence's
+    bool m_decoding = false;   // the decode's own question box takes the focus: no second decode for that
     bool m_heatPumpConfirmed = false;
     bool m_testerHv = false;          // the tester test that runs (or ran last) is the HV test
     bool m_testerStepRunning = false; // a tester step has not returned (its pauses pump events)
     bool m_comErrorDue = false;       // the step moved to the failed state; its box follows
     int m_ecSteps = 0, m_hvSteps = 0; // status polls of each test, shown on its bar
-    bool m_stepRunning = false;       // a step of the table has not returned yet
-    bool m_tickDeferred = false;      // a cycle tick came meanwhile: it runs once the step has returned
+    bool m_testModeWritten = false;   // the run began to put the unit into test mode
+    bool m_endWaitLogged = false;     // the done sequence told once that it waits for a step
+    // Watches the unit's answers while the run runs (real time: the bus is not scaled).
+    QTimer *m_silenceWatch = nullptr;
+    QElapsedTimer m_silentSince; // valid while the unit does not answer
+    bool m_silenceShown = false;
     TSafetyResult m_ec, m_hv;
 
     // the step table
@@ -438,6 +454,31 @@ private:
     void clockStep();
     void endAfter(int Test); // the next enabled test after Test, or the end of the run
     void countdown(const QString &Headline, const QString &Info, int Seconds);
+    // The setpoint load of test 3 without advancing: the writer ran without errors (Done), waits for OK, or ended
+    // the run (Failed).
+    enum class TLoadOutcome
+    {
+        Done,
+        WaitingForOk,
+        Failed
+    };
+    TLoadOutcome loadSetpoints(const QString &File);
+
+    // the end of a run
+    // A write of the done sequence; a register it could not write is kept for the operator and the report.
+    void doneWrite(int Value, int Register);
+    void tellNotWritten();
+    // Ends the run with 14 once the unit has not answered for the start's bound, unless the step waits with a
+    // time-out of its own.
+    void watchSilence();
+    bool stepHasOwnTimeOut() const;
+
+    // the unit
+    // Everything of the previous unit goes: report lines, ids, the writer's file and results, measurements.
+    void resetUnit();
+    // Why the unit's result folder or its files cannot be made (tried on the disk, then removed again); empty when
+    // they can.
+    QString resultNamesProblem() const;
 };
 
 extern TTestForm *TestForm;

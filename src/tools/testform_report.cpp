@@ -37,6 +37,9 @@ void TTestForm::BuildReport()
          TestReport::ControllerReport(TestSpecs, EcSettings, HvSettings, UnitTestVar.Results, Safety(), unit, failed))
         Memo_EC_HV_test->appendPlainText(line);
     AppendSetpointWriteResults();
+    // What the end of the run could not put back goes with the unit.
+    if (!NotWrittenAtEnd.isEmpty())
+        Memo_EC_HV_test->appendPlainText(NotWrittenText());
     if (failed) {
         SaveReport(1);
         platform::prompts().showMessage(TestSpecs.Test_Not_Done_string);
@@ -166,7 +169,7 @@ void TTestForm::but_PrintReportClick()
     Memo_EC_HV_test->clear();
     PanelUserInput->setEnabled(true);
     PanelTestModeEnable->setVisible(false);
-    m_unitPrepared = false;
+    Run.release();
     Edit_serienummer->clear();
     Edit_serienummer->setFocus();
 }

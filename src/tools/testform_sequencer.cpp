@@ -1,5 +1,5 @@
 // The controller test: its start, the cycle that runs the current test's step from the step table, the long inline
-// steps, the halt and the done sequence that puts the controller's outputs back and hands over to the report.
+// steps and the halt (the done sequence is in testform_end.cpp).
 #include "testform.h"
 
 #include "link/apptools.h"
@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdlib>
 #include <exception>
 
@@ -31,18 +32,8 @@ constexpr int FirstLineWaitMs = 30000;
 // The time scale shortens the program's waits, not the bus: the first line may take this long in real time.
 constexpr int FirstLineRealMs = 5000;
 constexpr int FirstLineStepMs = 100;
-constexpr int ReportBoundary = 33;
 constexpr int NoThreshold = -1;
-
-enum FailCodes
-{
-    Passed = 0,
-    WriteFailed = 13,
-    LinkLostCode = 14,
-    NothingToTest = 15,
-    Halted = 16,
-    SetpointsDiffer = 53
-};
+constexpr int SilenceWatchMs = 200;
 
 // The sensor of each of tests 5..14.
 const int SensorFields[] = {103, 102, 80, 81, 82, 100, 101, 84, 83, 85};
@@ -51,10 +42,17 @@ using Code = ControllerCodes::Code;
 
 } // namespace
 
+using namespace RunFail;
+
 // ---- start
 
 void TTestForm::Button_TESTClick()
 {
+    // A run under way, or a passed unit waiting for its printout, is not started again.
+    if (!Run.start()) {
+        log(QStringLiteral("Start refused: a run is under way or its report waits to be printed"));
+        return;
+    }
     // The controller test does not wait for the safety tests, and leaves their labels as they are.
     UnitTestVar.EcPassed = 1;
     UnitTestVar.HvPassed = 1;
@@ -64,7 +62,8 @@ void TTestForm::Button_TESTClick()
     if (LoadSetpoints)
         LoadSetpoints->ResultLines.clear();
     FailCode = Passed;
-    TestRunning = true;
+    NotWrittenAtEnd.clear();
+    m_testModeWritten = false;
     StartLogging();
     if (testPageEnabled() && FormMain->DeviceIdentified) {
         Memo1->clear();
@@ -75,9 +74,11 @@ void TTestForm::Button_TESTClick()
         QElapsedTimer waited;
         waited.start();
         const int bound = std::max(platform::scaledMs(FirstLineWaitMs), FirstLineRealMs);
-        while (!HasDatalogLine() && !m_finishing && FormMain->Logging && waited.elapsed() < bound)
+        while (!HasDatalogLine() && Run.running() && FormMain->Logging && waited.elapsed() < bound)
             platform::PumpWait(FirstLineStepMs);
-        if (!HasDatalogLine()) {
+        if (!Run.running()) {
+            // Halted while waiting: the done sequence has the run.
+        } else if (!HasDatalogLine()) {
             log(QStringLiteral("No data from the controller"));
             FinishTest(NothingToTest);
             StopLogging();
@@ -95,6 +96,8 @@ void TTestForm::Button_TESTClick()
                 VrProgressBar_RM240Test->setRange(0, UnitTestVar.EnabledTestCount + 1);
                 VrProgressBar_RM240Test->setValue(0);
                 VrProgressBar_RM240Test->setVisible(true);
+                m_silentSince.invalidate();
+                m_silenceWatch->start(SilenceWatchMs);
             }
         }
     } else {
@@ -106,6 +109,8 @@ void TTestForm::Button_TESTClick()
 void TTestForm::Timer_startTimer()
 {
     Timer_start->setEnabled(false);
+    if (!Run.running())
+        return;
     CycleOn();
     UnitTestVar.PopupShown = 0;
 }
@@ -171,12 +176,11 @@ TestReport::TSafety TTestForm::Safety() const
 void TTestForm::Timer_CycleLoopTimer()
 {
     Timer_CycleLoop->setEnabled(false);
-    // A step's confirmed write and countdowns pump events: a tick that comes meanwhile waits until it returned.
-    if (m_stepRunning) {
-        m_tickDeferred = true;
+    if (!Run.running())
         return;
-    }
-    m_stepRunning = true;
+    // A step's confirmed write and countdowns pump events: a tick that comes meanwhile waits until it returned.
+    if (!Run.enterStep())
+        return;
     try {
         if (CurrentTest == TestModeEntry)
             TestModeStep();
@@ -186,11 +190,8 @@ void TTestForm::Timer_CycleLoopTimer()
         log(QStringLiteral("Test %1 stopped: %2").arg(CurrentTest).arg(QString::fromUtf8(e.what())));
         FinishTest(Halted);
     }
-    m_stepRunning = false;
-    if (m_tickDeferred) {
-        m_tickDeferred = false;
+    if (Run.leaveStep())
         CycleOn();
-    }
 }
 
 void TTestForm::TestModeStep()
@@ -204,6 +205,7 @@ void TTestForm::TestModeStep()
         CycleOn();
         return;
     }
+    m_testModeWritten = true;
     if (!WriteCodeStep(Code::Unlock) || !writes({{9, 16}, {0, 69}}))
         return;
     log(QStringLiteral("Test Modus On -> OK"));
@@ -449,7 +451,9 @@ void TTestForm::countdown(const QString &Headline, const QString &Info, int Seco
 
 void TTestForm::defaultResetAndSetpoints()
 {
-    // Every tick until the setpoint load step has moved on; an automatic test runs once.
+    // Every tick until the setpoint load step has moved on; an automatic test runs once. The operator sees which
+    // test resets the unit before the countdown.
+    ShowTestPopup();
     UnitTestVar.RemoteDeviceId = ReadRemoteDeviceId();
     if (!WriteStep(3, 449))
         return;
@@ -464,13 +468,18 @@ void TTestForm::defaultResetAndSetpoints()
         if (!SerialNumDeviceInfo.ProfileFile.isEmpty() && QFileInfo(path).isFile())
             file = path;
     }
-    LoadSetpointProfile(file);
-    if (m_finishing || !LoadSetpoints || LoadSetpoints->ErrorCount != 0)
+    const TLoadOutcome load = loadSetpoints(file);
+    if (load == TLoadOutcome::Failed || !Run.running() || !LoadSetpoints || LoadSetpoints->ErrorCount != 0)
         return;
+    // The store belongs to test 3: it is made, and judged, before the run moves on.
     Timer_CycleLoop->setEnabled(false);
     if (!WriteCodeStep(Code::Unlock) || !WriteStep(1, 449))
         return;
     countdown(QStringLiteral("Solwerte Einstellung"), QStringLiteral("Sollwerte werden gespeichert"), 6);
+    if (!Run.running())
+        return;
+    if (load == TLoadOutcome::Done)
+        Advance();
     CycleOn();
 }
 
@@ -692,7 +701,7 @@ void TTestForm::clockStep()
         TestPanel_labInfo->setText(TestSpecs.TestPanel_Start_string);
         ShowMeasuredValue(platform::LongTimeText(now().time()), 0);
         SetDeviceClock();
-        if (m_finishing)
+        if (!Run.running())
             return;
         ShowMeasuredValue(TestSpecs.ClockSetOk_string, 0);
         StepState = 1;
@@ -708,107 +717,5 @@ void TTestForm::clockStep()
         log(QStringLiteral("ClockSet done"));
         endAfter(50);
         break;
-    }
-}
-
-// ---- the done sequence
-
-void TTestForm::TimerTestDoneTimer()
-{
-    TimerTestDone->setInterval(ShortInterval);
-    TimerTestDone->setEnabled(false);
-    log(QStringLiteral("Testdone state ") + QString::number(DoneState));
-    switch (DoneState) {
-    case 0:
-        Timer_CycleLoop->setEnabled(false);
-        Timer_CycleLoop->setInterval(ShortInterval);
-        Timer_start->setEnabled(false);
-        ShowStopPopup();
-        StopWaitClock();
-        Label_test_result->setText(TestSpecs.Test_Done_string);
-        for (QPushButton *b : {Button_HV_TEST, Button_EC_TEST, Button_TEST})
-            b->setEnabled(true);
-        // The safety tester stops with the run.
-        EcState = 0;
-        HvState = 0;
-        UnitTestVar.EcPassed = 0;
-        UnitTestVar.HvPassed = 0;
-        VaComm1->close();
-        Timer_EC_test->setEnabled(false);
-        Timer_HV_test->setEnabled(false);
-        VrProgressBar_EC_test->setValue(0);
-        VrProgressBar_HV_test->setValue(0);
-        DoneState = 1;
-        TimerTestDone->setEnabled(true);
-        break;
-    case 1:
-        if (LinkLost()) {
-            TestPanel_ExpextedValue->setText(QStringLiteral("---"));
-            DoneState = 3;
-        } else {
-            TestPanel_ExpextedValue->setText(QStringLiteral("Lade Sollwert Test zu stoppen "));
-            FailOnWriteError = 0;
-            WriteRegisterConfirmed(0, 108);
-            WriteRegisterConfirmed(0, 109);
-            if (FailCode != Passed && FailCode != NothingToTest) {
-                for (const auto &[value, reg] :
-                     {std::pair{0, 69}, {3000, 71}, {0, 111}, {0, 80}, {0, 28}, {0, 21}, {0, 101}})
-                    WriteRegisterConfirmed(value, reg);
-            }
-            StartWaitClock();
-            DoneState = 2;
-            TestPanel_ExpextedValue->setText(QStringLiteral("- Bitte 5 Sec Warten "));
-            TimerTestDone->setInterval(5000);
-        }
-        TimerTestDone->setEnabled(true);
-        break;
-    case 2:
-        StopWaitClock();
-        if (!LinkLost()) {
-            FailOnWriteError = 0;
-            WriteRegisterConfirmed(0, 16);
-            WriteRegisterConfirmed(2, 22);
-        }
-        TestPanel_ExpextedValue->setText(QStringLiteral("---"));
-        DoneState = 3;
-        TimerTestDone->setInterval(ShortInterval);
-        TimerTestDone->setEnabled(true);
-        break;
-    default: {
-        TestPopUpPanel->setVisible(false);
-        StopLogging();
-        VrProgressBar_RM240Test->setValue(0);
-        const QString logFile = programFolder() + QStringLiteral("log/systemlog/statemachinelog_") +
-                                AppTools::TimeStampDigits(now()) + QStringLiteral(".txt");
-        QString error;
-        if (!platform::writeTextLines(logFile, Memo1->toPlainText().split(QLatin1Char('\n')), &error))
-            log(QStringLiteral("The run log %1 could not be saved: %2").arg(logFile, error));
-        if (FailCode != Passed) {
-            platform::prompts().showMessage(TestSpecs.Err_string + QLatin1Char(' ') +
-                                            TestSpec::At(TestSpecs.FailStrings, FailCode));
-            label_OK->setText(TestSpecs.Err_string);
-            setFill(label_OK, TestSpec::Colour::Failed);
-            fillReportHead();
-            PanelUserInput->setEnabled(true);
-            PanelTestModeEnable->setVisible(false);
-            ButTestHalt->setVisible(false);
-            UnitTestVar.OkPressed = 0;
-            m_unitPrepared = false;
-            // Only the tests 1..50 have a state; the test-mode entry counts as before test 33.
-            if (UnitTestVar.Results[TUnitTestVar::RetrySlot] > 0 && CurrentTest >= ReportBoundary &&
-                CurrentTest != TestModeEntry) {
-                if (CurrentTest <= TestCount)
-                    UnitTestVar.Results[size_t(CurrentTest - 1)] = StateFailed;
-                BuildReport();
-            }
-        } else {
-            BuildReport();
-            LockTestButtons();
-        }
-        CurrentTest = 0;
-        TestRunning = false;
-        m_finishing = false;
-        break;
-    }
     }
 }

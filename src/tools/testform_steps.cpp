@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -53,21 +54,29 @@ void TTestForm::SelectTest(int N)
     StepState = 0;
     UnitTestVar.OkPressed = 0;
     UnitTestVar.PopupShown = 0;
+    // The OK of the test before goes with it; the next test's own pop-up brings it back.
+    ButPanel->setVisible(false);
 }
 
 void TTestForm::FinishTest(int Code)
 {
-    // A write inside a step may end the run while the step goes on: the cycle stops here, and a second ending
-    // neither restarts the done sequence nor turns a failure into a pass.
+    // A write inside a step may end the run while the step goes on: the cycle stops here. Once the run is ending
+    // its code is fixed: no halt, start, OK or late failure re-judges it.
     Timer_CycleLoop->setEnabled(false);
-    if (m_finishing) {
-        if (FailCode == 0)
-            FailCode = Code;
+    if (!Run.end()) {
+        if (Run.ending() && Code != FailCode)
+            log(QStringLiteral("The run is ending already: fail code %1 not taken").arg(Code));
         return;
     }
-    m_finishing = true;
     FailCode = Code;
     DoneState = 0;
+    NotWrittenAtEnd.clear();
+    m_silenceWatch->stop();
+    // Locked until the done sequence is over.
+    ButTestHalt->setEnabled(false);
+    for (QPushButton *b : {Button_HV_TEST, Button_EC_TEST, Button_TEST})
+        b->setEnabled(false);
+    ButPanel->setVisible(false);
     TimerTestDone->setEnabled(true);
 }
 
@@ -140,7 +149,7 @@ void TTestForm::AdvanceWhenConfirmed()
 
 void TTestForm::CycleOn()
 {
-    if (!m_finishing)
+    if (Run.running())
         Timer_CycleLoop->setEnabled(true);
 }
 
@@ -148,7 +157,7 @@ bool TTestForm::WriteStep(int Value, int Register)
 {
     FailOnWriteError = 1;
     WriteRegisterConfirmed(Value, Register);
-    return LastWriteOk == 1 && !m_finishing;
+    return LastWriteOk == 1 && !Run.ending();
 }
 
 bool TTestForm::ReadCode(ControllerCodes::Code Code, int &Value)
@@ -158,7 +167,7 @@ bool TTestForm::ReadCode(ControllerCodes::Code Code, int &Value)
         return true;
     log(QStringLiteral("Error: ") + why +
         QStringLiteral("; register %1 is not written").arg(ControllerCodes::Register(Code)));
-    if (TestRunning)
+    if (Run.running())
         FinishTest(13);
     return false;
 }
@@ -204,6 +213,7 @@ void TTestForm::ShowTestPopup()
     if (UnitTestVar.PopupShown != 0)
         return;
     UnitTestVar.PopupShown = 1;
+    UnitTestVar.OkPressed = 0; // a press before the pop-up was shown was meant for another test
     ++UnitTestVar.ShownTestCount;
     VrProgressBar_RM240Test->setValue(UnitTestVar.ShownTestCount);
     UnitTestVar.AutoTest = TestSpec::IsTrue(testListEntry(TestSpecs.AutoTests)) ? 1 : 0;
@@ -462,12 +472,18 @@ void TTestForm::HeatPumpRunStep()
 
 void TTestForm::LoadSetpointProfile(const QString &File)
 {
+    if (loadSetpoints(File) == TLoadOutcome::Done && Advance())
+        CycleOn();
+}
+
+TTestForm::TLoadOutcome TTestForm::loadSetpoints(const QString &File)
+{
     ShowTestPopup();
     if (UnitTestVar.AutoTest != 1) {
         TestPanel_labInfo->setText(TestSpecs.TestPanel_Start_string);
         if (UnitTestVar.OkPressed != 1) {
             CycleOn();
-            return;
+            return TLoadOutcome::WaitingForOk;
         }
     }
     bool loaded = false;
@@ -485,16 +501,15 @@ void TTestForm::LoadSetpointProfile(const QString &File)
     if (!loaded) {
         log(QStringLiteral("Setpoint file %1 not loaded: no setpoints written").arg(File));
         FinishTest(16);
-        return;
+        return TLoadOutcome::Failed;
     }
     if (LoadSetpoints->ErrorCount != 0) {
         log(QStringLiteral("Setpoint writer reported %1 errors").arg(LoadSetpoints->ErrorCount));
         FinishTest(16);
-        return;
+        return TLoadOutcome::Failed;
     }
     log(QStringLiteral("Load setpoint done"));
-    if (Advance())
-        CycleOn();
+    return TLoadOutcome::Done;
 }
 
 bool TTestForm::LoadStepThresholds(int Kind)
@@ -544,6 +559,9 @@ QString TTestForm::ReadRemoteDeviceId()
 
 void TTestForm::TestPanel_ButOkClick()
 {
+    // OK counts only for the test whose pop-up is shown, and only once it is; after the run it does nothing.
+    if (!Run.running() || UnitTestVar.PopupShown == 0)
+        return;
     UnitTestVar.OkPressed = 1;
     switch (CurrentTest) {
     case 38:

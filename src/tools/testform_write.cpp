@@ -33,6 +33,13 @@ QString TTestForm::WriteRegisterConfirmed(int Value, int Address)
         LastWriteOk = 0;
         return writtenText(shown, Address);
     }
+    // Once a run is ending only its done sequence puts anything into the unit.
+    if (Run.ending() && !m_doneWrite) {
+        log(QStringLiteral("Write refused, the run is ending Value= ") + shown + QStringLiteral(" Adr= ") +
+            QString::number(Address));
+        LastWriteOk = 0;
+        return writtenText(shown, Address);
+    }
     // A register offset or value a 16-bit register cannot take would go out cut, or to the request's own register.
     if (!TModbusPanel::IsRegisterOffset(Address) || !TModbusPanel::FitsRegister(Value)) {
         log(QStringLiteral("Write refused, register or value out of range Value= ") + shown + QStringLiteral(" Adr= ") +
@@ -69,7 +76,7 @@ void TTestForm::TimerRetryControllerWriteTimer()
         log(QStringLiteral("Error setpoint not written"));
         TimerRetryControllerWrite->setEnabled(false);
         finishWrite(false);
-        if (FailOnWriteError == 1 && TestRunning)
+        if (FailOnWriteError == 1 && Run.running())
             FinishTest(FailCodeWriteError);
     }
 }
@@ -77,6 +84,13 @@ void TTestForm::TimerRetryControllerWriteTimer()
 void TTestForm::retryTick()
 {
     LastWriteOk = 1;
+    // A step's write still retrying when its run began to end: no further attempt, the done sequence waits for it.
+    if (Run.ending() && !m_doneWrite) {
+        log(QStringLiteral("Write given up, the run is ending"));
+        log(QStringLiteral("Error setpoint not written"));
+        finishWrite(false);
+        return;
+    }
     const bool canWrite = loggingRuns() && currentLink() != nullptr;
     if (WriteAttempt == 0 && canWrite) {
         log(QStringLiteral("kick question first time "));
@@ -113,7 +127,7 @@ void TTestForm::retryTick()
         log(QStringLiteral("Error setpoint not written"));
         finishWrite(false);
         // Only a controller run ends here; the tools that share the write never start one.
-        if (FailOnWriteError == 1 && TestRunning)
+        if (FailOnWriteError == 1 && Run.running())
             FinishTest(FailCodeWriteError);
     }
 }

@@ -14,6 +14,7 @@ constexpr int HvLines = 24;
 constexpr int FailStringLines = 54; // up to fail code 53
 constexpr int ReportLineCount = 7;
 constexpr int ColourCount = 3;
+constexpr int TestModeLine = 70; // the run's test-mode entry has this number
 
 const unsigned DefaultColours[ColourCount] = {0x32CD32, 0xC0C0C0, 0xFF3030};
 
@@ -137,6 +138,13 @@ TLoaded Load(const QString &specFile)
     checkLength(problems, QStringLiteral("ECReportLinesText"), loaded.EcSettings, EcLines);
     checkLength(problems, QStringLiteral("HVReportLinesText"), loaded.HvSettings, HvLines);
     checkLength(problems, QStringLiteral("FailStrings"), s.FailStrings, FailStringLines);
+    // Test 70 is the run's test-mode entry: a line 70 that enables it would start the run over and over.
+    if (s.TestEnable.size() >= TestModeLine && IsTrue(s.TestEnable.at(TestModeLine - 1))) {
+        s.TestEnable[TestModeLine - 1] = QStringLiteral("FALSE");
+        problems << QStringLiteral("[TestEnable] line %1 is TRUE: test %1 is the test-mode entry, which the run "
+                                   "would repeat for ever; the line is not used")
+                        .arg(TestModeLine);
+    }
     for (int i = 0; i < ColourCount && i < s.LabelColours.size(); ++i)
         LabelColour(s.LabelColours, Colour(i), &problems);
     problems += TesterValues(loaded.EcSettings, loaded.HvSettings).Problems;

@@ -47,10 +47,10 @@ public:
     // Runs the done sequence of a run ended with code at test, without a link.
     bool endRunAt(int test, int code)
     {
-        TestForm->TestRunning = true;
+        TestForm->Run.start();
         TestForm->SelectTest(test);
         TestForm->FinishTest(code);
-        return QTest::qWaitFor([] { return !TestForm->TestRunning; }, 10000);
+        return QTest::qWaitFor([] { return !TestForm->TestRunning(); }, 10000);
     }
 };
 
@@ -193,9 +193,10 @@ private slots:
     {
         QFETCH(bool, picked);
         ReportRig rig;
-        QVERIFY(testsupport::writeFile(rig.root + QStringLiteral("Testreports"), "a file, not a folder"));
         TTestForm *f = rig.prepared();
         QVERIFY(f);
+        // The start found the folder could be made; by the end of the run it cannot.
+        QVERIFY(testsupport::writeFile(rig.root + QStringLiteral("Testreports"), "a file, not a folder"));
         const QString manual = rig.root + QStringLiteral("elsewhere/report.txt");
         QVERIFY(QDir().mkpath(rig.root + QStringLiteral("elsewhere")));
         rig.script->expectMessage(QStringLiteral("Err folder name is incorrect ") + rig.folder());
@@ -334,7 +335,7 @@ private slots:
         FormMain->UpdateTimerCallBackEvents.ModbusData = QStringLiteral("7;");
         for (int i = 0; i < 4; ++i)
             FormMain->BuildDatalogLine();
-        f->TestRunning = true;
+        f->Run.start();
         f->SelectTest(test);
         f->Timer_CycleLoopTimer();
         QCOMPARE(FormMain->HeldDatalog.LineCount(), 0);
@@ -350,7 +351,7 @@ private slots:
         ReportRig rig;
         TTestForm *f = rig.prepared();
         QVERIFY(f);
-        f->TestRunning = true;
+        f->Run.start();
         f->SelectTest(49);
         int nested = 0;
         QObject::connect(f->Memo1, &QPlainTextEdit::textChanged, f, [&] {
@@ -374,6 +375,7 @@ private slots:
         QTest::addColumn<bool>("report");
         QTest::newRow("before 33") << 20 << false;
         QTest::newRow("the test-mode entry") << 70 << false;
+        QTest::newRow("at 33") << 33 << true;
         QTest::newRow("at 40") << 40 << true;
         QTest::newRow("an entry beyond 50") << 60 << true;
     }
@@ -398,6 +400,8 @@ private slots:
         QCOMPARE(QFileInfo::exists(rig.file(QStringLiteral(".Err"))), report);
         QVERIFY(!QFileInfo::exists(rig.file(QStringLiteral(".Txt"))));
         QCOMPARE(f->UnitTestVar.Results[39], test == 40 ? 99 : 1);
+        if (test <= 50)
+            QCOMPARE(f->UnitTestVar.Results[size_t(test - 1)], report ? 99 : 1);
         const QStringList memo = rig.reportMemo();
         // The memo starts again from the head lines: the tester's block is gone.
         QCOMPARE(memo.mid(0, 3), f->TestSpecs.ReportHead);
@@ -406,6 +410,43 @@ private slots:
             QCOMPARE(memo, f->TestSpecs.ReportHead);
         QCOMPARE(f->UnitTestVar.Results[59], 0); // no state for an entry beyond 50
         QVERIFY(QFileInfo::exists(rig.root + QStringLiteral("log/systemlog/statemachinelog_14-03-2025090507.txt")));
+    }
+
+    // The next unit's report holds its own lines alone: nothing of a halted unit before it, not its remote id, not
+    // the setpoint file its compare would use.
+    void nextUnitStartsClean()
+    {
+        ReportRig rig;
+        TTestForm *f = rig.prepared();
+        QVERIFY(f);
+        LoadSetpoints->LoadedFile = rig.root + QStringLiteral("setpoint/unit240_compressor3.csv");
+        LoadSetpoints->ResultLines = QStringList{QStringLiteral("Name: AValue: 1 WriteResult: -> OK")};
+        rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"))
+            .expectMessage(QStringLiteral("RM240 Test nicht durchgeführt"));
+        QVERIFY(rig.endRunAt(40, 16));
+        QVERIFY(rig.reportMemo().join('\n').contains(Serial));
+        const QString next = QStringLiteral("KV242Q315678");
+        rig.enter(next, Device);
+        f->butStartTestClick();
+        VERIFY_SCRIPT(rig);
+        QVERIFY(f->UnitPrepared());
+        QCOMPARE(rig.reportMemo(), f->TestSpecs.ReportHead);
+        QVERIFY(f->UnitTestVar.RemoteDeviceId.isEmpty());
+        QVERIFY(LoadSetpoints->LoadedFile.isEmpty());
+        QVERIFY(LoadSetpoints->ResultLines.isEmpty());
+        for (int t = 1; t <= 50; ++t)
+            f->UnitTestVar.Results[size_t(t - 1)] = 1;
+        f->SetSafetyOutcome(TTestForm::TSafetyTest::Ec, true);
+        f->SetSafetyOutcome(TTestForm::TSafetyTest::Hv, true);
+        QVERIFY(rig.endRunAt(50, 0));
+        VERIFY_SCRIPT(rig);
+        const QStringList report =
+            rig.fileLines(rig.root + QStringLiteral("Testreports/") + next + QStringLiteral("_") + Device +
+                          QStringLiteral("/") + next + QStringLiteral("_") + Device + QStringLiteral("_Result.Txt"));
+        QCOMPARE(report.mid(0, 3), f->TestSpecs.ReportHead);
+        QVERIFY(!report.join('\n').contains(Serial));
+        QVERIFY(!report.join('\n').contains(QStringLiteral("Fehler")));
+        QVERIFY(report.contains(QStringLiteral("Nabto DeviceID : ")));
     }
 
     // A controller test started without an identified device is halted at once; the writer's results of an
@@ -419,7 +460,7 @@ private slots:
         rig.script->expectMessage(rig.comportMessage(3)); // the start's scan finds no unit
         rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"));
         f->Button_TESTClick();
-        QVERIFY(QTest::qWaitFor([f] { return !f->TestRunning; }, 10000));
+        QVERIFY(QTest::qWaitFor([f] { return !f->TestRunning(); }, 10000));
         VERIFY_SCRIPT(rig);
         QCOMPARE(f->FailCode, 16);
         QVERIFY(LoadSetpoints->ResultLines.isEmpty());

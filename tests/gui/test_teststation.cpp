@@ -387,7 +387,8 @@ private slots:
         QVERIFY(!prepared(TestForm));
     }
 
-    // An empty result root is no folder: never "/" + the unit's name.
+    // An empty result root is no folder: never "/" + the unit's name, and no unit is started that could not
+    // be reported.
     void emptyReportRootIsNoFolder()
     {
         StationRig rig;
@@ -399,8 +400,39 @@ private slots:
         rig.enter(Serial, Device);
         QCOMPARE(f->ResultFolder(), QString());
         QVERIFY(!f->ResultFolderExists());
+        rig.script->expectMessage(QStringLiteral("the test spec file names no result root"));
         f->butStartTestClick();
-        QVERIFY(prepared(f));
+        VERIFY_SCRIPT(rig);
+        QVERIFY(!prepared(f));
+    }
+
+    // Names the result share cannot take are refused at the start, before anything reaches the unit; the try
+    // leaves nothing behind.
+    void resultNamesThatCannotBeMade_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a trailing blank") << Serial << "QZV 3 -L "
+                                          << "its name ends in a blank or a dot";
+        QTest::newRow("a trailing dot") << Serial << "QZV 3 -L."
+                                        << "its name ends in a blank or a dot";
+        QTest::newRow("too long") << Serial + QString(240, QLatin1Char('9')) << Device << "cannot be made";
+    }
+    void resultNamesThatCannotBeMade()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, device);
+        QFETCH(QString, message);
+        StationRig rig;
+        TTestForm *f = rig.open();
+        QVERIFY(f);
+        rig.enter(serial, device);
+        rig.script->expectMessage(message);
+        f->butStartTestClick();
+        VERIFY_SCRIPT(rig);
+        QVERIFY(!prepared(f));
+        QVERIFY(!QFileInfo::exists(rig.root + QStringLiteral("Testreports")));
     }
 
     void resultLabelsAndButtons()

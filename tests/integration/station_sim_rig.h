@@ -21,7 +21,7 @@ public:
     {
         connect(&m_timer, &QTimer::timeout, this, [] {
             TTestForm *f = TestForm;
-            if (f && f->TestRunning && !f->ButPanel->isHidden() && !f->TestPopUpPanel->isHidden() &&
+            if (f && f->TestRunning() && !f->ButPanel->isHidden() && !f->TestPopUpPanel->isHidden() &&
                 f->UnitTestVar.OkPressed == 0 && !f->TestPanel_labInfo->text().isEmpty())
                 f->TestPanel_ButOkClick();
         });
@@ -92,7 +92,7 @@ public:
     {
         StationOperator op;
         TestForm->Button_TESTClick();
-        if (QTest::qWaitFor([] { return !TestForm->TestRunning; }, timeoutMs))
+        if (QTest::qWaitFor([] { return !TestForm->TestRunning(); }, timeoutMs))
             return true;
         const QStringList log = TestForm->Memo1->toPlainText().split(QLatin1Char('\n'));
         qWarning("stalled in test %d state %d: %s / %s / %s; run log ends: %s", TestForm->CurrentTest,

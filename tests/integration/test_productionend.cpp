@@ -2,7 +2,9 @@
 // test 33, nothing enabled, the link lost, a write that fails, a multi-point test that fails, setpoints that differ;
 // each with its fail code, the done sequence's writes and the report or its absence.
 #include "integration/station_sim_rig.h"
+#include "mainwindow/closedialog.h"
 #include "mainwindow/formmain.h"
+#include "mainwindow/forms.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
@@ -41,7 +43,7 @@ private slots:
         rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"));
         const int from = rig.controller.nextTransactionNumber();
         TestForm->Button_TESTClick();
-        QVERIFY(QTest::qWaitFor([] { return !TestForm->TestRunning; }, 120000));
+        QVERIFY(QTest::qWaitFor([] { return !TestForm->TestRunning(); }, 120000));
         VERIFY_SCRIPT(rig);
         QCOMPARE(TestForm->FailCode, 16);
         QCOMPARE(rig.reportMemo(), TestForm->TestSpecs.ReportHead);
@@ -116,7 +118,11 @@ private slots:
             }
         });
         cut.start();
-        rig.script->expectMessage(QStringLiteral("Fehler Verbindung zur Steuerung verloren"));
+        // The unit was put into test mode and nothing could put it back: told.
+        rig.script
+            ->expectMessage(QStringLiteral("Unit still in test mode: register 108, 109, 69, 71, 111, 80, 28, 21, "
+                                           "101, 16, 22 not written"))
+            .expectMessage(QStringLiteral("Fehler Verbindung zur Steuerung verloren"));
         QVERIFY(rig.runControllerTest());
         VERIFY_SCRIPT(rig);
         QCOMPARE(TestForm->FailCode, 14);
@@ -124,6 +130,175 @@ private slots:
         QCOMPARE(TestForm->UnitTestVar.Results[1], 2);
         QVERIFY(silencedFrom > 0);
         QCOMPARE(rig.writtenRegisters(silencedFrom), QList<int>());
+    }
+
+    // A unit that stops answering while a step waits on it: shown at once, and the run ends with 14 after 5 s.
+    void silentUnitEndsTheRun()
+    {
+        StationSimRig rig;
+        rig.enableOnly({1, 2});
+        QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), Moment));
+        TestForm->TestSpecs.TestThresholds[0] = QStringLiteral("7"); // test 1 waits on the unit
+        QString shown;
+        QTimer cut;
+        cut.setInterval(5);
+        QObject::connect(&cut, &QTimer::timeout, [&] {
+            if (TestForm->CurrentTest == 1 && TestForm->StepState == 0 && shown.isEmpty()) {
+                rig.controller.setFault(1, sim::Fault::silence());
+                if (!TestForm->testpanel_labwarning->isHidden())
+                    shown = TestForm->testpanel_labwarning->text();
+            }
+        });
+        cut.start();
+        rig.script->expectMessage(QStringLiteral("Unit still in test mode"))
+            .expectMessage(QStringLiteral("Fehler Verbindung zur Steuerung verloren"));
+        QVERIFY(rig.runControllerTest(60000));
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(TestForm->FailCode, 14);
+        QVERIFY2(shown.startsWith(QStringLiteral("No answer from the controller")), qPrintable(shown));
+        QVERIFY(rig.runLog().contains(QStringLiteral("No answer from the controller for 5 s: the run ends")));
+        QCOMPARE(TestForm->UnitTestVar.Results[1], 2);
+    }
+
+    // Once the done sequence of a passed run began, no button changes it: the unit is put back and passes.
+    void pressedDuringTheDoneSequence_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("start") << "start";
+        QTest::newRow("halt") << "halt";
+        QTest::newRow("OK") << "OK";
+    }
+    void pressedDuringTheDoneSequence()
+    {
+        QFETCH(QString, press);
+        StationSimRig rig;
+        rig.enableOnly({33});
+        QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), Moment));
+        bool pressed = false, unlocked = false;
+        QTimer presser;
+        presser.setInterval(2);
+        QObject::connect(&presser, &QTimer::timeout, [&] {
+            TTestForm *f = TestForm;
+            if (pressed || !f->Run.ending() || f->DoneState < 1)
+                return;
+            pressed = true;
+            for (QPushButton *b : {f->Button_TEST, f->Button_EC_TEST, f->Button_HV_TEST, f->ButTestHalt})
+                unlocked = unlocked || b->isEnabled();
+            if (press == QLatin1String("start")) {
+                f->Button_TEST->click();
+                f->Button_TESTClick();
+            } else if (press == QLatin1String("halt")) {
+                f->ButTestHalt->click();
+                f->ButTestHaltClick();
+            } else {
+                f->TestPanel_ButOk->click();
+                f->TestPanel_ButOkClick();
+            }
+        });
+        presser.start();
+        const int from = rig.controller.nextTransactionNumber();
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QVERIFY(pressed);
+        QVERIFY(!unlocked);
+        QCOMPARE(TestForm->FailCode, 0);
+        QVERIFY(QFileInfo::exists(rig.resultFolder(QStringLiteral("KV243Q111234"), QStringLiteral("QZV 1H-L")) +
+                                  QStringLiteral("/KV243Q111234_QZV 1H-L_Result.Txt")));
+        const QList<int> regs = rig.writtenRegisters(from);
+        QCOMPARE(regs.mid(regs.size() - 4), (QList<int>{108, 109, 16, 22}));
+        QCOMPARE(rig.controller.holding(1, 16), quint16(0));
+    }
+
+    // Halted while a step's write is retrying: the step's write gives up, then every write of the done sequence
+    // goes out and the unit leaves test mode.
+    void haltDuringARetryingWrite()
+    {
+        StationSimRig rig;
+        rig.enableOnly({17});
+        QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), Moment));
+        rig.controller.failRequests(1, 6, 108, 1, sim::Fault::exception(sim::ServerDeviceFailure));
+        bool halted = false;
+        QTimer halt;
+        halt.setInterval(2);
+        QObject::connect(&halt, &QTimer::timeout, [&] {
+            if (!halted && TestForm->CurrentTest == 17 &&
+                (TestForm->WriteAttempt == 1 || TestForm->WriteAttempt == 2)) {
+                halted = true;
+                TestForm->ButTestHaltClick();
+            }
+        });
+        halt.start();
+        rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"));
+        const int from = rig.controller.nextTransactionNumber();
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QVERIFY(halted);
+        QCOMPARE(TestForm->FailCode, 16);
+        const QStringList log = rig.runLog();
+        QVERIFY(log.contains(QStringLiteral("Write given up, the run is ending")));
+        QVERIFY(log.filter(QStringLiteral("another write is under way")).isEmpty());
+        const QList<int> regs = rig.writtenRegisters(from);
+        QCOMPARE(regs.mid(regs.size() - 11), (QList<int>{108, 109, 69, 71, 111, 80, 28, 21, 101, 16, 22}));
+        QCOMPARE(rig.controller.holding(1, 16), quint16(0));
+    }
+
+    // A unit that stops answering during the done sequence: what could not be written is told and in the report.
+    void silentDuringTheDoneSequence()
+    {
+        StationSimRig rig;
+        rig.enableOnly({33});
+        QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), Moment));
+        QTimer cut;
+        cut.setInterval(2);
+        QObject::connect(&cut, &QTimer::timeout, [&] {
+            if (TestForm->Run.ending() && TestForm->DoneState == 2) {
+                cut.stop();
+                rig.controller.setFault(1, sim::Fault::silence());
+            }
+        });
+        cut.start();
+        rig.script->expectMessage(QStringLiteral("Unit still in test mode: register 16, 22 not written"));
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(TestForm->NotWrittenAtEnd, (QList<int>{16, 22}));
+        const QStringList report =
+            rig.fileLines(rig.resultFolder(QStringLiteral("KV243Q111234"), QStringLiteral("QZV 1H-L")) +
+                          QStringLiteral("/KV243Q111234_QZV 1H-L_Result.Txt"));
+        QVERIFY(report.contains(
+            QStringLiteral("Unit still in test mode: register 16, 22 not written at the end of the run")));
+    }
+
+    // Test 3's store is test 3's: a store that fails ends the run in test 3 (no report before 33), and the pop-up
+    // of test 3 is up before the factory reset's countdown.
+    void setpointStoreFailsInTest3()
+    {
+        StationSimRig rig;
+        rig.enableOnly({3, 49});
+        QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), Moment));
+        bool failing = false; // every attempt of the store's 1 -> 449
+        QObject::connect(TestForm->Memo1, &QPlainTextEdit::textChanged, TestForm, [&] {
+            if (!failing && TestForm->Memo1->toPlainText().endsWith(QStringLiteral("Data Value= 1 Adr= 449"))) {
+                failing = true;
+                rig.controller.failRequests(1, 6, 449, 3, sim::Fault::exception(sim::ServerDeviceFailure));
+            }
+        });
+        QString header;
+        QTimer watch;
+        watch.setInterval(2);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (header.isEmpty() && FormClosedialog->isVisible())
+                header =
+                    TestForm->TestPopUpPanel->isHidden() ? QStringLiteral("-") : TestForm->PanelTest_header->text();
+        });
+        watch.start();
+        rig.script->expectMessage(QStringLiteral("Fehler Schreiben zur Steuerung fehlgeschlagen"));
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(TestForm->FailCode, 13);
+        QVERIFY2(header.startsWith(QStringLiteral("Test3: ")), qPrintable(header));
+        QCOMPARE(TestForm->UnitTestVar.Results[2], 2);
+        QCOMPARE(TestForm->UnitTestVar.Results[48], 2);
+        QVERIFY(!QDir(rig.root + QStringLiteral("Testreports")).exists());
     }
 
     // A write that fails in the test-mode entry ends the run with 13 and gives no report.

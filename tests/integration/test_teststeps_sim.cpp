@@ -32,8 +32,8 @@ class TestTestStepsSim : public QObject
 {
     Q_OBJECT
 
-    // The program found the unit, logs, and a controller run is under way at test n.
-    bool begin(StationSimRig &rig, int test)
+    // The program found the unit, logs, and (with run) a controller run is under way at test n.
+    bool begin(StationSimRig &rig, int test, bool run = true)
     {
         QString error;
         if (!rig.startWithController(&error)) {
@@ -42,7 +42,8 @@ class TestTestStepsSim : public QObject
         }
         if (!rig.connectAndLog())
             return false;
-        TestForm->TestRunning = true;
+        if (run)
+            TestForm->Run.start();
         TestForm->SelectTest(test);
         // The steps run here one by one, without the sequencer's cycle.
         QObject::disconnect(TestForm->Timer_CycleLoop, nullptr, TestForm, nullptr);
@@ -53,8 +54,7 @@ private slots:
     void testModeNeedsTheUnlockValue()
     {
         StationSimRig rig;
-        QVERIFY(begin(rig, 70));
-        TestForm->TestRunning = false; // a refused write alone, without ending a run
+        QVERIFY(begin(rig, 70, false)); // a refused write alone, without ending a run
         QVERIFY(!TestForm->WriteStep(9, 16));
         QVERIFY(rig.writesTo(16).isEmpty());
         QVERIFY(TestForm->WriteCodeStep(ControllerCodes::Code::Unlock));

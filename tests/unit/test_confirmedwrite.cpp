@@ -349,15 +349,20 @@ void TestConfirmedWrite::failOnWriteErrorEndsOnlyARunningTest()
     QFETCH(int, failCode);
     WriteRig w;
     w.logging = false;
-    w.form.TestRunning = running;
+    if (running)
+        w.form.Run.start();
     w.form.FailOnWriteError = quint8(failOnError);
+    // The cycle timer only shows here whether the write stopped it: its tick, due within the write on a busy
+    // machine, would stop it too.
+    QObject::disconnect(w.form.Timer_CycleLoop, nullptr, &w.form, nullptr);
     w.form.Timer_CycleLoop->setEnabled(true);
 
     w.form.WriteRegisterConfirmed(5, 120);
     QCOMPARE(w.form.LastWriteOk, quint8(0));
     QCOMPARE(w.form.FailCode, failCode);
     // Ending the run stops its cycle and starts the done sequence; a run that carries on keeps its cycle.
-    QCOMPARE(w.form.TimerTestDone->Enabled(), failCode == 13);
+    QCOMPARE(w.form.Run.ending(), failCode == 13);
+    QCOMPARE(w.form.Run.running(), running && failCode != 13);
     QCOMPARE(w.form.Timer_CycleLoop->Enabled(), failCode != 13);
 }
 

@@ -41,7 +41,7 @@ struct StepRig
             rig.panel->PollTimer->setEnabled(true);
         });
         rig.panel->PollTimer->setEnabled(true);
-        form.TestRunning = true;
+        form.Run.start();
     }
     ~StepRig() { qunsetenv("KORVEL_ROOT"); }
 
@@ -60,6 +60,12 @@ struct StepRig
     {
         form.SelectTest(test);
         form.StepState = state;
+    }
+    // The operator presses OK on the current test's pop-up.
+    void ok()
+    {
+        form.ShowTestPopup();
+        form.TestPanel_ButOkClick();
     }
     QList<QPair<int, int>> writes() const
     {
@@ -163,7 +169,7 @@ private slots:
         s.at(1);
         s.feed({{8, reading}});
         if (ok)
-            s.form.TestPanel_ButOkClick();
+            s.ok();
         s.form.EqualityStep(8);
         QCOMPARE(s.form.CurrentTest, advances ? 2 : 1);
         QCOMPARE(s.form.UnitTestVar.Results[0], advances ? 1 : 0);
@@ -231,7 +237,7 @@ private slots:
         s.form.SensorStep(103, false);
         s.feed({{103, reading}});
         if (ok)
-            s.form.TestPanel_ButOkClick();
+            s.ok();
         s.form.SensorStep(103, false);
         QCOMPARE(s.form.CurrentTest, advances ? 6 : 5);
         if (!shown.isEmpty())
@@ -323,7 +329,7 @@ private slots:
         QCOMPARE(s.form.TestPanel_ExpextedValue->text(), QStringLiteral("Klappe WRG prüfen"));
         QCOMPARE(s.form.TestPanel_labInfo->text(), QStringLiteral("Prüfen und mit OK bestätigen"));
         QCOMPARE(s.form.StepState, 1);
-        s.form.TestPanel_ButOkClick();
+        s.ok();
         s.form.MeasureStep(9999, false, 2, 21, 0, 9999, 0, 9999, 0, 1);
         s.form.MeasureStep(9999, false, 2, 21, 0, 9999, 0, 9999, 0, 1);
         QCOMPARE(s.form.CurrentTest, 22);
@@ -343,7 +349,7 @@ private slots:
         StepRig s;
         s.form.TestSpecs.AutoTests[20] = QStringLiteral("TRUE");
         s.at(21, 1);
-        s.form.TestPanel_ButOkClick();
+        s.ok();
         for (int i = 0; i < 3; ++i)
             s.form.MeasureStep(9999, false, 2, 21, 0, 9999, 0, 9999, 0, 1);
         QCOMPARE(s.form.StepState, 1);
@@ -366,12 +372,26 @@ private slots:
         tick();
         QCOMPARE(s.writes(), (QList<QPair<int, int>>{{109, 8738}, {108, 1013}, {108, 1000}, {108, 1013}}));
         QCOMPARE(s.form.TestPanel_labInfo->text(), QStringLiteral("Weiter mit OK"));
-        s.form.TestPanel_ButOkClick();
+        s.ok();
         tick();
         QCOMPARE(s.form.CurrentTest, 19);
         QCOMPARE(s.form.Timer_CycleLoop->Interval(), 500);
         QVERIFY(s.form.Timer_CycleLoop->Enabled());
         QCOMPARE(s.form.UnitTestVar.Results[17], 1);
+        // A second press on test 18's OK, before test 19's pop-up is shown, is not test 19's OK.
+        QVERIFY(s.form.ButPanel->isHidden());
+        s.form.TestPanel_ButOkClick();
+        s.form.SerialNumDeviceInfo.CoolingEnabled = 1;
+        const auto tick19 = [&] {
+            s.form.ToggleOutputStep(1012, 1000, 108, 2000, 8738, 109, QStringLiteral("An"), QStringLiteral("Aus"));
+        };
+        tick19();
+        tick19();
+        QCOMPARE(s.form.CurrentTest, 19);
+        QCOMPARE(s.writes().mid(5), (QList<QPair<int, int>>{{109, 8738}, {108, 1012}}));
+        s.ok();
+        tick19();
+        QCOMPARE(s.form.CurrentTest, 20);
     }
 
     // ---- the rules between tests
@@ -462,7 +482,7 @@ private slots:
         QCOMPARE(s.form.CurrentTest, 20);
         QCOMPARE(s.form.TestPanel_labInfo->text(), QStringLiteral("Weiter mit OK"));
         QVERIFY(s.form.Timer_CycleLoop->Enabled());
-        s.form.TestPanel_ButOkClick();
+        s.ok();
         s.form.AdvanceWhenConfirmed();
         QCOMPARE(s.form.CurrentTest, 21);
         // At the end of the list the run ends: 0 with the link up, 14 without.
@@ -483,13 +503,14 @@ private slots:
         QCOMPARE(s.form.FailCode, 14);
     }
 
-    // A run ends once: the cycle stops, the done sequence starts once, a later call only replaces a 0.
+    // A run ends once: the cycle stops, the done sequence starts once, and the first code holds.
     void finishTest_data()
     {
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("second");
         QTest::addColumn<int>("code");
-        QTest::newRow("0, then a write fails") << 0 << 13 << 13;
+        QTest::newRow("passed, then a write fails") << 0 << 13 << 0;
+        QTest::newRow("passed, then halted") << 0 << 16 << 0;
         QTest::newRow("halted, then nothing left") << 16 << 0 << 16;
         QTest::newRow("halted, then a write fails") << 16 << 13 << 16;
     }
@@ -565,7 +586,7 @@ private slots:
         s.at(test, 2);
         s.form.Timer_CycleLoop->setInterval(180000);
         s.form.StartWaitClock();
-        s.form.TestPanel_ButOkClick();
+        s.ok();
         QCOMPARE(int(s.form.UnitTestVar.OkPressed), 1);
         QCOMPARE(s.form.Timer_CycleLoop->Interval(), cut ? 500 : 180000);
         QCOMPARE(s.form.Timer_CycleLoop->Enabled(), cut);
@@ -588,6 +609,52 @@ private slots:
         QCOMPARE(s.form.WaitSeconds, 0);
         QVERIFY(!s.form.TimerWarten->Enabled());
         QVERIFY(s.form.testpanel_labwarning->isHidden());
+    }
+
+    // The pre-heater passes only when field 82 rose by the threshold (slot 93) above its first reading.
+    void preHeater_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("rose by the threshold") << "2300" << true;
+        QTest::newRow("rose less than the threshold") << "2299" << false;
+    }
+    void preHeater()
+    {
+        QFETCH(QString, after);
+        QFETCH(bool, passes);
+        StepRig s;
+        TTestForm &f = s.form;
+        s.at(41);
+        s.feed({{82, QStringLiteral("2000")}, {103, QStringLiteral("1500")}});
+        f.Timer_CycleLoopTimer(); // the first reading, the thresholds, the pre-heater on
+        QCOMPARE(f.StepState, 1);
+        QCOMPARE(f.UnitTestVar.Results[93], 300);
+        QCOMPARE(f.UnitTestVar.Results[51], 2000);
+        s.feed({{82, after}});
+        f.Timer_CycleLoopTimer();
+        QCOMPARE(f.UnitTestVar.Results[72], after.toInt());
+        QCOMPARE(f.StepState, passes ? 2 : 1);
+        QCOMPARE(f.TestPanel_Result->text(), passes ? QStringLiteral("OK") : QStringLiteral("Fehl punkt: 1"));
+    }
+
+    // Test 70 is the test-mode entry: a spec file whose line 70 enables it is told, and the run never goes there.
+    void testModeLineIsRefused()
+    {
+        StepRig s;
+        QByteArray spec = testsupport::readFile(s.form.SpecFile);
+        QByteArray lines;
+        for (int t = 51; t <= 70; ++t)
+            lines += "T" + QByteArray::number(t) + (t == 70 ? "=TRUE\r\n" : "=FALSE\r\n");
+        const int at = spec.indexOf("\r\n", spec.indexOf("T50=TRUE")) + 2;
+        spec.insert(at, lines);
+        QVERIFY(testsupport::writeFile(s.form.SpecFile, spec));
+        testsupport::ScopedPrompts script;
+        script->expectMessage(QStringLiteral("[TestEnable] line 70 is TRUE"));
+        s.form.LoadTestSpec();
+        QVERIFY(script->failures().isEmpty());
+        QCOMPARE(s.form.TestSpecs.TestEnable.size(), 70);
+        QCOMPARE(s.form.NextEnabledTest(50), -1);
     }
 
     void stepThresholds()
