@@ -87,6 +87,13 @@ public:
         return TestForm->UnitPrepared();
     }
 
+    // The unit's EC and HV tests passed (the tester's own tests run them against the simulated tester).
+    static void passSafetyTests()
+    {
+        TestForm->SetSafetyOutcome(TTestForm::TSafetyTest::Ec, true);
+        TestForm->SetSafetyOutcome(TTestForm::TSafetyTest::Hv, true);
+    }
+
     // The controller test from its button to the end of the done sequence, OK pressed where asked.
     bool runControllerTest(int timeoutMs = 120000)
     {

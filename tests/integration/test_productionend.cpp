@@ -174,6 +174,7 @@ private slots:
         StationSimRig rig;
         rig.enableOnly({33});
         QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), Moment));
+        rig.passSafetyTests();
         bool pressed = false, unlocked = false;
         QTimer presser;
         presser.setInterval(2);
@@ -248,6 +249,7 @@ private slots:
         StationSimRig rig;
         rig.enableOnly({33});
         QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), Moment));
+        rig.passSafetyTests();
         QTimer cut;
         cut.setInterval(2);
         QObject::connect(&cut, &QTimer::timeout, [&] {

@@ -42,9 +42,7 @@ private slots:
         StationSimRig rig;
         QVERIFY(rig.prepareUnit(serial, Moment));
         QCOMPARE(TestForm->Edit_gereat->text(), device);
-        // The unit's EC and HV tests passed (the tester's own tests run them against the simulated tester).
-        TestForm->SetSafetyOutcome(TTestForm::TSafetyTest::Ec, true);
-        TestForm->SetSafetyOutcome(TTestForm::TSafetyTest::Hv, true);
+        rig.passSafetyTests();
         const int from = rig.controller.nextTransactionNumber();
         QVERIFY(rig.runControllerTest());
         VERIFY_SCRIPT(rig);
