@@ -137,13 +137,15 @@ void THeldDatalog::LineValues(int line, int *out) const
     const Block &block = m_blocks[std::size_t(line >> BlockShift)];
     const int index = line & (BlockLines - 1);
     const int columns = std::min(block.columns, m_columnCount);
+    const std::int16_t *tile = block.narrow.get() + narrowAt(block.columns, 0, index);
     if (block.wide.empty()) {
-        const std::int16_t *tile = block.narrow.get() + narrowAt(block.columns, 0, index);
         for (int c = 0; c < columns; ++c)
             out[c] = tile[std::size_t(c) << TileShift];
     } else {
-        for (int c = 0; c < columns; ++c)
-            out[c] = block.value(c, index);
+        for (int c = 0; c < columns; ++c) {
+            const std::vector<std::int32_t> &wide = block.wide[std::size_t(c)];
+            out[c] = wide.empty() ? tile[std::size_t(c) << TileShift] : wide[std::size_t(index)];
+        }
     }
     std::fill(out + columns, out + m_columnCount, 0);
 }
