@@ -379,7 +379,7 @@ private slots:
             rig.writeSetpointFile({setpointLine("Aa", "1", "1", "0"), setpointLine("Bb", "2", "2", "1"),
                                    setpointLine("Cc", "3", "3", "2")})));
         LoadSetpoints->show();
-        QVERIFY(QTest::qWaitForWindowExposed(LoadSetpoints));
+        QVERIFY(QTest::qWaitForWindowExposed(LoadSetpoints, testsupport::WindowWaitMs));
         platform::StringGrid *grid = LoadSetpoints->setpointgrid;
         QVERIFY(grid->viewport()->width() > 100);
 
@@ -533,7 +533,7 @@ private slots:
         LoadSetpoints->SetProductionMode(1);
         QVERIFY(LoadSetpoints->LoadSetpointFile(rig.writeSetpointFile({setpointLine("Aa", "1", "1", "0")})));
         LoadSetpoints->show();
-        QVERIFY(QTest::qWaitForWindowExposed(LoadSetpoints));
+        QVERIFY(QTest::qWaitForWindowExposed(LoadSetpoints, testsupport::WindowWaitMs));
         LoadSetpoints->ButCancel->click();
         QTest::qWait(200); // well past the production timer's scaled 2000 ms
         QVERIFY(!LoadSetpoints->isVisible());
