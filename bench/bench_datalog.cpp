@@ -7,6 +7,7 @@
 //
 //   bench_datalog [--values N] [--window N] [--runs N]
 
+#include "benchclock.h"
 #include "mainwindow/helddatalog.h"
 
 #include <QCoreApplication>
@@ -63,7 +64,9 @@ void fill(THeldDatalog &held, int lines, int values, int wideColumns)
 struct Window
 {
     double perLineNs = 0;
-    double worstLineUs = 0;
+    double worstLineUs = 0;    // wall time: on a busy machine also the time the thread waited for a core
+    double worstLineCpuUs = 0; // the thread's own CPU time, page faults included
+    long worstLineFaults = 0;  // most page faults one line took
 };
 
 // Adds window lines to held, one timer per line so a single slow line shows.
@@ -79,14 +82,20 @@ Window timeWindow(THeldDatalog &held, int window, int values)
     QElapsedTimer total;
     QElapsedTimer one;
     qint64 worst = 0;
+    double worstCpu = 0;
+    long worstFaults = 0;
     total.start();
     for (const QVector<int> &v : lines) {
+        const long faults = bench::threadPageFaults();
+        const double cpu = bench::threadCpuMs();
         one.start();
         held.AppendLine(day, time, v);
         worst = std::max(worst, one.nsecsElapsed());
+        worstCpu = std::max(worstCpu, bench::threadCpuMs() - cpu);
+        worstFaults = std::max(worstFaults, bench::threadPageFaults() - faults);
     }
     const qint64 ns = total.nsecsElapsed();
-    return {double(ns) / window, double(worst) / 1000.0};
+    return {double(ns) / window, double(worst) / 1000.0, worstCpu * 1000.0, worstFaults};
 }
 
 double median(std::vector<double> v)
@@ -107,7 +116,8 @@ int main(int argc, char **argv)
     // With 1,000 lines held: a fresh datalog each run, so every run starts at line 1,000.
     // Kept until the end, so no run reuses memory another one gave back.
     std::vector<std::unique_ptr<THeldDatalog>> smallOnes;
-    std::vector<double> small, smallWorst;
+    std::vector<double> small, smallWorst, smallWorstCpu;
+    long smallFaults = 0, largeFaults = 0;
     for (int r = 0; r < o.runs; ++r) {
         smallOnes.push_back(std::make_unique<THeldDatalog>());
         THeldDatalog &held = *smallOnes.back();
@@ -115,10 +125,12 @@ int main(int argc, char **argv)
         const Window w = timeWindow(held, o.window, o.values);
         small.push_back(w.perLineNs);
         smallWorst.push_back(w.worstLineUs);
+        smallWorstCpu.push_back(w.worstLineCpuUs);
+        smallFaults = std::max(smallFaults, w.worstLineFaults);
     }
 
     // With 1,000,000 lines held: filled once, each run goes on from where the last one ended.
-    std::vector<double> large, largeWorst;
+    std::vector<double> large, largeWorst, largeWorstCpu;
     {
         auto held = std::make_unique<THeldDatalog>();
         QElapsedTimer filling;
@@ -130,15 +142,20 @@ int main(int argc, char **argv)
             const Window w = timeWindow(*held, o.window, o.values);
             large.push_back(w.perLineNs);
             largeWorst.push_back(w.worstLineUs);
+            largeWorstCpu.push_back(w.worstLineCpuUs);
+            largeFaults = std::max(largeFaults, w.worstLineFaults);
         }
     }
 
     const double a = median(small);
     const double b = median(large);
-    std::printf("adding a line at      1,000 lines: %8.2f us per line (slowest single line %.1f us)\n", a / 1000.0,
-                *std::max_element(smallWorst.begin(), smallWorst.end()));
-    std::printf("adding a line at  1,000,000 lines: %8.2f us per line (slowest single line %.1f us)\n", b / 1000.0,
-                *std::max_element(largeWorst.begin(), largeWorst.end()));
+    const auto worst = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf("adding a line at      1,000 lines: %8.2f us per line (slowest single line %.1f us wall, %.1f us "
+                "CPU, at most %ld page faults)\n",
+                a / 1000.0, worst(smallWorst), worst(smallWorstCpu), smallFaults);
+    std::printf("adding a line at  1,000,000 lines: %8.2f us per line (slowest single line %.1f us wall, %.1f us "
+                "CPU, at most %ld page faults)\n",
+                b / 1000.0, worst(largeWorst), worst(largeWorstCpu), largeFaults);
     std::printf("ratio 1,000,000 / 1,000:           %8.2f  (aim: within 1.2)\n\n", a > 0 ? b / a : 0.0);
 
     // Memory at 100,000 lines. The date and time of a line take 8 bytes; the rest is the values.

@@ -4,6 +4,7 @@
 //
 //   bench_datalogopen [--lines N] [--runs N]
 
+#include "benchclock.h"
 #include "benchwindow.h"
 #include "mainwindow/datalogcsv.h"
 #include "mainwindow/helddatalog.h"
@@ -67,19 +68,20 @@ int main(int argc, char **argv)
     auto script = std::make_unique<platform::ScriptedPrompts>();
     platform::ScriptedPrompts *answers = script.get();
     platform::installPrompts(std::move(script));
-    std::vector<double> opens, reads;
+    std::vector<double> opens, reads, openCpu, readCpu;
     int samples = 0;
     for (int r = 0; r < runs; ++r) {
-        QElapsedTimer clock;
-        clock.start();
+        bench::Stopwatch clock;
         QStringList fileLines;
         platform::readTextLines(file, fileLines);
-        reads.push_back(double(clock.nsecsElapsed()) / 1e6);
+        reads.push_back(clock.wallMs());
+        readCpu.push_back(clock.cpuMs());
 
         answers->answerOpenFiles({file});
         clock.restart();
         FormMain->OpenDatalogfile1->trigger();
-        opens.push_back(double(clock.nsecsElapsed()) / 1e6);
+        opens.push_back(clock.wallMs());
+        openCpu.push_back(clock.cpuMs());
         samples = FormMain->GetLogCount();
         FormMain->MemoEventLog->clear();
     }
@@ -91,8 +93,12 @@ int main(int argc, char **argv)
     const double open = median(opens);
     std::printf("Open Datalog file: %d lines, %d plotted channels, %.1f MB (median of %d runs)\n", lines, Channels,
                 double(QFileInfo(file).size()) / 1e6, runs);
-    std::printf("%-28s %10.1f ms\n", "whole open", open);
-    std::printf("%-28s %10.1f ms\n", "file read alone", median(reads));
+    const double read = median(reads);
+    std::printf("%-28s %10s %10s\n", "", "wall ms", "CPU ms");
+    std::printf("%-28s %10.1f %10.1f\n", "whole open", open, median(openCpu));
+    std::printf("%-28s %10.1f %10.1f\n", "file read alone", read, median(readCpu));
+    std::printf("%-28s %10.2f %10.2f (aim: within 3)\n", "ratio open / read", read > 0 ? open / read : 0.0,
+                median(readCpu) > 0 ? median(openCpu) / median(readCpu) : 0.0);
     std::printf("%-28s %10.2f us\n", "per line", open * 1000.0 / lines);
     platform::installPrompts(nullptr);
     FreeWindows();

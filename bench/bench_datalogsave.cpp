@@ -6,6 +6,7 @@
 //
 //   bench_datalogsave [--lines N] [--values N] [--runs N]
 
+#include "benchclock.h"
 #include "mainwindow/datalogcsv.h"
 #include "mainwindow/helddatalog.h"
 
@@ -84,23 +85,24 @@ int main(int argc, char **argv)
                                   QString::fromUtf8("C:\\Korvel\\profile\\Prüfstand\\unit600_english.pls"));
 
     // The reference bytes, made once: the file the save writes.
+    const bench::Stopwatch buildTimer;
     const QByteArray bytes = DatalogCsv::Build(held, held.LineCount(), trailer);
-    std::vector<double> saveMs, rawMs, syncedMs;
+    const double buildMs = buildTimer.cpuMs();
+    std::vector<double> saveMs, rawMs, syncedMs, saveCpu, rawCpu, syncedCpu;
     for (int run = 0; run < o.runs; ++run) {
-        QElapsedTimer t;
-        t.start();
+        const bench::Stopwatch t;
         QString error;
         if (!DatalogCsv::Save(csv, held, held.LineCount(), trailer, &error)) {
             std::printf("save failed: %s\n", qPrintable(error));
             return 0;
         }
-        saveMs.push_back(t.nsecsElapsed() / 1e6);
+        saveMs.push_back(t.wallMs());
+        saveCpu.push_back(t.cpuMs());
 
         // The same bytes in one buffered write, closed; then once more, flushed to the disk as the save's commit
         // does before it replaces the old file.
         for (const bool sync : {false, true}) {
-            QElapsedTimer r;
-            r.start();
+            const bench::Stopwatch r;
             QFile file(raw);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
                 !file.flush() || (sync && ::fsync(file.handle()) != 0)) {
@@ -108,7 +110,8 @@ int main(int argc, char **argv)
                 return 0;
             }
             file.close();
-            (sync ? syncedMs : rawMs).push_back(r.nsecsElapsed() / 1e6);
+            (sync ? syncedMs : rawMs).push_back(r.wallMs());
+            (sync ? syncedCpu : rawCpu).push_back(r.cpuMs());
         }
     }
 
@@ -117,12 +120,18 @@ int main(int argc, char **argv)
     const double synced = median(syncedMs);
     std::printf("datalog save: %d lines x %d values, %.1f MB, median of %d runs\n", o.lines, o.values,
                 bytes.size() / 1e6, o.runs);
-    std::printf("  filling the held datalog (once)        %8.1f ms\n", fillMs);
-    std::printf("  save (rows made and written, commit)   %8.1f ms\n", save);
-    std::printf("  same bytes, one buffered write         %8.1f ms\n", rawWrite);
-    std::printf("  same bytes, one buffered write + fsync %8.1f ms\n", synced);
-    std::printf("  ratio save / buffered write            %8.2f (aim: within 3)\n",
-                rawWrite > 0 ? save / rawWrite : 0.0);
-    std::printf("  ratio save / buffered write + fsync    %8.2f\n", synced > 0 ? save / synced : 0.0);
+    const double cpuSave = median(saveCpu);
+    const double cpuRaw = median(rawCpu);
+    const double cpuSynced = median(syncedCpu);
+    std::printf("%-40s %10s %10s\n", "", "wall ms", "CPU ms");
+    std::printf("  %-38s %10.1f\n", "filling the held datalog (once)", fillMs);
+    std::printf("  %-38s %10s %10.1f\n", "rows made in memory alone (once)", "", buildMs);
+    std::printf("  %-38s %10.1f %10.1f\n", "save (rows made and written, commit)", save, cpuSave);
+    std::printf("  %-38s %10.1f %10.1f\n", "same bytes, one buffered write", rawWrite, cpuRaw);
+    std::printf("  %-38s %10.1f %10.1f\n", "same bytes, one buffered write + fsync", synced, cpuSynced);
+    std::printf("  %-38s %10.2f %10.2f (aim: within 3)\n", "ratio save / buffered write",
+                rawWrite > 0 ? save / rawWrite : 0.0, cpuRaw > 0 ? cpuSave / cpuRaw : 0.0);
+    std::printf("  %-38s %10.2f %10.2f\n", "ratio save / buffered write + fsync", synced > 0 ? save / synced : 0.0,
+                cpuSynced > 0 ? cpuSave / cpuSynced : 0.0);
     return 0;
 }

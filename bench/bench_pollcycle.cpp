@@ -6,6 +6,7 @@
 //
 //   bench_pollcycle [--cycles N] [--delay MS] [--registers N]
 
+#include "benchclock.h"
 #include "link/modbuspanel.h"
 #include "platform/modbuscontrol.h"
 #include "platform/timer.h"
@@ -17,10 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -42,7 +43,8 @@ struct Figures
     bool ok = false;
     QString error;
     std::vector<double> cycleMs;
-    double busMs = 0; // one transaction on the pty, measured
+    std::vector<double> cycleCpuMs; // the program's thread: what the link itself spends of a cycle
+    double busMs = 0;               // one transaction on the pty, measured
 };
 
 bool writeFile(const QString &path, const QString &text)
@@ -58,18 +60,6 @@ double wireMs(int qty)
 {
     const double chars = 8 + (5 + 2 * qty) + 2 * FrameGapChars;
     return chars * BitsPerChar * 1000.0 / BaudRate;
-}
-
-bool pumpUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 Figures measure(int requests, const Options &options)
@@ -135,22 +125,33 @@ Figures measure(int requests, const Options &options)
     int cycles = 0;
     int failures = 0;
     std::vector<qint64> stamps;
+    std::vector<double> cpuStamps;
     QElapsedTimer clock;
     clock.start();
     QObject::connect(panel.ModbusControl, &platform::ModbusControl::OnComplete, [&](int n) {
         if (n != 0)
             ++failures;
     });
+    // The cycles run in an event loop that sleeps until its next event, as the program's own does: a loop that
+    // pumped events without sleeping would take a core of its own and, on a busy machine, make the link's timers
+    // late.
+    QEventLoop loop;
     QObject::connect(&panel, &TModbusPanel::OnCycleDone, [&] {
         ++cycles;
-        if (cycles >= warmUp)
+        if (cycles >= warmUp) {
             stamps.push_back(clock.nsecsElapsed());
+            cpuStamps.push_back(bench::threadCpuMs());
+        }
         if (cycles < wanted)
             panel.ArmPollTimer();
+        else
+            loop.quit();
     });
     panel.PollTimer->setEnabled(true);
     const int expectedMs = (requests + 1) * (options.delayBetween + PayloadDelayMs + 50) * wanted;
-    if (!pumpUntil([&] { return cycles >= wanted; }, 10000 + 4 * expectedMs)) {
+    QTimer::singleShot(10000 + 4 * expectedMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (cycles < wanted) {
         figures.error = QStringLiteral("only %1 of %2 cycles completed").arg(cycles).arg(wanted);
         return figures;
     }
@@ -158,8 +159,10 @@ Figures measure(int requests, const Options &options)
         figures.error = QStringLiteral("%1 transactions failed").arg(failures);
         return figures;
     }
-    for (size_t i = 1; i < stamps.size(); ++i)
+    for (size_t i = 1; i < stamps.size(); ++i) {
         figures.cycleMs.push_back(double(stamps[i] - stamps[i - 1]) / 1e6);
+        figures.cycleCpuMs.push_back(cpuStamps[i] - cpuStamps[i - 1]);
+    }
 
     // Bus time on the pty: the same request run to its end, many times.
     const int rounds = 200;
@@ -205,8 +208,8 @@ int main(int argc, char **argv)
                 options.delayBetween, PayloadDelayMs, options.registers, options.cycles);
     std::printf("model = requests x (bus + payload delay + DelayBetween); the tick that ends a cycle waits one more "
                 "DelayBetween (model + tick)\n\n");
-    std::printf("%8s %12s %12s %12s %10s %12s %8s %13s %12s %14s\n", "requests", "cycle ms", "min ms", "max ms",
-                "bus ms", "model ms", "ratio", "model+tick", "ratio", "19200 model");
+    std::printf("%8s %12s %12s %12s %10s %12s %8s %13s %12s %14s %10s\n", "requests", "cycle ms", "min ms", "max ms",
+                "bus ms", "model ms", "ratio", "model+tick", "ratio", "19200 model", "CPU ms");
 
     for (const int requests : {1, 10, 50}) {
         const Figures f = measure(requests, options);
@@ -214,23 +217,27 @@ int main(int argc, char **argv)
             std::printf("%8d   not measured: %s\n", requests, qPrintable(f.error));
             continue;
         }
-        double sum = 0;
+        double sum = 0, cpu = 0;
         for (double ms : f.cycleMs)
             sum += ms;
+        for (double ms : f.cycleCpuMs)
+            cpu += ms;
         const double mean = sum / double(f.cycleMs.size());
         const double perTransaction = f.busMs + PayloadDelayMs + options.delayBetween;
         const double model = requests * perTransaction;
         const double modelTick = model + options.delayBetween;
         const double wireModel =
             requests * (wireMs(options.registers) + PayloadDelayMs + options.delayBetween) + options.delayBetween;
-        std::printf("%8d %12.2f %12.2f %12.2f %10.3f %12.2f %8.3f %13.2f %12.3f %14.2f\n", requests, mean,
+        std::printf("%8d %12.2f %12.2f %12.2f %10.3f %12.2f %8.3f %13.2f %12.3f %14.2f %10.2f\n", requests, mean,
                     *std::min_element(f.cycleMs.begin(), f.cycleMs.end()),
                     *std::max_element(f.cycleMs.begin(), f.cycleMs.end()), f.busMs, model, mean / model, modelTick,
-                    mean / modelTick, wireModel);
+                    mean / modelTick, wireModel, cpu / double(f.cycleCpuMs.size()));
         std::fflush(stdout);
     }
     std::printf("\nbus ms: one function-3 transaction on the pty, measured; 19200 model: model + tick with the wire "
-                "time of the same frames at 19200 baud (%.2f ms per transaction)\n",
+                "time of the same frames at 19200 baud (%.2f ms per transaction); CPU ms: the program thread's CPU "
+                "time per cycle (on a busy machine the cycle also holds the time its timers and threads waited for "
+                "a core)\n",
                 wireMs(options.registers));
     return 0;
 }

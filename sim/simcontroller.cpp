@@ -244,12 +244,14 @@ void SimController::run()
         if (pending.isEmpty() && !buffer.isEmpty())
             processBuffer(buffer, after - lastByte >= gapMs, pending, pendingDue);
 
-        if (tick > 0 && after - lastLive >= tick) {
+        // The setting as it is now, not as it was before the wait: a stop while the thread waited takes effect.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int liveTick = m_liveTickMs;
+        if (liveTick > 0 && after - lastLive >= liveTick) {
             const double seconds = double(after - lastLive) / 1000.0 * m_liveScale.load();
             lastLive = after;
-            std::lock_guard<std::mutex> lock(m_mutex);
             stepLiveLocked(seconds);
-        } else if (tick <= 0) {
+        } else if (liveTick <= 0) {
             lastLive = after;
         }
     }

@@ -301,8 +301,12 @@ void SimController::stepLiveLocked(double seconds)
 
 void SimController::setLiveRunning(bool on, int tickMs, double timeScale)
 {
-    m_liveScale = timeScale > 0 ? timeScale : 1.0;
-    m_liveTickMs = on ? qMax(tickMs, 1) : 0;
+    {
+        // Under the lock the thread steps in: once this returns, no step of the old setting comes any more.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_liveScale = timeScale > 0 ? timeScale : 1.0;
+        m_liveTickMs = on ? qMax(tickMs, 1) : 0;
+    }
     wake();
 }
 

@@ -102,6 +102,7 @@ template <typename Sink> bool produce(const THeldDatalog &held, int rows, const 
     std::optional<ValueTexts> texts;
     if (qint64(rows) * columns >= 65536)
         texts.emplace();
+    std::vector<int> values(std::size_t(columns) + 1);
     for (int i = 0; i < rows; ++i) {
         const QString date = held.LineDate(i);
         const QString time = held.LineTime(i);
@@ -124,12 +125,13 @@ template <typename Sink> bool produce(const THeldDatalog &held, int rows, const 
         *p++ = ';';
         p = putText(p, time);
         *p++ = ';';
+        held.LineValues(i, values.data());
         if (texts) {
             for (int c = 0; c < columns; ++c)
-                p = texts->put(p, held.Value(c, i));
+                p = texts->put(p, values[std::size_t(c)]);
         } else {
             for (int c = 0; c < columns; ++c) {
-                p = putInt(p, held.Value(c, i));
+                p = putInt(p, values[std::size_t(c)]);
                 *p++ = ';';
             }
         }

@@ -289,6 +289,13 @@ public:
     // lines are set aside in memory instead and written at shut-down.
     bool ClearGraph(TClearMode Mode = TClearMode::Normal);
     void GraphStoreSample(const QString &Line, int Index);
+    // The sample of a line given as its fields, without touching the legend; ShowSampleValues shows a sample's
+    // values there. A file's open stores every line and shows only the last one.
+    void GraphStoreFields(const QList<QStringView> &Fields, int Index);
+    void ShowSampleValues(int Index);
+    // The fields of a datalog line as AppTools::ParseFields reads them, as views into Line, or into Parsed for a
+    // line with quotes.
+    static void SampleFields(const QString &Line, QStringList &Parsed, QList<QStringView> &Fields);
     double ScaleGraphValue(int LineIndex, const QString &Line) const;
     int GetLogCount() const;
     void UpdateTestData(int Position);

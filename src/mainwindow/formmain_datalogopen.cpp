@@ -222,15 +222,22 @@ void TFormMain::LoadLinesToGraph(const QStringList &Lines)
 {
     LoadedLineTimes.reserve(Lines.size());
     LoadedLineDates.reserve(Lines.size());
+    for (QVector<double> &values : GraphValues)
+        values.reserve(values.size() + Lines.size());
+    // Each line is split once; the legend shows the last line's values, as it would after every line.
+    QStringList parsed;
+    QList<QStringView> fields;
     for (int v = 0; v < Lines.size(); ++v) {
         stepFileProgress(*this, v);
-        const QString &line = Lines.at(v);
+        SampleFields(Lines.at(v), parsed, fields);
         if (v == 0)
-            LogStartDate = AppTools::GetRecordField(line, 1);
-        LoadedLineTimes << AppTools::GetRecordField(line, 2);
-        LoadedLineDates << AppTools::GetRecordField(line, 1);
-        GraphStoreSample(line, v);
+            LogStartDate = fields.value(1).toString();
+        LoadedLineTimes << fields.value(2).toString();
+        LoadedLineDates << fields.value(1).toString();
+        GraphStoreFields(fields, v);
     }
+    if (!Lines.isEmpty())
+        ShowSampleValues(int(Lines.size()) - 1);
     LastLoadedLine = Lines.isEmpty() ? QString() : Lines.last();
     UpdateGraphScroll();
     UpdateTestData(GraphScroll->value());

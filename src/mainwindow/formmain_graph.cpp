@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QWidgetAction>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -86,15 +87,22 @@ TFormMain::TPlottedChannel plottedChannel(const QString &graphPoint, int line)
     return channel;
 }
 
+// 10 to the power decimals; a file's open asks for it for every value.
+double decimalDivisor(int decimals)
+{
+    static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    return decimals >= 0 && decimals < int(std::size(Powers)) ? Powers[decimals] : std::pow(10.0, decimals);
+}
+
 // The scaled value of a channel in a datalog line given as its fields.
-double scaleGraphValue(const TFormMain::TPlottedChannel &channel, const QStringList &fields)
+double scaleGraphValue(const TFormMain::TPlottedChannel &channel, const QList<QStringView> &fields)
 {
     bool ok = false;
     const qint64 wide = fields.value(channel.Position).trimmed().toLongLong(&ok);
     qint64 f = ok && wide >= INT32_MIN && wide <= INT32_MAX ? wide : 0;
     if (channel.Type >= 200)
         f &= 0xFFFF;
-    return double(f + channel.Offset) / std::pow(10.0, channel.Decimals);
+    return double(f + channel.Offset) / decimalDivisor(channel.Decimals);
 }
 
 // The caption of channel with value: 16 binary digits for a bit channel (type 100), else two decimals.
@@ -349,24 +357,62 @@ void TFormMain::GraphStoreSample(const QString &Line, int Index)
 {
     if (Index < 0)
         return;
-    const QStringList fields = AppTools::ParseFields(Line);
+    QStringList parsed;
+    QList<QStringView> fields;
+    SampleFields(Line, parsed, fields);
+    GraphStoreFields(fields, Index);
+    ShowSampleValues(Index);
+}
+
+void TFormMain::SampleFields(const QString &Line, QStringList &Parsed, QList<QStringView> &Fields)
+{
+    // Without quotes a field is the text between two ";", and no field needs a copy of its own.
+    if (!Line.contains(QLatin1Char('"'))) {
+        Parsed.clear();
+        Fields = QStringView(Line).split(QLatin1Char(';'));
+        return;
+    }
+    Parsed = AppTools::ParseFields(Line);
+    Fields.clear();
+    for (const QString &field : std::as_const(Parsed))
+        Fields << QStringView(field);
+}
+
+void TFormMain::GraphStoreFields(const QList<QStringView> &Fields, int Index)
+{
+    if (Index < 0)
+        return;
     const bool onView = Index <= graph->configuredRange(Scope::XAxis).Max && Index % Zoom == 0;
     for (int p = 0; p < PlottedChannels.size() && p < GraphValues.size(); ++p) {
         QVector<double> &values = GraphValues[p];
-        if (values.size() < Index + 1)
-            values.resize(Index + 1);
-        const double v = scaleGraphValue(PlottedChannels.at(p), fields);
-        values[Index] = v;
+        const double v = scaleGraphValue(PlottedChannels.at(p), Fields);
+        if (values.size() == Index) {
+            values.append(v);
+        } else {
+            if (values.size() < Index + 1)
+                values.resize(Index + 1);
+            values[Index] = v;
+        }
         if (onView)
             graph->addPoint(p, Index, v);
-        showChannelValue(*this, p, v);
     }
     graph->invalidate();
 }
 
+void TFormMain::ShowSampleValues(int Index)
+{
+    for (int p = 0; p < PlottedChannels.size() && p < GraphValues.size(); ++p) {
+        if (Index >= 0 && Index < GraphValues.at(p).size())
+            showChannelValue(*this, p, GraphValues.at(p).at(Index));
+    }
+}
+
 double TFormMain::ScaleGraphValue(int LineIndex, const QString &Line) const
 {
-    return scaleGraphValue(plottedChannel(GraphPointLines.value(LineIndex), LineIndex), AppTools::ParseFields(Line));
+    QStringList parsed;
+    QList<QStringView> fields;
+    SampleFields(Line, parsed, fields);
+    return scaleGraphValue(plottedChannel(GraphPointLines.value(LineIndex), LineIndex), fields);
 }
 
 // ---- pages and scrolling

@@ -65,12 +65,10 @@ void THeldDatalog::newBlock()
 void THeldDatalog::growBlock(Block &block, int columns, int used)
 {
     std::unique_ptr<std::int16_t[]> narrow(new std::int16_t[std::size_t(columns) * BlockLines]);
-    for (int c = 0; c < columns; ++c) {
-        std::int16_t *to = narrow.get() + std::size_t(c) * BlockLines;
-        if (c < block.columns)
-            std::copy_n(block.narrow.get() + std::size_t(c) * BlockLines, used, to);
-        else
-            std::fill_n(to, used, std::int16_t(0));
+    for (int i = 0; i < used; ++i) {
+        for (int c = 0; c < columns; ++c)
+            narrow[narrowAt(columns, c, i)] =
+                c < block.columns ? block.narrow[narrowAt(block.columns, c, i)] : std::int16_t(0);
     }
     block.narrow = std::move(narrow);
     if (!block.wide.empty())
@@ -85,9 +83,9 @@ void THeldDatalog::store(Block &block, int column, int index, int value)
         block.wide[c][std::size_t(index)] = value;
         return;
     }
-    std::int16_t *narrow = block.narrow.get() + c * BlockLines;
+    std::int16_t *narrow = block.narrow.get();
     if (fits16(value)) {
-        narrow[index] = std::int16_t(value);
+        narrow[narrowAt(block.columns, column, index)] = std::int16_t(value);
         return;
     }
     // Only this column of this block widens, so widening never costs more than one block.
@@ -95,7 +93,8 @@ void THeldDatalog::store(Block &block, int column, int index, int value)
         block.wide.resize(std::size_t(block.columns));
     std::vector<std::int32_t> &wide = block.wide[c];
     wide.resize(BlockLines);
-    std::copy_n(narrow, index, wide.begin());
+    for (int i = 0; i < index; ++i)
+        wide[std::size_t(i)] = narrow[narrowAt(block.columns, column, i)];
     wide[std::size_t(index)] = value;
 }
 
@@ -127,6 +126,28 @@ QString THeldDatalog::LineTime(int line) const
         m_timeKey = second;
     }
     return m_timeText;
+}
+
+void THeldDatalog::LineValues(int line, int *out) const
+{
+    if (line < 0 || line >= m_lineCount) {
+        std::fill_n(out, m_columnCount, 0);
+        return;
+    }
+    const Block &block = m_blocks[std::size_t(line >> BlockShift)];
+    const int index = line & (BlockLines - 1);
+    const int columns = std::min(block.columns, m_columnCount);
+    const std::int16_t *tile = block.narrow.get() + narrowAt(block.columns, 0, index);
+    if (block.wide.empty()) {
+        for (int c = 0; c < columns; ++c)
+            out[c] = tile[std::size_t(c) << TileShift];
+    } else {
+        for (int c = 0; c < columns; ++c) {
+            const std::vector<std::int32_t> &wide = block.wide[std::size_t(c)];
+            out[c] = wide.empty() ? tile[std::size_t(c) << TileShift] : wide[std::size_t(index)];
+        }
+    }
+    std::fill(out + columns, out + m_columnCount, 0);
 }
 
 int THeldDatalog::ColumnCount() const

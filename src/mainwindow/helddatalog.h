@@ -28,6 +28,8 @@ public:
     QString LineTime(int line) const; // long time format
     int ColumnCount() const;
     int Value(int column, int line) const; // 0 outside the table
+    // Every value of line, ColumnCount() of them, into out; for the CSV writers, which take whole lines.
+    void LineValues(int line, int *out) const;
 
     // Bytes held for the lines (without the fixed part of the object), for the benchmark.
     std::size_t MemoryBytes() const;
@@ -37,6 +39,11 @@ private:
     // one piece of memory for all its columns, so a new block costs one allocation however wide the lines are.
     static constexpr int BlockShift = 12;
     static constexpr int BlockLines = 1 << BlockShift;
+    // Within a block the values lie in tiles of TileLines lines, column by column inside a tile. A line so writes
+    // into a few pages next to each other: laid out by whole columns, a line would touch one page per column, and
+    // the first line of a block would take hundreds of page faults at once.
+    static constexpr int TileShift = 5;
+    static constexpr int TileLines = 1 << TileShift;
 
     struct Stamp
     {
@@ -48,12 +55,17 @@ private:
     struct Block
     {
         int columns = 0;
-        std::unique_ptr<std::int16_t[]> narrow; // column c of line i at c * BlockLines + i
+        std::unique_ptr<std::int16_t[]> narrow; // column c of line i at narrowAt(columns, c, i)
         // By column, once one of this block's values does not fit 16 bits; that column's values are then here.
         std::vector<std::vector<std::int32_t>> wide;
         std::unique_ptr<Stamp[]> stamps;
         int value(int column, int index) const;
     };
+    static std::size_t narrowAt(int columns, int column, int index)
+    {
+        return ((std::size_t(index >> TileShift) * std::size_t(columns) + std::size_t(column)) << TileShift) |
+               std::size_t(index & (TileLines - 1));
+    }
 
     void newBlock();
     static void growBlock(Block &block, int columns, int used);
@@ -76,7 +88,7 @@ inline int THeldDatalog::Block::value(int column, int index) const
         return 0;
     if (!wide.empty() && !wide[std::size_t(column)].empty())
         return wide[std::size_t(column)][std::size_t(index)];
-    return narrow[std::size_t(column) * BlockLines + std::size_t(index)];
+    return narrow[narrowAt(columns, column, index)];
 }
 
 inline int THeldDatalog::Value(int column, int line) const

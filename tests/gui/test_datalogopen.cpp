@@ -284,6 +284,14 @@ private slots:
         QVERIFY(FormMain->LastLoadedLine.startsWith(QLatin1String("50;15-12-2026;10:00:49;0;249;")));
         QCOMPARE(FormMain->LogStartDate, QStringLiteral("15-12-2026"));
         QCOMPARE(FormMain->GraphValues.at(0).at(49), 44.0);
+        // The legend shows the last line's values; a quoted field reads as it does unquoted.
+        QVERIFY2(graph()->channelName(0).endsWith(QLatin1String(":[44.00]")), qPrintable(graph()->channelName(0)));
+        const int outdoor = FormMain->PlottedChannels.at(0).Line;
+        QString quoted = FormMain->LastLoadedLine;
+        quoted.replace(QLatin1String(";10:00:49;"), QLatin1String(";\"10:00:49\";"));
+        QVERIFY(quoted.contains(QLatin1Char('"')));
+        QCOMPARE(FormMain->ScaleGraphValue(outdoor, quoted), 44.0);
+        QCOMPARE(FormMain->ScaleGraphValue(outdoor, FormMain->LastLoadedLine), 44.0);
         QVERIFY(eventLog().contains(file));
         QVERIFY(!FormMain->FileProgressBar->isVisible());
         QCOMPARE(FormMain->FileProgressBar->maximum(), 100);

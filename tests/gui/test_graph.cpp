@@ -362,9 +362,8 @@ private slots:
     {
         QVERIFY(start({QStringLiteral("5=Status;1;clGray;3;0;0;100;a,b,c;;;;;1;")}));
         QVERIFY(FormMain->IsBitChannel(0));
-        // The rows of the view the open menu really shows.
+        // The rows of the view the open menu really shows, once it shows them.
         const auto shownRows = [] {
-            QTest::qWait(50);
             for (QWidget *child : FormMain->GraphBinaryPopup->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
                 if (child->isVisible())
                     return child->height() / 20;
@@ -373,11 +372,11 @@ private slots:
         };
         FormMain->FillBinaryView(1);
         FormMain->ShowBinaryPopup();
-        QCOMPARE(shownRows(), 3);
+        QTRY_COMPARE(shownRows(), 3);
         FormMain->BitNames = QStringLiteral("a,b,c,d,e");
         FormMain->FillBinaryView(2);
         FormMain->ShowBinaryPopup();
-        QCOMPARE(shownRows(), 5);
+        QTRY_COMPARE(shownRows(), 5);
         FormMain->GraphBinaryPopup->hide();
     }
 

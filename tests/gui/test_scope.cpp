@@ -1,6 +1,7 @@
 // The graph page's scope: colours as profiles write them, channels and points, configured and zoomed ranges, hold,
 // labels, the cursor, the mouse on curves and legend, and the JPEG picture.
 #include "platform/scope.h"
+#include "support/testsupport.h"
 
 #include <QApplication>
 #include <QImage>
@@ -69,7 +70,7 @@ struct ShownScope
             scope.addPoints(c, x, y);
         }
         scope.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&scope));
+        QVERIFY(QTest::qWaitForWindowExposed(&scope, testsupport::WindowWaitMs));
         scope.redrawNow();
     }
 };

@@ -79,7 +79,7 @@ void TestSenloWindow::f12TogglesLayouts()
 {
     TForm1 form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, testsupport::WindowWaitMs));
     auto simple = [&form]() {
         QVERIFY(form.Panel2->isHidden());
         QVERIFY(form.Panel3->isHidden());

@@ -379,7 +379,7 @@ private slots:
             rig.writeSetpointFile({setpointLine("Aa", "1", "1", "0"), setpointLine("Bb", "2", "2", "1"),
                                    setpointLine("Cc", "3", "3", "2")})));
         LoadSetpoints->show();
-        QVERIFY(QTest::qWaitForWindowExposed(LoadSetpoints));
+        QVERIFY(QTest::qWaitForWindowExposed(LoadSetpoints, testsupport::WindowWaitMs));
         platform::StringGrid *grid = LoadSetpoints->setpointgrid;
         QVERIFY(grid->viewport()->width() > 100);
 
@@ -532,8 +532,9 @@ private slots:
         QVERIFY(form);
         LoadSetpoints->SetProductionMode(1);
         QVERIFY(LoadSetpoints->LoadSetpointFile(rig.writeSetpointFile({setpointLine("Aa", "1", "1", "0")})));
+        // Closed at once: waiting for the window to be drawn first would let a busy machine's events decide.
         LoadSetpoints->show();
-        QVERIFY(QTest::qWaitForWindowExposed(LoadSetpoints));
+        QVERIFY(LoadSetpoints->isVisible());
         LoadSetpoints->ButCancel->click();
         QTest::qWait(200); // well past the production timer's scaled 2000 ms
         QVERIFY(!LoadSetpoints->isVisible());

@@ -537,7 +537,7 @@ private slots:
         QVERIFY(start());
         FormMain->resize(1200, 800);
         FormMain->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FormMain));
+        QVERIFY(QTest::qWaitForWindowExposed(FormMain, testsupport::WindowWaitMs));
         FormMain->TheTab->setCurrentWidget(FormMain->TabSetpoint);
         FormMain->LayoutSetpointGrid();
         const int u = (FormMain->SetpointGrid->viewport()->width() - 5) / 7;

@@ -388,8 +388,9 @@ private slots:
         QCOMPARE(t.reply.isEmpty(), fault.kind == Fault::Silence);
 
         if (fault.delayMs > 300) {
-            // The late answer comes after the master gave up; drop it before going on.
-            QTest::qWait(fault.delayMs);
+            // The late answer comes after the master gave up; drop it once it is there, before going on.
+            pollfd late{modbus_get_socket(master.ctx()), POLLIN, 0};
+            QCOMPARE(::poll(&late, 1, fault.delayMs + 10000), 1);
             modbus_flush(master.ctx());
         }
         // One transaction only: the next one is answered normally.
@@ -865,8 +866,8 @@ private slots:
         sim->addDrift(1, RegisterKind::Input, 5, sim::Drift{0, 1000, 10, 0});
         sim->setLiveRunning(true, 20, 10.0);
         QTRY_VERIFY_WITH_TIMEOUT(sim->liveTime() > 2.0, 5000);
+        // Stopped, the time stands at once: no step of the thread comes after the call.
         sim->setLiveRunning(false);
-        QTest::qWait(50);
         const double stopped = sim->liveTime();
         QTest::qWait(100);
         QCOMPARE(sim->liveTime(), stopped);

@@ -9,6 +9,9 @@
 
 namespace testsupport {
 
+// How long a test waits for a window to be shown: on a busy machine that can take seconds.
+constexpr int WindowWaitMs = 30000;
+
 // Copies the sample program folder into dir and makes it the program folder (KORVEL_ROOT). Returns its path
 // ending with "/".
 QString useSampleCopy(const QTemporaryDir &dir);

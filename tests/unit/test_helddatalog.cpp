@@ -64,8 +64,9 @@ private slots:
         QCOMPARE(held.LineTime(-1), QString());
     }
 
-    // Long runs cross the storage's block boundaries; a wide value in one place must not disturb any other value,
-    // and a column that starts late reads 0 for every line before it.
+    // Long runs cross the storage's block and tile boundaries; a wide value in one place must not disturb any other
+    // value, and a column that starts late (inside a tile) reads 0 for every line before it, value by value and
+    // line by line.
     void longRunKeepsEveryValue()
     {
         THeldDatalog held;
@@ -79,10 +80,13 @@ private slots:
         }
         QCOMPARE(held.LineCount(), lines);
         QCOMPARE(held.ColumnCount(), 3);
+        int line[3];
         for (int i = 0; i < lines; ++i) {
             QCOMPARE(held.Value(0, i), narrow(i));
             QCOMPARE(held.Value(1, i), i % 7 == 0 ? -100000 - i : i);
             QCOMPARE(held.Value(2, i), i >= 6000 ? 3 * i : 0);
+            held.LineValues(i, line);
+            QCOMPARE(QVector<int>(line, line + 3), (QVector<int>{narrow(i), held.Value(1, i), held.Value(2, i)}));
         }
     }
 
