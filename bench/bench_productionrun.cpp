@@ -44,6 +44,7 @@ Run runOnce()
         std::fprintf(stderr, "the unit was not prepared for the run\n");
         return run;
     }
+    rig.passSafetyTests();
     int lines = 0;
     FormMain->DatalogObserver->Subscribe(QStringLiteral("bench"),
                                          [&lines](TDatalogObserver *, const QString &) { ++lines; });
