@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(first->ValueText(), QStringLiteral("21.5"));
         QCOMPARE(beyond->ValueText(), QStringLiteral("99"));
         QCOMPARE(last->ValueText(), QStringLiteral("-3")); // a datapoint of type 0 is signed
-        QCOMPARE(unbound->ValueText(), QString()); // not the line number
+        QCOMPARE(unbound->ValueText(), QString());         // not the line number
 
         // A device missing from a cycle shortens the line: the editor beyond it is emptied, the others update.
         UpdateViewEditorValues(*m_form, QStringLiteral("13;01-02-2025;10:00:01;216;7;4;"));
