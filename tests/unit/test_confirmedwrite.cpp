@@ -27,6 +27,7 @@ struct WriteRig
         form.LinkSource = [this] { return rig.panel.get(); };
         form.LoggingSource = [this] { return logging; };
         QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone, &form, [this] {
+            cycleEnds << int(rig.control->log.size());
             form.PollCycleDone();
             if (polling)
                 rig.panel->PollTimer->setEnabled(true);
@@ -77,6 +78,7 @@ struct WriteRig
     TTestForm form;
     bool logging = true;
     bool polling = true;
+    QList<int> cycleEnds; // transactions logged when each cycle completed
 };
 
 } // namespace
@@ -184,14 +186,19 @@ void TestConfirmedWrite::threeFailuresThenGivenUp()
                           QStringLiteral("kick question Retry 2"), QStringLiteral("Error setpoint not written")}));
     QVERIFY(!w.memo().contains(QStringLiteral("Setpoint written -> OK")));
     QCOMPARE(w.writes().size(), 3);
-    // Each retry comes only after two completed cycles since the failure before it.
+    // Each retry comes only after two cycles completed since the failure before it. The cycle that held the failed
+    // write counts when it completes after it, so the count is of completions, not of reads in between.
     const QList<FakeTransaction> log = w.rig.control->log;
     QList<int> writeAt;
     for (int i = 0; i < log.size(); ++i)
         if (log[i].function == 6)
             writeAt << i;
-    for (int k = 1; k < writeAt.size(); ++k)
-        QVERIFY2(writeAt[k] - writeAt[k - 1] >= 3, "two cycles of reads must lie between attempts");
+    for (int k = 1; k < writeAt.size(); ++k) {
+        int completed = 0;
+        for (int end : w.cycleEnds)
+            completed += end > writeAt[k - 1] && end <= writeAt[k];
+        QVERIFY2(completed >= 2, "two cycles must complete between attempts");
+    }
 }
 
 void TestConfirmedWrite::stalledPollingGivesUpAfterSixteenWaits()
