@@ -13,6 +13,10 @@
 #include <optional>
 #include <vector>
 
+#ifdef __linux__
+#include <fcntl.h>
+#endif
+
 namespace DatalogCsv {
 
 namespace {
@@ -212,8 +216,18 @@ bool Save(const QString &fileName, const THeldDatalog &held, int rows, const QSt
 {
     const QByteArray trailerBytes = platform::encodeText(trailer);
     return replaceFile(fileName, error, [&](QSaveFile &file) {
-        return produce(held, rows, trailerBytes,
-                       [&file](const char *data, qsizetype size) { return file.write(data, size) == size; });
+        qint64 handed = 0;
+        return produce(held, rows, trailerBytes, [&file, &handed](const char *data, qsizetype size) {
+            if (file.write(data, size) != size || !file.flush())
+                return false;
+#ifdef __linux__
+            // The disk starts on each chunk while the next one is made, so the commit's flush to the disk has
+            // little left to wait for. Only a start: the commit still checks that everything reached the disk.
+            ::sync_file_range(file.handle(), handed, size, SYNC_FILE_RANGE_WRITE);
+#endif
+            handed += size;
+            return true;
+        });
     });
 }
 

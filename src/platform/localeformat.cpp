@@ -13,7 +13,18 @@ QString ShortDateText(const QDate &date)
 
 QString LongTimeText(const QTime &time)
 {
-    return QLocale::c().toString(time, QStringLiteral("HH:mm:ss"));
+    // Built by hand: a datalog save asks for one per line, and the locale's pattern reader costs a microsecond.
+    if (!time.isValid())
+        return QString();
+    const int parts[3] = {time.hour(), time.minute(), time.second()};
+    QChar text[8];
+    for (int i = 0; i < 3; ++i) {
+        text[i * 3] = QChar(u'0' + parts[i] / 10);
+        text[i * 3 + 1] = QChar(u'0' + parts[i] % 10);
+        if (i < 2)
+            text[i * 3 + 2] = QLatin1Char(':');
+    }
+    return QString(text, 8);
 }
 
 QString ShortTimeText(const QTime &time)

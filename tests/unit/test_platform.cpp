@@ -193,6 +193,11 @@ private slots:
         const QDateTime dt(QDate(2026, 3, 7), QTime(9, 5, 4));
         QCOMPARE(DateTimeText(dt), QStringLiteral("07-03-2026 09:05:04"));
         QCOMPARE(DecimalSeparator(), QLatin1Char('.'));
+        // The time of day is built by hand: both ends of the day, milliseconds dropped, nothing for no time.
+        QCOMPARE(LongTimeText(QTime(0, 0)), QStringLiteral("00:00:00"));
+        QCOMPARE(LongTimeText(QTime(23, 59, 59, 999)), QStringLiteral("23:59:59"));
+        QCOMPARE(LongTimeText(QTime(10, 40, 30)), QStringLiteral("10:40:30"));
+        QCOMPARE(LongTimeText(QTime()), QString());
     }
 };
 
