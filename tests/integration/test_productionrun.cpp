@@ -13,6 +13,21 @@ namespace {
 const QDateTime Moment(QDate(2025, 3, 14), QTime(9, 5, 7));
 const QString Stamp = QStringLiteral("14-03-2025090507");
 
+// A run that ends early on a busy machine is rare and seldom repeats: its run log and the unit's last transactions
+// show at once which step ended it and what the bus did then.
+void showWhatTheRunSaw(StationSimRig &rig)
+{
+    for (const QString &name : rig.systemLogFiles(QStringLiteral("statemachinelog_*.txt")))
+        qWarning("%s:\n%s", qPrintable(name),
+                 qPrintable(rig.fileLines(rig.root + QStringLiteral("log/systemlog/") + name).join('\n')));
+    const QVector<sim::Transaction> all = rig.controller.transactions();
+    QStringList last;
+    for (qsizetype i = std::max<qsizetype>(0, all.size() - 40); i < all.size(); ++i)
+        last << QStringLiteral("at %1 ms: %2").arg(all.at(i).elapsedMs).arg(sim::describe(all.at(i)));
+    qWarning("the unit's last transactions (%llu bytes dropped as garbage):\n%s",
+             static_cast<unsigned long long>(rig.controller.discardedBytes()), qPrintable(last.join('\n')));
+}
+
 } // namespace
 
 class TestProductionRun : public QObject
@@ -45,6 +60,8 @@ private slots:
         rig.passSafetyTests();
         const int from = rig.controller.nextTransactionNumber();
         QVERIFY(rig.runControllerTest());
+        if (!rig.script->failures().isEmpty())
+            showWhatTheRunSaw(rig);
         VERIFY_SCRIPT(rig);
         QCOMPARE(TestForm->FailCode, 0);
         for (int t = 1; t <= 50; ++t)
