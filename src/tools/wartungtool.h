@@ -181,6 +181,9 @@ private:
     // The tick's five steps.
     void tick();
     bool readField(int Field, int &Value) const;
+    // The newest line's fields, split once: a tick reads some forty of them.
+    mutable QString m_fieldsOf;
+    mutable QStringList m_fields;
     void startStateTest();
     void sensorTest(int Field);
     void valveTest(int FirstCode, int SecondCode);

@@ -374,14 +374,26 @@ private slots:
 
     void sensorDipsPassTheSensorSteps()
     {
-        // At ten times the unit's speed a dip lasts 0.6 s: a few lines even on a busy machine.
-        WartungRig &rig = startRig(true, 10.0);
+        WartungRig &rig = startRig(true);
         TWartungtool &tool = *Wartungtool;
         tool.StartBtn->click();
         // The first sensor step takes its reading before the dips begin: one taken during the fresh-air sensor's
         // own dip would wait for OK. The steps after it are in step with the dips.
         QVERIFY(drive(rig, 9, TAnswers{}));
         QVERIFY(QTest::qWaitFor([&] { return tool.TickCount >= 1; }, 10000));
+        // From here the unit's time moves 2 s a datalog line: a dip of 6 s spans three lines, however slowly a busy
+        // machine makes them.
+        rig.sim.setLiveRunning(false);
+        int lines = rig.form->HeldDatalog.LineCount();
+        QTimer unitClock;
+        connect(&unitClock, &QTimer::timeout, [&] {
+            const int now = rig.form->HeldDatalog.LineCount();
+            if (now < lines)
+                lines = 0; // a new datalog began
+            for (; lines < now; ++lines)
+                rig.sim.stepLive(2.0);
+        });
+        unitClock.start(1);
         rig.model->setPeriodicDips(true);
         QVERIFY(drive(rig, 18, TAnswers{false, false, true}));
         for (int step = 9; step <= 17; ++step)
