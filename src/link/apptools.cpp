@@ -306,6 +306,15 @@ QString GetRecordField(const QString &record, int index)
     return (index >= 0 && index < fields.size()) ? fields.at(index) : QString();
 }
 
+QString RecordFields::field(const QString &record, int index)
+{
+    if (record != m_record) {
+        m_fields = ParseFields(record);
+        m_record = record;
+    }
+    return (index >= 0 && index < m_fields.size()) ? m_fields.at(index) : QString();
+}
+
 QString SetRecordField(const QString &value, const QString &record, int index)
 {
     QStringList fields = ParseFields(record);

@@ -49,6 +49,17 @@ QString JoinFields(const QStringList &fields);
 
 // Field index by the field rule; empty when there is no such field.
 QString GetRecordField(const QString &record, int index);
+// GetRecordField for a window that reads many fields of the newest datalog line on every tick: the line is split
+// again only when it changes.
+class RecordFields
+{
+public:
+    QString field(const QString &record, int index);
+
+private:
+    QString m_record;
+    QStringList m_fields;
+};
 // The record with field index replaced by value; "0" when there is no such field.
 QString SetRecordField(const QString &value, const QString &record, int index);
 // Every piece ended by ";" becomes one item, quotes included; text after the last ";" is dropped.

@@ -7,6 +7,7 @@
 // betriebnametool_balancing.cpp: the value-list combo boxes, the air-balancing page's buttons and its refresh;
 // betriebnametool_rooms.cpp: the room, heating-module and sensor pages with their run-time panels.
 
+#include "link/apptools.h"
 #include "tools/commissioningfile.h"
 
 #include <QDateTime>
@@ -343,6 +344,7 @@ private:
     void message(const QString &Text);
     void refreshPage();
     QString newestLine() const;
+    mutable AppTools::RecordFields m_newestFields; // a refresh reads some for each room
 
     QVector<QComboBox *> m_fixedCombos;
     bool m_actionRunning = false;

@@ -196,7 +196,7 @@ QString TBetriebnametool::listTextOr(const QStringList &List, int Position) cons
 
 QString TBetriebnametool::namedField(const QStringList &Numbers, const QString &Key) const
 {
-    return AppTools::GetRecordField(newestLine(), AppTools::WholeOr(Commissioning::KeyValue(Numbers, Key), -1));
+    return m_newestFields.field(newestLine(), AppTools::WholeOr(Commissioning::KeyValue(Numbers, Key), -1));
 }
 
 qint64 TBetriebnametool::roomMask() const
@@ -294,7 +294,7 @@ void TBetriebnametool::RefreshRoomPanels()
                 // Room r at field b + 3 (r - 1); room 20 at b - 3, unless that is no field.
                 const int b = AppTools::WholeOr(Commissioning::KeyValue(File.RaumStrukturNum, "IstTemp_HNBE"), 0);
                 const int room = r == Room20 ? (b > 3 ? 0 : 1) : r;
-                double t = numberOr0(AppTools::GetRecordField(newestLine(), b + 3 * (room - 1)));
+                double t = numberOr0(m_newestFields.field(newestLine(), b + 3 * (room - 1)));
                 if (t != 0)
                     t /= 10;
                 label->setText(m.RoomDatapoint + oneDecimal(t) + QStringLiteral(" °C"));

@@ -10,6 +10,7 @@
 // testform_report.cpp (report, result files, printing, the setpoint compare), testform_tester.cpp (the safety
 // tester link). Where the run stands is one object, Run (testrun.h).
 
+#include "link/apptools.h"
 #include "tools/serialnumber.h"
 #include "tools/testerlink.h"
 #include "tools/testreport.h"
@@ -330,6 +331,7 @@ public:
     // Fields of the newest datalog line; false (Reading 0) when the field does not parse.
     bool ReadField(int Field);
     QString FieldText(int Field) const;
+    mutable AppTools::RecordFields m_newestFields;
     // The cycle timer on again, unless the run is ending.
     void CycleOn();
     // A confirmed write whose failure ends the run; false when it failed (the step returns at once).

@@ -182,7 +182,7 @@ bool TTestForm::WriteCodeStep(ControllerCodes::Code Code)
 
 QString TTestForm::FieldText(int Field) const
 {
-    return DatalogLines.isEmpty() ? QString() : AppTools::GetRecordField(DatalogLines.last(), Field);
+    return DatalogLines.isEmpty() ? QString() : m_newestFields.field(DatalogLines.last(), Field);
 }
 
 bool TTestForm::ReadField(int Field)

@@ -4,6 +4,7 @@
 // wartungtool.cpp holds the window and its display, wartungtool_flash.cpp the ID number and the operating hours,
 // wartungtool_steps.cpp the checklist, wartungtool_report.cpp the PDF report.
 
+#include "link/apptools.h"
 #include "tools/stepresult.h"
 #include "tools/wartungsteps.h"
 
@@ -181,9 +182,7 @@ private:
     // The tick's five steps.
     void tick();
     bool readField(int Field, int &Value) const;
-    // The newest line's fields, split once: a tick reads some forty of them.
-    mutable QString m_fieldsOf;
-    mutable QStringList m_fields;
+    mutable AppTools::RecordFields m_newestFields; // a tick reads some forty of them
     void startStateTest();
     void sensorTest(int Field);
     void valveTest(int FirstCode, int SecondCode);

@@ -439,14 +439,7 @@ void TWartungtool::StepTick()
 
 bool TWartungtool::readField(int Field, int &Value) const
 {
-    if (DatalogLines.isEmpty())
-        return false;
-    const QString &line = DatalogLines.last();
-    if (line != m_fieldsOf) {
-        m_fields = AppTools::ParseFields(line);
-        m_fieldsOf = line;
-    }
-    return Field >= 0 && Field < m_fields.size() && AppTools::ParseInt(m_fields.at(Field), Value) == 0;
+    return !DatalogLines.isEmpty() && AppTools::ParseInt(m_newestFields.field(DatalogLines.last(), Field), Value) == 0;
 }
 
 void TWartungtool::startStateTest()
