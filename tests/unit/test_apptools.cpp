@@ -175,6 +175,9 @@ void TestAppTools::getRecordField()
     QFETCH(int, index);
     QFETCH(QString, field);
     QCOMPARE(GetRecordField(record, index), field);
+    // One cache through all the rows: it must split again whenever the record differs from the last one.
+    static RecordFields newest;
+    QCOMPARE(newest.field(record, index), field);
 }
 
 void TestAppTools::setRecordField_data()
