@@ -331,7 +331,6 @@ public:
     // Fields of the newest datalog line; false (Reading 0) when the field does not parse.
     bool ReadField(int Field);
     QString FieldText(int Field) const;
-    mutable AppTools::RecordFields m_newestFields;
     // The cycle timer on again, unless the run is ending.
     void CycleOn();
     // A confirmed write whose failure ends the run; false when it failed (the step returns at once).
@@ -364,6 +363,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    mutable AppTools::RecordFields m_newestFields; // FieldText's: a step may read several fields of one line
     void buildControls();
     void applyCaptions(const QHash<QString, QString> &captions);
     void log(const QString &Line);
