@@ -619,6 +619,10 @@ void TFormMain::FormClose()
 void TFormMain::closeEvent(QCloseEvent *event)
 {
     if (!m_closing) {
+        if (!ToolsAgreeToProgramEnd()) {
+            event->ignore();
+            return;
+        }
         m_closing = true;
         FormClose();
     }

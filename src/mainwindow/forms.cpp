@@ -88,6 +88,20 @@ void CentreOnMainWindow(QWidget &window)
         window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
 }
 
+bool ToolsAgreeToProgramEnd()
+{
+    // A tool's answer may pump events, and another close may come in meanwhile: that one waits for this one.
+    static bool asking = false;
+    if (asking)
+        return false;
+    asking = true;
+    const bool agreed = (!TestForm || TestForm->QueryProgramEnd()) &&
+                        (!Betriebnametool || Betriebnametool->QueryProgramEnd()) &&
+                        (!Wartungtool || Wartungtool->QueryProgramEnd());
+    asking = false;
+    return agreed;
+}
+
 void FreeWindows()
 {
     freeWindow(LoadSetpoints);

@@ -32,5 +32,7 @@ QString CurrentDataRoot();
 QWidget *ApplicationMainWindow();
 // Moves a window over the middle of the main window, or of the screen while the main window is not shown.
 void CentreOnMainWindow(QWidget &window);
+// Asks each tool window whether the program may end now (see their QueryProgramEnd); false when one says no.
+bool ToolsAgreeToProgramEnd();
 // Frees every window, the start-up window last, then the Metrahit meter.
 void FreeWindows();

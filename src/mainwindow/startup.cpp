@@ -37,6 +37,11 @@ protected:
         QWidget *main = ApplicationMainWindow();
         if (event->type() != QEvent::Close || !main || watched != main)
             return false;
+        // The tools are asked before their windows close, so a run is ended by its own rules, not by a close.
+        if (!ToolsAgreeToProgramEnd()) {
+            event->ignore();
+            return true;
+        }
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (window != main && window->isVisible())
                 window->close();

@@ -338,6 +338,11 @@ void TBetriebnametool::resizeEvent(QResizeEvent *event)
     FormResize();
 }
 
+bool TBetriebnametool::QueryProgramEnd()
+{
+    return true;
+}
+
 void TBetriebnametool::closeEvent(QCloseEvent *event)
 {
     if (isVisible())

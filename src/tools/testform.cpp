@@ -279,6 +279,11 @@ void TTestForm::resizeEvent(QResizeEvent *event)
         FormResize();
 }
 
+bool TTestForm::QueryProgramEnd()
+{
+    return true;
+}
+
 void TTestForm::closeEvent(QCloseEvent *event)
 {
     event->accept();

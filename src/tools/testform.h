@@ -234,6 +234,10 @@ public:
     void FormCreate();
     void FormResize();
     void FormClose();
+    // Asked before the program ends (main window closed, Esc, its menu, a signal). With something of a unit's
+    // under way it asks the user (not on a signal's shut-down) and puts the unit back before it agrees; once it
+    // agrees it uses the link no more. False: the program stays.
+    bool QueryProgramEnd();
     // The profile names the test spec file (the main window's [TestPage] UnitTestFile): loaded as at creation while no
     // unit is prepared; a prepared unit keeps the test spec it was prepared with.
     void ProfileNamesSpec(const QString &UnitTestFile);

@@ -483,6 +483,11 @@ void TWartungtool::showEvent(QShowEvent *event)
     }
 }
 
+bool TWartungtool::QueryProgramEnd()
+{
+    return true;
+}
+
 void TWartungtool::closeEvent(QCloseEvent *event)
 {
     FormClose();

@@ -100,6 +100,10 @@ public:
     void FormCreate();
     void FormShow();
     void FormClose();
+    // Asked before the program ends (main window closed, Esc, its menu, a signal). With something of a unit's
+    // under way it asks the user (not on a signal's shut-down) and puts the unit back before it agrees; once it
+    // agrees it uses the link no more. False: the program stays.
+    bool QueryProgramEnd();
     void FormResize();
     void ServiceberichtBtnClick();
     void BetriebsstundenBtnClick();
