@@ -231,7 +231,7 @@ private:
     QList<TWrite> m_missingWrites;
     QString m_missingReason; // why the first of them failed
     platform::Timer *m_resendTimer = nullptr;
-    QString m_pendingNotice;
+    QStringList m_pendingNotices;
     bool m_ending = false;     // the program's end is being asked about: nothing starts a visit
     bool m_endWanted = false;  // asked during a wait of the tool's: m_endTimer asks again once it is over
     bool m_programEnd = false; // agreed to the program's end

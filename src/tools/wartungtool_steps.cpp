@@ -120,14 +120,14 @@ void TWartungtool::runSerialized(const std::function<void()> &Action)
         }
     }
     m_busy = false;
-    if (!m_pendingNotice.isEmpty())
-        platform::prompts().showMessage(std::exchange(m_pendingNotice, QString()));
+    for (const QString &notice : std::exchange(m_pendingNotices, QStringList()))
+        platform::prompts().showMessage(notice);
 }
 
 void TWartungtool::tell(const QString &Text)
 {
     if (m_busy)
-        m_pendingNotice = Text;
+        m_pendingNotices << Text;
     else
         platform::prompts().showMessage(Text);
 }
