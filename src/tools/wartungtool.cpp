@@ -543,7 +543,8 @@ bool TWartungtool::QueryProgramEnd()
             QStringLiteral("Gerät nicht zurückgesetzt (%1). Nicht geschrieben: %2.\nKorvel trotzdem beenden?")
                 .arg(m_missingReason, writesText(m_missingWrites)),
             platform::MsgType::Confirmation, platform::YesNo);
-        if (answer != platform::Button::Yes) {
+        // A signal that came while the question was open wants the end as well.
+        if (answer != platform::Button::Yes && !platform::ShutdownRequested()) {
             m_ending = false;
             return false;
         }

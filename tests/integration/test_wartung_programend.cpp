@@ -131,20 +131,31 @@ private slots:
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
     }
 
+    void closeDuringAVisitOnASilentUnit_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("an inspection") << 2 << StopWritesText;
+        QTest::newRow("the heating run") << 29 << QStringLiteral("69 := 0, 449 := 2, 111 := 0, ") + StopWritesText;
+    }
     void closeDuringAVisitOnASilentUnit()
     {
+        QFETCH(int, step);
+        QFETCH(QString, missing);
         WartungRig &rig = startRig();
         Wartungtool->StartBtn->click();
-        QVERIFY(driveTo(2));
+        QVERIFY(driveTo(step));
+        if (step == 29)
+            QVERIFY(QTest::qWaitFor([&] { return rig.sim.holding(1, 111) == 13107; }, 10000));
         rig.sim.setFault(1, sim::Fault::silence());
         // No notice of the stop: the question before the end names what is missing.
-        rig.rig.script->answerQuestion(platform::Button::Yes, StopWritesText);
+        rig.rig.script->answerQuestion(platform::Button::Yes, missing);
         rig.form->close();
         QCOMPARE(rig.rig.script->pending(), 0);
         QVERIFY(!rig.form->isVisible());
         QVERIFY(!Wartungtool->Timer1->Enabled());
         const QString log = savedEventLog(rig);
-        QVERIFY2(log.contains(QStringLiteral("Korvel ends with the unit not reset, not written: ") + StopWritesText),
+        QVERIFY2(log.contains(QStringLiteral("Korvel ends with the unit not reset, not written: ") + missing),
                  qPrintable(log));
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
     }
