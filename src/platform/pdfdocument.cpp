@@ -2,11 +2,14 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextLayout>
+#include <algorithm>
 
 namespace platform {
 
@@ -130,18 +133,76 @@ bool QtPdfDocument::DrawText(double Left, double Top, const QString &Text)
     return true;
 }
 
+namespace {
+// A text that does not fit its box at the set size is drawn smaller, down to this size; below it, the lines that fit
+// are drawn and the last one ends in the mark.
+constexpr double SmallestBoxTextSize = 4;
+constexpr double BoxTextSizeStep = 0.5;
+const QString CutMark = QStringLiteral("\u2026");
+
+// The text in the lines that fill Width: its own line breaks kept, words broken only where one is wider than Width.
+QStringList wrappedLines(const QString &Text, const QFont &Font, double Width, QPaintDevice *Device)
+{
+    QString text = Text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, Font, Device);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(Width);
+            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            any = true;
+        }
+        layout.endLayout();
+        if (!any)
+            lines << QString();
+    }
+    return lines;
+}
+} // namespace
+
 bool QtPdfDocument::DrawTextBox(double Left, double Top, double Width, double Height, const QString &Text, int)
 {
     QPainter *p = painter();
     if (!p || Width < 0 || Height < 0)
         return false;
+    const double smallest = std::min(m_textSize, SmallestBoxTextSize);
+    QFont font = textFont(m_textSize);
+    QStringList lines;
+    for (double size = m_textSize;; size -= BoxTextSizeStep) {
+        font = textFont(std::max(size, smallest));
+        lines = wrappedLines(Text, font, Width, m_writer.get());
+        const QFontMetricsF metrics(font, m_writer.get());
+        const int fitting = int((Height - metrics.height()) / metrics.lineSpacing()) + 1;
+        if (lines.size() <= fitting)
+            break;
+        if (size <= smallest) {
+            // Text is never lost without a word: the last line that fits says that more follows.
+            lines = lines.mid(0, std::max(fitting, 1));
+            QString &last = lines.last();
+            while (!last.isEmpty() && metrics.horizontalAdvance(last + CutMark) > Width)
+                last.chop(1);
+            last += CutMark;
+            break;
+        }
+    }
+    const QFontMetricsF metrics(font, m_writer.get());
     const QRectF box(Left, Top, Width, Height);
     p->save();
     p->setClipRect(box);
-    p->setFont(textFont(m_textSize));
+    p->setFont(font);
     p->setPen(Qt::black);
     const int side = m_align == 1 ? Qt::AlignRight : Qt::AlignLeft;
-    p->drawText(box, side | Qt::AlignTop | Qt::TextWordWrap, Text);
+    double y = Top;
+    for (const QString &line : std::as_const(lines)) {
+        p->drawText(QRectF(Left, y, Width, metrics.height()), side | Qt::AlignTop | Qt::TextSingleLine, line);
+        y += metrics.lineSpacing();
+    }
     p->restore();
     return true;
 }

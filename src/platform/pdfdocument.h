@@ -32,7 +32,8 @@ public:
     virtual bool SetTextAlign(int Align) = 0;
     // The text's baseline starts at the point.
     virtual bool DrawText(double Left, double Top, const QString &Text) = 0;
-    // Word-wrapped from the box's top and clipped to it.
+    // Word-wrapped from the box's top, its line breaks kept; a text too long for the box at the text size is drawn
+    // smaller (down to 4), and what still does not fit is cut with "…" at the end of the last line.
     virtual bool DrawTextBox(double Left, double Top, double Width, double Height, const QString &Text, int Option) = 0;
     // The selected picture, stretched to the rectangle.
     virtual bool DrawImage(double Left, double Top, double Width, double Height) = 0;

@@ -6,6 +6,7 @@
 #include "platform/stringgrid.h"
 #include "tools/flashblocks.h"
 #include "tools/wartunglink.h"
+#include "tools/wartungtool.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -81,7 +82,25 @@ void TBetriebsStundenForm::FormCreate()
 
 void TBetriebsStundenForm::stundenSaveButtonClick()
 {
-    if (!BetriebsStunden::OnStepResult)
+    if (!BetriebsStunden::OnStepResult || m_withdrawn)
+        return;
+    // Through the maintenance tool's queue: never in the middle of a stop's or a step's writes.
+    if (Wartungtool)
+        Wartungtool->Serialized([this] { storeSnapshot(); });
+    else
+        storeSnapshot();
+}
+
+void TBetriebsStundenForm::Withdraw()
+{
+    m_withdrawn = true;
+    hide();
+}
+
+void TBetriebsStundenForm::storeSnapshot()
+{
+    // A click queued behind a stop comes too late.
+    if (!BetriebsStunden::OnStepResult || m_withdrawn)
         return;
     if (SnapshotText.isEmpty()) {
         // Zeros over the stored snapshot would erase the last maintenance's hours.
@@ -103,7 +122,9 @@ void TBetriebsStundenForm::stundenSaveButtonClick()
 
 void TBetriebsStundenForm::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        m_withdrawn = false;
         CentreOnMainWindow(*this);
+    }
     QWidget::showEvent(event);
 }

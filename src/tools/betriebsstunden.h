@@ -34,9 +34,17 @@ public:
 
     void FormCreate();
     void stundenSaveButtonClick();
+    // The checklist takes the window back (STOP, "Abbrechen"): hidden, and until it is shown again "Speichern"
+    // stores nothing.
+    void Withdraw();
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    void storeSnapshot();
+
+    bool m_withdrawn = false;
 };
 
 extern TBetriebsStundenForm *BetriebsStundenForm;

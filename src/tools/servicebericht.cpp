@@ -7,6 +7,7 @@
 #include "platform/prompts.h"
 #include "tools/flashblocks.h"
 #include "tools/wartunglink.h"
+#include "tools/wartungtool.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -284,7 +285,25 @@ QStringList TServiceberichtForm::ReportFields() const
 
 void TServiceberichtForm::OKBtnClick()
 {
-    if (!Servicebericht::OnStepResult)
+    if (!Servicebericht::OnStepResult || m_withdrawn)
+        return;
+    // Through the maintenance tool's queue: never in the middle of a stop's or a step's writes.
+    if (Wartungtool)
+        Wartungtool->Serialized([this] { storeReport(); });
+    else
+        storeReport();
+}
+
+void TServiceberichtForm::Withdraw()
+{
+    m_withdrawn = true;
+    hide();
+}
+
+void TServiceberichtForm::storeReport()
+{
+    // A click queued behind a stop comes too late.
+    if (!Servicebericht::OnStepResult || m_withdrawn)
         return;
     const QString text = FlashBlocks::EncodeReport(ReportFields());
     const int count = FlashBlocks::ValueCount(text);
@@ -370,6 +389,7 @@ void TServiceberichtForm::Button3Click()
 void TServiceberichtForm::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
+        m_withdrawn = false;
         CentreOnMainWindow(*this);
         FormShow();
     }

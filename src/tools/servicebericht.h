@@ -59,6 +59,9 @@ public:
     // keeps the customer and the old readings.
     void ClearVisitFields();
     void OKBtnClick();
+    // The checklist takes the window back (STOP, "Abbrechen"): hidden, and until it is shown again its OK stores
+    // nothing, so a stopped visit's cleared fields never reach the unit.
+    void Withdraw();
     void HTEditChange();
     void NTEditChange();
     // The index 0..5 of the marked "Kundenzufriedenheit Service:" button, then that of "Kundenzufriedenheit Anlage:".
@@ -76,7 +79,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void storeReport();
     static void showConsumption(const QLineEdit &NewReading, const QLabel &OldReading, QLabel &Consumption);
+
+    bool m_withdrawn = false;
 };
 
 extern TServiceberichtForm *ServiceberichtForm;

@@ -41,13 +41,17 @@ QString FailureReason(const QString &Text, int Code)
 
 namespace {
 int g_transfers = 0;
+int g_slotWrites = 0;
 
-struct TTransferMark
+struct TUseMark
 {
-    TTransferMark() { ++g_transfers; }
-    ~TTransferMark() { --g_transfers; }
-    TTransferMark(const TTransferMark &) = delete;
-    TTransferMark &operator=(const TTransferMark &) = delete;
+    explicit TUseMark(int &Count) : m_count(Count) { ++m_count; }
+    ~TUseMark() { --m_count; }
+    TUseMark(const TUseMark &) = delete;
+    TUseMark &operator=(const TUseMark &) = delete;
+
+private:
+    int &m_count;
 };
 } // namespace
 
@@ -56,9 +60,14 @@ bool TransferUnderWay()
     return g_transfers > 0;
 }
 
+bool LinkInUse()
+{
+    return g_transfers > 0 || g_slotWrites > 0;
+}
+
 TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Work, bool Quiet)
 {
-    const TTransferMark mark;
+    const TUseMark mark(g_transfers);
     TResult result;
     if (!FormMain || !FormMain->ModbusPanel) {
         result.Text = QStringLiteral("_Error No link");
@@ -120,6 +129,7 @@ bool SlotWrite(int Register, int Value, QString *Reason, bool Log)
     if (index < 0)
         return logged(QStringLiteral("not written: the device has no write request"),
                       QStringLiteral("das Geräteprofil hat keine Schreibanfrage"));
+    const TUseMark mark(g_slotWrites);
     switch (link.SlotWrite(index, Register, Value)) {
     case TModbusPanel::TSlotWriteOutcome::Written:
         return true;

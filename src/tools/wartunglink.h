@@ -38,6 +38,8 @@ TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Wor
 
 // A transfer is running (its waits handle events, so a timer may come in the middle of it).
 bool TransferUnderWay();
+// A transfer or a write-slot write is waiting for the link.
+bool LinkInUse();
 
 // The checklist's register write: through the link's write slot, to the selected device's write request, while
 // the poll cycle runs. Nothing is retried; a write that cannot go out or fails is noted in the event log (the

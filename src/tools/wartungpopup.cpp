@@ -95,6 +95,9 @@ void TWartungPopupForm::press(int Bit, int Register, int Value)
 {
     // Through the tool's queue: a button pressed while a tick or another write is under way waits for it.
     const auto action = [this, Bit, Register, Value] {
+        // Queued behind a stop: the visit it was pressed for has ended.
+        if (Wartungtool && !Wartungtool->RunUnderWay())
+            return;
         if (Register >= 0)
             WriteRegister(Register, Value);
         if (WartungPopup::OnStepResult)

@@ -5,10 +5,13 @@
 #include "mainwindow/formmain.h"
 #include "mainwindow/forms.h"
 #include "platform/pdfdocument.h"
+#include "platform/prompts.h"
+#include "platform/shutdownsignals.h"
 #include "platform/timer.h"
 #include "tools/betriebsstunden.h"
 #include "tools/flashblocks.h"
 #include "tools/servicebericht.h"
+#include "tools/wartunglink.h"
 #include "tools/wartungpopup.h"
 
 #include <QCloseEvent>
@@ -31,6 +34,7 @@ namespace {
 
 constexpr int TickMs = 250;
 constexpr int ResendMs = 5000;
+constexpr int EndCheckMs = 50;
 constexpr int FinishedStepsMax = 33;
 constexpr int SliderPositions = 4;
 const QColor Lime(0, 255, 0);
@@ -302,10 +306,22 @@ void TWartungtool::buildControls()
     Timer1 = new platform::Timer(this, TickMs, false);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     m_resendTimer = new platform::Timer(this, ResendMs, false);
+    m_endTimer = new platform::Timer(this, EndCheckMs, false);
 
     connect(IDNrEdit, &QLineEdit::textChanged, this, [this] { IDNrEditChange(); });
     connect(Timer1, &platform::Timer::OnTimer, this, [this] { Timer1Timer(); });
     connect(m_resendTimer, &platform::Timer::OnTimer, this, [this] { Serialized([this] { resendMissingWrites(); }); });
+    connect(m_endTimer, &platform::Timer::OnTimer, this, [this] {
+        if (WartungLink::LinkInUse())
+            return;
+        m_endTimer->setEnabled(false);
+        m_endWanted = false;
+        // Should the end be refused after all, the visit goes on.
+        if (m_runActive)
+            Timer1->setEnabled(true);
+        if (QWidget *main = ApplicationMainWindow())
+            main->close();
+    });
     connect(StartBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
     connect(StopBtn, &QPushButton::clicked, this, [this] { Serialized([this] { StopBtnClick(); }); });
     connect(ServiceberichtBtn, &QPushButton::clicked, this, [this] { ServiceberichtBtnClick(); });
@@ -328,6 +344,8 @@ void TWartungtool::FormCreate()
 
 void TWartungtool::FormShow()
 {
+    if (m_programEnd)
+        return;
     ReadIdNumber();
     if (FormMain && FormMain->ModbusPanel)
         FormMain->ModbusPanel->SetPollMode(1);
@@ -341,7 +359,7 @@ void TWartungtool::FormClose()
     if (FormMain)
         FormMain->ShowGraphPage();
     Running = 0;
-    if (FormMain && FormMain->ModbusPanel)
+    if (FormMain && FormMain->ModbusPanel && !m_programEnd)
         FormMain->ModbusPanel->SetPollMode(0);
 }
 
@@ -351,6 +369,8 @@ void TWartungtool::IDNrEditKeyUp() {}
 
 void TWartungtool::ServiceberichtBtnClick()
 {
+    if (m_programEnd)
+        return;
     if (WartungPopupForm)
         WartungPopupForm->hide();
     if (BetriebsStundenForm)
@@ -365,6 +385,8 @@ void TWartungtool::ServiceberichtBtnClick()
 
 void TWartungtool::BetriebsstundenBtnClick()
 {
+    if (m_programEnd)
+        return;
     if (WartungPopupForm)
         WartungPopupForm->hide();
     if (ServiceberichtForm)
@@ -485,7 +507,64 @@ void TWartungtool::showEvent(QShowEvent *event)
 
 bool TWartungtool::QueryProgramEnd()
 {
+    if (m_programEnd)
+        return true;
+    if (!m_runActive && m_missingWrites.isEmpty()) {
+        endLinkUse();
+        return true;
+    }
+    // Asked while a write or transfer of the tool's waits for the unit: the stop would nest in it.
+    if (WartungLink::LinkInUse()) {
+        m_endWanted = true;
+        m_endTimer->setEnabled(true);
+        return false;
+    }
+    m_ending = true;
+    const auto putBack = [this] {
+        if (m_runActive) {
+            stopRun(CurrentStep, false);
+        } else if (!m_missingWrites.isEmpty()) {
+            QString reason;
+            m_missingWrites = sendWrites(m_missingWrites, &reason, true);
+            if (!m_missingWrites.isEmpty())
+                m_missingReason = reason;
+            else if (FormMain)
+                FormMain->LogEvent(QStringLiteral("Wartung: the unit answers again, the writes of the stop were sent"));
+        }
+    };
+    // Busy with no link in use: an action of the tool waits in a message box (a signal's end comes in there).
+    if (m_busy)
+        putBack();
+    else
+        runSerialized(putBack);
+    // The retries go on while the question is open.
+    if (!m_missingWrites.isEmpty() && !platform::ShutdownRequested()) {
+        const platform::Button answer = platform::prompts().messageDlg(
+            QStringLiteral("Gerät nicht zurückgesetzt (%1). Nicht geschrieben: %2.\nKorvel trotzdem beenden?")
+                .arg(m_missingReason, writesText(m_missingWrites)),
+            platform::MsgType::Confirmation, platform::YesNo);
+        // A signal that came while the question was open wants the end as well.
+        if (answer != platform::Button::Yes && !platform::ShutdownRequested()) {
+            m_ending = false;
+            return false;
+        }
+    }
+    if (!m_missingWrites.isEmpty() && FormMain)
+        FormMain->LogEvent(QStringLiteral("Wartung: Korvel ends with the unit not reset, not written: ") +
+                           writesText(m_missingWrites));
+    endLinkUse();
     return true;
+}
+
+void TWartungtool::endLinkUse()
+{
+    m_programEnd = true;
+    m_ending = false;
+    m_endWanted = false;
+    for (platform::Timer *timer : {Timer1, m_resendTimer, m_endTimer})
+        timer->setEnabled(false);
+    m_queue.clear();
+    m_tickDue = false;
 }
 
 void TWartungtool::closeEvent(QCloseEvent *event)

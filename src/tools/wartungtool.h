@@ -100,9 +100,11 @@ public:
     void FormCreate();
     void FormShow();
     void FormClose();
-    // Asked before the program ends (main window closed, Esc, its menu, a signal). With something of a unit's
-    // under way it asks the user (not on a signal's shut-down) and puts the unit back before it agrees; once it
-    // agrees it uses the link no more. False: the program stays.
+    // Asked before the program ends (main window closed, Esc, its menu, a signal). A visit under way is stopped and
+    // a stop's missing writes are tried once more; what still is not written is named and the user asked (never on
+    // a signal's shut-down), and the event log names it. Asked in the middle of one of the tool's waits, it says no
+    // and asks for the end again once the wait is over. Once it agrees it uses the link no more. False: the
+    // program stays.
     bool QueryProgramEnd();
     void FormResize();
     void ServiceberichtBtnClick();
@@ -142,6 +144,8 @@ public:
     void WriteRegister(int Register, int Value);
     // The result text of a step's stored result, for the report.
     QString ResultText(int Step) const;
+    // Between START and STOP (a pop-up button queued behind a stop belongs to the stopped visit).
+    bool RunUnderWay() const { return m_runActive; }
     // The tool's actions never nest: Action runs now, or, while a tick or another action is under way (their
     // register writes wait for the poll cycle, handling events), right after it, in order.
     void Serialized(const std::function<void()> &Action);
@@ -196,8 +200,15 @@ private:
     void heatPumpRun(int Step);
     void preheatRun();
     void secondsText();
-    // STOP: the end writes of StepUnderWay, then the controller's normal state, logging off, the tool idle.
-    void stopRun(int StepUnderWay);
+    // STOP: the end writes of StepUnderWay, then the controller's normal state, logging off, the tool idle. Tell:
+    // a notice names the writes the unit missed.
+    void stopRun(int StepUnderWay, bool Tell = true);
+    // Hides the step pop-up and takes the hours and report windows back: nothing of theirs acts for a stopped visit.
+    void withdrawWindows();
+    // A message shown once no action of the tool is under way, so the retries and buttons work while it is open.
+    void tell(const QString &Text);
+    // The program ends: no timer, queued action or button of the tool reaches the link any more.
+    void endLinkUse();
     // Sends the writes in order, through the write slot while polling runs, else directly; returns the ones that
     // did not go out (from the first that failed on), with the reason.
     QList<TWrite> sendWrites(const QList<TWrite> &Writes, QString *Reason, bool Log);
@@ -218,7 +229,13 @@ private:
     bool m_versionTold = false;  // the software-version message of this START was shown
     bool m_preheatSaved = false; // both pre-heat settings were read in this step 30
     QList<TWrite> m_missingWrites;
+    QString m_missingReason; // why the first of them failed
     platform::Timer *m_resendTimer = nullptr;
+    QStringList m_pendingNotices;
+    bool m_ending = false;     // the program's end is being asked about: nothing starts a visit
+    bool m_endWanted = false;  // asked during a wait of the tool's: m_endTimer asks again once it is over
+    bool m_programEnd = false; // agreed to the program's end
+    platform::Timer *m_endTimer = nullptr;
     int m_overrideCode = 0;
     int m_runCode = 0;
 };

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -90,6 +91,8 @@ void syncWrite(int Register, int Value)
 
 void TWartungtool::Serialized(const std::function<void()> &Action)
 {
+    if (m_programEnd)
+        return;
     if (m_busy) {
         m_queue.append(Action);
         return;
@@ -117,6 +120,16 @@ void TWartungtool::runSerialized(const std::function<void()> &Action)
         }
     }
     m_busy = false;
+    for (const QString &notice : std::exchange(m_pendingNotices, QStringList()))
+        platform::prompts().showMessage(notice);
+}
+
+void TWartungtool::tell(const QString &Text)
+{
+    if (m_busy)
+        m_pendingNotices << Text;
+    else
+        platform::prompts().showMessage(Text);
 }
 
 // ---- START and STOP
@@ -136,7 +149,7 @@ bool TWartungtool::readControllerCodes()
 void TWartungtool::StartBtnClick()
 {
     Serialized([this] {
-        if (m_runActive || !readControllerCodes())
+        if (m_runActive || m_ending || !readControllerCodes())
             return;
         // An ID number that could not be read is asked for again; one the technician typed is stored.
         if (!IdNumberRead && IDNrEdit->text().size() != FlashBlocks::IdLength)
@@ -178,12 +191,16 @@ void TWartungtool::StopBtnClick()
     stopRun(CurrentStep);
 }
 
-void TWartungtool::stopRun(int StepUnderWay)
+void TWartungtool::stopRun(int StepUnderWay, bool Tell)
 {
+    if (m_programEnd)
+        return;
     Timer1->setEnabled(false);
     m_tickDue = false;
     m_runActive = false;
     ResetPending = 0;
+    // First, as the writes below wait for the unit handling events: no button of these windows acts for this visit.
+    withdrawWindows();
     // What the step under way drives would stay driven (the bypass, the slider, a heat-pump run, the pre-heat
     // settings), then the controller's normal state.
     QList<TWrite> writes = EndWrites(StepUnderWay, true);
@@ -196,22 +213,34 @@ void TWartungtool::stopRun(int StepUnderWay)
         m_missingWrites = sendWrites(writes, &reason, true);
     if (FormMain)
         FormMain->StopLog(FormMain->TrafficButton);
-    if (WartungPopupForm)
-        WartungPopupForm->hide();
     for (QPushButton *b : {StartBtn, BetriebsstundenBtn, ServiceberichtBtn})
         b->setEnabled(true);
     CurrentStep = 0;
     NextStep = 1;
     if (FormMain && FormMain->ModbusPanel)
         FormMain->ModbusPanel->SetPollMode(0);
-    if (!m_missingWrites.isEmpty()) {
-        // The unit may be left in test mode with its heat pump running: the technician must know, and the writes
-        // go out as soon as it answers again.
-        platform::prompts().showMessage(QStringLiteral("Gerät nicht zurückgesetzt (%1). Nicht geschrieben: %2.\n"
-                                                       "Sie werden gesendet, sobald das Gerät wieder antwortet.")
-                                            .arg(reason, writesText(m_missingWrites)));
-        m_resendTimer->setEnabled(true);
-    }
+    if (m_missingWrites.isEmpty())
+        return;
+    // The unit may be left in test mode with its heat pump running: the technician must know, and the writes go
+    // out as soon as it answers again, the notice open or not.
+    m_missingReason = reason;
+    if (FormMain)
+        FormMain->LogEvent(QStringLiteral("Wartung: unit not reset, not written: ") + writesText(m_missingWrites));
+    m_resendTimer->setEnabled(true);
+    if (Tell)
+        tell(QStringLiteral("Gerät nicht zurückgesetzt (%1). Nicht geschrieben: %2.\n"
+                            "Sie werden gesendet, sobald das Gerät wieder antwortet.")
+                 .arg(reason, writesText(m_missingWrites)));
+}
+
+void TWartungtool::withdrawWindows()
+{
+    if (WartungPopupForm)
+        WartungPopupForm->hide();
+    if (ServiceberichtForm)
+        ServiceberichtForm->Withdraw();
+    if (BetriebsStundenForm)
+        BetriebsStundenForm->Withdraw();
 }
 
 QString TWartungtool::writesText(const QList<TWrite> &Writes) const
@@ -229,6 +258,8 @@ QString TWartungtool::writesText(const QList<TWrite> &Writes) const
 
 QList<TWartungtool::TWrite> TWartungtool::sendWrites(const QList<TWrite> &Writes, QString *Reason, bool Log)
 {
+    if (m_programEnd)
+        return Writes;
     // In order, and none after the first that failed: a later one would act on a unit that missed the one before.
     int sent = 0;
     if (FormMain && !FormMain->LogState.PollingStopped) {
@@ -278,8 +309,7 @@ void TWartungtool::resendMissingWrites()
     m_resendTimer->setEnabled(false);
     if (FormMain)
         FormMain->LogEvent(QStringLiteral("Wartung: the unit answers again, the writes of the stop were sent"));
-    platform::prompts().showMessage(
-        QStringLiteral("Gerät zurückgesetzt: die fehlenden Schreibbefehle wurden gesendet."));
+    tell(QStringLiteral("Gerät zurückgesetzt: die fehlenden Schreibbefehle wurden gesendet."));
 }
 
 // ---- the tick
@@ -287,6 +317,9 @@ void TWartungtool::resendMissingWrites()
 void TWartungtool::Timer1Timer()
 {
     Timer1->setEnabled(false);
+    // The program's end waits for the action under way; no new tick begins meanwhile.
+    if (m_endWanted)
+        return;
     if (m_busy) {
         // A write of an action under way waits for the poll cycle; this tick comes right after it.
         m_tickDue = true;
@@ -844,6 +877,8 @@ void TWartungtool::ResetAfterStep(int Step)
 
 void TWartungtool::WriteRegister(int Register, int Value)
 {
+    if (m_programEnd)
+        return;
     WartungLink::SlotWrite(Register, Value);
 }
 

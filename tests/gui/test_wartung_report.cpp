@@ -290,6 +290,65 @@ private slots:
         QVERIFY(QString::fromUtf8(info.readAllStandardOutput())
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))));
     }
+
+    void remarksStayWholeInTheirBox_data()
+    {
+        QTest::addColumn<QString>("remarks");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("two lines") << QStringLiteral("Filter gewechselt, Gerät läuft ruhig.\nKunde bittet um Rückruf "
+                                                     "wegen Wartungsvertrag")
+                                   << false;
+        QString wide;
+        for (int i = 1; i <= 14; ++i)
+            wide += QStringLiteral("Wort%1 lang ").arg(i);
+        QTest::newRow("one line wider than the box") << wide.trimmed() << false;
+        QString longer;
+        for (int i = 1; i <= 120; ++i)
+            longer += QStringLiteral("Bemerkung%1 ").arg(i);
+        QTest::newRow("more than the box holds") << longer.trimmed() << true;
+    }
+    void remarksStayWholeInTheirBox()
+    {
+        QFETCH(QString, remarks);
+        QFETCH(bool, cut);
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext is not installed");
+        m_report->BemerkungEdit->setPlainText(remarks);
+        m_tool->Pdf = std::make_unique<platform::QtPdfDocument>();
+        testsupport::ScopedPrompts script;
+        const QString file = folder() + QStringLiteral("bemerkung.pdf");
+        script->answerSaveFile(file);
+        QVERIFY(m_tool->CreatePdfReport());
+        QProcess words;
+        words.start(pdftotext, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                QStringLiteral("-bbox"), file, QStringLiteral("-")});
+        QVERIFY(words.waitForFinished(20000));
+        // The words drawn in the remarks' row (between the rows above and below it), in reading order.
+        const QRectF inner(197.44, 132.10, 366.48, 9.80);
+        const QRegularExpression word(QStringLiteral(
+            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+        QStringList shown;
+        auto it = word.globalMatch(QString::fromUtf8(words.readAllStandardOutput()));
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const QRectF at(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+            if (at.center().y() < 130 || at.center().y() > 150 || at.center().x() < inner.left())
+                continue;
+            QVERIFY2(inner.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at), qPrintable(m.captured(5)));
+            shown << m.captured(5);
+        }
+        const QString whole = QString(remarks).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString drawn = shown.join(QLatin1Char(' '));
+        if (!cut) {
+            QCOMPARE(drawn, whole);
+        } else {
+            // Cut, and marked as cut: what is drawn is the beginning of the remarks.
+            QVERIFY2(drawn.endsWith(QStringLiteral("…")), qPrintable(drawn));
+            QVERIFY2(drawn.size() > 200 && whole.startsWith(drawn.chopped(1)), qPrintable(drawn));
+        }
+    }
 };
 
 QTEST_MAIN(TestWartungReport)

@@ -3,6 +3,7 @@
 #include "integration/wartungrig.h"
 #include "link/modbuspanel.h"
 #include "platform/modbuscontrol.h"
+#include "platform/prompts.h"
 #include "platform/scope.h"
 #include "platform/timer.h"
 #include "tools/betriebsstunden.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -31,6 +33,28 @@ struct TAnswers
     bool dropSensors = false;    // sensor steps pass by a drop of the reading, else by OK
     bool waitForHeat = false;    // the heat-pump runs pass on their own, else by OK
     bool waitForSensors = false; // sensor steps pass by the unit's own dips: nothing pressed
+};
+
+// Scripted prompts whose notice stays open, its loop handling events, until a condition holds: a technician who
+// leaves a message on screen.
+class OpenBoxPrompts : public platform::ScriptedPrompts
+{
+public:
+    QString openText;
+    std::function<void()> whileOpen;
+    std::function<bool()> openUntil;
+    bool metWhileOpen = false;
+
+    void showMessage(const QString &text) override
+    {
+        ScriptedPrompts::showMessage(text);
+        if (!openUntil || !text.contains(openText))
+            return;
+        const std::function<bool()> until = std::exchange(openUntil, nullptr);
+        if (whileOpen)
+            whileOpen();
+        metWhileOpen = QTest::qWaitFor(until, 20000);
+    }
 };
 
 bool usable(const QPushButton *b)
@@ -311,6 +335,20 @@ private slots:
         QFETCH(int, step);
         WartungRig &rig = startRig(true);
         TWartungtool &tool = *Wartungtool;
+        TServiceberichtForm &report = *ServiceberichtForm;
+        if (step == 33) {
+            // Notes stored by an OK while idle, which a stopped visit must leave as they are.
+            tool.ServiceberichtBtnClick();
+            report.G4Edit->setText(QStringLiteral("2"));
+            report.F7Edit->setText(QStringLiteral("1"));
+            report.SetSatisfaction(QStringLiteral("43"));
+            report.BemerkungEdit->setPlainText(QStringLiteral("Filter gewechselt\nBitte um Rückruf"));
+            report.OKBtn->click();
+            QVERIFY(!report.isVisible());
+        }
+        // The report block (from register 20030), or the hours snapshot.
+        const auto storedNotes = [&] { return rig.sim.flashArea(1, step == 32 ? 4 : 6).mid(step == 32 ? 0 : 30); };
+        const QVector<quint16> notes = storedNotes();
         tool.StartBtn->click();
         QVERIFY(drive(rig, step, TAnswers{}));
         QWidget *window = step == 32 ? static_cast<QWidget *>(BetriebsStundenForm) : ServiceberichtForm;
@@ -335,6 +373,15 @@ private slots:
         QCOMPARE(rig.sim.holding(1, 16), quint16(0));
         QCOMPARE(rig.sim.holding(1, 449), quint16(2));
         QVERIFY(tool.StartBtn->isEnabled());
+        // STOP takes the window back with the pop-up: its button stores nothing of the stopped visit.
+        QVERIFY(!window->isVisible());
+        const int count = rig.sim.transactionCount();
+        const int finished = tool.ProgressBar1->value();
+        (step == 32 ? BetriebsStundenForm->stundenSaveButton : report.OKBtn)->click();
+        QCOMPARE(rig.sim.transactionCount(), count);
+        QCOMPARE(storedNotes(), notes);
+        QVERIFY(!tool.AbluftpunkteMemo->toPlainText().contains(QStringLiteral("( 0 )")));
+        QCOMPARE(tool.ProgressBar1->value(), finished);
         // Idle, the window closes as any other.
         window->show();
         window->close();
@@ -350,20 +397,29 @@ private slots:
         QVERIFY(drive(rig, 29, TAnswers{}));
         QVERIFY(QTest::qWaitFor([&] { return tool.TickCount >= 1 && rig.sim.holding(1, 111) == 13107; }, 10000));
         rig.sim.setFault(1, sim::Fault::silence());
-        rig.rig.script->expectMessage(QStringLiteral("Gerät nicht zurückgesetzt"));
-        tool.StopBtn->click();
-        QVERIFY(tool.StartBtn->isEnabled());
-        QCOMPARE(rig.rig.script->pending(), 0);
-        const QString told = rig.rig.script->shown().last().text;
-        QVERIFY2(
-            told.contains(QStringLiteral("69 := 0, 449 := 2, 111 := 0, 16 := 9, 109 := ****, 108 := 1000, 16 := 0, "
-                                         "108 := 0, 109 := 0, 449 := 2")),
-            qPrintable(told));
-        QCOMPARE(rig.sim.holding(1, 16), quint16(9));
+        // The technician leaves the notice on screen; meanwhile the unit answers again.
+        auto *prompts = new OpenBoxPrompts;
+        std::unique_ptr<platform::Prompts> rigPrompts =
+            platform::installPrompts(std::unique_ptr<platform::Prompts>(prompts));
+        prompts->expectMessage(QStringLiteral("Gerät nicht zurückgesetzt"));
+        prompts->openText = QStringLiteral("Gerät nicht zurückgesetzt");
+        prompts->whileOpen = [&] {
+            const QString told = prompts->shown().last().text;
+            QVERIFY2(told.contains(QStringLiteral("69 := 0, 449 := 2, 111 := 0, 16 := 9, 109 := ****, 108 := 1000, "
+                                                  "16 := 0, 108 := 0, 109 := 0, 449 := 2")),
+                     qPrintable(told));
+            QCOMPARE(rig.sim.holding(1, 16), quint16(9));
+            rig.sim.setFault(1, sim::Fault());
+        };
+        prompts->openUntil = [&] { return rig.sim.holding(1, 449) == 2; };
         // Back on the line: the missing writes go out by themselves, and the technician hears of it.
-        rig.rig.script->expectMessage(QStringLiteral("Gerät zurückgesetzt"));
-        rig.sim.setFault(1, sim::Fault());
-        QVERIFY(QTest::qWaitFor([&] { return rig.rig.script->pending() == 0; }, 20000));
+        prompts->expectMessage(QStringLiteral("Gerät zurückgesetzt"));
+        tool.StopBtn->click();
+        QVERIFY(prompts->metWhileOpen);
+        QVERIFY(tool.StartBtn->isEnabled());
+        QCOMPARE(prompts->pending(), 0);
+        QVERIFY2(prompts->failures().isEmpty(), qPrintable(prompts->failures().join('\n')));
+        platform::installPrompts(std::move(rigPrompts));
         QCOMPARE(rig.sim.holding(1, 69), quint16(0));
         QCOMPARE(rig.sim.holding(1, 111), quint16(0));
         QCOMPARE(rig.sim.holding(1, 16), quint16(0));
