@@ -96,8 +96,24 @@ void SafetyTesterSim::run()
     };
     m_clock.start();
     int wait = -1;
-    while (m_pty.serveLines(buffer, onLine, wait < 0 ? 20 : qBound(1, wait, 20)))
+    while (m_pty.serveLines(buffer, onLine, wait < 0 ? 20 : qBound(1, wait, 20))) {
+        QByteArray unasked;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            unasked.swap(m_unasked);
+        }
+        if (!unasked.isEmpty()) {
+            writeAllNonBlocking(m_pty.master(), unasked, 200, m_pty.stopFlag());
+            m_bytesAnswered += unasked.size();
+        }
         wait = sendDue();
+    }
+}
+
+void SafetyTesterSim::sendUnasked(const QByteArray &bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_unasked += bytes;
 }
 
 void SafetyTesterSim::handleLine(const QString &line)
@@ -115,7 +131,8 @@ void SafetyTesterSim::handleLine(const QString &line)
         answer = answerFor(line);
         if (m_faults.silent || line == m_faults.unanswered)
             answer.reset();
-        if (!m_faults.silent && !m_faults.strayAfter.isEmpty() && line == m_faults.strayAfter)
+        if (!m_faults.silent && !m_faults.strayAfter.isEmpty() && line == m_faults.strayAfter &&
+            (++m_strayCount == m_faults.strayAt || m_faults.strayAt <= 0))
             stray = m_faults.strayLine;
         split = !m_faults.splitAnswerTo.isEmpty() && line == m_faults.splitAnswerTo;
         if (measuring && line == QLatin1String("*STA?"))
@@ -314,6 +331,7 @@ void SafetyTesterSim::setFaults(const Faults &faults)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_faults = faults;
+    m_strayCount = 0;
 }
 
 SafetyTesterSim::Readings SafetyTesterSim::readings() const

@@ -65,6 +65,7 @@ public:
         QString unanswered; // this command gets no answer
         QString strayAfter; // after taking this command the tester also sends strayLine, unasked
         QString strayLine;
+        int strayAt = 0; // 0: after every strayAfter; n: only after the n-th one since the faults were set
     };
 
     explicit SafetyTesterSim(Model model = Model::PX2400);
@@ -83,6 +84,9 @@ public:
     void setFaults(const Faults &faults);
     Readings readings() const;
     void setReadings(const Readings &readings);
+
+    // Sends these bytes now, unasked, as an answer nobody read would still be on the line (counted as answered).
+    void sendUnasked(const QByteArray &bytes);
 
     // Every command received, in order, without its line feed (a trailing blank kept).
     QStringList commands() const;
@@ -130,6 +134,8 @@ private:
     };
     QList<Queued> m_queue; // answers behind a late one, in order; used on the simulator's thread only
     QElapsedTimer m_clock;
+    int m_strayCount = 0; // strayAfter commands taken since the faults were set
+    QByteArray m_unasked; // waits for the simulator's thread to send it
     QStringList m_commands;
     std::function<void(const QString &)> m_observer;
     std::atomic<qint64> m_bytesHandled{0};

@@ -63,12 +63,17 @@ int main(int argc, char *argv[])
         QStringLiteral("Answer status queries this many ms late while a measurement runs (scaled by "
                        "KORVEL_TIME_SCALE like the program's waits)."),
         QStringLiteral("ms"));
+    const QCommandLineOption strayOption(
+        QStringLiteral("stray-line"),
+        QStringLiteral(
+            "After answering QUERY also send LINE, unasked: after every QUERY, or with @n after the n-th only."),
+        QStringLiteral("QUERY=LINE[@n]"));
     const QCommandLineOption silentOption(QStringLiteral("silent"), QStringLiteral("Answer nothing."));
     const QCommandLineOption crOption(QStringLiteral("crlf"), QStringLiteral("End every answer with CR LF."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print every command received on stderr."));
-    parser.addOptions({linkOption, modelOption, identOption, ecScriptOption, hvScriptOption, lateOption, silentOption,
-                       crOption, verboseOption});
+    parser.addOptions({linkOption, modelOption, identOption, ecScriptOption, hvScriptOption, lateOption, strayOption,
+                       silentOption, crOption, verboseOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
@@ -91,6 +96,19 @@ int main(int argc, char *argv[])
         // The program's time scale shortens its one-second ticks: the tester's lateness keeps its ratio to them.
         const double scale = qEnvironmentVariable("KORVEL_TIME_SCALE").toDouble();
         faults.lateStatusMs = scale > 0 && late > 0 ? qMax(1, int(late * scale)) : late;
+    }
+    if (parser.isSet(strayOption)) {
+        // "READ:PW:RES?=20@2": the line "20" after the second resistance query.
+        const QString value = parser.value(strayOption);
+        const int eq = int(value.indexOf(QLatin1Char('=')));
+        const int at = int(value.lastIndexOf(QLatin1Char('@')));
+        bool ok = at < 0;
+        if (at > eq)
+            faults.strayAt = value.mid(at + 1).toInt(&ok);
+        faults.strayAfter = value.left(eq);
+        faults.strayLine = value.mid(eq + 1, at > eq ? at - eq - 1 : -1);
+        if (eq <= 0 || !ok || faults.strayAt < 0)
+            return fail(QStringLiteral("--stray-line wants QUERY=LINE or QUERY=LINE@n"));
     }
     faults.silent = parser.isSet(silentOption);
     faults.crBeforeLf = parser.isSet(crOption);

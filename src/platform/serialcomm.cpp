@@ -177,6 +177,21 @@ QString SerialComm::readText()
     return text;
 }
 
+QString SerialComm::discardInput()
+{
+    if (m_port.isOpen()) {
+        // Take in what the device holds, so that the caller can say what it dropped; a peer that keeps sending must
+        // not keep us here.
+        for (int round = 0; round < 8 && m_port.isOpen() && m_port.waitForReadyRead(0); ++round) {
+        }
+        m_port.clearError(); // the wait's time-out
+    }
+    const QString text = readAllText();
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Input);
+    return text;
+}
+
 int SerialComm::bufferedCount() const
 {
     return int(m_buffer.size() + (m_port.isOpen() ? m_port.bytesAvailable() : 0));

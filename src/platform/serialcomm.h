@@ -68,6 +68,9 @@ public:
     // is read and dropped with it.
     QString readText();
     int bufferedCount() const;
+    // Drops everything received: what was read and what the device still holds, which would otherwise come with the
+    // next readyRead. Returns the dropped text as far as it could be read (the device's part also raises rxChar).
+    QString discardInput();
 
 signals:
     // Some characters arrived.

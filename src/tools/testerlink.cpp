@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <climits>
+#include <cmath>
 
 namespace TesterLink {
 
@@ -149,9 +150,53 @@ int LineCount(const QString &reply)
     return int(reply.count(QLatin1Char('\n')));
 }
 
+QString LinesFault(const QString &what, const QString &reply, int queries)
+{
+    const int whole = LineCount(reply);
+    const bool open = !reply.isEmpty() && !reply.endsWith(QLatin1Char('\n'));
+    const int lines = whole + (open ? 1 : 0);
+    if (lines > queries)
+        return QStringLiteral("%1 with lines not asked for: %2 lines, %3 asked").arg(what).arg(lines).arg(queries);
+    if (whole < queries)
+        return QStringLiteral("%1 incomplete: %2 of %3 lines").arg(what).arg(whole).arg(queries);
+    return {};
+}
+
 int ReadingCount(bool hv)
 {
     return hv ? 2 : 3;
+}
+
+int ReadBackCount(bool hv)
+{
+    return hv ? 4 : 3;
+}
+
+bool IsImpossibleReading(const QString &text)
+{
+    double value = 0;
+    if (ReadValue(text, value) == 0)
+        return value < 0;
+    // nan and the infinities as a C library writes them, and numbers beyond a double.
+    QString word = text.trimmed().toLower();
+    if (word.startsWith(QLatin1Char('+')) || word.startsWith(QLatin1Char('-')))
+        word.remove(0, 1);
+    if (word == QLatin1String("nan") || word == QLatin1String("inf") || word == QLatin1String("infinity"))
+        return true;
+    return std::isinf(QLocale::c().toDouble(text.trimmed()));
+}
+
+QString ReadingsFault(const QString &reply, bool hv)
+{
+    const QString lines = LinesFault(QStringLiteral("Readings"), reply, ReadingCount(hv));
+    if (!lines.isEmpty())
+        return lines;
+    for (int i = 0; i < ReadingCount(hv); ++i) {
+        const QString reading = ReplyLine(reply, i);
+        if (IsImpossibleReading(reading))
+            return QStringLiteral("Reading is no measurement: \"%1\"").arg(reading);
+    }
+    return {};
 }
 
 QString IdentOf(const QString &reply)
@@ -169,7 +214,8 @@ ReadBack HvReadBack(const QString &model, const QString &reply, const QString &H
         const bool time = sameNumber(HvTime, r.Field[0], r.Time);
         const bool level = sameNumber(HvVoltage, r.Field[1], r.Level);
         const bool imax = sameNumber(HvImax, r.Field[3], r.Imax);
-        r.Match = time && level && imax && r.Field[2] == QLatin1String("DC");
+        r.Match = time && level && imax && r.Field[2] == QLatin1String("DC") &&
+                  LinesFault({}, reply, ReadBackCount(true)).isEmpty();
         return r;
     }
     // The columns hold their line feeds in between; a CR before each would shift them.
@@ -180,7 +226,7 @@ ReadBack HvReadBack(const QString &model, const QString &reply, const QString &H
     r.Field[2] = text.mid(10, 2);
     r.Field[3] = text.mid(13, 4);
     r.Match = model == VT6610 && r.Field[0] == HvTime && r.Field[1] == HvVoltage && r.Field[2] == QLatin1String("AC") &&
-              r.Field[3] == HvImax;
+              r.Field[3] == HvImax && LinesFault({}, reply, ReadBackCount(true)).isEmpty();
     return r;
 }
 
@@ -193,7 +239,7 @@ ReadBack EcReadBack(const QString &model, const QString &reply, const QString &E
             r.Field[i] = ReplyLine(reply, i);
         const bool time = sameNumber(EcTime, r.Field[0], r.Time);
         const bool level = sameNumber(EcCurrent, r.Field[1], r.Level);
-        r.Match = time && level && r.Field[2] == EcMode;
+        r.Match = time && level && r.Field[2] == EcMode && LinesFault({}, reply, ReadBackCount(false)).isEmpty();
         return r;
     }
     QString text = reply;
@@ -201,7 +247,8 @@ ReadBack EcReadBack(const QString &model, const QString &reply, const QString &E
     r.Field[0] = text.mid(0, 4);
     r.Field[1] = text.mid(5, 2);
     r.Field[2] = text.mid(8, 3);
-    r.Match = model == VT6610 && r.Field[0] == EcTime && r.Field[1] == EcCurrent && r.Field[2] == EcMode;
+    r.Match = model == VT6610 && r.Field[0] == EcTime && r.Field[1] == EcCurrent && r.Field[2] == EcMode &&
+              LinesFault({}, reply, ReadBackCount(false)).isEmpty();
     return r;
 }
 

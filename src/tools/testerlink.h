@@ -45,9 +45,21 @@ QString ReplyLine(const QString &reply, int index);
 
 // The number of lines the answer holds, each ended by its line feed.
 int LineCount(const QString &reply);
+// An answer belongs to its queries only when it holds one whole line for each of them. Empty when it does;
+// otherwise, for the trace, what came instead: "<what> incomplete: 2 of 3 lines" (text after the last line feed
+// is no line), or "<what> with lines not asked for: 4 lines, 3 asked" (there it counts as one).
+QString LinesFault(const QString &what, const QString &reply, int queries);
 // The readings a test's read commands ask for, one line each: HV voltage and current, EC resistance, current and
 // voltage.
 int ReadingCount(bool hv);
+// The read-back queries of a configuration: HV time, voltage, type and Imax; EC time, current and mode.
+int ReadBackCount(bool hv);
+// A reading no instrument gives for a measurement: a negative number, nan, or an infinity (written out or too large
+// to hold). Other texts that are no plain number are left to the decision, which fails them.
+bool IsImpossibleReading(const QString &text);
+// Empty when the readings' answer can be judged: one line per reading query and none impossible. Otherwise the
+// reason, for the trace.
+QString ReadingsFault(const QString &reply, bool hv);
 
 // The identification: its first six characters, compared with the model exactly (letter case included).
 QString IdentOf(const QString &reply);
@@ -63,7 +75,7 @@ struct ReadBack
 };
 // PX2400: one line per query (time, voltage, type, Imax), compared as numbers, the type "DC". VT6610: the fixed
 // columns 1-4, 6-9, 11-12, 14-17 of the answer compared as exact texts, the type "AC". A setting that is no number
-// never matches a PX2400 read-back.
+// never matches a PX2400 read-back, and no answer matches with more or fewer lines than queries.
 ReadBack HvReadBack(const QString &model, const QString &reply, const QString &HvTime, const QString &HvVoltage,
                     const QString &HvImax);
 // PX2400: lines of time, current and mode; VT6610: columns 1-4, 6-7, 9-11. The mode must equal EcMode.

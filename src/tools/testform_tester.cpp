@@ -160,17 +160,21 @@ void TTestForm::testerStep(bool Hv)
         traceTester(QStringLiteral("Wait..."));
         state = 2;
         break;
-    case 2:
+    case 2: {
         traceTester(QStringLiteral("Test anlage name:"));
         traceTester(TesterReply);
+        const QString fault = TesterLink::LinesFault(QStringLiteral("Identification"), TesterReply, 1);
         TesterIdent = TesterLink::IdentOf(TesterReply);
         TesterReply.clear();
         traceTester(TesterIdent);
-        if (TesterIdent == TesterModel)
+        if (!fault.isEmpty())
+            traceTester(fault);
+        if (fault.isEmpty() && TesterIdent == TesterModel)
             state = 3;
         else
             failWithComError();
         break;
+    }
     case 3:
         traceTester(Hv ? QStringLiteral("Send Config command...") : QStringLiteral("Send Config connamd..."));
         if (testerSendAll(Hv ? TesterLink::HvConfigCommands(TesterModel, HvTime, HvVoltage, HvImax)
@@ -193,6 +197,10 @@ void TTestForm::testerStep(bool Hv)
             traceTester(field);
         if (Hv)
             traceTester(ReplyField4);
+        const QString fault =
+            TesterLink::LinesFault(QStringLiteral("Read-back"), TesterReply, TesterLink::ReadBackCount(Hv));
+        if (!fault.isEmpty())
+            traceTester(fault);
         TesterReply.clear();
         if (r.Match) {
             state = 5;
@@ -216,8 +224,12 @@ void TTestForm::testerStep(bool Hv)
         if (!Hv)
             traceTester(QStringLiteral("Status ist OK"));
         traceTester(TesterReply);
-        const bool ready =
-            Hv ? TesterLink::HvReadyOk(TesterModel, TesterReply) : TesterLink::EcReadyOk(TesterModel, TesterReply);
+        // A status with a line more or less is no status: the tester is not ready.
+        const QString fault = TesterLink::LinesFault(QStringLiteral("Status"), TesterReply, 1);
+        if (!fault.isEmpty())
+            traceTester(fault);
+        const bool ready = fault.isEmpty() && (Hv ? TesterLink::HvReadyOk(TesterModel, TesterReply)
+                                                  : TesterLink::EcReadyOk(TesterModel, TesterReply));
         TesterReply.clear();
         if (ready) {
             if (Hv && px)
@@ -257,7 +269,7 @@ void TTestForm::testerStep(bool Hv)
         // 21 comes after a tester error: its block always fails.
         const bool testOk = state == 11;
         traceTester(TesterReply);
-        const int lines = TesterLink::LineCount(TesterReply);
+        const QString fault = TesterLink::ReadingsFault(TesterReply, Hv);
         ReplyField1 = TesterLink::ReplyLine(TesterReply, 0);
         ReplyField2 = TesterLink::ReplyLine(TesterReply, 1);
         ReplyField3 = TesterLink::ReplyLine(TesterReply, 2);
@@ -266,10 +278,10 @@ void TTestForm::testerStep(bool Hv)
         traceTester(ReplyField2);
         if (!Hv || !testOk)
             traceTester(ReplyField3);
-        // A reading that did not come is no value to judge: the test ends without a decision.
-        if (lines < TesterLink::ReadingCount(Hv)) {
-            traceTester(
-                QStringLiteral("Readings incomplete: %1 of %2 lines").arg(lines).arg(TesterLink::ReadingCount(Hv)));
+        // A reading that did not come, a line nobody asked for among them, or a value no tester measures leaves
+        // nothing to judge by position: the test ends without a decision.
+        if (!fault.isEmpty()) {
+            traceTester(fault);
             failWithComError();
             break;
         }
@@ -296,8 +308,15 @@ void TTestForm::pollTesterStatus(bool Hv)
     countTesterStep(Hv);
     // Until the answer to this query has come whole, no status is read and none asked again: an answer that came
     // after the next query could not be told apart from that one's.
+    const QString fault = TesterLink::LinesFault(QStringLiteral("Status"), TesterReply, 1);
     if (TesterLink::LineCount(TesterReply) == 0) {
         traceTester(QStringLiteral("No status answer yet"));
+    } else if (!fault.isEmpty()) {
+        // Which of the lines answers the query cannot be told.
+        TesterReply.clear();
+        traceTester(fault);
+        failWithComError();
+        return;
     } else {
         ReplyPos = TesterLink::StatusOf(TesterReply);
         TesterReply.clear();
@@ -424,8 +443,9 @@ bool TTestForm::testerSendAll(const QStringList &Commands)
 
 void TTestForm::dropEarlierAnswer()
 {
+    // What the port still holds goes too, not only what Qt has read: it would come in as the answer.
+    const QString early = TesterReply + VaComm1->discardInput();
     Timer_RX->setEnabled(false);
-    const QString early = TesterReply + VaComm1->readAllText();
     TesterReply.clear();
     if (early.isEmpty())
         return;

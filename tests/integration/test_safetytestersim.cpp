@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(client.ask({"*STA?"}, 1), QByteArray("000\n"));
     }
 
-    void unansweredCommandAndUnaskedLine()
+    void unansweredCommandAndUnaskedLines()
     {
         Sim tester(Sim::Model::PX2400);
         Sim::Faults faults;
@@ -250,6 +250,20 @@ private slots:
         Client client(tester.portPath());
         QCOMPARE(client.ask({"MEAS:PW"}, 1), QByteArray("128\n"));
         QCOMPARE(client.ask({"READ:PW:RES?", "READ:PW:CURR?", "READ:PW:VOLT?"}, 3, 300), QByteArray("45.00\n10.10\n"));
+
+        // Only after the second status query; counted anew when the faults are set.
+        faults = {};
+        faults.strayAfter = QStringLiteral("*STA?");
+        faults.strayLine = QStringLiteral("20");
+        faults.strayAt = 2;
+        tester.setFaults(faults);
+        QCOMPARE(client.ask({"*RST", "*STA?", "*STA?", "*STA?"}, 4, 300), QByteArray("32\n32\n20\n32\n"));
+        tester.setFaults(faults);
+        QCOMPARE(client.ask({"*STA?", "*STA?"}, 3, 300), QByteArray("32\n32\n20\n"));
+
+        // Bytes sent unasked, at once.
+        tester.sendUnasked("45.00\n10.10\n");
+        QCOMPARE(client.read(2), QByteArray("45.00\n10.10\n"));
     }
 
     void keepsAnsweringAfterTheProgramClosesThePort()

@@ -105,6 +105,9 @@ private slots:
                                              << QStringList{"3", "1500", "0005"} << false;
         QTest::newRow("VT6610 DC") << VT6610 << "0003\n1500\nDC\n0005\n" << vt << false;
         QTest::newRow("VT6610 short") << VT6610 << "0003\n1500\nAC\n" << vt << false;
+        QTest::newRow("PX2400 line not asked for") << PX2400 << "3.00\n1500.00\nDC\n5.00\n20\n" << px << false;
+        QTest::newRow("VT6610 line not asked for") << VT6610 << "0003\n1500\nAC\n0005\n20\n" << vt << false;
+        QTest::newRow("VT6610 text after the last line") << VT6610 << "0003\n1500\nAC\n0005\n2" << vt << false;
     }
 
     void hvReadBack()
@@ -139,6 +142,54 @@ private slots:
         QCOMPARE(vt.Time, 0.0);
         QVERIFY(!EcReadBack(VT6610, "0005\n10\nMAN\n", "5", "10", "MAN").Match);
         QVERIFY(EcReadBack(VT6610, "0005\r\n10\r\nMAN\r\n", "0005", "10", "MAN").Match);
+        QVERIFY(!EcReadBack(VT6610, "0005\n10\nMAN\n000\n", "0005", "10", "MAN").Match);
+        QVERIFY(!EcReadBack(PX2400, "5.00\n10.00\nMAN\nMAN\n", "5", "10", "MAN").Match);
+    }
+
+    // An answer is one whole line per query; what else came is named for the trace.
+    void answerLines_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("queries");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("one per query") << "50\n5.0\n0.5\n" << 3 << "";
+        QTest::newRow("CR LF") << "50\r\n5.0\r\n0.5\r\n" << 3 << "";
+        QTest::newRow("one line more") << "50\n20\n5.0\n0.5\n"
+                                       << 3 << "Readings with lines not asked for: 4 lines, 3 asked";
+        QTest::newRow("text after the last line")
+            << "50\n5.0\n0.5\n2" << 3 << "Readings with lines not asked for: 4 lines, 3 asked";
+        QTest::newRow("one line less") << "50\n5.0\n" << 3 << "Readings incomplete: 2 of 3 lines";
+        QTest::newRow("last line unended") << "50\n5.0\n0.5" << 3 << "Readings incomplete: 2 of 3 lines";
+        QTest::newRow("nothing") << "" << 3 << "Readings incomplete: 0 of 3 lines";
+    }
+    void answerLines()
+    {
+        QFETCH(QString, reply);
+        QFETCH(int, queries);
+        QFETCH(QString, fault);
+        QCOMPARE(LinesFault(QStringLiteral("Readings"), reply, queries), fault);
+    }
+
+    // Values no tester measures; other texts that are no plain number are left to the decision, which fails them.
+    void impossibleReadings()
+    {
+        for (const char *text :
+             {"-5", "-0.01", " -1e3 ", "nan", "NaN", "-nan", "inf", "+Inf", "-inf", "INFINITY", "1e999", "-1e999"})
+            QVERIFY2(IsImpossibleReading(QString::fromLatin1(text)), text);
+        for (const char *text : {"0", "-0", "45.00", " 12 ", "1e3", "12mA", "", "abc", "nano"})
+            QVERIFY2(!IsImpossibleReading(QString::fromLatin1(text)), text);
+    }
+
+    void readingsFault()
+    {
+        QCOMPARE(ReadingsFault("50\n5.0\n0.5\n", false), QString());
+        QCOMPARE(ReadingsFault("1502\n15\n", true), QString());
+        QCOMPARE(ReadingsFault("50\n20\n5.0\n0.5\n", false), "Readings with lines not asked for: 4 lines, 3 asked");
+        QCOMPARE(ReadingsFault("1502\n5\n15\n", true), "Readings with lines not asked for: 3 lines, 2 asked");
+        QCOMPARE(ReadingsFault("1502\n", true), "Readings incomplete: 1 of 2 lines");
+        QCOMPARE(ReadingsFault("-5\n10.1\n0.45\n", false), "Reading is no measurement: \"-5\"");
+        QCOMPARE(ReadingsFault("1502\nnan\n", true), "Reading is no measurement: \"nan\"");
+        QCOMPARE(ReadingsFault("45\n12mA\n0.45\n", false), QString()); // judged, and failed there
     }
 
     void statusAnswers()
