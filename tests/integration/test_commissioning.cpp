@@ -69,7 +69,7 @@ private slots:
 
         QVERIFY(rig.tool->NamedWrite(QStringLiteral("T06_MADR"), rows, QStringLiteral("einregulerung"), 5));
         QCOMPARE(rig.controller.holding(1, 22), quint16(5));
-        QVERIFY(rig.memo().contains(QLatin1String("Data written Value= 5 Adr= 22 -> OK")));
+        QVERIFY(rig.memo().contains(QStringLiteral("Energieregler Position: 5 in Register 22 geschrieben")));
 
         // A name the file does not know, or one looked up in the wrong rows, makes no traffic.
         int first = rig.nextTransaction();
@@ -84,7 +84,8 @@ private slots:
         rig.controller.failNext(1, 1000, sim::Fault::exception(sim::ServerDeviceFailure));
         QVERIFY(!rig.tool->NamedWrite(QStringLiteral("T06_MADR"), rows, QStringLiteral("einregulerung"), 4));
         rig.controller.clearFaults();
-        QVERIFY(rig.memo().contains(QLatin1String("Data written Value= 4 Adr= 22 -> not confirmed")));
+        QVERIFY(rig.memo().contains(QStringLiteral("Energieregler Position: 4 nicht in Register 22 geschrieben: das "
+                                                   "Gerät hat es abgelehnt (Ausnahme 4)")));
         QCOMPARE(rig.controller.holding(1, 22), quint16(5));
     }
 
