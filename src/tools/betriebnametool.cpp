@@ -125,7 +125,13 @@ void TBetriebnametool::buildControls()
     ButPanel->setEnabled(false);
     butBackAndsave->setVisible(false);
 
-    actionLayout->addWidget(Steppage, 1);
+    // Smaller than its controls need, a page scrolls instead of squeezing them out of sight; the button bar stays.
+    PageScroll = new QScrollArea(ActionArea);
+    PageScroll->setObjectName(QStringLiteral("PageScroll"));
+    PageScroll->setFrameShape(QFrame::NoFrame);
+    PageScroll->setWidgetResizable(true);
+    PageScroll->setWidget(Steppage);
+    actionLayout->addWidget(PageScroll, 1);
     actionLayout->addWidget(ButPanel);
 
     infomemo = new QPlainTextEdit(this);
@@ -133,25 +139,14 @@ void TBetriebnametool::buildControls()
     infomemo->setReadOnly(true);
     infomemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     infomemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    infomemo->setMinimumHeight(60);
     LabUnitState = new QLabel(this);
     LabUnitState->setObjectName(QStringLiteral("LabUnitState"));
     LabUnitState->setStyleSheet(QStringLiteral("background-color: #c00000; color: white; padding: 4px;"));
-    // Hidden, it keeps its place: the controls below must not move under the cursor when it shows.
-    QSizePolicy keepPlace = LabUnitState->sizePolicy();
-    keepPlace.setRetainSizeWhenHidden(true);
-    LabUnitState->setSizePolicy(keepPlace);
-    LabUnitState->setText(QStringLiteral(" "));
+    // Beside the page's tab, where the row is empty: showing it moves nothing under the cursor.
     LabUnitState->setVisible(false);
-    // Smaller than its controls need, the window scrolls instead of squeezing them out of sight.
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("ActionScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(ActionArea);
-    layout->addWidget(LabUnitState);
-    layout->addWidget(scroll, 5);
-    layout->addWidget(infomemo, 1);
+    Steppage->setCornerWidget(LabUnitState, Qt::TopRightCorner);
+    layout->addWidget(ActionArea, 1);
+    layout->addWidget(infomemo);
 
     // The second click of a double-click comes before the technician saw the page the first one showed.
     m_pageSettle = new QTimer(this);
@@ -357,6 +352,18 @@ void TBetriebnametool::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     FormResize();
+    fitMemo();
+}
+
+void TBetriebnametool::fitMemo()
+{
+    // The memo takes what the page and the button bar leave, at least a few lines: the page scrolls only when the
+    // window is too small for both.
+    const QMargins margins = layout()->contentsMargins();
+    const int page = Steppage->minimumSizeHint().height() + ButPanel->sizeHint().height() +
+                     ActionArea->layout()->spacing() + layout()->spacing() + margins.top() + margins.bottom();
+    const int lines = infomemo->fontMetrics().lineSpacing();
+    infomemo->setFixedHeight(std::clamp(height() - page, 3 * lines + 12, std::max(3 * lines + 12, height() / 3)));
 }
 
 bool TBetriebnametool::QueryProgramEnd()

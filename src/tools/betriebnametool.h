@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QTimer;
 class TCaptionPanel;
@@ -68,6 +69,7 @@ public:
     // ---- controls
     QWidget *ActionArea = nullptr; // the pages and the button bar, held back while an action runs
     QTabWidget *Steppage = nullptr;
+    QScrollArea *PageScroll = nullptr; // holds Steppage
     QWidget *Auswahl = nullptr;
     QWidget *Einregulerung = nullptr;
     QWidget *Raumkonfiguration = nullptr;
@@ -346,6 +348,7 @@ private:
     QString nextCaption() const;
     QString finishCaption() const;
     void showUnitState(bool Silent);
+    void fitMemo();
     void setSecretRegisters();
     QWidget *buildSelectionPage();
     void but_setpointfileClick(int Position);

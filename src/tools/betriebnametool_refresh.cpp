@@ -7,6 +7,7 @@
 #include "link/modbuspanel.h"
 #include "mainwindow/formmain.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -177,6 +178,8 @@ void TBetriebnametool::showUnitState(bool Silent)
     LabUnitState->setText(Text("MsgUnitSilent", QStringLiteral("The unit does not answer: values are not updated "
                                                                "and writes cannot be confirmed.")));
     LabUnitState->setVisible(Silent);
+    // The tab row lays out its corner only when asked.
+    QCoreApplication::postEvent(Steppage, new QEvent(QEvent::LayoutRequest));
     if (Active == 1)
         memo(Silent ? Text("MsgUnitSilentMemo", QStringLiteral("The unit does not answer."))
                     : Text("MsgUnitAnswers", QStringLiteral("The unit answers again.")));

@@ -155,8 +155,18 @@ private slots:
         QString why;
         QVERIFY2(started(rig, why), qPrintable(why));
         QVERIFY(!rig.tool->LabUnitState->isVisibleTo(rig.tool));
+        // Where the page and the buttons are: the red line must not move them under the cursor.
+        const auto places = [&] {
+            return QVector<int>{rig.tool->Einregulerung->mapTo(rig.tool, QPoint()).y(),
+                                rig.tool->ButNext->mapTo(rig.tool, QPoint()).y(),
+                                rig.tool->cbox_zul[0]->mapTo(rig.tool, QPoint()).y()};
+        };
+        const QVector<int> before = places();
         rig.controller.setFault(1, sim::Fault::silence());
         QVERIFY(QTest::qWaitFor([&] { return rig.tool->LabUnitState->isVisibleTo(rig.tool); }, QzvRig::LineWaitMs));
+        QApplication::processEvents();
+        QCOMPARE(places(), before);
+        QVERIFY(rig.tool->LabUnitState->width() > 100);
         QVERIFY(rig.tool->LabUnitState->text().contains(QStringLiteral("antwortet nicht")));
         QVERIFY(rig.memo().contains(QStringLiteral("Das Gerät antwortet nicht.")));
         rig.controller.setFault(1, sim::Fault());
