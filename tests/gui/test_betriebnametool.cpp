@@ -6,10 +6,12 @@
 #include "platform/timer.h"
 #include "tools/toolwidgets.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -403,8 +405,13 @@ private slots:
                 QTest::mouseClick(next, Qt::LeftButton, {}, centre);
                 QTest::mouseClick(next, Qt::LeftButton, {}, centre);
             } else if (way == 1) {
+                // As the window system delivers one: press, release, double-click (in place of the second
+                // press), release.
                 QTest::mouseClick(next, Qt::LeftButton, {}, centre);
-                QTest::mouseDClick(next, Qt::LeftButton, {}, centre);
+                QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(centre), QPointF(next->mapToGlobal(centre)),
+                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(next, &dbl);
+                QTest::mouseRelease(next, Qt::LeftButton, {}, centre);
             } else {
                 next->setFocus(Qt::TabFocusReason);
                 QTest::keyClick(next, Qt::Key_Space);
