@@ -263,6 +263,27 @@ private slots:
         QVERIFY(QFile::exists(saved));
     }
 
+    // "Speichern und Zurück" with its save dialog cancelled: as in the finish, the tool says it did not save and
+    // stays on the last page; the memo and the event log have it too.
+    void aCancelledSaveAndBackStays()
+    {
+        BEGIN_RIG(rig);
+        START_RUN(rig);
+        for (int page = 2; page <= 4; ++page)
+            rig.tool->ButNextClick();
+        rig.rig.script->answerSaveFile(QString());
+        rig.rig.script->expectMessage(QStringLiteral("Die Einstellungen wurden nicht gespeichert: das Tool bleibt auf "
+                                                     "dieser Seite."));
+        rig.tool->butBackAndsaveClick();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QCOMPARE(rig.tool->Steppage->currentWidget(), rig.tool->Sensorkonfiguration);
+        QVERIFY(rig.tool->butBackAndsave->isVisibleTo(rig.tool));
+        QVERIFY(rig.form->Logging);
+        QVERIFY(rig.memo().contains(QStringLiteral("Nicht gespeichert: es wurde kein Datensatz geschrieben.")));
+        QVERIFY(rig.form->MemoEventLog->toPlainText().contains(QStringLiteral("Nicht gespeichert")));
+    }
+
     // The sample's commissioning file, profile and simulated unit agree: every register name has a row, the row's
     // register is polled at the datalog field the row names, and the unit seeds it.
     void everyRegisterNameResolvesIsPolledAndSeeded()
