@@ -411,7 +411,7 @@ void TBetriebnametool::renameEntry(int Entry, const QString &Caption, const QStr
                                                          "not be read back."))
                    .arg(answer, written ? Text("MsgNameSent", QStringLiteral("sent"))
                                         : Text("MsgNameNotSent", QStringLiteral("not written completely")));
-    } else if (held == answer) {
+    } else if (held == answer.trimmed()) {
         return; // what counts is what the unit holds
     } else if (written) {
         text = Text("MsgNameNotKept", QStringLiteral("The unit acknowledged the room name \"%1\" but holds \"%2\"."))
