@@ -350,6 +350,10 @@ SimController::Outgoing SimController::handleFrame(const QByteArray &frame)
             } else {
                 if (fault.kind == Fault::Exception) {
                     reply = rtu::exceptionPdu(quint8(t.function), fault.exceptionCode);
+                } else if (fault.kind == Fault::Unstored && (t.function == 6 || t.function == 16)) {
+                    // The answer a stored write gets: function 6 echoes its request, 16 its start and quantity, both
+                    // the first five bytes of the request.
+                    reply = pdu.left(5);
                 } else {
                     reply = node.execute(pdu, m_unlockValue);
                 }

@@ -25,8 +25,9 @@ enum ExceptionCode : quint8
 };
 
 // What goes wrong with one transaction. Silence and Exception leave the map untouched (the request is treated as
-// never executed); CorruptCrc and WrongSlave execute the request and spoil the answer. delayMs holds the answer back
-// and combines with every kind.
+// never executed); CorruptCrc and WrongSlave execute the request and spoil the answer; Unstored answers a write as
+// done but stores nothing (a relay or unit that acknowledges and drops it; reads are served as usual). delayMs holds
+// the answer back and combines with every kind.
 struct Fault
 {
     enum Kind
@@ -35,7 +36,8 @@ struct Fault
         Silence,
         Exception,
         CorruptCrc,
-        WrongSlave
+        WrongSlave,
+        Unstored
     };
     Kind kind = None;
     quint8 exceptionCode = ServerDeviceFailure;
@@ -45,6 +47,7 @@ struct Fault
     static Fault exception(quint8 code) { return Fault{Exception, code, 0}; }
     static Fault corruptCrc() { return Fault{CorruptCrc, ServerDeviceFailure, 0}; }
     static Fault wrongSlave() { return Fault{WrongSlave, ServerDeviceFailure, 0}; }
+    static Fault unstored() { return Fault{Unstored, ServerDeviceFailure, 0}; }
     static Fault delay(int ms) { return Fault{None, ServerDeviceFailure, ms}; }
     Fault withDelay(int ms) const
     {

@@ -10,11 +10,13 @@
 #include "mainwindow/splashscreen.h"
 #include "platform/formresizer.h"
 #include "platform/prompts.h"
+#include "platform/shutdownsignals.h"
 #include "platform/timer.h"
 #include "tools/categorypanels.h"
 #include "tools/testform.h"
 #include "tools/toolwidgets.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -27,9 +29,13 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 const QString TBetriebnametool::DeviceName = QStringLiteral("Device QZV");
 
@@ -119,7 +125,13 @@ void TBetriebnametool::buildControls()
     ButPanel->setEnabled(false);
     butBackAndsave->setVisible(false);
 
-    actionLayout->addWidget(Steppage, 1);
+    // Smaller than its controls need, a page scrolls instead of squeezing them out of sight; the button bar stays.
+    PageScroll = new QScrollArea(ActionArea);
+    PageScroll->setObjectName(QStringLiteral("PageScroll"));
+    PageScroll->setFrameShape(QFrame::NoFrame);
+    PageScroll->setWidgetResizable(true);
+    PageScroll->setWidget(Steppage);
+    actionLayout->addWidget(PageScroll, 1);
     actionLayout->addWidget(ButPanel);
 
     infomemo = new QPlainTextEdit(this);
@@ -127,18 +139,21 @@ void TBetriebnametool::buildControls()
     infomemo->setReadOnly(true);
     infomemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     infomemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    infomemo->setMinimumHeight(60);
     LabUnitState = new QLabel(this);
     LabUnitState->setObjectName(QStringLiteral("LabUnitState"));
     LabUnitState->setStyleSheet(QStringLiteral("background-color: #c00000; color: white; padding: 4px;"));
+    // Beside the page's tab, where the row is empty: showing it moves nothing under the cursor.
     LabUnitState->setVisible(false);
-    layout->addWidget(LabUnitState);
-    layout->addWidget(ActionArea, 5);
-    layout->addWidget(infomemo, 1);
+    Steppage->setCornerWidget(LabUnitState, Qt::TopRightCorner);
+    layout->addWidget(ActionArea, 1);
+    layout->addWidget(infomemo);
 
-    connect(ButNext, &QPushButton::clicked, this, &TBetriebnametool::ButNextClick);
-    connect(ButBack, &QPushButton::clicked, this, &TBetriebnametool::ButBackClick);
-    connect(butBackAndsave, &QPushButton::clicked, this, &TBetriebnametool::butBackAndsaveClick);
+    // The second click of a double-click comes before the technician saw the page the first one showed.
+    m_pageSettle = new QTimer(this);
+    m_pageSettle->setSingleShot(true);
+    connect(ButNext, &QPushButton::clicked, this, [this] { barClick(&TBetriebnametool::ButNextClick); });
+    connect(ButBack, &QPushButton::clicked, this, [this] { barClick(&TBetriebnametool::ButBackClick); });
+    connect(butBackAndsave, &QPushButton::clicked, this, [this] { barClick(&TBetriebnametool::butBackAndsaveClick); });
     connect(but_startINBT, &QPushButton::clicked, this, &TBetriebnametool::but_startINBTClick);
     connect(but_ResetHourCounters, &QPushButton::clicked, this, &TBetriebnametool::but_ResetHourCountersClick);
     connect(but_savesetpoints, &QPushButton::clicked, this, &TBetriebnametool::but_savesetpointsClick);
@@ -273,8 +288,8 @@ bool TBetriebnametool::PrepareTool()
         DatalogLines.clear();
         PageValues.clear();
         m_comboHold.clear();
-        m_namesRereadAt = -1;
         m_refreshFailures.clear();
+        m_linkReleased = false;
         showUnitState(false);
         Active = 1;
         if (!LoadCommissioningFile(FormMain ? FormMain->IBNTFileName : QString()))
@@ -313,6 +328,7 @@ void TBetriebnametool::FormClose()
     Active = 0;
     UnitWatch->setEnabled(false);
     UpdateValues->setEnabled(false);
+    m_balancingOn = false;
     if (FormMain)
         FormMain->StopLog(FormMain->TrafficButton);
     ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Gray());
@@ -336,18 +352,110 @@ void TBetriebnametool::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     FormResize();
+    fitMemo();
+}
+
+void TBetriebnametool::fitMemo()
+{
+    // The memo takes what the page and the button bar leave, at least a few lines: the page scrolls only when the
+    // window is too small for both.
+    const QMargins margins = layout()->contentsMargins();
+    const int page = Steppage->minimumSizeHint().height() + ButPanel->sizeHint().height() +
+                     ActionArea->layout()->spacing() + layout()->spacing() + margins.top() + margins.bottom();
+    const int lines = infomemo->fontMetrics().lineSpacing();
+    infomemo->setFixedHeight(std::clamp(height() - page, 3 * lines + 12, std::max(3 * lines + 12, height() / 3)));
 }
 
 bool TBetriebnametool::QueryProgramEnd()
 {
+    if (m_linkReleased)
+        return true;
+    if (m_actionRunning) {
+        // The action under way is further down this call's own stack: it ends at its next step, then the program
+        // end comes again.
+        m_actionEnded = true;
+        m_pendingEnd = TPendingEnd::Program;
+        return false;
+    }
+    if (!endBalancing(!platform::ShutdownRequested()))
+        return false;
+    m_linkReleased = true;
+    UpdateValues->setEnabled(false);
+    UnitWatch->setEnabled(false);
     return true;
 }
 
 void TBetriebnametool::closeEvent(QCloseEvent *event)
 {
-    if (isVisible())
-        FormClose();
+    if (!isVisible()) {
+        event->accept();
+        return;
+    }
+    if (m_actionRunning) {
+        m_actionEnded = true;
+        if (m_pendingEnd == TPendingEnd::None)
+            m_pendingEnd = TPendingEnd::Window;
+        event->ignore();
+        return;
+    }
+    if (!m_linkReleased && !endBalancing(true)) {
+        event->ignore();
+        return;
+    }
+    FormClose();
     event->accept();
+}
+
+bool TBetriebnametool::endBalancing(bool Ask)
+{
+    if (!m_balancingOn)
+        return true;
+    const QString off = but_einregulerung_aus->text();
+    if (Ask) {
+        const QString question = Text("MsgEndBalancing", QStringLiteral("Balancing is still on: the unit may be in "
+                                                                        "mode 9. \"%1\" now, then close?"))
+                                     .arg(off);
+        if (platform::prompts().messageDlg(question, platform::MsgType::Confirmation, platform::YesNo) !=
+            platform::Button::Yes)
+            return false;
+    }
+    bool done = false;
+    // A signal's shut-down does not wait for the retries of writes that a silent unit cannot confirm.
+    if (Ask || !UnitSilent()) {
+        m_actionRunning = true;
+        m_actionEnded = false;
+        ActionArea->setEnabled(false);
+        done = BalancingOffSequence(Ask);
+        ActionArea->setEnabled(true);
+        m_actionRunning = false;
+    }
+    if (!done) {
+        const QString text = Text("MsgLeftInMode9", QStringLiteral("The unit was not put back (\"%1\" was not "
+                                                                   "written completely): it may stay in mode 9."))
+                                 .arg(off);
+        memo(text);
+        if (FormMain)
+            FormMain->LogEvent(QStringLiteral("Commissioning tool: ") + text);
+        if (Ask)
+            message(text);
+    }
+    m_balancingOn = false;
+    return true;
+}
+
+void TBetriebnametool::pendingEnd()
+{
+    switch (std::exchange(m_pendingEnd, TPendingEnd::None)) {
+    case TPendingEnd::Window:
+        close();
+        break;
+    case TPendingEnd::Program:
+        if (QWidget *main = ApplicationMainWindow())
+            main->close();
+        break;
+    case TPendingEnd::None:
+        break;
+    }
 }
 
 // ---- actions
@@ -368,6 +476,7 @@ void TBetriebnametool::runAction(const std::function<void()> &Body)
     }
     ActionArea->setEnabled(true);
     m_actionRunning = false;
+    pendingEnd();
 }
 
 void TBetriebnametool::countdown(const QString &Info, int Seconds)
@@ -396,11 +505,12 @@ bool TBetriebnametool::waitForFirstLine()
     return true;
 }
 
-void TBetriebnametool::waitForCycles(int Count)
+bool TBetriebnametool::waitForCycles(int Count)
 {
     const qsizetype wanted = DatalogLines.size() + Count;
     for (int step = 0; step < CycleWaitSteps && DatalogLines.size() < wanted && actionGoesOn(); ++step)
         platform::PumpWait(100);
+    return DatalogLines.size() >= wanted;
 }
 
 bool TBetriebnametool::startLogging(int Seconds)
@@ -451,12 +561,14 @@ void TBetriebnametool::but_ResetHourCountersClick()
         bool cleared = true;
         for (int n = 1; n <= HourCounters && cleared && actionGoesOn(); ++n) {
             const QString name = QStringLiteral("S%1_MADR").arg(n, 2, 10, QLatin1Char('0'));
-            cleared = NamedWrite(name, File.sensorkonfiguration, SectionSensorkonfiguration, 0);
+            const QString what = rowName(File.sensorkonfiguration, name);
+            cleared = NamedWrite(name, File.sensorkonfiguration, SectionSensorkonfiguration, 0, what);
             if (!cleared)
                 stopMessage = Text("MsgCountersStopped",
-                                   QStringLiteral("The operating-hour counter %1 was not cleared: the counters after "
-                                                  "it were not cleared either, and the commissioning does not start."))
-                                  .arg(name);
+                                   QStringLiteral("The operating-hour counter \"%1\" was not cleared (%2): the "
+                                                  "counters after it were not cleared either, and the commissioning "
+                                                  "does not start."))
+                                  .arg(what, writeFailure(registerOf(File.sensorkonfiguration, name)));
         }
         if (FormClosedialog)
             FormClosedialog->Start(0);
@@ -478,10 +590,39 @@ bool TBetriebnametool::saveDeviceSetpoints()
         for (int d = 0; d < FormMain->ModbusPanel->Devices.Count(); ++d)
             found = found || FormMain->ModbusPanel->Devices.GetItem(d)->Name == DeviceName;
     }
-    if (!found)
-        message(Text("MsgNoDevice", QStringLiteral("The profile has no device \"%1\": its setpoints cannot be saved."))
-                    .arg(DeviceName));
-    return FormMain->SaveSetpoints(DeviceName);
+    m_saveFailure.clear();
+    if (!found) {
+        notSaved(Text("MsgNoDevice", QStringLiteral("The profile has no device \"%1\": its setpoints cannot be saved."))
+                     .arg(DeviceName));
+        return false;
+    }
+    // Values of a unit that no longer answers would be saved as if it still held them.
+    if (UnitSilent() || FormMain->UpdateTimerCallBackEvents.ModbusData.isEmpty()) {
+        notSaved(Text("MsgSilentNotSaved", QStringLiteral("The unit does not answer: it has sent no complete set of "
+                                                          "values, so the setpoints were not saved.")));
+        return false;
+    }
+    if (FormMain->SaveSetpoints(DeviceName))
+        return true;
+    notSaved(QString());
+    return false;
+}
+
+void TBetriebnametool::notSaved(const QString &Why)
+{
+    const QString text = Why.isEmpty() ? Text("MsgSaveCancelled", QStringLiteral("Not saved: no setpoint file was "
+                                                                                 "written."))
+                                       : Why;
+    memo(text);
+    if (FormMain)
+        FormMain->LogEvent(QStringLiteral("Commissioning tool: ") + text);
+    // A cancelled dialog was the user's own choice; the caller's message tells what happens next.
+    m_saveFailure = Why;
+}
+
+QString TBetriebnametool::whyNotSaved(const QString &Then) const
+{
+    return m_saveFailure.isEmpty() ? Then : m_saveFailure + QLatin1Char('\n') + Then;
 }
 
 bool TBetriebnametool::waitForSnapshot()
@@ -509,8 +650,8 @@ bool TBetriebnametool::waitForSnapshot()
 void TBetriebnametool::but_savesetpointsClick()
 {
     runAction([this] {
-        if (waitForSnapshot())
-            saveDeviceSetpoints();
+        if (waitForSnapshot() && !saveDeviceSetpoints() && !m_saveFailure.isEmpty())
+            message(m_saveFailure);
     });
 }
 
@@ -574,8 +715,22 @@ QString TBetriebnametool::finishCaption() const
     return File.Misch.ButNextTxtLn2.isEmpty() ? QStringLiteral("Fertigstellen") : File.Misch.ButNextTxtLn2;
 }
 
+bool TBetriebnametool::PageSettling() const
+{
+    return m_pageSettle->isActive();
+}
+
+void TBetriebnametool::barClick(void (TBetriebnametool::*Handler)())
+{
+    if (PageSettling() || m_actionRunning)
+        return;
+    (this->*Handler)();
+}
+
 void TBetriebnametool::showPage(int Index)
 {
+    if (Index != Steppage->currentIndex())
+        m_pageSettle->start(QApplication::doubleClickInterval());
     Steppage->setTabVisible(Index, true);
     Steppage->setCurrentIndex(Index);
     for (int i = 0; i < Steppage->count(); ++i) {
@@ -647,12 +802,13 @@ void TBetriebnametool::finishRun()
     if (!actionGoesOn())
         return;
     if (!saveDeviceSetpoints()) {
-        // The saving stopped logging; the tool stays, shows the unit again, and the finish can be done again.
-        if (actionGoesOn() && FormMain)
+        // The saving may have stopped logging; the tool stays, shows the unit again, and the finish can be done
+        // again.
+        if (actionGoesOn() && FormMain && !FormMain->Logging)
             FormMain->StartLog(FormMain->TrafficButton, false, true);
-        message(Text("MsgNotSaved", QStringLiteral("The setpoints were not saved: the tool stays open. Press \"%1\" "
-                                                   "to save them and finish."))
-                    .arg(ButNext->text()));
+        message(whyNotSaved(Text("MsgNotSaved", QStringLiteral("The setpoints were not saved: the tool stays open. "
+                                                               "Press \"%1\" to save them and finish."))
+                                .arg(ButNext->text())));
         return;
     }
     if (!actionGoesOn())
@@ -672,9 +828,19 @@ void TBetriebnametool::butBackAndsaveClick()
         }
         if (!actionGoesOn())
             return;
-        saveDeviceSetpoints();
+        const bool saved = saveDeviceSetpoints();
         if (!actionGoesOn() || !FormMain)
             return;
+        if (!saved) {
+            // As in the finish: the tool stays on this page, showing the unit, and the save can be done again.
+            if (!FormMain->Logging)
+                FormMain->StartLog(FormMain->TrafficButton, false, true);
+            message(whyNotSaved(Text("MsgBackNotSaved", QStringLiteral("The setpoints were not saved: the tool "
+                                                                       "stays on this page. Press \"%1\" to save "
+                                                                       "them and go back."))
+                                    .arg(butBackAndsave->text())));
+            return;
+        }
         FormMain->StartLog(FormMain->TrafficButton, false, true);
         showPage(1);
         butBackAndsave->setVisible(false);
@@ -688,6 +854,9 @@ void TBetriebnametool::butBackAndsaveClick()
 void TBetriebnametool::memo(const QString &Line)
 {
     infomemo->appendPlainText(Line);
+    // Qt follows only while the view is at its end; a resize or a look further up leaves it behind for good.
+    infomemo->verticalScrollBar()->setValue(infomemo->verticalScrollBar()->maximum());
+    infomemo->horizontalScrollBar()->setValue(0);
 }
 
 void TBetriebnametool::message(const QString &Text)
@@ -695,9 +864,9 @@ void TBetriebnametool::message(const QString &Text)
     platform::prompts().showMessage(Text);
 }
 
-bool TBetriebnametool::confirmedWrite(int Value, int Register)
+bool TBetriebnametool::confirmedWrite(int Value, int Register, const QString &What)
 {
-    if (!actionGoesOn())
+    if (!actionGoesOn() || m_linkReleased)
         return false;
     if (!TestForm) {
         memo(Text("MsgNoWritePath", QStringLiteral("No write path to the controller: register %1 not written"))
@@ -705,47 +874,93 @@ bool TBetriebnametool::confirmedWrite(int Value, int Register)
         return false;
     }
     TestForm->FailOnWriteError = 0;
-    const QString text = TestForm->WriteRegisterConfirmed(Value, Register);
+    TestForm->WriteRegisterConfirmed(Value, Register);
     const bool ok = TestForm->LastWriteOk == 1;
-    memo(text + (ok ? QStringLiteral(" -> OK") : QStringLiteral(" -> not confirmed")));
+    // A code written to a secret register stays hidden.
+    const QString shown = TModbusPanel::LoggedValue(FormMain ? FormMain->ModbusPanel : nullptr, Register, Value);
+    if (ok)
+        memo(Text("MsgWriteOk", QStringLiteral("%1: %2 written to register %3")).arg(What, shown).arg(Register));
+    else
+        memo(Text("MsgWriteFailed", QStringLiteral("%1: %2 not written to register %3: %4"))
+                 .arg(What, shown)
+                 .arg(Register)
+                 .arg(writeFailure(Register)));
     return ok;
 }
 
+QString TBetriebnametool::writeFailure(int Register) const
+{
+    if (!FormMain || !FormMain->Logging || m_linkReleased)
+        return Text("MsgWhyNotLogging", QStringLiteral("logging is off"));
+    if (const TModbusPanel *link = FormMain->ModbusPanel; link && link->LastWrite.Register == Register) {
+        const int result = link->LastWrite.Result;
+        if (result >= 512 && result < 768)
+            return Text("MsgWhyRefused", QStringLiteral("the unit refused it (exception %1)")).arg(result - 512);
+        if (result == 768)
+            return Text("MsgWhyInvalid", QStringLiteral("the unit's answer was not valid"));
+    }
+    if (UnitSilent())
+        return Text("MsgWhySilent", QStringLiteral("the unit does not answer"));
+    return Text("MsgWhyUnconfirmed", QStringLiteral("the unit did not confirm it"));
+}
+
+int TBetriebnametool::registerOf(const QStringList &Rows, const QString &RegisterName) const
+{
+    return Commissioning::RegisterAddress(Rows, Commissioning::RegisterRowKey(File.MAdrNumber, RegisterName));
+}
+
+QString TBetriebnametool::rowName(const QStringList &Rows, const QString &RegisterName) const
+{
+    // The row's own name ("Betriebsart"), as the setpoint tree shows it; the register name when it has none.
+    const QString key = Commissioning::RegisterRowKey(File.MAdrNumber, RegisterName);
+    const QString row = Commissioning::KeyValue(Rows, key);
+    const QString name = AppTools::GetRecordField(row, 1).trimmed();
+    return name.isEmpty() ? RegisterName : name;
+}
+
 bool TBetriebnametool::NamedWrite(const QString &RegisterName, const QStringList &Rows, const QString &Section,
-                                  int Value)
+                                  int Value, const QString &What)
 {
     if (!actionGoesOn())
         return false;
-    const int reg = Commissioning::RegisterAddress(Rows, Commissioning::RegisterRowKey(File.MAdrNumber, RegisterName));
+    const int reg = registerOf(Rows, RegisterName);
     if (reg == Commissioning::NoRegister) {
         memo(Text("MsgNoRegister", QStringLiteral("No register for %1 in [%2]: nothing written"))
                  .arg(RegisterName, Section));
         return false;
     }
-    return confirmedWrite(Value, reg);
+    return confirmedWrite(Value, reg, What.isEmpty() ? rowName(Rows, RegisterName) : What);
 }
 
-bool TBetriebnametool::WriteSequence(const QVector<TNamedValue> &Writes, const QString &What)
+bool TBetriebnametool::WriteSequence(const QVector<TNamedValue> &Writes, const QString &What, bool Tell)
 {
     for (const TNamedValue &w : Writes) {
         const QString name = QLatin1String(w.Name);
-        const bool ok = w.Rooms ? NamedWrite(name, File.raumkonfiguration, SectionRaumkonfiguration, w.Value)
-                                : NamedWrite(name, File.einregulerung, SectionEinregulerung, w.Value);
+        const QStringList &rows = w.Rooms ? File.raumkonfiguration : File.einregulerung;
+        const QString row = rowName(rows, name);
+        const bool ok = NamedWrite(name, rows, w.Rooms ? SectionRaumkonfiguration : SectionEinregulerung, w.Value,
+                                   What + QStringLiteral(", ") + row);
         if (!actionGoesOn())
             return false;
         if (!ok) {
-            const QString text = Text("MsgSequenceStopped", QStringLiteral("\"%1\" stopped: %2 was not written, and "
-                                                                           "nothing after it was sent."))
-                                     .arg(What, name);
+            const int reg = registerOf(rows, name);
+            const QString why = reg == Commissioning::NoRegister
+                                    ? Text("MsgWhyNoRegister", QStringLiteral("the commissioning file names no "
+                                                                              "register for it"))
+                                    : writeFailure(reg);
+            const QString text = Text("MsgSequenceStopped", QStringLiteral("\"%1\" stopped: \"%2\" was not written "
+                                                                           "(%3), and nothing after it was sent."))
+                                     .arg(What, row, why);
             memo(text);
-            message(text);
+            if (Tell)
+                message(text);
             return false;
         }
     }
     return true;
 }
 
-bool TBetriebnametool::BalancingOffSequence()
+bool TBetriebnametool::BalancingOffSequence(bool Tell)
 {
     const bool done = WriteSequence({{"A01_MADR", 0, false},
                                      {"T01_MADR", 0, false},
@@ -755,9 +970,10 @@ bool TBetriebnametool::BalancingOffSequence()
                                      {"T18_MADR", 0, false},
                                      {"V04_MADR", 1, false},
                                      {"Lxxx_MADR", 1, true}},
-                                    but_einregulerung_aus->text());
+                                    but_einregulerung_aus->text(), Tell);
     if (!done)
         return false;
+    m_balancingOn = false;
     ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Gray());
     ToolWidgets::SetColour(but_einregulerung_aus, ToolWidgets::Green());
     return true;
@@ -781,6 +997,19 @@ void TBetriebnametool::ReadRoomNames()
     RoomNames = Commissioning::DecodeRoomNames(DatalogLines.isEmpty() ? QString() : DatalogLines.last());
 }
 
+QString TBetriebnametool::RoomNameFault(const QString &Name) const
+{
+    if (Name.size() > Commissioning::RoomNameCharacters)
+        return Text("MsgNameTooLong", QStringLiteral("\"%1\" has %2 characters; the unit holds at most %3."))
+            .arg(Name)
+            .arg(Name.size())
+            .arg(Commissioning::RoomNameCharacters);
+    const QString foreign = Commissioning::UnstorableCharacters(Name);
+    if (!foreign.isEmpty())
+        return Text("MsgNameCharacters", QStringLiteral("The unit cannot store the characters %1.")).arg(foreign);
+    return QString();
+}
+
 bool TBetriebnametool::WriteRoomName(const QString &Name, int Index)
 {
     if (Index < 0 || Index >= Commissioning::RoomNameCount) {
@@ -788,9 +1017,10 @@ bool TBetriebnametool::WriteRoomName(const QString &Name, int Index)
         return false;
     }
     const QVector<int> values = Commissioning::EncodeRoomName(Name);
+    const QString what = Text("MsgRoomNameWhat", QStringLiteral("Room name \"%1\"")).arg(Name.trimmed());
     for (int j = 0; j < values.size(); ++j) {
         if (!confirmedWrite(values.at(j),
-                            Commissioning::RoomNameFirstRegister + Commissioning::RoomNameRegisters * Index + j))
+                            Commissioning::RoomNameFirstRegister + Commissioning::RoomNameRegisters * Index + j, what))
             return false;
     }
     return true;

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QVector>
@@ -19,13 +20,16 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
+class QTimer;
 class TCaptionPanel;
 class TCategoryPanel;
 class TCategoryPanelGroup;
@@ -65,6 +69,7 @@ public:
     // ---- controls
     QWidget *ActionArea = nullptr; // the pages and the button bar, held back while an action runs
     QTabWidget *Steppage = nullptr;
+    QScrollArea *PageScroll = nullptr; // holds Steppage
     QWidget *Auswahl = nullptr;
     QWidget *Einregulerung = nullptr;
     QWidget *Raumkonfiguration = nullptr;
@@ -80,7 +85,8 @@ public:
     QPushButton *ButBack = nullptr;
     QPushButton *butBackAndsave = nullptr;
     QPlainTextEdit *infomemo = nullptr;
-    // Says on the tool's own window that the unit does not answer; hidden while it does.
+    // Says on the tool's own window that the unit does not answer; empty while it does, its place kept so that
+    // nothing moves under the cursor.
     QLabel *LabUnitState = nullptr;
     platform::Timer *UpdateValues = nullptr;
     // Watches whether the unit answers, while the tool is active.
@@ -157,6 +163,10 @@ public:
     bool HasDatalogLine() const { return !DatalogLines.isEmpty(); }
     // A tool action (a button's sequence, a write, a value entry) is under way.
     bool ActionRunning() const { return m_actionRunning; }
+    // Balancing was started (its first write may have gone out) and not ended since: the unit may be in mode 9.
+    bool BalancingOn() const { return m_balancingOn; }
+    // A page was just shown: a click of the button bar now (the second of a double-click) is passed over.
+    bool PageSettling() const;
 
     // ---- handlers
     void FormShow();
@@ -225,7 +235,9 @@ public:
     void ApplyComponentTexts(const QStringList &Lines);
     // Writes Value to the register of RegisterName, looked up in Rows (Section names them in the memo). A name
     // without a register makes no bus traffic. True when the write was confirmed.
-    bool NamedWrite(const QString &RegisterName, const QStringList &Rows, const QString &Section, int Value);
+    // What names the control in the memo; empty: the row's own name.
+    bool NamedWrite(const QString &RegisterName, const QStringList &Rows, const QString &Section, int Value,
+                    const QString &What = QString());
     // A sequence of named writes that stops at the first one not confirmed and tells the user so; What names the
     // action in that message. True when every write was confirmed.
     struct TNamedValue
@@ -234,15 +246,18 @@ public:
         int Value;
         bool Rooms; // looked up in [raumkonfiguration], else [einregulerung]
     };
-    bool WriteSequence(const QVector<TNamedValue> &Writes, const QString &What);
+    bool WriteSequence(const QVector<TNamedValue> &Writes, const QString &What, bool Tell = true);
     // The value entry for one row and its shown value; the entry writes by itself.
     void EditDescriptorRow(const QString &ShownValue, const QString &Row);
     void ClearComboSelections();
     void ReadRoomNames();
     // Stops at the first register not confirmed; true when all ten were.
     bool WriteRoomName(const QString &Name, int Index);
+    // Why the unit cannot hold Name (too long, a character it has no code for); empty when it can.
+    QString RoomNameFault(const QString &Name) const;
     void LoadSetpointFileToDevice(const QString &Path);
-    bool BalancingOffSequence();
+    // Tell: a write not confirmed is also told in a message box.
+    bool BalancingOffSequence(bool Tell = true);
     // Fills the fixed combo boxes from their lists (each emptied first).
     void FillComboBoxes();
     // Writes the list value of Box's selection (Kind 1 to 7 names the list and the rows) and returns it; no
@@ -271,6 +286,7 @@ public:
     void EditSensorConfig(const QString &ShownValue, const QString &Row);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -290,24 +306,35 @@ private:
     // A control of a room or sensor panel, built at run time (not one of the window's own).
     bool isRuntimeControl(const QWidget *Widget) const;
     QComboBox *makeCombo(const QString &Name, QWidget *Parent);
+    // The wheel over a box scrolls its page unless the user opened or focused the box.
+    void guardWheel(QComboBox *Box);
     // Write runs for the user's choice only: an activation, or Return on typed text that names no entry.
     void bindCombo(QComboBox *Box, const std::function<void()> &Write);
     void bindFixedCombo(QComboBox *Box, const QString &RegisterName, int Kind);
-    void writeEinregulerung(const char *RegisterName, int Value);
-    void writePassword(const QLineEdit *Edit, const char *RegisterName);
+    // The button names the write in the memo.
+    void writeEinregulerung(const char *RegisterName, int Value, const QAbstractButton *Button);
+    void writePassword(const QLineEdit *Edit, const char *RegisterName, const QAbstractButton *Button);
     // True when PageValues and Rows both have Position; else, with a message naming Section, false.
     bool checkRow(const QStringList &Rows, const QString &Section, int Position);
     // The value entry for the row at Position of Lines; a missing row or value is told when Tell, else passed over.
     void editRow(const QStringList &Lines, const QString &Section, int Position, bool Tell);
     void roomConfig(int Position);
     void renameEntry(int Entry, const QString &Caption, const QString &Prompt, QLabel *Shown);
+    // Writes the name, then reads back what the unit holds from the lines that have the writes; false when no
+    // such line came. Written tells whether all ten writes were confirmed.
+    bool writeAndReadBack(const QString &Name, int Entry, bool &Written, QString &Held);
     QString roomNameOr(int Entry) const;
+    void refreshRoomLabel(QLabel *label);
+    // A [Misch] text, or the design text when the file lacks it.
+    static QString misch(const QString &Text, const char *Design);
+    static double numberOrStop(const QString &Text);
     QString listTextOr(const QStringList &List, int Position) const;
     // The newest line's field whose number a line of Numbers ([RaumStrukturNum], [SensorStrukturNum]) gives Key.
     QString namedField(const QStringList &Numbers, const QString &Key) const;
     qint64 roomMask() const;
     const QString &pageValue(int Position) const;
     int wholePageValue(int Position) const;
+    QString wholeText(int Position) const;
     // pageValue times 10^Shift plus Add, rounded half to even.
     int roundedPageValue(int Position, int Shift, int Add) const;
     // A box shows the unit's value (Index) while the user is not choosing and no pick of his waits for the unit.
@@ -321,6 +348,7 @@ private:
     QString nextCaption() const;
     QString finishCaption() const;
     void showUnitState(bool Silent);
+    void fitMemo();
     void setSecretRegisters();
     QWidget *buildSelectionPage();
     void but_setpointfileClick(int Position);
@@ -330,20 +358,48 @@ private:
     bool actionGoesOn() const { return !m_actionEnded; }
     QWidget *ownedComponent(const QString &Name) const;
     void showPage(int Index);
+    // A click of the button bar, unless a page was just shown.
+    void barClick(void (TBetriebnametool::*Handler)());
     void nextPage();
     void startRun();
     void finishRun();
     // Starts logging with a new datalog; without a line yet, a countdown of Seconds. False when the action ended.
     bool startLogging(int Seconds);
     bool waitForFirstLine();
-    // Until Count more datalog lines came, at most 10 s.
-    void waitForCycles(int Count);
+    // Until Count more datalog lines came, at most 10 s; false when they did not.
+    bool waitForCycles(int Count);
     void countdown(const QString &Info, int Seconds);
-    // True when the setpoint file was written.
+    // True when the setpoint file was written; otherwise the memo and the event log say why.
     bool saveDeviceSetpoints();
+    void notSaved(const QString &Why);
+    // Why the last save failed; empty when its dialog was cancelled.
+    QString m_saveFailure;
+    QString whyNotSaved(const QString &Then) const;
+    // The window's close or the program's end: the action under way ends first; balancing still on is ended (the
+    // balancing-off writes) before the window goes. Ask: whether the user is asked first. False: stay.
+    bool endBalancing(bool Ask);
+    // The tool used the link for the last time: the program is ending.
+    bool m_linkReleased = false;
+    bool m_balancingOn = false;
+    enum class TPendingEnd
+    {
+        None,
+        Window,
+        Program
+    };
+    // A close that came while an action ran: done once the action has ended.
+    TPendingEnd m_pendingEnd = TPendingEnd::None;
+    void pendingEnd();
+    QTimer *m_pageSettle = nullptr;
+    QPointer<QComboBox> m_userFocusBox;
     // Waits for a whole cycle's values to save, logging on if it was off. False when none came.
     bool waitForSnapshot();
-    bool confirmedWrite(int Value, int Register);
+    bool confirmedWrite(int Value, int Register, const QString &What);
+    // Why the write to Register was not confirmed, in the user's words.
+    QString writeFailure(int Register) const;
+    int registerOf(const QStringList &Rows, const QString &RegisterName) const;
+    // The name of the row a register name leads to, as the unit's setpoint tree shows it.
+    QString rowName(const QStringList &Rows, const QString &RegisterName) const;
     void memo(const QString &Line);
     void message(const QString &Text);
     void refreshPage();
@@ -353,11 +409,17 @@ private:
     QVector<QComboBox *> m_fixedCombos;
     bool m_actionRunning = false;
     bool m_actionEnded = false;
-    // Box -> the number of datalog lines after which it follows the unit again.
-    QHash<const QComboBox *, qsizetype> m_comboHold;
-    // A rename that failed part-way: the names are read again from the first line that has the writes in it.
-    qsizetype m_namesRereadAt = -1;
+    // A box's pick that went out: the number of datalog lines after which the box follows the unit again, and the
+    // entry picked (-1 when not confirmed), which the unit then must hold.
+    struct THold
+    {
+        qsizetype Until;
+        int Picked;
+    };
+    QHash<const QComboBox *, THold> m_comboHold;
     bool m_silentShown = false;
     // Refresh failures already in the event log this run: each is told once.
     QSet<QString> m_refreshFailures;
+    QString sectionOf(const QStringList &Rows) const;
+    QString rowFaultText(Commissioning::TRowFault Fault, const QString &Row) const;
 };

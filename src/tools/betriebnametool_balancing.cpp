@@ -4,6 +4,7 @@
 #include "betriebnametool.h"
 
 #include "link/apptools.h"
+#include "mainwindow/formmain.h"
 #include "tools/categorypanels.h"
 #include "tools/testform.h"
 #include "tools/toolwidgets.h"
@@ -11,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -84,8 +86,54 @@ QComboBox *TBetriebnametool::makeCombo(const QString &Name, QWidget *Parent)
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setMinimumWidth(90);
+    guardWheel(box);
     m_fixedCombos.append(box);
     return box;
+}
+
+void TBetriebnametool::guardWheel(QComboBox *Box)
+{
+    // Qt takes a wheel notch over a box as a pick of the next entry; the wheel is how the pages are scrolled.
+    Box->setFocusPolicy(Qt::StrongFocus);
+    Box->installEventFilter(this);
+    if (Box->lineEdit())
+        Box->lineEdit()->installEventFilter(this);
+}
+
+bool TBetriebnametool::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *box = qobject_cast<QComboBox *>(watched);
+    if (!box && watched->parent())
+        box = qobject_cast<QComboBox *>(watched->parent()); // its line edit
+    if (!box)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool user = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                          reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+        if (user)
+            m_userFocusBox = box;
+        else if (reason != Qt::PopupFocusReason && m_userFocusBox == box)
+            m_userFocusBox = nullptr;
+        break;
+    }
+    case QEvent::FocusOut:
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason && m_userFocusBox == box)
+            m_userFocusBox = nullptr;
+        break;
+    case QEvent::Wheel: {
+        const bool opened = box->view() && box->view()->isVisible();
+        if (opened || (m_userFocusBox == box && box->hasFocus()))
+            break;
+        // Not handled here: the event goes on to the page, which scrolls.
+        event->ignore();
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TBetriebnametool::bindCombo(QComboBox *Box, const std::function<void()> &Write)
@@ -470,7 +518,7 @@ int TBetriebnametool::WriteComboValue(QComboBox *Box, const QString &RegisterNam
     }
     const bool rooms = Kind == 5 || Kind == 6;
     const bool ok = NamedWrite(RegisterName, rooms ? File.raumkonfiguration : File.einregulerung,
-                               rooms ? SectionRaumkonfiguration : SectionEinregulerung, value);
+                               rooms ? SectionRaumkonfiguration : SectionEinregulerung, value, ComboName(Box));
     if (Confirmed)
         *Confirmed = ok;
     return value;
@@ -480,11 +528,11 @@ void TBetriebnametool::ComboWrite(QComboBox *Box, const QString &RegisterName, i
 {
     runAction([this, Box, RegisterName, Kind] {
         // The pick stays in the box while its write is under way.
-        m_comboHold.insert(Box, std::numeric_limits<qsizetype>::max());
+        m_comboHold.insert(Box, {std::numeric_limits<qsizetype>::max(), SelectionIndex(Box)});
         bool confirmed = false;
         const int value = WriteComboValue(Box, RegisterName, Kind, &confirmed);
         if (confirmed)
-            memo(QStringLiteral("Write result -> ") + QString::number(value));
+            memo(Text("MsgWriteResult", QStringLiteral("Write result -> %1")).arg(value));
         pickWritten(Box, confirmed);
     });
 }
@@ -492,7 +540,8 @@ void TBetriebnametool::ComboWrite(QComboBox *Box, const QString &RegisterName, i
 void TBetriebnametool::pickWritten(QComboBox *Box, bool Confirmed)
 {
     if (Confirmed) {
-        m_comboHold.insert(Box, DatalogLines.size() + LinesUntilWritten);
+        // The unit said it took the pick; the lines that hold the write tell whether it kept it.
+        m_comboHold[Box].Until = DatalogLines.size() + LinesUntilWritten;
         return;
     }
     m_comboHold.remove(Box);
@@ -505,45 +554,45 @@ void TBetriebnametool::pickWritten(QComboBox *Box, bool Confirmed)
 
 // ---- buttons
 
-void TBetriebnametool::writeEinregulerung(const char *RegisterName, int Value)
+void TBetriebnametool::writeEinregulerung(const char *RegisterName, int Value, const QAbstractButton *Button)
 {
-    NamedWrite(QLatin1String(RegisterName), File.einregulerung, SectionEinregulerung, Value);
+    NamedWrite(QLatin1String(RegisterName), File.einregulerung, SectionEinregulerung, Value, Button->text());
 }
 
 void TBetriebnametool::POSClick(int Number)
 {
     static const int values[5] = {5, 1, 2, 3, 4}; // POS0 writes 5
-    runAction([this, Number] { writeEinregulerung("T06_MADR", values[Number]); });
+    runAction([this, Number] { writeEinregulerung("T06_MADR", values[Number], POS[Number]); });
 }
 
 void TBetriebnametool::ButM615anClick()
 {
-    runAction([this] { writeEinregulerung("A13_MADR", 1); });
+    runAction([this] { writeEinregulerung("A13_MADR", 1, ButM615an); });
 }
 
 void TBetriebnametool::ButM615ausClick()
 {
-    runAction([this] { writeEinregulerung("A13_MADR", 0); });
+    runAction([this] { writeEinregulerung("A13_MADR", 0, ButM615aus); });
 }
 
 void TBetriebnametool::butNormalBetriebClick()
 {
-    runAction([this] { writeEinregulerung("H07_MADR", 0); });
+    runAction([this] { writeEinregulerung("H07_MADR", 0, butNormalBetrieb); });
 }
 
 void TBetriebnametool::but_invertiertBetriebClick()
 {
-    runAction([this] { writeEinregulerung("H07_MADR", 1); });
+    runAction([this] { writeEinregulerung("H07_MADR", 1, but_invertiertBetrieb); });
 }
 
 void TBetriebnametool::But_gf_resetClick()
 {
-    runAction([this] { writeEinregulerung("S03_MADR", 0); });
+    runAction([this] { writeEinregulerung("S03_MADR", 0, But_gf_reset); });
 }
 
-void TBetriebnametool::writePassword(const QLineEdit *Edit, const char *RegisterName)
+void TBetriebnametool::writePassword(const QLineEdit *Edit, const char *RegisterName, const QAbstractButton *Button)
 {
-    runAction([this, Edit, RegisterName] {
+    runAction([this, Edit, RegisterName, Button] {
         const QString text = Edit->text().trimmed();
         // The edit starts with "----": a click without typing must not set the code to 0000.
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
@@ -551,23 +600,25 @@ void TBetriebnametool::writePassword(const QLineEdit *Edit, const char *Register
             message(Text("MsgPassword", QStringLiteral("A password is 1 to 4 digits: nothing is written.")));
             return;
         }
-        writeEinregulerung(RegisterName, text.toInt());
+        writeEinregulerung(RegisterName, text.toInt(), Button);
     });
 }
 
 void TBetriebnametool::But_passwordClick()
 {
-    writePassword(Edit_password, "V10_MADR");
+    writePassword(Edit_password, "V10_MADR", But_password);
 }
 
 void TBetriebnametool::Butpassword_HBDEClick()
 {
-    writePassword(Edit_password_HBDE, "Q7_MADR");
+    writePassword(Edit_password_HBDE, "Q7_MADR", Butpassword_HBDE);
 }
 
 void TBetriebnametool::but_einregulerung_anClick()
 {
     runAction([this] {
+        // From the first write on the unit may be in mode 9: a close now puts it back.
+        m_balancingOn = true;
         const bool done = WriteSequence({{"A01_MADR", 9, false},
                                          {"T01_MADR", 3, false},
                                          {"T06_MADR", 2, false},
@@ -598,13 +649,14 @@ void TBetriebnametool::But_uhrClick()
                                   {ClockWeekday, date.dayOfWeek()}, {ClockDay, date.day()},
                                   {ClockMonth, date.month()},       {ClockYear, year}};
         for (const auto &w : writes) {
-            if (confirmedWrite(w[1], w[0]) || !actionGoesOn())
+            if (confirmedWrite(w[1], w[0], But_uhr->text()) || !actionGoesOn())
                 continue;
             const QString text =
-                Text("MsgClockStopped", QStringLiteral("\"%1\" stopped: register %2 was not written, and nothing "
+                Text("MsgClockStopped", QStringLiteral("\"%1\" stopped: register %2 was not written (%3), and nothing "
                                                        "after it was sent."))
                     .arg(But_uhr->text())
-                    .arg(w[0]);
+                    .arg(w[0])
+                    .arg(writeFailure(w[0]));
             memo(text);
             message(text);
             return;
@@ -680,26 +732,56 @@ void TBetriebnametool::selectFromUnit(QComboBox *Box, const std::function<int()>
 {
     if (userChoosing(Box))
         return;
+    int picked = -1;
     if (const auto hold = m_comboHold.constFind(Box); hold != m_comboHold.cend()) {
-        if (DatalogLines.size() < hold.value())
+        if (DatalogLines.size() < hold.value().Until)
             return;
+        picked = hold.value().Picked;
         m_comboHold.remove(Box);
     }
-    const int i = Index();
-    const int entry = i >= 0 && i < Box->count() ? i : -1;
+    int i = -1;
+    bool readable = true;
+    try {
+        i = Index();
+    } catch (const TRefreshStop &) {
+        readable = false;
+    }
+    const int entry = readable && i >= 0 && i < Box->count() ? i : -1;
+    if (picked >= 0 && entry != picked) {
+        // Acknowledged, but not kept: the lines after the write hold something else.
+        const QString held = entry >= 0 ? Box->itemText(entry) : QStringLiteral("--");
+        const QString text = Text("MsgPickNotKept", QStringLiteral("%1: the unit holds %2, not %3"))
+                                 .arg(ComboName(Box), held, Box->itemText(picked));
+        memo(text);
+        if (FormMain)
+            FormMain->LogEvent(QStringLiteral("Commissioning tool: ") + text);
+    }
     if (Box->currentIndex() != entry)
         Box->setCurrentIndex(entry);
     else if (entry >= 0 && Box->currentText() != Box->itemText(entry))
         Box->setEditText(Box->itemText(entry)); // text typed over the entry and left
+    if (!readable)
+        Box->setEditText(QStringLiteral("--"));
 }
 
 void TBetriebnametool::RefreshBalancingPage()
 {
+    // Without values there is nothing to show; a single value that cannot be read shows "--" where it belongs and
+    // the other controls go on.
+    if (PageValues.isEmpty())
+        throw TRefreshStop();
+    const auto show = [](QLabel *label, const std::function<QString()> &text) {
+        try {
+            label->setText(text());
+        } catch (const TRefreshStop &) {
+            label->setText(QStringLiteral("--"));
+        }
+    };
     for (int i = 0; i < 4; ++i) {
-        lab_zul[i]->setText(pageValue(i));
-        lab_abl[i]->setText(pageValue(4 + i));
+        show(lab_zul[i], [this, i] { return pageValue(i); });
+        show(lab_abl[i], [this, i] { return pageValue(4 + i); });
     }
-    lab_luftstufe->setText(pageValue(9));
+    show(lab_luftstufe, [this] { return pageValue(9); });
 
     for (int i = 0; i < 4; ++i) {
         selectFromUnit(cbox_zul[i], [this, i] { return roundedPageValue(i, 0, 0); });
@@ -707,40 +789,59 @@ void TBetriebnametool::RefreshBalancingPage()
     }
     selectFromUnit(cbox_Cls, [this] { return wholePageValue(9) - 1; });
 
-    lab_kompleist_h->setText(pageValue(25));
-    lab_kompleist_k->setText(pageValue(26));
+    show(lab_kompleist_h, [this] { return pageValue(25); });
+    show(lab_kompleist_k, [this] { return pageValue(26); });
     selectFromUnit(cbox_kompleist_h, [this] { return roundedPageValue(25, 0, -MaxPowerListStart); });
     selectFromUnit(cbox_kompleist_k, [this] { return roundedPageValue(26, 0, -MaxPowerListStart); });
 
-    lab_kuhlsw->setText(pageValue(13));
+    show(lab_kuhlsw, [this] { return pageValue(13); });
     selectFromUnit(cbox_kuhlsw, [this] { return roundedPageValue(13, 1, -30); });
 
     for (int i = 0; i < 4; ++i)
         selectFromUnit(cbox_pos[i], [this, i] { return roundedPageValue(21 + i, 1, -1); });
 
-    lab_uhr_zeit->setText(pageValue(18) + QLatin1Char('.') + pageValue(19) + QStringLiteral(".20") + pageValue(20) +
-                          QStringLiteral("   ") + twoDigits(wholePageValue(16)) + QLatin1Char(':') +
-                          twoDigits(wholePageValue(15)));
+    show(lab_uhr_zeit, [this] {
+        return wholeText(18) + QLatin1Char('.') + wholeText(19) + QStringLiteral(".20") + wholeText(20) +
+               QStringLiteral("   ") + twoDigits(wholePageValue(16)) + QLatin1Char(':') + twoDigits(wholePageValue(15));
+    });
 
-    Lab_password->setText(fourDigits(wholePageValue(14)));
-    Labpassword_HBDE->setText(fourDigits(wholePageValue(32)));
+    show(Lab_password, [this] { return fourDigits(wholePageValue(14)); });
+    show(Labpassword_HBDE, [this] { return fourDigits(wholePageValue(32)); });
 
-    const bool linked = wholePageValue(28) == 1;
-    ButM615aus->setText(linked ? File.Misch.M615Aus : File.Misch.M615AusAktiv);
-    ToolWidgets::SetColour(ButM615aus, linked ? ToolWidgets::Gray() : ToolWidgets::Green());
-    ButM615an->setText(linked ? File.Misch.M615AnAktiv : File.Misch.M615An);
-    ToolWidgets::SetColour(ButM615an, linked ? ToolWidgets::Green() : ToolWidgets::Gray());
+    try {
+        const bool linked = wholePageValue(28) == 1;
+        ButM615aus->setText(linked ? File.Misch.M615Aus : File.Misch.M615AusAktiv);
+        ToolWidgets::SetColour(ButM615aus, linked ? ToolWidgets::Gray() : ToolWidgets::Green());
+        ButM615an->setText(linked ? File.Misch.M615AnAktiv : File.Misch.M615An);
+        ToolWidgets::SetColour(ButM615an, linked ? ToolWidgets::Green() : ToolWidgets::Gray());
+    } catch (const TRefreshStop &) {
+        // Neither state is known: neither button is shown as the active one.
+        ToolWidgets::SetColour(ButM615aus, ToolWidgets::Gray());
+        ToolWidgets::SetColour(ButM615an, ToolWidgets::Gray());
+    }
 
-    const int hours = wholePageValue(27);
-    const int months = wholePageValue(29);
-    lab_gf->setText(QString::number(30 * months - (2 * hours / 24)) + QStringLiteral(" Tage"));
-    if (months >= 3)
-        selectFromUnit(cbox_gfilterMonat, [months] { return months - 3; });
+    show(lab_gf, [this] {
+        return QString::number(30 * wholePageValue(29) - (2 * wholePageValue(27) / 24)) + QStringLiteral(" Tage");
+    });
+    selectFromUnit(cbox_gfilterMonat, [this] {
+        const int months = wholePageValue(29);
+        return months >= 3 ? months - 3 : -1;
+    });
 
-    const int mode = AppTools::WholeOr(pageValue(30), 0);
-    if (mode != LastOperatingMode) {
+    int mode = 0;
+    if (!AppTools::ReadWhole(pageValue(30), mode)) {
+        // Unknown: neither mode shown as the one the unit is in, until it is known again.
+        ToolWidgets::SetColour(butNormalBetrieb, ToolWidgets::Gray());
+        ToolWidgets::SetColour(but_invertiertBetrieb, ToolWidgets::Gray());
+        LastOperatingMode = 9999;
+    } else if (mode != LastOperatingMode) {
         ToolWidgets::SetColour(butNormalBetrieb, mode == 0 ? ToolWidgets::Green() : ToolWidgets::Gray());
         ToolWidgets::SetColour(but_invertiertBetrieb, mode == 0 ? ToolWidgets::Gray() : ToolWidgets::Green());
         LastOperatingMode = mode;
     }
+}
+
+QString TBetriebnametool::wholeText(int Position) const
+{
+    return QString::number(wholePageValue(Position));
 }

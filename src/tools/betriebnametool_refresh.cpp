@@ -7,6 +7,7 @@
 #include "link/modbuspanel.h"
 #include "mainwindow/formmain.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -32,6 +33,30 @@ const QStringList *TBetriebnametool::rowsOfPage(const QWidget *Page) const
     return nullptr;
 }
 
+QString TBetriebnametool::sectionOf(const QStringList &Rows) const
+{
+    if (&Rows == &File.einregulerung)
+        return QStringLiteral("einregulerung");
+    if (&Rows == &File.raumkonfiguration)
+        return QStringLiteral("raumkonfiguration");
+    return QStringLiteral("sensorkonfiguration");
+}
+
+QString TBetriebnametool::rowFaultText(Commissioning::TRowFault Fault, const QString &Row) const
+{
+    const QString field = AppTools::GetRecordField(Row, Commissioning::RowDatalogField).trimmed();
+    switch (Fault) {
+    case Commissioning::TRowFault::NoField:
+        return Text("MsgRowNoField", QStringLiteral("its datalog field \"%1\" is not a number")).arg(field);
+    case Commissioning::TRowFault::PastLine:
+        return Text("MsgRowPastLine", QStringLiteral("the datalog line has no field %1")).arg(field);
+    case Commissioning::TRowFault::NotANumber:
+        return Text("MsgRowNotANumber", QStringLiteral("datalog field %1 holds no number")).arg(field);
+    default:
+        return Text("MsgRowBad", QStringLiteral("its offset or decimals are not numbers"));
+    }
+}
+
 void TBetriebnametool::convertPageValues()
 {
     const QStringList *rows = rowsOfPage(Steppage->currentWidget());
@@ -40,11 +65,33 @@ void TBetriebnametool::convertPageValues()
         return;
     }
     QStringList values;
+    const QStringList rowTexts = Commissioning::RowTexts(*rows);
+    const QString line = DatalogLines.last();
     try {
-        FormMain->ConvertRowValues(DatalogLines.last(), values, Commissioning::RowTexts(*rows));
+        FormMain->ConvertRowValues(line, values, rowTexts);
     } catch (...) {
         PageValues.clear();
         throw;
+    }
+    // The conversion reads a field the line lacks, or one that is no number, as 0: such a row shows "--", and the
+    // event log names it once.
+    for (int i = 0; i < rowTexts.size() && i < values.size(); ++i) {
+        const Commissioning::TRowFault fault = values.at(i).isEmpty()
+                                                   ? Commissioning::TRowFault::BadRow
+                                                   : Commissioning::RowFieldFault(rowTexts.at(i), m_newestFields, line);
+        if (fault == Commissioning::TRowFault::None)
+            continue;
+        values[i] = QStringLiteral("--");
+        const QString section = sectionOf(*rows);
+        const QString key = section + QLatin1Char('/') + AppTools::LineKey(rows->at(i));
+        if (m_refreshFailures.contains(key) || !FormMain)
+            continue;
+        m_refreshFailures.insert(key);
+        FormMain->LogEvent(Text("MsgBadRow", QStringLiteral("Commissioning file, [%1] row \"%2\" (position %3): %4; "
+                                                            "its value is shown as \"--\"."))
+                               .arg(section, AppTools::LineKey(rows->at(i)))
+                               .arg(i)
+                               .arg(rowFaultText(fault, rowTexts.at(i))));
     }
     PageValues = values;
 }
@@ -53,10 +100,6 @@ void TBetriebnametool::refreshPage()
 {
     if (!FormMain)
         return;
-    if (m_namesRereadAt >= 0 && DatalogLines.size() >= m_namesRereadAt) {
-        ReadRoomNames();
-        m_namesRereadAt = -1;
-    }
     // Panels are freed only while no action runs: a rename, a combo write or a value entry pumps events, and its
     // panel must outlive its handler.
     const bool mayRebuild = !m_actionRunning;
@@ -135,6 +178,8 @@ void TBetriebnametool::showUnitState(bool Silent)
     LabUnitState->setText(Text("MsgUnitSilent", QStringLiteral("The unit does not answer: values are not updated "
                                                                "and writes cannot be confirmed.")));
     LabUnitState->setVisible(Silent);
+    // The tab row lays out its corner only when asked.
+    QCoreApplication::postEvent(Steppage, new QEvent(QEvent::LayoutRequest));
     if (Active == 1)
         memo(Silent ? Text("MsgUnitSilentMemo", QStringLiteral("The unit does not answer."))
                     : Text("MsgUnitAnswers", QStringLiteral("The unit answers again.")));

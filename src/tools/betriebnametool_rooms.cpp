@@ -89,12 +89,6 @@ QString oneDecimal(double value)
     return AppTools::FormatFixed(value, 1);
 }
 
-double numberOr0(const QString &text)
-{
-    double value = 0;
-    return AppTools::ParseReal(text.trimmed(), value) == 0 ? value : 0;
-}
-
 } // namespace
 
 // ---- pages
@@ -201,7 +195,10 @@ QString TBetriebnametool::namedField(const QStringList &Numbers, const QString &
 
 qint64 TBetriebnametool::roomMask() const
 {
-    return qint64(AppTools::WholeOr(pageValue(1), 0)) * 65536 + AppTools::WholeOr(pageValue(0), 0);
+    int low = 0, high = 0;
+    if (!AppTools::ReadWhole(pageValue(0), low) || !AppTools::ReadWhole(pageValue(1), high))
+        return -1;
+    return qint64(high) * 65536 + low;
 }
 
 // ---- room panels
@@ -209,7 +206,8 @@ qint64 TBetriebnametool::roomMask() const
 void TBetriebnametool::RebuildRoomPanels()
 {
     const qint64 mask = roomMask();
-    if (mask == LastRoomMask)
+    // A mask that cannot be read builds nothing and frees nothing.
+    if (mask < 0 || mask == LastRoomMask)
         return;
     LastRoomMask = mask;
     raumbox->FreePanels();
@@ -258,27 +256,55 @@ void TBetriebnametool::PanelHBDECollapse()
 
 void TBetriebnametool::RefreshRoomPanels()
 {
+    if (PageValues.isEmpty())
+        throw TRefreshStop();
     const Commissioning::TMischTexts &m = File.Misch;
+    // Without [Misch] texts a state button keeps its design caption; its colour still tells the state.
+    const auto state = [](QPushButton *button, int k, bool on, const QString &onText, const QString &offText,
+                          const QStringList &captions) {
+        const QString text = on ? onText : offText;
+        QString design;
+        button->setText(!text.isEmpty()                                ? text
+                        : Commissioning::ListText(captions, k, design) ? design.trimmed()
+                                                                       : QStringLiteral("--"));
+        ToolWidgets::SetColour(button, on ? ToolWidgets::Green() : ToolWidgets::Gray());
+    };
     for (TCategoryPanel *panel : raumbox->Panels()) {
         for (QWidget *control : panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
             if (auto *button = qobject_cast<QPushButton *>(control)) {
                 const int d = number(button, 0);
                 const int k = d % 10;
                 const int offset = blockOffset(d / 10);
-                if (k == 3) {
-                    const bool released = AppTools::WholeOr(pageValue(ReleaseBase + offset), 0) == 1;
-                    button->setText(released ? m.HEActive : m.HEPassive);
-                    ToolWidgets::SetColour(button, released ? ToolWidgets::Green() : ToolWidgets::Gray());
-                } else if (k == 4) {
-                    const bool locked = AppTools::WholeOr(pageValue(KeylockBase + offset), 0) == 1;
-                    button->setText(locked ? m.ButKeylockActive : m.ButKeylockInActive);
-                    ToolWidgets::SetColour(button, locked ? ToolWidgets::Green() : ToolWidgets::Gray());
+                int on = 0;
+                const int row = k == 3 ? ReleaseBase + offset : KeylockBase + offset;
+                if ((k == 3 || k == 4) && !AppTools::ReadWhole(pageValue(row), on)) {
+                    // Not known: neither state shown.
+                    state(button, k, false, QString(), QString(), File.RaumButNames);
+                    continue;
                 }
+                if (k == 3)
+                    state(button, k, on == 1, m.HEActive, m.HEPassive, File.RaumButNames);
+                else if (k == 4)
+                    state(button, k, on == 1, m.ButKeylockActive, m.ButKeylockInActive, File.RaumButNames);
                 continue;
             }
             auto *label = qobject_cast<QLabel *>(control);
             if (!label)
                 continue;
+            try {
+                refreshRoomLabel(label);
+            } catch (const TRefreshStop &) {
+                label->setText(QStringLiteral("--"));
+            }
+        }
+    }
+}
+
+void TBetriebnametool::refreshRoomLabel(QLabel *label)
+{
+    const Commissioning::TMischTexts &m = File.Misch;
+    {
+        {
             const int r = number(label, 0);
             const int offset = blockOffset(r);
             const QString kind = Commissioning::NamePrefix(label->objectName());
@@ -286,18 +312,19 @@ void TBetriebnametool::RefreshRoomPanels()
                 label->setText(roomNameOr(r == Room20 ? 1 : r + 1));
             } else if (kind == QLatin1String("LabSoll_")) {
                 const int setpoint = wholePageValue(SetpointBase + offset) + wholePageValue(CorrectionBase + offset);
-                label->setText(m.RoomSetpoint + QString::number(setpoint) + QStringLiteral(" °C"));
+                label->setText(misch(m.RoomSetpoint, "Soll:") + QString::number(setpoint) + QStringLiteral(" °C"));
             } else if (kind == QLatin1String("LabFreigeben_")) {
-                const bool released = AppTools::WholeOr(pageValue(ReleaseBase + offset), 0) == 1;
-                label->setText(released ? m.HeatRelaseAktiv : m.HeatRelaseInAktiv);
+                const bool released = wholePageValue(ReleaseBase + offset) == 1;
+                label->setText(released ? misch(m.HeatRelaseAktiv, "Wärmefreigabe ja")
+                                        : misch(m.HeatRelaseInAktiv, "Wärmefreigabe nein"));
             } else if (kind == QLatin1String("LabIst_")) {
                 // Room r at field b + 3 (r - 1); room 20 at b - 3, unless that is no field.
                 const int b = AppTools::WholeOr(Commissioning::KeyValue(File.RaumStrukturNum, "IstTemp_HNBE"), 0);
                 const int room = r == Room20 ? (b > 3 ? 0 : 1) : r;
-                double t = numberOr0(m_newestFields.field(newestLine(), b + 3 * (room - 1)));
+                double t = numberOrStop(m_newestFields.field(newestLine(), b + 3 * (room - 1)));
                 if (t != 0)
                     t /= 10;
-                label->setText(m.RoomDatapoint + oneDecimal(t) + QStringLiteral(" °C"));
+                label->setText(misch(m.RoomDatapoint, "Ist:") + oneDecimal(t) + QStringLiteral(" °C"));
             } else if (kind == QLatin1String("LabMeldung_")) {
                 const qint64 faults =
                     qint64(AppTools::WholeOr(namedField(File.RaumStrukturNum, QStringLiteral("IstFehler2")), 0)) *
@@ -305,10 +332,16 @@ void TBetriebnametool::RefreshRoomPanels()
                     AppTools::WholeOr(namedField(File.RaumStrukturNum, QStringLiteral("IstFehler1")), 0);
                 const int bit = r == Room20 ? Room20Bit : r - 1;
                 const bool failed = bit >= 0 && ((faults >> bit) & 1);
-                label->setText(failed ? m.RoomCommNOk : m.RoomCommOk);
+                label->setText(failed ? misch(m.RoomCommNOk, "Keine Kommunikation")
+                                      : misch(m.RoomCommOk, "Kommunikation OK"));
             }
         }
     }
+}
+
+QString TBetriebnametool::misch(const QString &Text, const char *Design)
+{
+    return Text.isEmpty() ? QString::fromUtf8(Design) : Text;
 }
 
 void TBetriebnametool::SetupHbdePanel()
@@ -328,10 +361,22 @@ void TBetriebnametool::SetupHbdePanel()
 
 void TBetriebnametool::RefreshHbdePanel()
 {
-    double t = numberOr0(namedField(File.RaumStrukturNum, QStringLiteral("IstTemp_HBDE")));
-    if (t != 0)
-        t /= 100;
-    labHBDEistwert->setText(File.Misch.RoomDatapoint + oneDecimal(t) + QStringLiteral(" °C"));
+    try {
+        double t = numberOrStop(namedField(File.RaumStrukturNum, QStringLiteral("IstTemp_HBDE")));
+        if (t != 0)
+            t /= 100;
+        labHBDEistwert->setText(misch(File.Misch.RoomDatapoint, "Ist:") + oneDecimal(t) + QStringLiteral(" °C"));
+    } catch (const TRefreshStop &) {
+        labHBDEistwert->setText(QStringLiteral("--"));
+    }
+}
+
+double TBetriebnametool::numberOrStop(const QString &Text)
+{
+    double value = 0;
+    if (AppTools::ParseReal(Text.trimmed(), value) != 0)
+        throw TRefreshStop();
+    return value;
 }
 
 // ---- room buttons
@@ -344,26 +389,73 @@ void TBetriebnametool::renameEntry(int Entry, const QString &Caption, const QStr
                     .arg(Entry));
         return;
     }
-    const QString before = RoomNames.at(Entry);
+    // The unit pads its names with blanks: the box starts from the name as the user sees it.
+    const QString before = RoomNames.at(Entry).trimmed();
     QString answer = before;
     if (!platform::prompts().inputQuery(Caption, Prompt, answer) || answer == before)
         return;
-    RoomNames[Entry] = answer;
-    if (Shown)
-        Shown->setText(answer);
-    if (WriteRoomName(answer, Entry) || !actionGoesOn())
+    if (const QString fault = RoomNameFault(answer); !fault.isEmpty()) {
+        message(fault + QLatin1Char(' ') + Text("MsgNothingWritten", QStringLiteral("Nothing was written.")));
         return;
-    // The unit keeps the old name, or part of the new one: the panels show it as the unit has it, read again
-    // from the first line that has the writes that went out.
-    RoomNames[Entry] = before;
+    }
+    bool written = false;
+    QString held;
+    const bool read = writeAndReadBack(answer, Entry, written, held);
     if (Shown)
-        Shown->setText(before);
-    m_namesRereadAt = DatalogLines.size() + LinesUntilWritten;
-    const QString text = Text("MsgRenameFailed", QStringLiteral("The room name \"%1\" was not written: the unit keeps "
-                                                                "\"%2\"."))
-                             .arg(answer.trimmed(), before.trimmed());
+        Shown->setText(RoomNames.value(Entry));
+    if (!actionGoesOn())
+        return;
+    QString text;
+    if (!read) {
+        text = Text("MsgNameNotReadBack", QStringLiteral("The room name \"%1\" was %2: what the unit holds now could "
+                                                         "not be read back."))
+                   .arg(answer, written ? Text("MsgNameSent", QStringLiteral("sent"))
+                                        : Text("MsgNameNotSent", QStringLiteral("not written completely")));
+    } else if (held == answer.trimmed()) {
+        return; // what counts is what the unit holds
+    } else if (written) {
+        text = Text("MsgNameNotKept", QStringLiteral("The unit acknowledged the room name \"%1\" but holds \"%2\"."))
+                   .arg(answer, held);
+    } else if (held == before) {
+        text = Text("MsgRenameFailed", QStringLiteral("The room name \"%1\" was not written: the unit keeps \"%2\"."))
+                   .arg(answer, before);
+    } else {
+        // Part of the new name went in: the old one is offered back.
+        const QString question =
+            Text("MsgNamePartly", QStringLiteral("The room name \"%1\" was written only in part: the unit now holds "
+                                                 "\"%2\". Write the old name \"%3\" back?"))
+                .arg(answer, held, before);
+        memo(question);
+        if (platform::prompts().messageDlg(question, platform::MsgType::Confirmation, platform::YesNo) !=
+            platform::Button::Yes)
+            return;
+        bool restored = false;
+        QString again;
+        const bool readAgain = writeAndReadBack(before, Entry, restored, again);
+        if (Shown)
+            Shown->setText(RoomNames.value(Entry));
+        Q_UNUSED(restored);
+        if (!actionGoesOn() || (readAgain && again == before))
+            return;
+        text = Text("MsgNameNotRestored", QStringLiteral("The old room name \"%1\" was not written back: the unit "
+                                                         "holds \"%2\"."))
+                   .arg(before, readAgain ? again : QStringLiteral("--"));
+    }
     memo(text);
     message(text);
+}
+
+bool TBetriebnametool::writeAndReadBack(const QString &Name, int Entry, bool &Written, QString &Held)
+{
+    Written = WriteRoomName(Name, Entry);
+    // The lines from the second one after the last write on hold it.
+    if (!actionGoesOn() || !waitForCycles(LinesUntilWritten))
+        return false;
+    ReadRoomNames();
+    if (Entry >= RoomNames.size())
+        return false;
+    Held = RoomNames.at(Entry).trimmed();
+    return true;
 }
 
 void TBetriebnametool::RoomButtonClick(QPushButton *Button)
@@ -434,7 +526,11 @@ void TBetriebnametool::but_wp2Click()
 
 void TBetriebnametool::RefreshHeatingPage()
 {
-    switch (wholePageValue(HeatingModuleRow)) {
+    if (PageValues.isEmpty())
+        throw TRefreshStop();
+    int modules = -1; // not readable: the groups stay as they are
+    AppTools::ReadWhole(pageValue(HeatingModuleRow), modules);
+    switch (modules) {
     case 0:
         GroupBox_H1->setVisible(false);
         GroupBox_H2->setVisible(false);
@@ -476,8 +572,8 @@ void TBetriebnametool::ButHeizkonfigClick()
 
 void TBetriebnametool::RebuildSensorPanels()
 {
-    const qint32 mask = AppTools::WholeOr(pageValue(0), 0);
-    if (mask == LastSensorMask)
+    qint32 mask = 0;
+    if (!AppTools::ReadWhole(pageValue(0), mask) || mask == LastSensorMask)
         return;
     LastSensorMask = mask;
     sensorbox->FreePanels();
@@ -515,12 +611,15 @@ void TBetriebnametool::BuildSensorPanel(const QString &Prefix, int Sensor)
     box->setCurrentIndex(p >= 0 && p < box->count() ? p : -1);
     if (box->currentIndex() < 0)
         box->setEditText(QStringLiteral("--"));
+    guardWheel(box);
     bindCombo(box, [this, box] { SensorComboWrite(box); });
     panel->show();
 }
 
 void TBetriebnametool::RefreshSensorPanels()
 {
+    if (PageValues.isEmpty())
+        throw TRefreshStop();
     const Commissioning::TMischTexts &m = File.Misch;
     for (TCategoryPanel *panel : sensorbox->Panels()) {
         // The room pointer box follows the unit, as the fixed boxes do.
@@ -532,22 +631,27 @@ void TBetriebnametool::RefreshSensorPanels()
         for (QLabel *label : panel->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
             const int n = number(label, 0);
             const QString kind = Commissioning::NamePrefix(label->objectName());
+            // A value that cannot be read shows "--", not the text around an empty one.
+            const auto live = [this](const QString &key) {
+                const QString value = namedField(File.SensorStrukturNum, key).trimmed();
+                double number = 0;
+                return AppTools::ParseReal(value, number) == 0 ? value : QStringLiteral("--");
+            };
             if (kind == QLatin1String("LabName_")) {
-                const QString pointer = pageValue(n);
+                const QString pointer = PageValues.value(n);
+                int p = 0;
                 // A sensor that points at no room shows no name, not the one it pointed at before.
-                label->setText(pointer == QLatin1String("0") ? QString()
-                                                             : roomNameOr(AppTools::WholeOr(pointer, 1) - 1));
+                if (pointer == QLatin1String("0"))
+                    label->setText(QString());
+                else
+                    label->setText(AppTools::ReadWhole(pointer, p) ? roomNameOr(p - 1) : QStringLiteral("--"));
             } else if (kind == QLatin1String("LabHum_")) {
-                const QString value = n >= 1 && n <= Sensors
-                                          ? namedField(File.SensorStrukturNum, QStringLiteral("IstHum_%1").arg(n))
-                                          : QString();
-                label->setText(m.RoomDatapoint + value + QStringLiteral(" %"));
+                const QString value = n >= 1 && n <= Sensors ? live(QStringLiteral("IstHum_%1").arg(n)) : QString();
+                label->setText(misch(m.RoomDatapoint, "Ist:") + value + QStringLiteral(" %"));
             } else if (kind == QLatin1String("LabCO2_")) {
                 const int s = n - 20;
-                const QString value = s >= 1 && s <= Sensors
-                                          ? namedField(File.SensorStrukturNum, QStringLiteral("IstCO2_%1").arg(s))
-                                          : QString();
-                label->setText(m.RoomDatapoint + value + QStringLiteral(" ppm"));
+                const QString value = s >= 1 && s <= Sensors ? live(QStringLiteral("IstCO2_%1").arg(s)) : QString();
+                label->setText(misch(m.RoomDatapoint, "Ist:") + value + QStringLiteral(" ppm"));
             }
         }
     }
@@ -580,9 +684,9 @@ void TBetriebnametool::SensorComboWrite(QComboBox *Box)
                      .arg(shown, typed));
         } else {
             if (box)
-                m_comboHold.insert(box, std::numeric_limits<qsizetype>::max());
+                m_comboHold.insert(box, {std::numeric_limits<qsizetype>::max(), index});
             confirmed = NamedWrite(QStringLiteral("J%1_MADR").arg(s + 1, 2, 10, QLatin1Char('0')),
-                                   File.sensorkonfiguration, SectionSensorkonfiguration, index);
+                                   File.sensorkonfiguration, SectionSensorkonfiguration, index, shown);
         }
         if (box)
             pickWritten(box, confirmed);

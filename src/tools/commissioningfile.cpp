@@ -161,6 +161,21 @@ bool ListValue(const QStringList &lines, int i, int &value)
     return true;
 }
 
+TRowFault RowFieldFault(const QString &row, AppTools::RecordFields &fields, const QString &line)
+{
+    int position = 0;
+    if (!AppTools::ReadWhole(AppTools::GetRecordField(row, RowDatalogField).trimmed(), position) || position < 0)
+        return TRowFault::NoField;
+    const QString field = fields.field(line, position).trimmed();
+    // A line's fields are never empty: an empty one is past its end.
+    if (field.isEmpty())
+        return TRowFault::PastLine;
+    double value = 0;
+    if (AppTools::ParseReal(field, value) != 0)
+        return TRowFault::NotANumber;
+    return TRowFault::None;
+}
+
 // ---- room names
 
 QString DecodeRoomName(const QVector<int> &values)
@@ -202,6 +217,21 @@ QVector<int> EncodeRoomName(const QString &name)
         values << high * 256 + low;
     }
     return values;
+}
+
+QString UnstorableCharacters(const QString &name)
+{
+    QString foreign;
+    // Code points, not UTF-16 units: an emoji is one character to the user.
+    for (const char32_t c : name.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        const QByteArray bytes = platform::encodeText(character);
+        const bool storable =
+            bytes.size() == 1 && uchar(bytes.at(0)) >= 32 && platform::decodeWindows1252(bytes) == character;
+        if (!storable && !foreign.contains(character))
+            foreign += character;
+    }
+    return foreign;
 }
 
 // ---- control names

@@ -3,6 +3,8 @@
 // and page rows read from the file, the register lookup, the room-name registers, control numbers and the rounding
 // of shown values to list positions.
 
+#include "link/apptools.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -61,12 +63,25 @@ bool ListValue(const QStringList &lines, int i, int &value);
 // The text after "=" of the entry at position i; false when there is none.
 bool ListText(const QStringList &lines, int i, QString &text);
 
+// Why a row's value cannot be read from a datalog line (the conversion would show 0 for it).
+enum class TRowFault
+{
+    None,
+    NoField,    // the row's datalog field is not a whole number
+    PastLine,   // the line has no such field
+    NotANumber, // the field holds no number
+    BadRow      // the row's offset or decimals are not numbers
+};
+constexpr int RowDatalogField = 8; // of a row with "1;" in front
+TRowFault RowFieldFault(const QString &row, AppTools::RecordFields &fields, const QString &line);
+
 // ---- room names: 21 names of 20 characters, two characters a register, the first in the high byte
 
 constexpr int RoomNameCount = 21;
 constexpr int RoomNameRegisters = 10;
 constexpr int RoomNameFirstRegister = 620;
 constexpr int RoomNameFirstField = 817; // datalog field of register 620 in the commissioning unit's profile
+constexpr int RoomNameCharacters = 2 * RoomNameRegisters;
 
 // The names the datalog line holds, in register order, as far as the line has all ten fields of a name.
 QStringList DecodeRoomNames(const QString &line);
@@ -74,6 +89,8 @@ QStringList DecodeRoomNames(const QString &line);
 QString DecodeRoomName(const QVector<int> &values);
 // The ten register values of a name: characters past the 20th are not written, a missing second character is 0.
 QVector<int> EncodeRoomName(const QString &name);
+// The characters of name that a register byte cannot hold (no Windows-1252 code, or a control code), each once.
+QString UnstorableCharacters(const QString &name);
 
 // ---- control names
 

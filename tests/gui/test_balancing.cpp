@@ -1,6 +1,8 @@
 // The commissioning tool's air-balancing page without a controller: the combo boxes' lists, how the refresh shows
 // a set of page values, which writes a combo box change refuses, and the air-volume buttons.
 #include "gui/commissioning_rig.h"
+#include "mainwindow/formmain.h"
+#include "mainwindow/forms.h"
 #include "platform/scope.h"
 #include "tools/toolwidgets.h"
 
@@ -126,7 +128,7 @@ private slots:
         QVERIFY(tool->infomemo->toPlainText().isEmpty());
     }
 
-    void refreshFollowsTheUnitAndStopsAtABadValue()
+    void refreshFollowsTheUnitAndGoesOnPastABadValue()
     {
         CommissioningRig rig;
         TBetriebnametool *tool = openTool(rig);
@@ -154,23 +156,56 @@ private slots:
         QCOMPARE(tool->cbox_zul[0]->currentIndex(), -1);
         QCOMPARE(tool->CBox_H1_K[0]->currentIndex(), -1);
 
-        // The cooling threshold is no number: its label shows it, and nothing after it is refreshed.
+        // The cooling threshold is no number: its box shows "--", and every control after it is refreshed all the
+        // same.
         tool->lab_uhr_zeit->setText(QStringLiteral("--"));
-        tool->PageValues[13] = QStringLiteral("abc");
+        tool->PageValues[13] = QStringLiteral("--");
         tool->PageValues[0] = QStringLiteral("33");
-        try {
-            tool->RefreshBalancingPage();
-            QFAIL("the refresh went on past a value that is not a number");
-        } catch (...) {
-        }
+        tool->RefreshBalancingPage();
         QCOMPARE(tool->lab_zul[0]->text(), QStringLiteral("33"));
         QCOMPARE(tool->cbox_zul[0]->currentIndex(), 33);
-        QCOMPARE(tool->lab_kuhlsw->text(), QStringLiteral("abc"));
+        QCOMPARE(tool->lab_kuhlsw->text(), QStringLiteral("--"));
         QCOMPARE(tool->cbox_kuhlsw->currentIndex(), -1);
-        QCOMPARE(tool->cbox_pos[0]->currentIndex(), -1);
-        QCOMPARE(tool->lab_uhr_zeit->text(), QStringLiteral("--"));
+        QCOMPARE(tool->cbox_kuhlsw->currentText(), QStringLiteral("--"));
+        QCOMPARE(tool->cbox_pos[0]->currentIndex(), 1);
+        QCOMPARE(tool->lab_uhr_zeit->text(), QStringLiteral("5.3.2024   09:07"));
         // The tick itself never lets it out.
         tool->UpdateValuesTimer();
+    }
+
+    // A row that points past the datalog line, or at a field that holds no number: its controls show "--", the
+    // event log names the row once, and the rows after it are shown all the same.
+    void aBadRowShowsDashesAndIsLoggedOnce()
+    {
+        CommissioningRig rig;
+        TBetriebnametool *tool = openTool(rig);
+        QVERIFY(tool);
+        const auto pointAt = [tool](int position, const QString &field) {
+            QStringList fields = tool->File.einregulerung[position].split(QLatin1Char(';'));
+            fields[8] = field;
+            tool->File.einregulerung[position] = fields.join(QLatin1Char(';'));
+        };
+        pointAt(1, QStringLiteral("5000")); // LS2 ZUL past the line
+        pointAt(4, QStringLiteral("20"));   // LS1 ABL at a field that holds text
+        QStringList line(1030, QStringLiteral("45"));
+        line[20] = QStringLiteral("abc");
+        tool->DatalogLines = {line.join(QLatin1Char(';')) + QLatin1Char(';')};
+        tool->Steppage->setCurrentWidget(tool->Einregulerung);
+        for (int tick = 0; tick < 3; ++tick)
+            tool->UpdateValuesTimer();
+        QCOMPARE(tool->lab_zul[1]->text(), QStringLiteral("--"));
+        QCOMPARE(tool->cbox_zul[1]->currentText(), QStringLiteral("--"));
+        QCOMPARE(tool->lab_abl[0]->text(), QStringLiteral("--"));
+        QCOMPARE(tool->lab_zul[2]->text(), QStringLiteral("45"));
+        QCOMPARE(tool->cbox_zul[2]->currentIndex(), 45);
+        QCOMPARE(tool->lab_kuhlsw->text(), QStringLiteral("4.5"));
+        const QString log = FormMain->MemoEventLog->toPlainText();
+        QCOMPARE(int(log.count(QStringLiteral("[einregulerung] Zeile \"C02\" (Position 1): die Datenzeile hat kein "
+                                              "Feld 5000"))),
+                 1);
+        QCOMPARE(int(log.count(QStringLiteral("[einregulerung] Zeile \"C05\" (Position 4): Datenfeld 20 enthält keine "
+                                              "Zahl"))),
+                 1);
     }
 
     void roomUnitLinkAndOperatingMode()

@@ -6,11 +6,15 @@
 #include "platform/timer.h"
 #include "tools/toolwidgets.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -186,8 +190,9 @@ private slots:
         // No controller here: without logging the first write of the balancing-off gives up at once, and the
         // finish stops there, saying so; nothing after it is sent, and the tool stays open.
         form->StopLog(form->TrafficButton);
-        rig.script->expectMessage(QStringLiteral("\"Beenden\" abgebrochen: A01_MADR wurde nicht geschrieben, danach "
-                                                 "wurde nichts mehr gesendet."));
+        rig.script->expectMessage(
+            QStringLiteral("\"Beenden\" abgebrochen: \"Betriebsart\" wurde nicht geschrieben (die "
+                           "Datenaufzeichnung läuft nicht), danach wurde nichts mehr gesendet."));
         tool->ButNextClick();
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
@@ -195,8 +200,9 @@ private slots:
         QCOMPARE(tool->Active, quint8(1));
         compareState(tool, {"Sensorkonfiguration", true, true, "Fertigstellen"});
         const QString memo = tool->infomemo->toPlainText();
-        QCOMPARE(int(memo.count(QLatin1String(" -> not confirmed"))), 1);
-        QVERIFY(memo.contains(QLatin1String("Data written Value= 0 Adr= 0 -> not confirmed")));
+        QCOMPARE(int(memo.count(QLatin1String("nicht in Register"))), 1);
+        QVERIFY(memo.contains(QStringLiteral("Beenden, Betriebsart: 0 nicht in Register 0 geschrieben: die "
+                                             "Datenaufzeichnung läuft nicht")));
     }
 
     void componentTextsByKind()
@@ -372,6 +378,134 @@ private slots:
             const double points = std::clamp(design * scale, 8.0, 48.0);
             QVERIFY2(qAbs(tool->Label1->font().pointSizeF() - points) < 0.1, qPrintable(QString::number(scale)));
             QVERIFY2(qAbs(tool->ButNext->font().pointSizeF() - points) < 0.1, qPrintable(QString::number(scale)));
+        }
+    }
+
+    // A double-click on "Weiter" is two clicks: the second comes before the technician saw the new page and moves
+    // nothing. From page 3 it would have skipped the sensor page and started the finish.
+    void aDoubleClickMovesOnePage_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("two clicks") << 0;
+        QTest::newRow("double-click") << 1;
+        QTest::newRow("space twice") << 2;
+    }
+    void aDoubleClickMovesOnePage()
+    {
+        QFETCH(int, way);
+        CommissioningRig rig;
+        QVERIFY(rig.startWithProfile());
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        startWithLine(tool);
+        const auto twice = [&] {
+            QPushButton *next = tool->ButNext;
+            const QPoint centre = next->rect().center();
+            if (way == 0) {
+                QTest::mouseClick(next, Qt::LeftButton, {}, centre);
+                QTest::mouseClick(next, Qt::LeftButton, {}, centre);
+            } else if (way == 1) {
+                // As the window system delivers one: press, release, double-click (in place of the second
+                // press), release.
+                QTest::mouseClick(next, Qt::LeftButton, {}, centre);
+                QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(centre), QPointF(next->mapToGlobal(centre)),
+                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(next, &dbl);
+                QTest::mouseRelease(next, Qt::LeftButton, {}, centre);
+            } else {
+                next->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(next, Qt::Key_Space);
+                QTest::keyClick(next, Qt::Key_Space);
+            }
+        };
+        QTRY_VERIFY(!tool->PageSettling());
+        twice();
+        QCOMPARE(tool->Steppage->currentWidget(), tool->Raumkonfiguration);
+        QTRY_VERIFY(!tool->PageSettling());
+        tool->ButNextClick();
+        QCOMPARE(tool->Steppage->currentWidget(), tool->Heizmodulkonfiguration);
+        QTRY_VERIFY(!tool->PageSettling());
+        twice();
+        // The last page is shown and nothing of the finish ran (it would write, ask and save).
+        QCOMPARE(tool->Steppage->currentWidget(), tool->Sensorkonfiguration);
+        QVERIFY(tool->isVisible());
+        QVERIFY(!tool->infomemo->toPlainText().contains(QStringLiteral("Register")));
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+    }
+
+    // "Speichern und Zurück" whose save did not happen says so, and stays on its page; so does a unit that sent no
+    // values (in the tool's own words, not the main window's hint to start logging).
+    void backAndSaveThatDidNotSaveStays()
+    {
+        CommissioningRig rig;
+        TFormMain *form = rig.startWithProfile();
+        QVERIFY(form);
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        startWithLine(tool);
+        for (int page = 2; page <= 4; ++page)
+            tool->ButNextClick();
+        QCOMPARE(tool->Steppage->currentWidget(), tool->Sensorkonfiguration);
+        tool->DatalogLines.clear(); // no line: no balancing-off writes before the save
+        rig.script->expectMessage(QStringLiteral("Das Gerät antwortet nicht: es hat keinen vollständigen Satz Werte"));
+        tool->butBackAndsaveClick();
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QCOMPARE(rig.script->pending(), 0);
+        QCOMPARE(tool->Steppage->currentWidget(), tool->Sensorkonfiguration);
+        QVERIFY(tool->butBackAndsave->isVisibleTo(tool));
+        QVERIFY(tool->infomemo->toPlainText().contains(QStringLiteral("Das Gerät antwortet nicht")));
+        QVERIFY(form->MemoEventLog->toPlainText().contains(QStringLiteral("Das Gerät antwortet nicht")));
+    }
+
+    // The memo shows its newest line, also after the technician looked further up.
+    void theMemoKeepsItsNewestLineInView()
+    {
+        CommissioningRig rig;
+        QVERIFY(rig.startWithProfile());
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        const auto write = [tool] {
+            tool->NamedWrite(QStringLiteral("X99_MADR"), tool->File.einregulerung, QStringLiteral("einregulerung"), 1);
+        };
+        for (int i = 0; i < 40; ++i)
+            write();
+        QScrollBar *bar = tool->infomemo->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(0);
+        write();
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    // Too small for its controls, the window scrolls rather than squeezing them out of sight.
+    void aSmallWindowScrolls_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366 x 768") << QSize(1366 - 16, 768 - 44 - 40);
+        QTest::newRow("1280 x 720") << QSize(1280 - 16, 720 - 44 - 40);
+        QTest::newRow("800 x 500") << QSize(800 - 16, 500 - 44);
+    }
+    void aSmallWindowScrolls()
+    {
+        QFETCH(QSize, size);
+        CommissioningRig rig;
+        QVERIFY(rig.startWithProfile());
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        startWithLine(tool);
+        tool->resize(size);
+        QApplication::processEvents();
+        for (QWidget *page : {tool->Einregulerung, tool->Heizmodulkonfiguration}) {
+            tool->Steppage->setCurrentWidget(page);
+            QApplication::processEvents();
+            for (QWidget *control : page->findChildren<QWidget *>()) {
+                if (!control->isVisibleTo(page) ||
+                    (!qobject_cast<QComboBox *>(control) && !qobject_cast<QPushButton *>(control)))
+                    continue;
+                const QSize need = control->minimumSizeHint();
+                QVERIFY2(control->height() >= need.height() && control->width() >= need.width() / 2,
+                         qPrintable(control->objectName() +
+                                    QStringLiteral(" %1 x %2").arg(control->width()).arg(control->height())));
+            }
         }
     }
 

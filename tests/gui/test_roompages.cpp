@@ -131,9 +131,9 @@ private slots:
         tool->PanelHBDE->Collapse();
         QVERIFY(!tool->PanelHBDE->Collapsed());
 
-        tool->PageValues[0] = QStringLiteral("x"); // not a number: 0, so room 20 alone
+        tool->PageValues[0] = QStringLiteral("--"); // a mask that cannot be read leaves the panels as they are
         tool->RebuildRoomPanels();
-        QCOMPARE(panelNames(tool->raumbox), QStringList{"Room20"});
+        QCOMPARE(tool->raumbox->Panels(), built);
         tool->PageValues[0] = QStringLiteral("0");
         tool->PageValues[1] = QStringLiteral("65535"); // times 65536 is beyond 32 bits; bits above 19 are not used
         tool->RebuildRoomPanels();
@@ -218,6 +218,37 @@ private slots:
         QCOMPARE(tool->LabHBDEName->text(), QStringLiteral("Zentrale"));
     }
 
+    // A file without [Misch]: the state buttons keep their design captions (their colour tells the state), and the
+    // labels keep "Soll:" and "Ist:"; a value that cannot be read shows "--".
+    void withoutMischTheDesignTextsStay()
+    {
+        CommissioningRig rig;
+        TBetriebnametool *tool = openTool(rig);
+        QVERIFY(tool);
+        tool->File.Misch = Commissioning::TMischTexts();
+        tool->File.Misch.RoomSensorName = QStringLiteral("Room");
+        tool->PageValues = roomValues();
+        tool->PageValues[43 + 1] = QStringLiteral("1");  // room 1 released
+        tool->PageValues[63 + 3] = QStringLiteral("--"); // room 3's key lock unknown
+        tool->DatalogLines = {lineWith({{60, QStringLiteral("215")}})};
+        tool->RebuildRoomPanels();
+        tool->RefreshRoomPanels();
+        QString caption;
+        QVERIFY(Commissioning::ListText(tool->File.RaumButNames, 3, caption));
+        QCOMPARE(control<QPushButton>(tool, "RoomRaum13")->text(), caption.trimmed());
+        QCOMPARE(vcl(control<QPushButton>(tool, "RoomRaum13")), QStringLiteral("clGreen"));
+        QVERIFY(Commissioning::ListText(tool->File.RaumButNames, 4, caption));
+        QCOMPARE(control<QPushButton>(tool, "RoomRaum34")->text(), caption.trimmed());
+        QCOMPARE(vcl(control<QPushButton>(tool, "RoomRaum34")), QStringLiteral("clGray"));
+        QCOMPARE(control<QLabel>(tool, "LabSoll_Room1")->text(), QStringLiteral("Soll:20 °C"));
+        QVERIFY(control<QLabel>(tool, "LabIst_Room1")->text().startsWith(QStringLiteral("Ist:")));
+        QCOMPARE(control<QLabel>(tool, "LabFreigeben_Room1")->text(), QStringLiteral("Wärmefreigabe ja"));
+        tool->PageValues[3 + 1] = QStringLiteral("--");
+        tool->RefreshRoomPanels();
+        QCOMPARE(control<QLabel>(tool, "LabSoll_Room1")->text(), QStringLiteral("--"));
+        QCOMPARE(control<QLabel>(tool, "LabFreigeben_Room1")->text(), QStringLiteral("Wärmefreigabe ja"));
+    }
+
     void roomRefresh()
     {
         CommissioningRig rig;
@@ -277,7 +308,8 @@ private slots:
         QCOMPARE(tool->labHBDEistwert->text(), QStringLiteral("Ist:21.5 °C"));
     }
 
-    void aBadSetpointEndsTheRoomRefresh()
+    // A setpoint that is no whole number shows "--" for its room; the other rooms are refreshed all the same.
+    void aBadSetpointShowsDashesForItsRoomOnly()
     {
         CommissioningRig rig;
         TBetriebnametool *tool = openTool(rig);
@@ -286,14 +318,10 @@ private slots:
         tool->RebuildRoomPanels();
         tool->DatalogLines << lineWith({});
         tool->PageValues[3] = QStringLiteral("2.5"); // room 20's setpoint: no whole number
-        try {
-            tool->RefreshRoomPanels();
-            QFAIL("the refresh went on past a setpoint that is no whole number");
-        } catch (...) {
-        }
+        tool->RefreshRoomPanels();
         QCOMPARE(control<QLabel>(tool, "LabName_Room20")->text(), QStringLiteral("Wohnzimmer"));
         QCOMPARE(control<QLabel>(tool, "LabSoll_Room20")->text(), QStringLiteral("--"));
-        QCOMPARE(control<QLabel>(tool, "LabSoll_Room1")->text(), QStringLiteral("--"));
+        QCOMPARE(control<QLabel>(tool, "LabSoll_Room1")->text(), QStringLiteral("Soll:20 °C"));
     }
 
     void heatingPage()

@@ -69,7 +69,7 @@ private slots:
 
         QVERIFY(rig.tool->NamedWrite(QStringLiteral("T06_MADR"), rows, QStringLiteral("einregulerung"), 5));
         QCOMPARE(rig.controller.holding(1, 22), quint16(5));
-        QVERIFY(rig.memo().contains(QLatin1String("Data written Value= 5 Adr= 22 -> OK")));
+        QVERIFY(rig.memo().contains(QStringLiteral("Energieregler Position: 5 in Register 22 geschrieben")));
 
         // A name the file does not know, or one looked up in the wrong rows, makes no traffic.
         int first = rig.nextTransaction();
@@ -84,7 +84,8 @@ private slots:
         rig.controller.failNext(1, 1000, sim::Fault::exception(sim::ServerDeviceFailure));
         QVERIFY(!rig.tool->NamedWrite(QStringLiteral("T06_MADR"), rows, QStringLiteral("einregulerung"), 4));
         rig.controller.clearFaults();
-        QVERIFY(rig.memo().contains(QLatin1String("Data written Value= 4 Adr= 22 -> not confirmed")));
+        QVERIFY(rig.memo().contains(QStringLiteral("Energieregler Position: 4 nicht in Register 22 geschrieben: das "
+                                                   "Gerät hat es abgelehnt (Ausnahme 4)")));
         QCOMPARE(rig.controller.holding(1, 22), quint16(5));
     }
 
@@ -260,6 +261,27 @@ private slots:
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QVERIFY(!rig.tool->isVisible());
         QVERIFY(QFile::exists(saved));
+    }
+
+    // "Speichern und Zurück" with its save dialog cancelled: as in the finish, the tool says it did not save and
+    // stays on the last page; the memo and the event log have it too.
+    void aCancelledSaveAndBackStays()
+    {
+        BEGIN_RIG(rig);
+        START_RUN(rig);
+        for (int page = 2; page <= 4; ++page)
+            rig.tool->ButNextClick();
+        rig.rig.script->answerSaveFile(QString());
+        rig.rig.script->expectMessage(QStringLiteral("Die Einstellungen wurden nicht gespeichert: das Tool bleibt auf "
+                                                     "dieser Seite."));
+        rig.tool->butBackAndsaveClick();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QCOMPARE(rig.tool->Steppage->currentWidget(), rig.tool->Sensorkonfiguration);
+        QVERIFY(rig.tool->butBackAndsave->isVisibleTo(rig.tool));
+        QVERIFY(rig.form->Logging);
+        QVERIFY(rig.memo().contains(QStringLiteral("Nicht gespeichert: es wurde kein Datensatz geschrieben.")));
+        QVERIFY(rig.form->MemoEventLog->toPlainText().contains(QStringLiteral("Nicht gespeichert")));
     }
 
     // The sample's commissioning file, profile and simulated unit agree: every register name has a row, the row's

@@ -30,6 +30,20 @@ public:
     }
 };
 
+// The input box as a technician uses it: "+ text" adds text at the end of what the box shows (End, then typing),
+// anything else replaces it. What the box showed is kept.
+class TypingPrompts : public platform::ScriptedPrompts
+{
+public:
+    QString Typed, Shown;
+    bool inputQuery(const QString &, const QString &, QString &value, bool) override
+    {
+        Shown = value;
+        value = Typed.startsWith(QLatin1Char('+')) ? value + QLatin1Char(' ') + Typed.mid(2) : Typed;
+        return true;
+    }
+};
+
 QStringList panelNames(const TCategoryPanelGroup *group)
 {
     QStringList names;
@@ -111,9 +125,11 @@ private slots:
         QCOMPARE(rig.writesFrom(first), nameWrites(1, name));
         QCOMPARE(rig.controller.holding(1, 630), quint16(0x42E4)); // "Bä", the first character high
         QCOMPARE(rig.controller.holding(1, 633), quint16(0x8000)); // "€" and nothing
-        QCOMPARE(rig.tool->RoomNames.at(1), name);
-        QVERIFY(QTest::qWaitFor([&] { return control<QLabel>(rig, "LabName_Room20")->text() == name; }, WaitMs));
-        QCOMPARE(int(rig.memo().count(QLatin1String(" -> OK"))), 10);
+        // Read back from the unit, as it holds it: padded to 20.
+        QCOMPARE(rig.tool->RoomNames.at(1), name.leftJustified(20));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return control<QLabel>(rig, "LabName_Room20")->text() == name.leftJustified(20); }, WaitMs));
+        QCOMPARE(int(rig.memo().count(QStringLiteral("Raumname \"Bäder €\": "))), 10);
 
         // The central display's name (entry 0), from its hidden panel.
         rig.rig.script->answerInput(QStringLiteral("Flur"), QStringLiteral("HBDE name"));
@@ -121,32 +137,108 @@ private slots:
         rig.tool->ButHBDEBezeinung->click();
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QCOMPARE(rig.writesFrom(display), nameWrites(0, QStringLiteral("Flur")));
-        QCOMPARE(rig.tool->LabHBDEName->text(), QStringLiteral("Flur"));
+        QCOMPARE(rig.tool->LabHBDEName->text(), QStringLiteral("Flur").leftJustified(20));
     }
 
-    // A rename the unit refuses: the panel shows the name the unit keeps, and the user is told; the rename stops
-    // at the register that failed.
-    void aRefusedRenameShowsTheUnitsName()
+    // A rename the unit refuses part-way: the tool reads back what the unit now holds, says so, and offers the old
+    // name back. One refused at its first register leaves the old name, and says that.
+    void aRefusedRenameSaysWhatTheUnitHolds_data()
     {
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("first register") << 640 << false;
+        QTest::newRow("part-way, old name kept as it is") << 641 << false;
+        QTest::newRow("part-way, old name written back") << 641 << true;
+    }
+    void aRefusedRenameSaysWhatTheUnitHolds()
+    {
+        QFETCH(int, refused);
+        QFETCH(bool, restore);
         QzvRig rig;
         QString why;
         QVERIFY2(onPage(rig, &rooms, why), qPrintable(why));
         QVERIFY(QTest::qWaitFor([&] { return control<QPushButton>(rig, "RoomRaum10"); }, WaitMs));
         const QString kept = QStringLiteral("Küche").leftJustified(20); // room 1, entry 2, registers 640 to 649
         QCOMPARE(rig.tool->RoomNames.at(2), kept);
-        rig.controller.failRequests(1, 6, 641, 3, sim::Fault::exception(sim::ServerDeviceFailure));
-        rig.rig.script->answerInput(QStringLiteral("Speisekammer"), QStringLiteral("Raumname max 20 Buchstaben"));
-        rig.rig.script->expectMessage(QStringLiteral("Der Raumname \"Speisekammer\" wurde nicht geschrieben: das Gerät "
-                                                     "behält \"Küche\"."));
-        const int first = rig.nextTransaction();
+        rig.controller.failRequests(1, 6, refused, 3, sim::Fault::exception(sim::ServerDeviceFailure));
+        rig.rig.script->answerInput(QStringLiteral("Abstellraum"), QStringLiteral("Raumname max 20 Buchstaben"));
+        if (refused == 640) {
+            rig.rig.script->expectMessage(
+                QStringLiteral("Der Raumname \"Abstellraum\" wurde nicht geschrieben: das Gerät behält \"Küche\"."));
+        } else {
+            rig.rig.script->answerQuestion(restore ? platform::Button::Yes : platform::Button::No,
+                                           QStringLiteral("Der Raumname \"Abstellraum\" wurde nur zum Teil "
+                                                          "geschrieben: das Gerät hält jetzt \"Abche\". Den alten "
+                                                          "Namen \"Küche\" zurückschreiben?"));
+        }
         control<QPushButton>(rig, "RoomRaum10")->click();
-        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n') + rig.memo()));
         QCOMPARE(rig.rig.script->pending(), 0);
-        QCOMPARE(rig.writesFrom(first), nameWrites(2, QStringLiteral("Speisekammer")).mid(0, 1));
-        // What the unit now holds: the first register of the new name, the rest of the old one.
-        const QString held = QStringLiteral("Spche").leftJustified(20);
-        QVERIFY(QTest::qWaitFor([&] { return rig.tool->RoomNames.at(2) == held; }, WaitMs));
+        const QString held = refused == 640 || restore ? kept : QStringLiteral("Abche").leftJustified(20);
+        QCOMPARE(rig.tool->RoomNames.at(2), held);
         QVERIFY(QTest::qWaitFor([&] { return control<QLabel>(rig, "LabName_Room1")->text() == held; }, WaitMs));
+    }
+
+    // The box starts from the name as the technician sees it, so text added at its end is kept; a name the unit
+    // cannot hold is refused with the reason, before anything is written.
+    void renameStartsFromTheTrimmedNameAndTakesOnlyWhatTheUnitHolds_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("end + OG") << QStringLiteral("+ OG") << QString();
+        QTest::newRow("21 characters") << QStringLiteral("Wohnzimmer mit Balkon") << QStringLiteral("21 Zeichen");
+        QTest::newRow("Omega") << QStringLiteral("Raum Ω") << QStringLiteral("die Zeichen Ω nicht");
+        QTest::newRow("emoji") << QStringLiteral("Bad 🛁") << QStringLiteral("die Zeichen 🛁 nicht");
+    }
+    void renameStartsFromTheTrimmedNameAndTakesOnlyWhatTheUnitHolds()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QzvRig rig;
+        QString why;
+        QVERIFY2(onPage(rig, &rooms, why), qPrintable(why));
+        QVERIFY(QTest::qWaitFor([&] { return control<QPushButton>(rig, "RoomRaum200"); }, WaitMs));
+        const QString expected = QStringLiteral("Wohnzimmer OG");
+        auto typing = std::make_unique<TypingPrompts>();
+        TypingPrompts *used = typing.get();
+        used->Typed = typed;
+        if (!refusal.isEmpty())
+            used->expectMessage(refusal);
+        std::unique_ptr<platform::Prompts> previous = platform::installPrompts(std::move(typing));
+        const int first = rig.nextTransaction();
+        control<QPushButton>(rig, "RoomRaum200")->click();
+        const std::unique_ptr<platform::Prompts> done = platform::installPrompts(std::move(previous));
+        QCOMPARE(used->Shown, QStringLiteral("Wohnzimmer"));
+        QVERIFY2(used->failures().isEmpty(), qPrintable(used->failures().join('\n')));
+        QCOMPARE(used->pending(), 0);
+        if (!refusal.isEmpty()) {
+            QVERIFY(rig.writesFrom(first).isEmpty());
+            return;
+        }
+        QCOMPARE(rig.writesFrom(first), nameWrites(1, expected));
+        QCOMPARE(rig.tool->RoomNames.at(1), expected.leftJustified(20));
+    }
+
+    // The unit acknowledges every register of a rename but keeps its name: the panel shows what it holds, and the
+    // technician is told.
+    void aRenameTheUnitDoesNotKeepIsTold()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(onPage(rig, &rooms, why), qPrintable(why));
+        QVERIFY(QTest::qWaitFor([&] { return control<QPushButton>(rig, "RoomRaum10"); }, WaitMs));
+        for (int reg = 640; reg < 650; ++reg)
+            rig.controller.failRequests(1, 6, reg, 1, sim::Fault::unstored());
+        rig.rig.script->answerInput(QStringLiteral("Kinderzimmer"), QStringLiteral("Raumname max 20 Buchstaben"));
+        rig.rig.script->expectMessage(
+            QStringLiteral("Das Gerät hat den Raumnamen \"Kinderzimmer\" bestätigt, hält aber \"Küche\"."));
+        control<QPushButton>(rig, "RoomRaum10")->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n') + rig.memo()));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QCOMPARE(rig.tool->RoomNames.at(2), QStringLiteral("Küche").leftJustified(20));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return control<QLabel>(rig, "LabName_Room1")->text() == QStringLiteral("Küche").leftJustified(20); },
+            WaitMs));
     }
 
     void aChangedMaskRebuildsThePanels()

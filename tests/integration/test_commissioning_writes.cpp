@@ -3,17 +3,22 @@
 // refresh.
 #include "integration/qzv_rig.h"
 #include "link/modbuspanel.h"
+#include "mainwindow/formmain.h"
 #include "mainwindow/inputdialog.h"
 #include "platform/scope.h"
 #include "tools/testform.h"
 #include "tools/toolwidgets.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace {
 
@@ -65,10 +70,9 @@ private slots:
             combo->setCurrentIndex(c.index);
             Q_EMIT combo->activated(c.index);
             QVERIFY2(rig.writesFrom(first) == (Writes{{c.reg, c.value}}), c.what);
-            QVERIFY2(
-                rig.memo().contains(QStringLiteral("Data written Value= %1 Adr= %2 -> OK").arg(c.value).arg(c.reg)),
-                c.what);
-            QVERIFY2(rig.memo().endsWith(QStringLiteral("Write result -> %1").arg(c.value)), c.what);
+            QVERIFY2(rig.memo().contains(QStringLiteral(": %1 in Register %2 geschrieben").arg(c.value).arg(c.reg)),
+                     c.what);
+            QVERIFY2(rig.memo().endsWith(QStringLiteral("Schreibergebnis: %1").arg(c.value)), c.what);
         }
     }
 
@@ -107,13 +111,15 @@ private slots:
         rig.controller.clearFaults();
         QCOMPARE(rig.controller.holding(1, 11), quint16(45));
         QCOMPARE(box->currentIndex(), 45);
-        QVERIFY(rig.memo().contains(QLatin1String("Data written Value= 26 Adr= 11 -> not confirmed")));
-        QVERIFY(!rig.memo().contains(QLatin1String("Write result")));
+        // The box as the page names it, and why.
+        QVERIFY(rig.memo().contains(
+            QStringLiteral("LS2 ZUL: 26 nicht in Register 11 geschrieben: das Gerät hat es abgelehnt (Ausnahme 4)")));
+        QVERIFY(!rig.memo().contains(QLatin1String("Schreibergebnis")));
 
         box->setCurrentIndex(50);
         Q_EMIT box->activated(50);
         QCOMPARE(rig.controller.holding(1, 11), quint16(50));
-        QVERIFY(rig.memo().endsWith(QLatin1String("Write result -> 50")));
+        QVERIFY(rig.memo().endsWith(QStringLiteral("Schreibergebnis: 50")));
         QVERIFY(rig.moreLines(3));
         QCOMPARE(box->currentIndex(), 50);
 
@@ -130,7 +136,8 @@ private slots:
         QString why;
         QVERIFY2(started(rig, why), qPrintable(why));
         rig.controller.failRequests(1, 6, 22, 3, sim::Fault::exception(sim::ServerDeviceFailure)); // T06
-        rig.rig.script->expectMessage(QStringLiteral("\"Starten\" abgebrochen: T06_MADR wurde nicht geschrieben"));
+        rig.rig.script->expectMessage(QStringLiteral("\"Starten\" abgebrochen: \"Energieregler Position\" wurde nicht "
+                                                     "geschrieben (das Gerät hat es abgelehnt (Ausnahme 4))"));
         const int first = rig.nextTransaction();
         rig.tool->but_einregulerung_an->click();
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
@@ -148,8 +155,18 @@ private slots:
         QString why;
         QVERIFY2(started(rig, why), qPrintable(why));
         QVERIFY(!rig.tool->LabUnitState->isVisibleTo(rig.tool));
+        // Where the page and the buttons are: the red line must not move them under the cursor.
+        const auto places = [&] {
+            return QVector<int>{rig.tool->Einregulerung->mapTo(rig.tool, QPoint()).y(),
+                                rig.tool->ButNext->mapTo(rig.tool, QPoint()).y(),
+                                rig.tool->cbox_zul[0]->mapTo(rig.tool, QPoint()).y()};
+        };
+        const QVector<int> before = places();
         rig.controller.setFault(1, sim::Fault::silence());
         QVERIFY(QTest::qWaitFor([&] { return rig.tool->LabUnitState->isVisibleTo(rig.tool); }, QzvRig::LineWaitMs));
+        QApplication::processEvents();
+        QCOMPARE(places(), before);
+        QVERIFY(rig.tool->LabUnitState->width() > 100);
         QVERIFY(rig.tool->LabUnitState->text().contains(QStringLiteral("antwortet nicht")));
         QVERIFY(rig.memo().contains(QStringLiteral("Das Gerät antwortet nicht.")));
         rig.controller.setFault(1, sim::Fault());
@@ -212,7 +229,7 @@ private slots:
         QVERIFY(tried);
         QCOMPARE(outcome, ValueEntry::TWriteOutcome::Busy);
         QCOMPARE(rig.writesFrom(first), (Writes{{22, 3}}));
-        QVERIFY(rig.memo().contains(QLatin1String("Data written Value= 3 Adr= 22 -> OK")));
+        QVERIFY(rig.memo().contains(QStringLiteral("POS3: 3 in Register 22 geschrieben")));
         QCOMPARE(rig.controller.holding(1, 60), quint16(120));
     }
 
@@ -236,7 +253,8 @@ private slots:
         const int first = rig.nextTransaction();
         rig.tool->But_uhr->click();
         QCOMPARE(rig.writesFrom(first), writes);
-        QCOMPARE(int(rig.memo().count(QLatin1String(" -> OK"))), 6);
+        QCOMPARE(int(rig.memo().count(QStringLiteral("Datum/Uhrzeit setzen: "))), 6);
+        QVERIFY(!rig.memo().contains(QStringLiteral("nicht in Register")));
     }
 
     void passwordsAreWrittenAndNeverLogged()
@@ -251,8 +269,8 @@ private slots:
         tool->Edit_password_HBDE->setText(QStringLiteral("12"));
         tool->Butpassword_HBDE->click();
         QCOMPARE(rig.writesFrom(first), (Writes{{32, 777}, {33, 12}}));
-        QVERIFY(rig.memo().contains(QLatin1String("Data written Value= **** Adr= 32 -> OK")));
-        QVERIFY(rig.memo().contains(QLatin1String("Data written Value= **** Adr= 33 -> OK")));
+        QVERIFY(rig.memo().contains(QStringLiteral("Passwort setzen: **** in Register 32 geschrieben")));
+        QVERIFY(rig.memo().contains(QStringLiteral("ZBP Passwort setzen: **** in Register 33 geschrieben")));
         QVERIFY(!rig.memo().contains(QLatin1String("777")));
         const QString runLog = TestForm->Memo1->toPlainText();
         QVERIFY(runLog.contains(QLatin1String("Data Value= **** Adr= 32")));
@@ -309,7 +327,134 @@ private slots:
         QCOMPARE(tool->lab_gf->text(), QStringLiteral("-70 Tage")); // 6 months, 3000 hours
         QCOMPARE(vcl(tool->ButM615an), QStringLiteral("clGreen"));
         QVERIFY(rig.writesFrom(first).isEmpty());
-        QVERIFY(!tool->infomemo->toPlainText().contains(QLatin1String("Data written")));
+        QVERIFY(!tool->infomemo->toPlainText().contains(QLatin1String("Register")));
+    }
+
+    // A wheel notch over a box the technician neither opened nor focused scrolls the page and writes nothing;
+    // neither does a change the program makes. Only his own focus lets the wheel pick.
+    void onlyADeliberatePickWrites()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        TBetriebnametool *tool = rig.tool;
+        QComboBox *box = tool->cbox_abl[0]; // C05, register 14
+        QVERIFY(QTest::qWaitFor([&] { return box->currentIndex() >= 0; }, WaitMs));
+        const int held = box->currentIndex();
+        const auto notch = [](QWidget *target) {
+            const QPointF at = QPointF(target->rect().center());
+            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &wheel);
+        };
+        const int first = rig.nextTransaction();
+        notch(box);
+        notch(box->lineEdit());
+        box->setCurrentIndex(held + 1); // as a refresh sets it
+        box->setCurrentIndex(held);
+        QVERIFY(rig.moreLines(2));
+        QVERIFY(rig.writesFrom(first).isEmpty());
+        QCOMPARE(box->currentIndex(), held);
+
+        // The heating page's boxes, scrolled over.
+        tool->ButNextClick();
+        tool->ButNextClick();
+        QCOMPARE(tool->Steppage->currentWidget(), tool->Heizmodulkonfiguration);
+        QVERIFY(QTest::qWaitFor([&] { return tool->GroupBox_H1->isVisibleTo(tool); }, WaitMs));
+        notch(tool->CBox_H1_K[3]);
+        QVERIFY(rig.moreLines(2));
+        QVERIFY(rig.writesFrom(first).isEmpty());
+
+        // Focused by the technician (Tab), the wheel picks the next entry, and that writes.
+        tool->ButBackClick();
+        tool->ButBackClick();
+        QTRY_VERIFY(box->isVisible());
+        box->setFocus(Qt::TabFocusReason);
+        QVERIFY(box->hasFocus());
+        notch(box);
+        QTRY_VERIFY(!rig.writesFrom(first).isEmpty());
+        QCOMPARE(rig.writesFrom(first).first().first, 14);
+    }
+
+    // The unit acknowledges a pick but keeps its value: the lines after the write show it, and the memo says so.
+    void aPickTheUnitDoesNotKeepIsTold()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        QComboBox *box = rig.tool->cbox_zul[1]; // C02, register 11, the unit holds 45
+        QVERIFY(QTest::qWaitFor([&] { return box->currentIndex() == 45; }, WaitMs));
+        rig.controller.failRequests(1, 6, 11, 1, sim::Fault::unstored());
+        box->setCurrentIndex(44);
+        Q_EMIT box->activated(44);
+        QCOMPARE(rig.controller.holding(1, 11), quint16(45));
+        QVERIFY(QTest::qWaitFor([&] { return box->currentIndex() == 45; }, WaitMs));
+        QVERIFY(rig.memo().contains(QStringLiteral("LS2 ZUL: das Gerät hält 45 %, nicht 44 %")));
+        QVERIFY(rig.form->MemoEventLog->toPlainText().contains(QStringLiteral("das Gerät hält 45 %, nicht 44 %")));
+    }
+
+    // Closing the tool while "Starten" runs (mode 9 already sent), or ending the program with balancing on: the
+    // technician is asked, and the balancing-off writes put the unit back; "No" keeps the tool open.
+    void leavingWithBalancingOnPutsTheUnitBack_data()
+    {
+        QTest::addColumn<bool>("duringStart");
+        QTest::addColumn<bool>("programEnd");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("window closed during Starten") << true << false << true;
+        QTest::newRow("window closed, no") << true << false << false;
+        QTest::newRow("program end after Starten") << false << true << true;
+    }
+    void leavingWithBalancingOnPutsTheUnitBack()
+    {
+        QFETCH(bool, duringStart);
+        QFETCH(bool, programEnd);
+        QFETCH(bool, yes);
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        TBetriebnametool *tool = rig.tool;
+        rig.rig.script->answerQuestion(yes ? platform::Button::Yes : platform::Button::No,
+                                       QStringLiteral("Die Einregulierung läuft noch"));
+        const int first = rig.nextTransaction();
+        QTimer watch;
+        if (duringStart) {
+            connect(&watch, &QTimer::timeout, tool, [&] {
+                if (rig.controller.holding(1, 0) == 9) {
+                    watch.stop();
+                    tool->close();
+                }
+            });
+            watch.start(1);
+        }
+        tool->but_einregulerung_an->click();
+        if (programEnd)
+            QCOMPARE(tool->QueryProgramEnd(), yes);
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n') + rig.memo()));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        const Writes writes = rig.writesFrom(first);
+        QVERIFY(!writes.isEmpty());
+        QCOMPARE(writes.first(), qMakePair(0, 9));
+        if (!yes) {
+            QVERIFY(tool->isVisible());
+            QVERIFY(tool->BalancingOn());
+            return;
+        }
+        // The balancing-off writes, mode 0 first, the last one the rooms' release.
+        QVERIFY(writes.contains(qMakePair(0, 0)));
+        QCOMPARE(writes.last(),
+                 qMakePair(Commissioning::RegisterAddress(tool->File.raumkonfiguration, QStringLiteral("L131")), 1));
+        QCOMPARE(rig.controller.holding(1, 0), quint16(0));
+        QVERIFY(!tool->BalancingOn());
+        if (!programEnd)
+            QVERIFY(!tool->isVisible());
+        // Once the program may end, the tool writes nothing more.
+        if (programEnd) {
+            const int after = rig.nextTransaction();
+            QVERIFY(!tool->NamedWrite(QStringLiteral("T06_MADR"), tool->File.einregulerung,
+                                      QStringLiteral("einregulerung"), 4));
+            QVERIFY(rig.moreLines(1));
+            QVERIFY(rig.writesFrom(after).isEmpty());
+        }
     }
 };
 
