@@ -22,6 +22,8 @@ constexpr int OpenSettleMs = 100;
 constexpr int RestartMs = 1000;
 // A close drops what is still queued; 40 characters at 9600 baud leave in well under this.
 constexpr int DrainMs = 1000;
+// What may wait unread in the port while ErrorFlag is set: some readings, never an unbounded flood.
+constexpr int UnreadLimit = 64 * MaxMeterReplyLength;
 const QString kSection = QStringLiteral("CommInitHameg");
 
 } // namespace
@@ -201,6 +203,17 @@ void THamegWattform::Stop()
 
 void THamegWattform::VaComm1RxChar()
 {
+    // With ErrorFlag set what came stays in the port, but not without end.
+    const int limit = ErrorFlag ? UnreadLimit : MaxMeterReplyLength;
+    if (VaComm1->bufferedCount() >= limit) {
+        VaComm1->readAllText();
+        if (!ErrorFlag) {
+            // No reading is this long: one dropped reply, taken at once, however long the line goes on.
+            m_overlong = true;
+            Hameg_rx_Timer1Timer();
+            return;
+        }
+    }
     Hameg_rx_Timer1->setEnabled(false);
     Hameg_rx_Timer1->setEnabled(true);
 }
@@ -208,13 +221,16 @@ void THamegWattform::VaComm1RxChar()
 void THamegWattform::Hameg_rx_Timer1Timer()
 {
     Hameg_rx_Timer1->setEnabled(false);
-    // With ErrorFlag set what came stays in the port.
     TakeReply(ErrorFlag ? QString() : VaComm1->readText());
 }
 
 void THamegWattform::TakeReply(const QString &Reply)
 {
     HamegCommLED->toggle();
+    const bool overlong = m_overlong || Reply.size() >= MaxMeterReplyLength;
+    m_overlong = false;
+    if (overlong)
+        return;
     bool read[3] = {};
     if (!ReadHamegReply(Reply, Reading1, Reading2, Reading3, read))
         return;
@@ -240,6 +256,11 @@ void THamegWattform::PortLost()
     Hameg_rx_Timer1->setEnabled(false);
     ErrorFlag = true;
     RestartTimer->setEnabled(true);
+    // Its readings come back only once all three have been read anew.
+    const bool announced = m_read[0] && m_read[1] && m_read[2];
+    m_read[0] = m_read[1] = m_read[2] = false;
+    if (announced && OnReadingLost)
+        OnReadingLost(this);
 }
 
 void THamegWattform::RestartTimerTick()
