@@ -33,8 +33,8 @@ public:
 
     // A new meter text is ready; the sender is this window.
     std::function<void(QObject *Sender)> OnCycleDone;
-    // The meter's port failed under it: its last meter text is no reading any more. Raised once per loss; the
-    // next complete reading raises OnCycleDone again.
+    // The meter's port failed under it, or it sent nothing for SilenceMs: its last meter text is no reading any
+    // more. Raised once per loss; the next complete reading raises OnCycleDone again.
     std::function<void(QObject *Sender)> OnReadingLost;
     QString CommOkText, ErrorDeviceText, CommErrorText, NoCommText;
     double Reading1 = 0, Reading2 = 0, Reading3 = 0;
@@ -69,6 +69,9 @@ public:
     void PortLost();
     void RestartTimerTick();
     platform::Timer *RestartTimer = nullptr;
+    // Runs from each announced reading: a meter that sends nothing for its whole interval is lost as well.
+    void SilenceTimerTick();
+    platform::Timer *SilenceTimer = nullptr;
 
 protected:
     virtual void DoCycleDone();
@@ -78,6 +81,8 @@ private:
     bool preparePort(platform::SerialComm &Port, const TCommPortParameters &Parameters, int &number) const;
     // Each command character by character, each ended by CR; true when the last character was written.
     static bool sendCommands(platform::SerialComm &Port, const QStringList &commands);
+    // The readings are no measurement any more: they come back once all three have been read anew.
+    void readingLost();
 
     int m_stops = 0;         // counts Stop calls, so a set-up whose wait a stop ran in sends nothing more
     bool m_inPhase = false;  // a tick of Inittimer is under way

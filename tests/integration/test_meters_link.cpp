@@ -146,6 +146,7 @@ private slots:
         QTest::addColumn<bool>("read"); // a reading arrives in spite of the fault
         QTest::newRow("reply split by a pause") << "split" << true;
         QTest::newRow("reply a little late") << "delay" << true;
+        QTest::newRow("every other request answered") << "everyOther" << true;
         QTest::newRow("silence") << "silence" << false;
         QTest::newRow("five fields") << "five" << false;
         QTest::newRow("too short") << "short" << false;
@@ -161,6 +162,7 @@ private slots:
         faults.splitPauseMs = fault == QLatin1String("split") ? 5 : 0;
         faults.delayMs = fault == QLatin1String("delay") ? 5 : 0;
         faults.silence = fault == QLatin1String("silence");
+        faults.everyOther = fault == QLatin1String("everyOther");
         faults.fiveFields = fault == QLatin1String("five") ? 1000 : 0;
         faults.tooShort = fault == QLatin1String("short") ? 1000 : 0;
         meter->setFaults(faults);
@@ -333,8 +335,8 @@ private slots:
                      qPrintable(line));
     }
 
-    // A meter that is lost while logging runs (its port gone, or the Metrahit's tenth failed reply in a row) has its
-    // readings leave the lines: they come back with the first new reading.
+    // A meter that is lost while logging runs (its port gone, the Metrahit's tenth failed reply in a row, a Hameg
+    // that sends nothing) has its readings leave the lines: they come back with the first new reading.
     void lostMeterLeavesTheLines_data()
     {
         QTest::addColumn<bool>("metrahit");
@@ -342,6 +344,7 @@ private slots:
         QTest::newRow("Metrahit port gone") << true << "gone";
         QTest::newRow("Metrahit ten failed replies") << true << "failures";
         QTest::newRow("Hameg port gone") << false << "gone";
+        QTest::newRow("Hameg silent") << false << "silent";
     }
     void lostMeterLeavesTheLines()
     {
@@ -369,7 +372,8 @@ private slots:
             QVERIFY(QFile::remove(link));
         } else {
             MeterSim::Faults faults;
-            faults.fiveFields = 1000;
+            faults.fiveFields = fault == QLatin1String("failures") ? 1000 : 0;
+            faults.silence = fault == QLatin1String("silent");
             meter->setFaults(faults);
         }
         QTRY_VERIFY_WITH_TIMEOUT(form->UpdateTimerCallBackEvents.WattmeterData.isEmpty(), WaitMs);
