@@ -32,6 +32,16 @@ QByteArray hamegValue(double value)
     return QByteArray::number(value, 'f', 3) + "E+0";
 }
 
+// Digits, commas and letters, never CR or LF: a reply that never ends by itself.
+QByteArray garbage(int size)
+{
+    static const char pattern[] = "1.2E+0,U=9x;";
+    QByteArray bytes(size, ' ');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = pattern[i % (sizeof pattern - 1)];
+    return bytes;
+}
+
 bool hungUp(int fd)
 {
     pollfd p = {fd, POLLIN, 0};
@@ -194,7 +204,7 @@ void MeterSim::handleMetrahitLine(const QByteArray &line)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         Faults &f = m_faults;
-        if (f.silence)
+        if (f.silence || (f.everyOther && m_requests++ % 2 == 1))
             return;
         QVector<double> fields = m_readings;
         fields.resize(MetrahitFields);
@@ -209,6 +219,9 @@ void MeterSim::handleMetrahitLine(const QByteArray &line)
             --f.badExponent;
             const qsizetype e = reply.indexOf('E');
             reply.replace(e + 2, 2, "0x");
+        } else if (f.flood > 0) {
+            --f.flood;
+            reply = garbage(f.floodBytes);
         }
         delay = f.delayMs;
         pause = f.splitPauseMs;
@@ -247,6 +260,10 @@ void MeterSim::sendHamegReading()
         if (f.withoutU > 0) {
             --f.withoutU;
             reading.replace(0, 2, "V:");
+        }
+        if (f.flood > 0) {
+            --f.flood;
+            reading = garbage(f.floodBytes);
         }
         ++m_sent;
     }

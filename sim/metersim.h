@@ -32,15 +32,19 @@ public:
     {
         bool silence = false; // no reply (Metrahit), no readings (Hameg)
         // Metrahit
-        int delayMs = 0;      // every reply this late
-        int splitPauseMs = 0; // every reply in two writes with this pause between; 0: in one piece
-        int fiveFields = 0;   // the next n replies have five fields
-        int tooShort = 0;     // the next n replies have six fields in fewer than 14 characters
-        int badExponent = 0;  // the next n replies carry an exponent that is no number in field 0
+        int delayMs = 0;         // every reply this late
+        int splitPauseMs = 0;    // every reply in two writes with this pause between; 0: in one piece
+        int fiveFields = 0;      // the next n replies have five fields
+        int tooShort = 0;        // the next n replies have six fields in fewer than 14 characters
+        int badExponent = 0;     // the next n replies carry an exponent that is no number in field 0
+        bool everyOther = false; // only every other request is answered
         // Hameg
         int otherExponent = 0;   // the next n readings give their first value the exponent "+6"
         int unreadableValue = 0; // the next n readings give their first value a mantissa that is no number
         int withoutU = 0;        // the next n readings lack "U="
+        // Both: the next n replies (readings) are floodBytes of garbage, written as fast as the line takes them
+        int flood = 0;
+        int floodBytes = 0;
     };
 
     // A command line as it arrived (without CR or LF), or "(open)" / "(closed)" when the program opened or closed
@@ -105,6 +109,7 @@ private:
     int m_intervalMs = 500;
     QList<Event> m_events;
     int m_sent = 0;
+    int m_requests = 0;
     bool m_outputOn = false;
     bool m_open = false;
 };

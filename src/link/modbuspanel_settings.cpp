@@ -119,7 +119,8 @@ void TModbusPanel::OpenPort()
     ModbusControl->CommSettings = CommPort.Commsettings;
     ModbusControl->TimeoutTrans = timeout;
     ModbusControl->setEnabled(true);
-    setStatusText(Labels.LabelPortCommOk);
+    // A port that did not open is no communication that is OK.
+    setStatusText(ModbusControl->OpenError().isEmpty() ? Labels.LabelPortCommOk : Labels.LabelPortNoComm);
 }
 
 void TModbusPanel::ClosePort()

@@ -3,8 +3,9 @@
 #include "platform/inifile.h"
 
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 namespace AccessCodes {
 
@@ -58,14 +59,57 @@ bool isOldEntry(const QString &entry)
     return fields.size() == 2 && !fields.at(0).isEmpty() && fields.at(1).size() == 2 * KeyBytes && isHex(fields.at(1));
 }
 
-QByteArray derive(const QString &code, const QByteArray &salt, int iterations)
+constexpr int BlockBytes = 64; // SHA-256's block
+
+// HMAC-SHA256 with its padded keys held here, so that no copy of the code outlives it unwiped.
+class THmac
 {
-    QByteArray password = code.toUtf8();
-    const QByteArray key =
-        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt, iterations, KeyBytes);
-    password.fill('\0');
-    return key;
-}
+public:
+    explicit THmac(const QByteArray &key) : m_inner(BlockBytes, '\0'), m_outer(BlockBytes, '\0')
+    {
+        QByteArray block(BlockBytes, '\0');
+        if (key.size() > BlockBytes) {
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            hash.addData(key);
+            QByteArray digest = hash.result();
+            std::copy(digest.cbegin(), digest.cend(), block.begin());
+            Wipe(digest);
+            // The hash keeps the key's last bytes in its block buffer: a block of zeros overwrites them.
+            hash.reset();
+            hash.addData(QByteArray(BlockBytes, '\0'));
+        } else {
+            std::copy(key.cbegin(), key.cend(), block.begin());
+        }
+        for (int i = 0; i < BlockBytes; ++i) {
+            m_inner[i] = char(block.at(i) ^ 0x36);
+            m_outer[i] = char(block.at(i) ^ 0x5c);
+        }
+        Wipe(block);
+    }
+    ~THmac()
+    {
+        Wipe(m_inner);
+        Wipe(m_outer);
+    }
+    THmac(const THmac &) = delete;
+    THmac &operator=(const THmac &) = delete;
+
+    QByteArray mac(const QByteArray &message)
+    {
+        m_hash.reset();
+        m_hash.addData(m_inner);
+        m_hash.addData(message);
+        const QByteArray inner = m_hash.result();
+        m_hash.reset();
+        m_hash.addData(m_outer);
+        m_hash.addData(inner);
+        return m_hash.result();
+    }
+
+private:
+    QByteArray m_inner, m_outer;
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+};
 
 // Every byte is looked at whatever the first difference, so the time taken tells nothing about the code.
 bool sameKey(const QByteArray &a, const QByteArray &b)
@@ -113,30 +157,39 @@ bool Matches(const QString &entry, const QString &typed)
     TEntry parts;
     if (!splitEntry(entry, parts))
         return false;
-    return sameKey(derive(typed, parts.Salt, parts.Iterations), parts.Key);
+    QByteArray code = typed.toUtf8();
+    const bool same = sameKey(DeriveKey(code, parts.Salt, parts.Iterations), parts.Key);
+    Wipe(code);
+    return same;
 }
 
 QString MakeEntry(const QString &code, int iterations)
 {
     QByteArray salt(NewSaltBytes, '\0');
     QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    QByteArray bytes = code.toUtf8();
+    const QByteArray key = DeriveKey(bytes, salt, iterations);
+    Wipe(bytes);
     return QStringLiteral("%1:%2:%3:%4")
         .arg(Scheme)
         .arg(iterations)
-        .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(derive(code, salt, iterations).toHex()));
+        .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(key.toHex()));
 }
 
-TAccess Check(const QString &systemFile, const QString &typed, QStringList *problems, bool *renew)
+QList<TKeyEntry> ReadEntries(const QString &systemFile, QStringList *problems, bool *renew)
 {
     const platform::IniFile system(systemFile);
-    TAccess found = TAccess::None;
+    QList<TKeyEntry> entries;
     if (renew)
         *renew = false;
-    // Every entry is derived, also after a match, so the time taken does not tell which code was typed.
     for (TAccess access : {TAccess::Factory, TAccess::Service, TAccess::MainWindow}) {
         const QString entry = system.readString(Section, KeyName(access));
-        const TEntryForm form = FormOf(entry);
-        if (form == TEntryForm::OldSha256) {
+        TEntry parts;
+        if (splitEntry(entry, parts)) {
+            entries.append(TKeyEntry{access, parts.Iterations, parts.Salt, parts.Key});
+            continue;
+        }
+        if (isOldEntry(entry)) {
             if (renew)
                 *renew = true;
             if (problems)
@@ -145,17 +198,51 @@ TAccess Check(const QString &systemFile, const QString &typed, QStringList *prob
                                  .arg(Section, KeyName(access), systemFile, Script);
             continue;
         }
-        if (form != TEntryForm::Derived) {
-            if (problems)
-                *problems << QStringLiteral("[%1] %2 of %3 is missing or not %4:iterations:salt:key: it opens "
-                                            "nothing.")
-                                 .arg(Section, KeyName(access), systemFile, Scheme);
-            continue;
-        }
-        if (Matches(entry, typed) && found == TAccess::None)
-            found = access;
+        if (problems)
+            *problems << QStringLiteral("[%1] %2 of %3 is missing or not %4:iterations:salt:key: it opens nothing.")
+                             .arg(Section, KeyName(access), systemFile, Scheme);
     }
+    return entries;
+}
+
+TAccess Find(const QList<TKeyEntry> &entries, QByteArray &code)
+{
+    TAccess found = TAccess::None;
+    for (const TKeyEntry &entry : entries) {
+        if (sameKey(DeriveKey(code, entry.Salt, entry.Iterations), entry.Key) && found == TAccess::None)
+            found = entry.Access;
+    }
+    Wipe(code);
     return found;
+}
+
+TAccess Check(const QString &systemFile, const QString &typed, QStringList *problems, bool *renew)
+{
+    const QList<TKeyEntry> entries = ReadEntries(systemFile, problems, renew);
+    QByteArray code = typed.toUtf8();
+    return Find(entries, code);
+}
+
+QByteArray DeriveKey(const QByteArray &code, const QByteArray &salt, int iterations)
+{
+    THmac hmac(code);
+    // One block of the output is the whole key: U1 = HMAC(salt || 1), Un = HMAC(Un-1), key = U1 ^ ... ^ Un.
+    QByteArray u = hmac.mac(salt + QByteArray("\0\0\0\1", 4));
+    QByteArray key = u;
+    for (int i = 1; i < iterations; ++i) {
+        u = hmac.mac(u);
+        for (int b = 0; b < key.size(); ++b)
+            key[b] = char(key.at(b) ^ u.at(b));
+    }
+    return key.left(KeyBytes);
+}
+
+void Wipe(QByteArray &bytes)
+{
+    // Through a volatile pointer, so the stores are not dropped as dead before the buffer is freed.
+    volatile char *p = bytes.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        p[i] = 0;
 }
 
 QString RenewMessage(const QString &systemFile)

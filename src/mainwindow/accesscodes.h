@@ -5,6 +5,8 @@
 // no quick dictionary look-up. A typed text is derived anew for each entry and compared in constant time; the
 // codes themselves are never held, logged or shown. scripts/pctool-access-code makes an entry.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -44,10 +46,30 @@ bool Matches(const QString &entry, const QString &typed);
 // A new entry for code with a random salt (tests make their own entries with it).
 QString MakeEntry(const QString &code, int iterations = DefaultIterations);
 
-// The access the typed text opens by the system file's entries (None when it opens nothing). An entry that is
-// missing or not well formed matches nothing; problems gets one text for each such key. renew, when given, is set
-// when an entry has the old SHA-256 form, so the caller can tell the user how to renew it.
+// One well-formed entry of the system file, split.
+struct TKeyEntry
+{
+    TAccess Access = TAccess::None;
+    int Iterations = 0;
+    QByteArray Salt, Key;
+};
+
+// The well-formed entries of systemFile, in key order. An entry that is missing or not well formed is left out;
+// problems gets one text for each such key. renew, when given, is set when an entry has the old SHA-256 form, so
+// the caller can tell the user how to renew it.
+QList<TKeyEntry> ReadEntries(const QString &systemFile, QStringList *problems = nullptr, bool *renew = nullptr);
+// The access the UTF-8 code opens by these entries (None when it opens nothing). Every entry is derived, whatever
+// matched, so the time taken does not tell which code was typed. It touches nothing but its arguments, so a worker
+// thread may run it; code is wiped (all zero) before it returns.
+TAccess Find(const QList<TKeyEntry> &entries, QByteArray &code);
+// ReadEntries and Find in one, for the typed text.
 TAccess Check(const QString &systemFile, const QString &typed, QStringList *problems = nullptr, bool *renew = nullptr);
+
+// PBKDF2-HMAC-SHA256 of code, 32 bytes. Every copy of the code made on the way is wiped; code itself is the
+// caller's to wipe.
+QByteArray DeriveKey(const QByteArray &code, const QByteArray &salt, int iterations);
+// Overwrites the bytes in place with zeros (the size stays).
+void Wipe(QByteArray &bytes);
 
 // The message that tells how to renew old entries of systemFile.
 QString RenewMessage(const QString &systemFile);

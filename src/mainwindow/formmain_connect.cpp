@@ -446,6 +446,29 @@ void TFormMain::ScanForDevice()
     }
 }
 
+namespace {
+
+// Why a ping by ID gave no identification, for the user.
+QString pingFailureText(const TModbusPanel &panel)
+{
+    const QString node = panel.PingAddress;
+    const QString port = panel.CommPort.CommAdapter;
+    const QString result = panel.PingResult;
+    if (result == QStringLiteral("Error %1").arg(platform::ModbusControl::ResultPortError)) {
+        const QString why = panel.ModbusControl ? panel.ModbusControl->OpenError() : QString();
+        return QStringLiteral("Ping: port %1 could not be opened%2; ID %3 was not asked.")
+            .arg(port, why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why), node);
+    }
+    if (result == QStringLiteral("Error %1").arg(platform::ModbusControl::ResultNoReply))
+        return QStringLiteral("Ping: no answer from ID %1 on port %2.").arg(node, port);
+    if (result.startsWith(QLatin1String("Error")))
+        return QStringLiteral("Ping: no valid answer from ID %1 on port %2 (%3).").arg(node, port, result);
+    return QStringLiteral("Ping: the answer of ID %1 on port %2 is no identification (\"%3\").")
+        .arg(node, port, result);
+}
+
+} // namespace
+
 void TFormMain::PingTestDone()
 {
     try {
@@ -521,8 +544,15 @@ void TFormMain::PingById()
         ScanState = 0;
         endPing();
         PingByIdMode = false;
-        if (!id.isEmpty())
+        if (!id.isEmpty()) {
             platform::prompts().showMessage(id.join(QLatin1Char('\n')));
+            return;
+        }
+        // No identification: saying nothing would leave the status bar's "OK" of the port's opening as the answer.
+        const QString failure = pingFailureText(*ModbusPanel);
+        LogEvent(failure);
+        ModbusPanel->StatusLabel->setText(failure);
+        platform::prompts().showMessage(failure);
     } catch (const std::exception &e) {
         endPing();
         ScanState = 0;

@@ -3,8 +3,12 @@
 #include "formmain.h"
 
 #include "hamegwattform.h"
+#include "link/modbuspanel.h"
+#include "meterreadings.h"
 #include "metrahitwattmeter.h"
+#include "platform/inifile.h"
 #include "platform/led.h"
+#include "platform/serialports.h"
 #include "platform/timer.h"
 
 #include <QHBoxLayout>
@@ -48,28 +52,55 @@ void TFormMain::HookPowerMeter()
         place(HamegWattform->HamegCommLED, HamegWattform->labhameg, !metrahit);
 
     const QPointer<TFormMain> self(this);
+    // A lost meter's last reading is no measurement: its block leaves the lines until it sends again.
+    const auto lost = [self](QObject *) {
+        if (!self || self->UpdateTimerCallBackEvents.WattmeterData.isEmpty())
+            return;
+        self->UpdateTimerCallBackEvents.WattmeterData.clear();
+        self->LogEvent(QStringLiteral("Power meter lost: its readings leave the datalog lines until it sends again."));
+    };
     if (metrahit) {
         MetrahitWattmeter->OnCycleDone = [self](QObject *) {
             if (self)
                 self->MetrahitCycleDone();
         };
+        MetrahitWattmeter->OnReadingLost = lost;
         initMetrahit(*this);
     } else if (HamegWattform) {
         HamegWattform->OnCycleDone = [self](QObject *) {
             if (self)
                 self->HamegCycleDone();
         };
+        HamegWattform->OnReadingLost = lost;
         HamegWattform->ReadSettings();
     }
 }
 
 void TFormMain::StartPowerMeter()
 {
+    // A system file edited by hand can put the meter on the link's port: its requests would reach the controllers.
+    const auto onLinkPort = [this](const QString &adapter, const QString &settingsFile) {
+        if (!ModbusPanel || !ModbusPanel->CommPort.Enabled)
+            return false;
+        const QString file = MeterSettingsFile(settingsFile);
+        const QString link = platform::AdapterPortName(ModbusPanel->CommPort.CommAdapter);
+        const QString linkDevice =
+            link.isEmpty() ? QString() : platform::ResolveSerialPort(link, ModbusPanel->SettingsFile);
+        if (!platform::SameSerialDevice(linkDevice, MeterDevice(adapter, file)))
+            return false;
+        LogEvent(QStringLiteral("Power meter not started: its port %1 is the Modbus link's (%2).")
+                     .arg(adapter, ModbusPanel->CommPort.CommAdapter));
+        return true;
+    };
     if (metrahitSelected()) {
         initMetrahit(*this);
-        if (MetrahitWattmeter->CommPortParameters.Enabled)
+        if (MetrahitWattmeter->CommPortParameters.Enabled &&
+            !onLinkPort(platform::IniFile(MeterSettingsFile(MetrahitWattmeter->SettingsFile))
+                            .readString(QStringLiteral("CommInitHameg"), QStringLiteral("CommAdapter")),
+                        MetrahitWattmeter->SettingsFile))
             MetrahitWattmeter->Start();
-    } else if (HamegWattform && HamegWattform->ReadSettings() && HamegWattform->CommPortParameters.Enabled) {
+    } else if (HamegWattform && HamegWattform->ReadSettings() && HamegWattform->CommPortParameters.Enabled &&
+               !onLinkPort(HamegWattform->CommPortParameters.CommAdapter, HamegWattform->SettingsFile)) {
         HamegWattform->Inittimer->setEnabled(true);
     }
 }

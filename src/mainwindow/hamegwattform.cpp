@@ -20,8 +20,12 @@ constexpr int ReceiveMs = 100;
 constexpr int InitStepMs = 200;
 constexpr int OpenSettleMs = 100;
 constexpr int RestartMs = 1000;
+// The meter sends a reading every second or so; ten without one is a meter that has stopped.
+constexpr int SilenceMs = 10000;
 // A close drops what is still queued; 40 characters at 9600 baud leave in well under this.
 constexpr int DrainMs = 1000;
+// What may wait unread in the port while ErrorFlag is set: some readings, never an unbounded flood.
+constexpr int UnreadLimit = 64 * MaxMeterReplyLength;
 const QString kSection = QStringLiteral("CommInitHameg");
 
 } // namespace
@@ -41,6 +45,8 @@ THamegWattform::THamegWattform(QWidget *parent) : QWidget(parent)
     Hameg_rx_Timer1 = new platform::Timer(this, ReceiveMs, false);
     Inittimer = new platform::Timer(this, InitStepMs, false);
     RestartTimer = new platform::Timer(this, RestartMs, false);
+    SilenceTimer = new platform::Timer(this, SilenceMs, false);
+    connect(SilenceTimer, &platform::Timer::OnTimer, this, &THamegWattform::SilenceTimerTick);
     connect(VaComm1, &platform::SerialComm::rxChar, this, &THamegWattform::VaComm1RxChar);
     connect(VaComm1, &platform::SerialComm::portLost, this, &THamegWattform::PortLost);
     connect(RestartTimer, &platform::Timer::OnTimer, this, &THamegWattform::RestartTimerTick);
@@ -193,6 +199,7 @@ void THamegWattform::Stop()
     // A start still under way would reopen the port and send "ma1" after the stop.
     Inittimer->setEnabled(false);
     RestartTimer->setEnabled(false);
+    SilenceTimer->setEnabled(false);
     m_running = false;
     InitPhase = 0;
     ++m_stops;
@@ -201,6 +208,17 @@ void THamegWattform::Stop()
 
 void THamegWattform::VaComm1RxChar()
 {
+    // With ErrorFlag set what came stays in the port, but not without end.
+    const int limit = ErrorFlag ? UnreadLimit : MaxMeterReplyLength;
+    if (VaComm1->bufferedCount() >= limit) {
+        VaComm1->readAllText();
+        if (!ErrorFlag) {
+            // No reading is this long: one dropped reply, taken at once, however long the line goes on.
+            m_overlong = true;
+            Hameg_rx_Timer1Timer();
+            return;
+        }
+    }
     Hameg_rx_Timer1->setEnabled(false);
     Hameg_rx_Timer1->setEnabled(true);
 }
@@ -208,13 +226,16 @@ void THamegWattform::VaComm1RxChar()
 void THamegWattform::Hameg_rx_Timer1Timer()
 {
     Hameg_rx_Timer1->setEnabled(false);
-    // With ErrorFlag set what came stays in the port.
     TakeReply(ErrorFlag ? QString() : VaComm1->readText());
 }
 
 void THamegWattform::TakeReply(const QString &Reply)
 {
     HamegCommLED->toggle();
+    const bool overlong = m_overlong || Reply.size() >= MaxMeterReplyLength;
+    m_overlong = false;
+    if (overlong)
+        return;
     bool read[3] = {};
     if (!ReadHamegReply(Reply, Reading1, Reading2, Reading3, read))
         return;
@@ -224,6 +245,8 @@ void THamegWattform::TakeReply(const QString &Reply)
     if (!m_read[0] || !m_read[1] || !m_read[2])
         return;
     MeterText = FormatMeterText(Reading1, Reading2, Reading3);
+    SilenceTimer->setEnabled(false);
+    SilenceTimer->setEnabled(m_running);
     DoCycleDone();
 }
 
@@ -240,6 +263,23 @@ void THamegWattform::PortLost()
     Hameg_rx_Timer1->setEnabled(false);
     ErrorFlag = true;
     RestartTimer->setEnabled(true);
+    readingLost();
+}
+
+void THamegWattform::SilenceTimerTick()
+{
+    SilenceTimer->setEnabled(false);
+    if (m_running)
+        readingLost();
+}
+
+void THamegWattform::readingLost()
+{
+    SilenceTimer->setEnabled(false);
+    const bool announced = m_read[0] && m_read[1] && m_read[2];
+    m_read[0] = m_read[1] = m_read[2] = false;
+    if (announced && OnReadingLost)
+        OnReadingLost(this);
 }
 
 void THamegWattform::RestartTimerTick()

@@ -33,6 +33,9 @@ public:
 
     // A new meter text is ready; the sender is this window.
     std::function<void(QObject *Sender)> OnCycleDone;
+    // The meter's port failed under it, or it sent nothing for SilenceMs: its last meter text is no reading any
+    // more. Raised once per loss; the next complete reading raises OnCycleDone again.
+    std::function<void(QObject *Sender)> OnReadingLost;
     QString CommOkText, ErrorDeviceText, CommErrorText, NoCommText;
     double Reading1 = 0, Reading2 = 0, Reading3 = 0;
     bool ErrorFlag = false; // the last set-up, start or stop failed; no reply is read while it is set
@@ -59,12 +62,16 @@ public:
     void VaComm1RxChar();
     void Hameg_rx_Timer1Timer();
     // The reply steps after the port was read: LED, readings, meter text. The meter text is announced only once
-    // each of the three readings has been read since the logging start.
+    // each of the three readings has been read since the logging start (or since the meter was lost). A reply
+    // of MaxMeterReplyLength characters or more is none.
     void TakeReply(const QString &Reply);
     // The port failed under a running meter: said on the label, then started again once a second until it works.
     void PortLost();
     void RestartTimerTick();
     platform::Timer *RestartTimer = nullptr;
+    // Runs from each announced reading: a meter that sends nothing for its whole interval is lost as well.
+    void SilenceTimerTick();
+    platform::Timer *SilenceTimer = nullptr;
 
 protected:
     virtual void DoCycleDone();
@@ -74,11 +81,14 @@ private:
     bool preparePort(platform::SerialComm &Port, const TCommPortParameters &Parameters, int &number) const;
     // Each command character by character, each ended by CR; true when the last character was written.
     static bool sendCommands(platform::SerialComm &Port, const QStringList &commands);
+    // The readings are no measurement any more: they come back once all three have been read anew.
+    void readingLost();
 
-    int m_stops = 0;        // counts Stop calls, so a set-up whose wait a stop ran in sends nothing more
-    bool m_inPhase = false; // a tick of Inittimer is under way
-    bool m_read[3] = {};    // each reading has been read since the logging start
-    bool m_running = false; // from the start's first tick to the stop: a lost port is started again
+    int m_stops = 0;         // counts Stop calls, so a set-up whose wait a stop ran in sends nothing more
+    bool m_inPhase = false;  // a tick of Inittimer is under way
+    bool m_read[3] = {};     // each reading has been read since the logging start
+    bool m_running = false;  // from the start's first tick to the stop: a lost port is started again
+    bool m_overlong = false; // the reply under way grew beyond any valid one and was dropped
 };
 
 extern THamegWattform *HamegWattform;

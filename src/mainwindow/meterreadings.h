@@ -22,6 +22,10 @@ bool ReadHamegReply(const QString &Reply, double &Reading1, double &Reading2, do
 // of a datalog column (a value beyond them is the nearest end, one that is no number 0).
 QString FormatMeterText(double Reading1, double Reading2, double Reading3);
 
+// A valid reply of either meter is shorter than this. What comes beyond it is not gathered: the reply counts as one
+// failed reply, so a meter that floods the line costs neither memory nor the window's time.
+constexpr int MaxMeterReplyLength = 100;
+
 // ---- the meters' port settings ([CommInitHameg])
 
 // The system file the meters read: settingsFile, or the running program's when it is empty.

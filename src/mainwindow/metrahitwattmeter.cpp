@@ -81,6 +81,7 @@ void TMetrahitWattmeter::Init()
     if (!settings.Name.isEmpty())
         StatusLabel->setText(settings.Name + QStringLiteral(": Init"));
     Reading1 = Reading2 = Reading3 = 0;
+    m_awaiting = m_overlong = m_lost = false;
     ReplyTimer->setEnabled(false);
     ReplyTimer->setInterval(ReplyMs);
     RequestTimer->setEnabled(false);
@@ -133,6 +134,7 @@ void TMetrahitWattmeter::Start()
 
 void TMetrahitWattmeter::Stop()
 {
+    m_awaiting = false;
     ReplyTimer->setEnabled(false);
     RequestTimer->setEnabled(false);
     Port->close();
@@ -145,12 +147,16 @@ void TMetrahitWattmeter::RequestTimerTick()
 {
     RequestTimer->setEnabled(false);
     Port->reopenIfLost();
+    // The reply is what comes after this request; anything before it answers no question of ours.
+    Port->readAllText();
     const QString request = requestText();
     if (Port->writeText(request) == request.size()) {
+        m_awaiting = true;
         ReplyTimer->setEnabled(true);
         return;
     }
     StatusLabel->setText(CommErrorText + QLatin1Char(' ') + CommPortParameters.Name + portText());
+    readingLost(); // a port that takes no request gives no reading
     RequestTimer->setEnabled(true);
 }
 
@@ -158,10 +164,22 @@ void TMetrahitWattmeter::PortLost()
 {
     StatusLed->setActive(false);
     StatusLabel->setText(CommErrorText + QLatin1Char(' ') + CommPortParameters.Name + portText());
+    readingLost();
 }
 
 void TMetrahitWattmeter::RxChar()
 {
+    if (!m_awaiting) {
+        Port->readAllText(); // nothing was asked
+        return;
+    }
+    if (Port->bufferedCount() >= MaxMeterReplyLength) {
+        // No reply is this long: it is dropped, and taken as failed at once, not once the line falls quiet.
+        Port->readAllText();
+        m_overlong = true;
+        ReplyTimerTick();
+        return;
+    }
     // The reply is taken once the meter has been quiet for the whole interval.
     ReplyTimer->setEnabled(false);
     ReplyTimer->setEnabled(true);
@@ -170,13 +188,25 @@ void TMetrahitWattmeter::RxChar()
 void TMetrahitWattmeter::ReplyTimerTick()
 {
     ReplyTimer->setEnabled(false);
+    m_awaiting = false;
     TakeReply(Port->readText());
+}
+
+void TMetrahitWattmeter::readingLost()
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    if (OnReadingLost)
+        OnReadingLost(this);
 }
 
 void TMetrahitWattmeter::TakeReply(const QString &Reply)
 {
+    const bool overlong = m_overlong || Reply.size() >= MaxMeterReplyLength;
+    m_overlong = false;
     try {
-        if (Reply.size() < MinReplyLength) {
+        if (overlong || Reply.size() < MinReplyLength) {
             ++FailureCount;
         } else {
             ReplyFields = Reply.split(QLatin1Char(','));
@@ -196,6 +226,7 @@ void TMetrahitWattmeter::TakeReply(const QString &Reply)
                     Reading2 = second;
                     MeterText = FormatMeterText(Reading1, Reading2, Reading3);
                     FailureCount = 0;
+                    m_lost = false;
                     StatusLed->setActive(true);
                     StatusLabel->setText(CommPortParameters.Name + QStringLiteral(": Start RX OK") +
                                          QStringLiteral(" COM %1").arg(CommPortParameters.PortNumber));
@@ -211,6 +242,8 @@ void TMetrahitWattmeter::TakeReply(const QString &Reply)
         StatusLed->setActive(false);
         StatusLabel->setText(CommErrorText + QLatin1Char(' ') + CommPortParameters.Name + portText());
     }
+    if (FailureCount >= FailuresBeforeError)
+        readingLost();
     RequestTimer->setEnabled(true);
     ReplyFields.clear();
 }

@@ -31,6 +31,9 @@ public:
     QString CommOkText, ErrorDeviceText, CommErrorText, NoCommText;
     // A new meter text is ready; the sender is this meter.
     std::function<void(QObject *Sender)> OnCycleDone;
+    // The meter is lost (its port failed, or the tenth failed reply in a row): its last meter text is no reading
+    // any more. Raised once per loss; the next good reply raises OnCycleDone again.
+    std::function<void(QObject *Sender)> OnReadingLost;
     double Reading1 = 0, Reading2 = 0, Reading3 = 0; // reply fields 4, 5 and 0
     platform::Timer *ReplyTimer = nullptr;
     platform::Timer *RequestTimer = nullptr;
@@ -64,7 +67,8 @@ public:
     void RxChar();
     // The port failed: LED off and the CommErrorText label; the requests go on and reopen it.
     void PortLost();
-    // The reply steps after the port was read: fields, readings, failure count, label and LED.
+    // The reply steps after the port was read: fields, readings, failure count, label and LED. A reply of
+    // MaxMeterReplyLength characters or more is a failed one.
     void TakeReply(const QString &Reply);
 
 protected:
@@ -72,6 +76,11 @@ protected:
 
 private:
     QString portText() const;
+    void readingLost();
+
+    bool m_awaiting = false; // a request went out and its reply has not been taken
+    bool m_overlong = false; // the reply under way grew beyond any valid one and was dropped
+    bool m_lost = false;     // OnReadingLost was raised and no good reply came since
 };
 
 extern TMetrahitWattmeter *MetrahitWattmeter;

@@ -14,6 +14,7 @@
 #include "platform/led.h"
 #include "platform/process.h"
 #include "platform/prompts.h"
+#include "platform/timer.h"
 #include "splashscreen.h"
 
 #include <QCloseEvent>
@@ -40,6 +41,8 @@ constexpr TValueType D = TValueType::Datapoint;
 constexpr int PageEditorWidth = 265, PageValueWidth = 62;
 constexpr int PictureEditorWidth = 160, PictureValueWidth = 56;
 constexpr int EditorHeight = 20;
+// How often the window looks whether its values are still live.
+constexpr int LiveWatchMs = 500;
 
 struct TEditorSpec
 {
@@ -157,7 +160,7 @@ QGridLayout *gridOf(QWidget *panel)
 
 } // namespace
 
-TPIViewForm::TPIViewForm(QWidget *parent) : QMainWindow(parent), StartFirmware(platform::ShellOpen)
+TPIViewForm::TPIViewForm(QWidget *parent) : QMainWindow(parent), StartFirmware(platform::StartDetached)
 {
     setObjectName(QStringLiteral("PIViewForm"));
     setWindowTitle(QStringLiteral("PC Tool KMR600"));
@@ -179,6 +182,10 @@ TPIViewForm::TPIViewForm(QWidget *parent) : QMainWindow(parent), StartFirmware(p
     layout->addWidget(PiView, 0, Qt::AlignHCenter);
     layout->addWidget(NotLiveNotice);
     layout->addWidget(PagesTab, 1);
+    m_login = new QFutureWatcher<AccessCodes::TAccess>(this);
+    connect(m_login, &QFutureWatcherBase::finished, this, &TPIViewForm::loginDone);
+    m_liveWatch = new platform::Timer(this, LiveWatchMs, true);
+    connect(m_liveWatch, &platform::Timer::OnTimer, this, &TPIViewForm::liveWatchTick);
     FormCreate();
 }
 
@@ -531,6 +538,12 @@ void TPIViewForm::FormCreate()
     // The variant-2 heading and the notice are ours, not designed labels; they are translated the same way.
     for (QLabel *label : {co2sensorheader, NotLiveNotice})
         label->setText(text(label->objectName(), label->text()));
+    m_firmwareText = NotLiveNotice->text();
+    m_stoppedText = text(QStringLiteral("NotLiveStopped"),
+                         QStringLiteral("Values not live: logging is stopped. Start/Stop Log starts it again."));
+    m_silentText = text(QStringLiteral("NotLiveSilent"),
+                        QStringLiteral("Values not live: the unit does not answer. They come back by themselves once "
+                                       "it answers again."));
     WrongCodeText = language.readString(LanguageSection, QStringLiteral("str_wrongcode"));
     OkCodeText = language.readString(LanguageSection, QStringLiteral("str_okcode"));
 
@@ -708,8 +721,33 @@ void TPIViewForm::StartStopLogClick()
 
 // ---- live data
 
+QString TPIViewForm::NotLiveReason() const
+{
+    if (m_stoppedForFirmware)
+        return m_firmwareText;
+    if (!FormMain)
+        return QString();
+    if (!FormMain->Logging)
+        return m_stoppedText;
+    if (!FormMain->LogState.SilentDevices.isEmpty())
+        return m_silentText;
+    return QString();
+}
+
+void TPIViewForm::liveWatchTick()
+{
+    // The main window, which would say what is wrong, is hidden behind this one.
+    const QString reason = isVisible() ? NotLiveReason() : QString();
+    if (reason.isEmpty())
+        return; // the next line takes a notice away
+    if (NotLiveNotice->text() != reason)
+        NotLiveNotice->setText(reason);
+    NotLiveNotice->show();
+}
+
 void TPIViewForm::OnDatalogLine(TDatalogObserver *, const QString &Line)
 {
+    m_stoppedForFirmware = false;
     NotLiveNotice->hide();
     UpdateViewEditorValues(*this, Line);
     ComLed->toggle();

@@ -4,8 +4,10 @@
 // entry; the menu loads and saves setpoint files, starts and stops logging and changes the language. The window
 // lives from the start to the end of the program and takes every datalog line from the broadcast.
 
+#include "mainwindow/accesscodes.h"
 #include "mainwindow/sdvieweditor.h"
 
+#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QMap>
 #include <QStringList>
@@ -25,6 +27,7 @@ class TDatalogObserver;
 namespace platform {
 class IniFile;
 class Led;
+class Timer;
 } // namespace platform
 
 class TPIViewForm : public QMainWindow
@@ -49,8 +52,10 @@ public:
 
     // Senlo, the firmware programmer, in the data root's sw_upgrade folder.
     static const QString SenloFileName;
-    // Starts the firmware programmer detached; tests replace it.
-    std::function<bool(const QString &Path)> StartFirmware;
+    // Starts the firmware programmer detached and gives its process id; tests replace it.
+    std::function<bool(const QString &Path, qint64 *Pid)> StartFirmware;
+    // The firmware programmer this window started still runs: Firmware does not start a second one.
+    bool FirmwareRunning() const;
 
     // ---- the unit picture
     QWidget *PiView = nullptr;
@@ -62,8 +67,12 @@ public:
     QFrame *CO2Panel = nullptr, *VOCPanel = nullptr;
     TSDViewEditor *T7Editor = nullptr, *SDViewEditor69 = nullptr, *SDViewEditor77 = nullptr;
 
-    // Shown from Firmware until the next datalog line: the values on the window are no longer live, and why.
+    // Shown while no datalog lines come: the values on the window are no longer live, and why. The next line takes
+    // it away.
     QLabel *NotLiveNotice = nullptr;
+    // Why the values are not live: the firmware programmer has the port, logging is stopped or the unit does not
+    // answer; empty while lines come.
+    QString NotLiveReason() const;
 
     // ---- the pages
     QTabWidget *PagesTab = nullptr;
@@ -96,7 +105,10 @@ public:
     void ConfigLoadClick();
     void ConfigSaveClick();
     void StartStopLogClick();
+    // Asks for the code and derives its keys on a worker; the result is applied when the derivation ends.
     void LoginClick();
+    // A login's keys are being derived: the window's menu waits, the link does not.
+    bool LoginRunning() const;
     void FirmwareClick();
     void SetMenuName(QAction *Item, const platform::IniFile &LanguageFile);
     // Asks for a code through the prompt service, masked: the one place that decides how this window's codes are
@@ -122,6 +134,15 @@ private:
     void tellOnce(const QString &text);
     // Ends the program through the main window's close, once the handler that asks for it has returned.
     void queueProgramEnd(bool restart);
+    void liveWatchTick();
+    void loginDone();
+    QFutureWatcher<AccessCodes::TAccess> *m_login = nullptr;
+    bool m_loginUnderWay = false; // from the code's box to the result shown
+    bool m_loginRenew = false;    // the login under way met an old entry
+    platform::Timer *m_liveWatch = nullptr;
+    bool m_stoppedForFirmware = false;                   // from Firmware until the next line
+    qint64 m_firmwarePid = 0;                            // the programmer started last
+    QString m_firmwareText, m_stoppedText, m_silentText; // the notice's texts, by reason
     bool m_lockStepRunning = false;
     int m_unlockRequest = 0; // [ControllerCodes] PanelUnlockRequest, read when the lock is found
     // What went to the event log already, so each problem is told once.

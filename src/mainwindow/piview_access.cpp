@@ -8,14 +8,18 @@
 #include "link/apptools.h"
 #include "link/controllercodes.h"
 #include "link/modbuspanel.h"
+#include "platform/process.h"
 #include "platform/prompts.h"
 #include "splashscreen.h"
 #include "startup.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLabel>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #ifdef Q_OS_WIN
 const QString TPIViewForm::SenloFileName = QStringLiteral("Senlo.exe");
@@ -62,17 +66,42 @@ bool TPIViewForm::SetPasswordCharMsg(const QString &Caption, const QString &Prom
 
 void TPIViewForm::LoginClick()
 {
+    // The window waits for the login under way; a second one would only queue behind it.
+    if (LoginRunning())
+        return;
     QString typed;
     if (!SetPasswordCharMsg(QStringLiteral("Login"), QStringLiteral("Enter password"), typed))
         return;
     QStringList problems;
     bool renew = false;
-    const AccessCodes::TAccess access = AccessCodes::Check(systemFile(), typed, &problems, &renew);
+    QList<AccessCodes::TKeyEntry> entries = AccessCodes::ReadEntries(systemFile(), &problems, &renew);
+    QByteArray code = typed.toUtf8();
     forget(typed);
     for (const QString &problem : std::as_const(problems))
         tellOnce(problem);
+    // The derivation takes a second or more: on a worker, so that the poll cycle and the datalog lines go on. The
+    // worker has the entries and the code's bytes to itself, and wipes them.
+    m_loginRenew = renew;
+    m_loginUnderWay = true;
+    MainMenu->setEnabled(false);
+    setCursor(Qt::WaitCursor);
+    m_login->setFuture(QtConcurrent::run(
+        [entries = std::move(entries), code = std::move(code)]() mutable { return AccessCodes::Find(entries, code); }));
+}
+
+bool TPIViewForm::LoginRunning() const
+{
+    return m_loginUnderWay;
+}
+
+void TPIViewForm::loginDone()
+{
+    m_loginUnderWay = false;
+    MainMenu->setEnabled(true);
+    unsetCursor();
+    const AccessCodes::TAccess access = m_login->result();
     // An old entry locks its user out; the box says why and how to mend it, whatever was typed.
-    if (renew && access == AccessCodes::TAccess::None)
+    if (m_loginRenew && access == AccessCodes::TAccess::None)
         platform::prompts().showMessage(AccessCodes::RenewMessage(systemFile()));
     switch (access) {
     case AccessCodes::TAccess::Factory:
@@ -190,11 +219,22 @@ void TPIViewForm::PanelLockStep()
     m_lockStepRunning = false;
 }
 
+bool TPIViewForm::FirmwareRunning() const
+{
+    return platform::ProcessRunning(m_firmwarePid);
+}
+
 void TPIViewForm::FirmwareClick()
 {
     const QString path = CurrentDataRoot() + QStringLiteral("sw_upgrade/") + SenloFileName;
     if (!QFileInfo(path).isFile()) {
         platform::prompts().showMessage(QStringLiteral("Firmware exec not found"));
+        return;
+    }
+    // Two programmers on one port would garble each other's records, and the controller's firmware with them.
+    if (FirmwareRunning()) {
+        platform::prompts().showMessage(QStringLiteral("The firmware programmer is already running. Finish or close "
+                                                       "it before starting it again."));
         return;
     }
     // Senlo needs the serial port the link polls on: logging stops and stays off while it programs.
@@ -208,8 +248,10 @@ void TPIViewForm::FirmwareClick()
         }
         FormMain->LogEvent(QStringLiteral("Logging stopped and the port closed for the firmware programmer ") + path +
                            QStringLiteral("; start logging again once it has finished."));
-        NotLiveNotice->show();
+        m_stoppedForFirmware = true;
+        liveWatchTick();
     }
-    if (!StartFirmware || !StartFirmware(path))
+    m_firmwarePid = 0;
+    if (!StartFirmware || !StartFirmware(path, &m_firmwarePid))
         platform::prompts().showMessage(QStringLiteral("The firmware programmer could not be started: ") + path);
 }

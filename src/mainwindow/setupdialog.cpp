@@ -185,8 +185,12 @@ void TSetupForm::ButCommOkClick()
                 chosen.isEmpty() ? system.readString(section, QStringLiteral("CommAdapter")) : chosen);
             return name.isEmpty() ? QString() : platform::ResolveSerialPort(name, file);
         };
-        const QString shared = device(modbusPort, kModbus);
-        if (!shared.isEmpty() && shared == device(meterPort, kMeter)) {
+        // Two names can open one device (a by-id link and its tty, a name mapped onto another's path).
+        const QString modbusDevice = device(modbusPort, kModbus);
+        const QString meterDevice = device(meterPort, kMeter);
+        if (platform::SameSerialDevice(modbusDevice, meterDevice)) {
+            const QString shared =
+                modbusDevice == meterDevice ? modbusDevice : modbusDevice + QStringLiteral(" and ") + meterDevice;
             platform::prompts().showMessage(QStringLiteral("The Modbus link and the power meter cannot use the same "
                                                            "port (%1). Choose another port for one of them, or "
                                                            "switch one of them off. Nothing was written.")

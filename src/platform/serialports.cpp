@@ -2,8 +2,15 @@
 
 #include "inifile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace platform {
 
@@ -62,6 +69,38 @@ QString AdapterPortName(const QString &commAdapter)
     bool ok = false;
     const int number = digits.toInt(&ok);
     return ok && number > 0 ? QStringLiteral("COM%1").arg(number) : QString();
+}
+
+namespace {
+
+// What a device stands for, to compare two names of it: /dev/serial/by-id/... and /dev/ttyUSB0 give the same.
+QString deviceIdentity(const QString &device)
+{
+    QString path = device.trimmed();
+#ifdef Q_OS_WIN
+    if (path.startsWith(QLatin1String("\\\\.\\")))
+        path = path.mid(4);
+    return path.toUpper();
+#else
+    if (!path.isEmpty() && !QDir::isAbsolutePath(path) && QFileInfo::exists(QStringLiteral("/dev/") + path))
+        path = QStringLiteral("/dev/") + path;
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        if (S_ISCHR(info.st_mode))
+            return QStringLiteral("device %1").arg(quint64(info.st_rdev));
+        return QStringLiteral("file %1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
+    }
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+#endif
+}
+
+} // namespace
+
+bool SameSerialDevice(const QString &deviceA, const QString &deviceB)
+{
+    if (deviceA.trimmed().isEmpty() || deviceB.trimmed().isEmpty())
+        return false;
+    return deviceIdentity(deviceA) == deviceIdentity(deviceB);
 }
 
 } // namespace platform

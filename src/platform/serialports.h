@@ -15,5 +15,8 @@ QString ResolveSerialPort(const QString &name, const QString &systemFile);
 // The port name a CommAdapter setting stands for: "COM" + the number its digits make ("1", "COM01" and "COM 1" all
 // name COM1), or a device path as it is. Empty when it names no port (no digits, or 0).
 QString AdapterPortName(const QString &commAdapter);
+// Whether two devices (as ResolveSerialPort gives them) are one port: the same character device (its device
+// number), the same file (a link and its target), or, for a device that is not there, the same path.
+bool SameSerialDevice(const QString &deviceA, const QString &deviceB);
 
 } // namespace platform

@@ -307,11 +307,13 @@ private slots:
     }
 
     // An empty answer asks again (Cancel pings nothing: the set-up dialog's tests). A port that cannot be opened
-    // ends the ping as failed, and an error answer shows nothing.
+    // ends the ping as failed, and says so.
     void typedIdAsksAgainUntilNotEmpty()
     {
         ConnectRig rig;
-        rig.script->answerInput(QString()).answerInput(QStringLiteral("20"), QStringLiteral("Please type Modbus ID"));
+        rig.script->answerInput(QString())
+            .answerInput(QStringLiteral("20"), QStringLiteral("Please type Modbus ID"))
+            .expectMessage(QStringLiteral("port COM1 could not be opened"));
         TFormMain *form = rig.start();
         QVERIFY(form);
         QVERIFY(SetupForm->LoadCommSettings()); // the ping takes the set-up dialog's port
@@ -324,7 +326,7 @@ private slots:
         QCOMPARE(form->ScanState, 0);
         QCOMPARE(form->ModbusPanel->PingMode, quint8(0));
         QCOMPARE(form->ModbusPanel->PingResult, QStringLiteral("Error 1280"));
-        QCOMPARE(rig.script->shown().size(), 2);
+        QCOMPARE(rig.script->shown().size(), 3);
         QVERIFY(rig.script->failures().isEmpty());
     }
 

@@ -54,6 +54,10 @@ private slots:
         QTest::newRow("13 characters") << "0,0,0,0,0,0\r\n" << QString();
         QTest::newRow("nothing") << "" << QString();
         QTest::newRow("a used field is no number") << "1.25E+00,0,0,0,abcE+02,5.0E-01" << QString();
+        // A valid reply is under 100 characters: one of 100 is no reply, however it reads.
+        QTest::newRow("99 characters") << kGoodReply + QString(99 - kGoodReply.size(), QLatin1Char(' '))
+                                       << "250;500;125;";
+        QTest::newRow("100 characters") << kGoodReply + QString(100 - kGoodReply.size(), QLatin1Char(' ')) << QString();
     }
     void metrahitReply()
     {
@@ -197,6 +201,10 @@ private slots:
         hameg.TakeReply(QStringLiteral("U=2.5E+6abc-1.5E+0defghi4E+0"));
         QVERIFY(hameg.HamegCommLED->isActive());
         QCOMPARE(texts, QStringList({"2500;250;400;", "2500;-1500;400;"}));
+        QCOMPARE(hameg.Reading2, -1.5);
+        // A reply of 100 characters or more is none, whatever it holds.
+        hameg.TakeReply(QStringLiteral("U=1.0E+3abc1.0E+0defghi1E+0") + QString(80, QLatin1Char(' ')));
+        QCOMPARE(texts.size(), 2);
         QCOMPARE(hameg.Reading2, -1.5);
     }
 

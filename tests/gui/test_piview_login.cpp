@@ -6,6 +6,7 @@
 #include "mainwindow/piview.h"
 
 #include <QAction>
+#include <QMenuBar>
 #include <QTabWidget>
 
 namespace {
@@ -48,6 +49,13 @@ private:
     bool tabShown(QWidget *page) const
     {
         return PIViewForm->PagesTab->isTabVisible(PIViewForm->PagesTab->indexOf(page));
+    }
+
+    // One login to its end: the keys are derived on a worker.
+    static bool login()
+    {
+        PIViewForm->LoginClick();
+        return QTest::qWaitFor([] { return !PIViewForm->LoginRunning(); }, 30000);
     }
 
     // Every log the typed text could reach.
@@ -104,6 +112,7 @@ private slots:
         const int shownBefore = int(m_rig->script->shown().size());
 
         PIViewForm->Login->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!PIViewForm->LoginRunning(), 30000);
 
         QCOMPARE(m_rig->script->pending(), 0);
         QCOMPARE(m_rig->script->shown().size(), shownBefore + 1); // the box, and no message after it
@@ -121,6 +130,21 @@ private slots:
             QVERIFY(!logs().contains(typed));
     }
 
+    // While a login's keys are derived the menu waits: a second login asks for nothing.
+    void aLoginUnderWayTakesNoOther()
+    {
+        QVERIFY(start());
+        m_rig->set("PCToolAccess", "FactoryCode", AccessCodes::MakeEntry(QStringLiteral("lantern"), 200000));
+        m_rig->script->answerInput(QStringLiteral("lantern"), LoginPrompt);
+        PIViewForm->LoginClick();
+        QVERIFY(PIViewForm->LoginRunning());
+        QVERIFY(!PIViewForm->MainMenu->isEnabled());
+        PIViewForm->Login->trigger(); // no box: an unexpected one would fail the script
+        QTRY_VERIFY_WITH_TIMEOUT(!PIViewForm->LoginRunning(), 60000);
+        QVERIFY(PIViewForm->MainMenu->isEnabled());
+        QVERIFY(tabShown(PIViewForm->FactoryPage));
+    }
+
     void badSettingOpensNothingAndIsToldOnce()
     {
         m_rig = std::make_unique<ConnectRig>();
@@ -130,8 +154,8 @@ private slots:
         QVERIFY(m_rig->start());
         m_rig->script->answerInput(QStringLiteral("lantern"), LoginPrompt)
             .answerInput(QStringLiteral("harbour"), LoginPrompt);
-        PIViewForm->LoginClick();
-        PIViewForm->LoginClick();
+        login();
+        login();
         QVERIFY(!tabShown(PIViewForm->FactoryPage));
         const QString log = m_rig->eventLog();
         QCOMPARE(log.count(QStringLiteral("[PCToolAccess] FactoryCode")), 1);
@@ -154,9 +178,9 @@ private slots:
         m_rig->script->answerInput(QStringLiteral("lantern"), LoginPrompt)
             .expectMessage(QStringLiteral("scripts/pctool-access-code"))
             .answerInput(QStringLiteral("harbour"), LoginPrompt);
-        PIViewForm->LoginClick();
+        login();
         QVERIFY(!tabShown(PIViewForm->FactoryPage));
-        PIViewForm->LoginClick();
+        login();
         QCOMPARE(m_rig->script->pending(), 0);
         QVERIFY(tabShown(PIViewForm->ServicePage));
         const QString log = m_rig->eventLog();

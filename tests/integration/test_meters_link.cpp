@@ -7,6 +7,7 @@
 #include "metersim.h"
 #include "platform/led.h"
 #include "platform/serialcomm.h"
+#include "platform/timer.h"
 #include "simcontroller.h"
 
 #include <QFile>
@@ -145,6 +146,7 @@ private slots:
         QTest::addColumn<bool>("read"); // a reading arrives in spite of the fault
         QTest::newRow("reply split by a pause") << "split" << true;
         QTest::newRow("reply a little late") << "delay" << true;
+        QTest::newRow("every other request answered") << "everyOther" << true;
         QTest::newRow("silence") << "silence" << false;
         QTest::newRow("five fields") << "five" << false;
         QTest::newRow("too short") << "short" << false;
@@ -160,6 +162,7 @@ private slots:
         faults.splitPauseMs = fault == QLatin1String("split") ? 5 : 0;
         faults.delayMs = fault == QLatin1String("delay") ? 5 : 0;
         faults.silence = fault == QLatin1String("silence");
+        faults.everyOther = fault == QLatin1String("everyOther");
         faults.fiveFields = fault == QLatin1String("five") ? 1000 : 0;
         faults.tooShort = fault == QLatin1String("short") ? 1000 : 0;
         meter->setFaults(faults);
@@ -330,6 +333,151 @@ private slots:
         for (const QString &line : std::as_const(lines))
             QVERIFY2(line.split(QLatin1Char(';')).size() > 7 && line.endsWith(QStringLiteral("777;333;111;")),
                      qPrintable(line));
+    }
+
+    // A meter that is lost while logging runs (its port gone, the Metrahit's tenth failed reply in a row, a Hameg
+    // that sends nothing) has its readings leave the lines: they come back with the first new reading.
+    void lostMeterLeavesTheLines_data()
+    {
+        QTest::addColumn<bool>("metrahit");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("Metrahit port gone") << true << "gone";
+        QTest::newRow("Metrahit ten failed replies") << true << "failures";
+        QTest::newRow("Hameg port gone") << false << "gone";
+        QTest::newRow("Hameg silent") << false << "silent";
+    }
+    void lostMeterLeavesTheLines()
+    {
+        QFETCH(bool, metrahit);
+        QFETCH(QString, fault);
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, metrahit ? MeterSim::Kind::Metrahit : MeterSim::Kind::Hameg);
+        QVERIFY(meter);
+        meter->setIntervalMs(100);
+        meter->setReadings(metrahit ? QVector<double>{1.25, 0, 0, 0, 250, 0.5} : QVector<double>{230, 1.5, 345});
+        const QString reading = metrahit ? QStringLiteral("250;500;125;") : QStringLiteral("230;1500;34500;");
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("COM2"));
+        QVERIFY(linkMeter(rig, link));
+        TFormMain *form = startWindow(rig);
+        QVERIFY(form);
+        QStringList lines;
+        form->DatalogObserver->Subscribe(QStringLiteral("test"),
+                                         [&lines](TDatalogObserver *, const QString &line) { lines << line; });
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(QTest::qWaitFor([&] { return lines.filter(reading).size() >= 2; }, WaitMs));
+
+        if (fault == QLatin1String("gone")) {
+            m_meter->stop();
+            QVERIFY(QFile::remove(link));
+        } else {
+            MeterSim::Faults faults;
+            faults.fiveFields = fault == QLatin1String("failures") ? 1000 : 0;
+            faults.silence = fault == QLatin1String("silent");
+            meter->setFaults(faults);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(form->UpdateTimerCallBackEvents.WattmeterData.isEmpty(), WaitMs);
+        const qsizetype lost = lines.size();
+        QVERIFY(QTest::qWaitFor([&] { return lines.size() >= lost + 3; }, WaitMs));
+        for (qsizetype i = lost; i < lines.size(); ++i)
+            QVERIFY2(!lines.at(i).endsWith(reading), qPrintable(lines.at(i)));
+
+        // The next reading the meter sends comes back into the lines.
+        const QString next = metrahit ? QStringLiteral("40;500;300;") : QStringLiteral("100;2000;300;");
+        if (fault == QLatin1String("gone")) {
+            m_meter = std::make_unique<MeterSim>(metrahit ? MeterSim::Kind::Metrahit : MeterSim::Kind::Hameg);
+            QVERIFY(m_meter->start());
+            m_meter->setIntervalMs(100);
+            QVERIFY(linkMeter(rig, link));
+        }
+        m_meter->setReadings(metrahit ? QVector<double>{3, 0, 0, 0, 40, 0.5} : QVector<double>{100, 2, 3});
+        m_meter->setFaults(MeterSim::Faults());
+        QVERIFY(QTest::qWaitFor([&] { return lines.filter(next).size() >= 1; }, WaitMs));
+        form->StopLog(form->TrafficButton);
+    }
+
+    // A system file edited by hand that puts the meter on the link's device under another name: the logging start
+    // leaves the meter off and says why, and the link goes on alone.
+    void meterOnTheLinksPortIsNotStarted()
+    {
+        ConnectRig rig;
+        QStringList lines;
+        TFormMain *form = startMetrahitWindow(rig, lines);
+        QVERIFY(form);
+        QTemporaryDir dir;
+        const QString byId = dir.filePath(QStringLiteral("usb-serial-port0"));
+        QVERIFY(QFile::link(m_controller->portPath(), byId));
+        QVERIFY(rig.set("SerialPorts", "COM2", byId));
+        const int opens = MetrahitWattmeter->Port->openCount();
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(rig.eventLog().contains(QStringLiteral("Power meter not started")));
+        QVERIFY(QTest::qWaitFor([&] { return lines.size() >= 3; }, WaitMs));
+        QCOMPARE(MetrahitWattmeter->Port->openCount(), opens);
+        QVERIFY(form->UpdateTimerCallBackEvents.WattmeterData.isEmpty());
+        form->StopLog(form->TrafficButton);
+    }
+
+    // An answer far longer than any reply (a meter that floods the line) is not gathered: it counts as one failed
+    // reply, and the reply after it is read.
+    void floodIsNotGathered_data()
+    {
+        QTest::addColumn<bool>("metrahit");
+        QTest::newRow("Metrahit") << true;
+        QTest::newRow("Hameg") << false;
+    }
+    void floodIsNotGathered()
+    {
+        QFETCH(bool, metrahit);
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, metrahit ? MeterSim::Kind::Metrahit : MeterSim::Kind::Hameg);
+        QVERIFY(meter);
+        meter->setIntervalMs(100);
+        MeterSim::Faults faults;
+        faults.flood = 1;
+        faults.floodBytes = 1 << 20;
+        meter->setFaults(faults);
+        std::unique_ptr<TMetrahitWattmeter> metrahitMeter;
+        std::unique_ptr<THamegWattform> hameg;
+        platform::SerialComm *port = nullptr;
+        QStringList texts;
+        qsizetype gathered = 0;
+        if (metrahit) {
+            metrahitMeter = std::make_unique<TMetrahitWattmeter>();
+            metrahitMeter->SettingsFile = rig.systemFile();
+            metrahitMeter->OnCycleDone = [&](QObject *) { texts << metrahitMeter->MeterText; };
+            port = metrahitMeter->Port;
+        } else {
+            hameg = std::make_unique<THamegWattform>();
+            hameg->SettingsFile = rig.systemFile();
+            hameg->OnCycleDone = [&](QObject *) { texts << hameg->MeterText; };
+            port = hameg->VaComm1;
+        }
+        // Connected after the meter's own handlers: what the meter leaves gathered, and the failures it counted.
+        int failures = 0;
+        const auto look = [&] {
+            gathered = std::max<qsizetype>(gathered, port->bufferedCount());
+            if (metrahitMeter)
+                failures = std::max(failures, metrahitMeter->FailureCount);
+        };
+        QObject::connect(port, &platform::SerialComm::rxChar, port, look);
+        if (metrahit) {
+            QObject::connect(metrahitMeter->ReplyTimer, &platform::Timer::OnTimer, port, look);
+            metrahitMeter->Start();
+        } else {
+            QVERIFY(hameg->ReadSettings());
+            hameg->Inittimer->setEnabled(true);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(meter->faults().flood == 0, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), WaitMs);
+        QCOMPARE(texts.first(), metrahit ? QStringLiteral("250;500;125;") : QStringLiteral("230;1500;34500;"));
+        QVERIFY2(gathered < 8192, qPrintable(QString::number(gathered)));
+        if (metrahit) {
+            QCOMPARE(failures, 1);
+            QCOMPARE(metrahitMeter->FailureCount, 0);
+            metrahitMeter->Stop();
+        } else {
+            hameg->Stop();
+        }
     }
 
     void hamegSetUpStartReadingsAndStop()

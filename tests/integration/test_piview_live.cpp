@@ -4,6 +4,7 @@
 #include "gui/connect_rig.h"
 #include "kmr600model.h"
 #include "link/apptools.h"
+#include "link/datalogobserver.h"
 #include "mainwindow/inputdialog.h"
 #include "mainwindow/piview.h"
 #include "platform/led.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <memory>
 
 namespace {
 
@@ -75,6 +77,7 @@ private slots:
             FormMain->StopLog(FormMain->TrafficButton);
             QVERIFY(QTest::qWaitFor([] { return FormMain->ModbusPanel->StopRequested == 0; }, WaitMs));
         }
+        m_controller.clearFaults();
         QVERIFY2(m_rig->script->failures().isEmpty(), qPrintable(m_rig->script->failures().join('\n')));
         m_rig.reset();
     }
@@ -126,6 +129,46 @@ private slots:
         QCOMPARE(writes, 1);
         QCOMPARE(room->ValueText(), QStringLiteral("22.5"));
         m_controller.setHolding(1, RoomTemp, 210);
+    }
+
+    // While the unit does not answer the window says its values are not live, and why; the first line after it
+    // answers again takes the notice away.
+    void silentUnitIsShownAsNotLive()
+    {
+        QVERIFY(PIViewForm->NotLiveNotice->isHidden());
+        m_controller.setFault(1, sim::Fault::silence());
+        QTRY_VERIFY_WITH_TIMEOUT(!PIViewForm->NotLiveNotice->isHidden(), WaitMs);
+        QVERIFY2(PIViewForm->NotLiveNotice->text().contains(QStringLiteral("the unit does not answer")),
+                 qPrintable(PIViewForm->NotLiveNotice->text()));
+        const int seen = FormMain->HeldDatalog.LineCount();
+        m_controller.setFault(1, sim::Fault());
+        QVERIFY(waitLines(seen + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(PIViewForm->NotLiveNotice->isHidden(), WaitMs);
+        // Lines go on, and the notice stays away while they come.
+        QVERIFY(waitLines(FormMain->HeldDatalog.LineCount() + 3));
+        QVERIFY(PIViewForm->NotLiveNotice->isHidden());
+    }
+
+    // A login derives its keys (the sample's entries, at their full count) while the poll cycle goes on: datalog
+    // lines keep coming until what the code opens is shown.
+    void linesGoOnDuringALogin()
+    {
+        QVERIFY(waitLines(FormMain->HeldDatalog.LineCount() + 1));
+        const QWidget *factory = PIViewForm->FactoryPage;
+        QVERIFY(!PIViewForm->PagesTab->isTabVisible(PIViewForm->PagesTab->indexOf(factory)));
+        m_rig->script->answerInput(QStringLiteral("lantern"), QStringLiteral("Login\nEnter password"));
+        // Lives as long as the window's observer, which has no unsubscribe.
+        const auto duringLogin = std::make_shared<int>(0);
+        FormMain->DatalogObserver->Subscribe(
+            QStringLiteral("login test"), [duringLogin](TDatalogObserver *, const QString &) {
+                if (PIViewForm &&
+                    !PIViewForm->PagesTab->isTabVisible(PIViewForm->PagesTab->indexOf(PIViewForm->FactoryPage)))
+                    ++*duringLogin;
+            });
+        PIViewForm->Login->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(PIViewForm->PagesTab->isTabVisible(PIViewForm->PagesTab->indexOf(factory)), 60000);
+        QVERIFY2(*duringLogin >= 2, qPrintable(QString::number(*duringLogin)));
+        QVERIFY(FormMain->Logging);
     }
 
     void saveWritesTheFileAndLoggingGoesOn()

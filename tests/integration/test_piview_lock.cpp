@@ -261,11 +261,11 @@ private slots:
         QVERIFY(QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         bool loggingAtStart = true, portOpenAtStart = true;
         QString startedPath;
-        PIViewForm->StartFirmware = [&](const QString &path) {
+        PIViewForm->StartFirmware = [&](const QString &path, qint64 *pid) {
             loggingAtStart = FormMain->Logging;
             portOpenAtStart = FormMain->ModbusPanel->ModbusControl->Enabled();
             startedPath = path;
-            return platform::ShellOpen(path);
+            return platform::StartDetached(path, pid);
         };
         PIViewForm->Firmware->trigger();
         QCOMPARE(startedPath, stub);
@@ -287,12 +287,47 @@ private slots:
         QVERIFY(PIViewForm->NotLiveNotice->isHidden());
     }
 
+    // One programmer at a time: while the one started runs, Firmware is refused and says so; once it has ended the
+    // next click starts it again.
+    void firmwareRunsOnceAtATime()
+    {
+        QVERIFY(start(sim::Kmr600PanelLock()));
+        const QString folder = m_rig->root + QStringLiteral("sw_upgrade/");
+        QVERIFY(QDir().mkpath(folder));
+        const QString stub = folder + TPIViewForm::SenloFileName;
+        const QString starts = folder + QStringLiteral("starts.txt");
+        const QString release = folder + QStringLiteral("release");
+        const QString ended = folder + QStringLiteral("ended");
+        // Runs until the test lets it go (at most half a minute).
+        QVERIFY(testsupport::writeFile(stub,
+                                       "#!/bin/sh\necho started >> starts.txt\ni=0\n"
+                                       "while [ ! -e release ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                       "rm -f release\ntouch ended\n"));
+        QVERIFY(QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const auto startCount = [&] {
+            return QString::fromUtf8(testsupport::readFile(starts)).count(QStringLiteral("started"));
+        };
+        PIViewForm->Firmware->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return startCount() == 1; }, WaitMs));
+        m_rig->script->expectMessage(QStringLiteral("already running"));
+        PIViewForm->Firmware->trigger();
+        QCOMPARE(m_rig->script->pending(), 0);
+        QVERIFY(testsupport::writeFile(release, ""));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(ended); }, WaitMs));
+        QCOMPARE(startCount(), 1);
+        // Ended: the next click starts it.
+        QVERIFY(QTest::qWaitFor([] { return !PIViewForm->FirmwareRunning(); }, WaitMs));
+        PIViewForm->FirmwareClick();
+        QVERIFY(QTest::qWaitFor([&] { return startCount() == 2; }, WaitMs));
+        QVERIFY(testsupport::writeFile(release, ""));
+    }
+
     void missingFirmwareChangesNothing()
     {
         QVERIFY(start(sim::Kmr600PanelLock()));
         QVERIFY(FormMain->Logging);
         bool started = false;
-        PIViewForm->StartFirmware = [&](const QString &) { return started = true; };
+        PIViewForm->StartFirmware = [&](const QString &, qint64 *) { return started = true; };
         m_rig->script->expectMessage(QStringLiteral("Firmware exec not found"));
         PIViewForm->FirmwareClick();
         QVERIFY(!started);

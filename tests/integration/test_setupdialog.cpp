@@ -6,12 +6,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <unistd.h>
@@ -134,33 +136,62 @@ private slots:
 
     // The link and the meter both switched on cannot share a port, by name or through [SerialPorts]: the dialog
     // says so, stays open and writes nothing. With one of them off the choice is taken.
+    // meterPort: the list entry chosen for the meter, or "stored:" and the meter's CommAdapter with none chosen.
+    // COM5 and COM6 are real devices: COM5 a link to the device COM6 names, as a /dev/serial/by-id name is.
     void oneBusyPortForBoth_data()
     {
+        QTest::addColumn<QString>("modbusPort");
         QTest::addColumn<QString>("meterPort");
         QTest::addColumn<bool>("meterOn");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("the same name") << "COM1" << true << true;
-        QTest::newRow("another name for the same device") << "COM4" << true << true;
-        QTest::newRow("another port") << "COM2" << true << false;
-        QTest::newRow("the meter switched off") << "COM1" << false << false;
+        QTest::newRow("the same name") << "COM1"
+                                       << "COM1" << true << true;
+        QTest::newRow("another name for the same path") << "COM1"
+                                                        << "COM4" << true << true;
+        QTest::newRow("another port") << "COM1"
+                                      << "COM2" << true << false;
+        QTest::newRow("the meter switched off") << "COM1"
+                                                << "COM1" << false << false;
+        QTest::newRow("a name for the device behind a link") << "COM5"
+                                                             << "COM6" << true << true;
+        QTest::newRow("the link's name for a device") << "COM6"
+                                                      << "COM5" << true << true;
+        QTest::newRow("the device's path, stored") << "COM5"
+                                                   << "stored:device" << true << true;
+        QTest::newRow("another real device") << "COM5"
+                                             << "COM7" << true << false;
     }
     void oneBusyPortForBoth()
     {
+        QFETCH(QString, modbusPort);
         QFETCH(QString, meterPort);
         QFETCH(bool, meterOn);
         QFETCH(bool, refused);
         ConnectRig rig;
+        QTemporaryDir devices;
+        const QString device = devices.filePath(QStringLiteral("ttyUSB0"));
+        const QString other = devices.filePath(QStringLiteral("ttyUSB1"));
+        const QString byId = devices.filePath(QStringLiteral("usb-FTDI_FT232R-if00-port0"));
+        QVERIFY(testsupport::writeFile(device, "") && testsupport::writeFile(other, ""));
+        QVERIFY(QFile::link(device, byId));
         QVERIFY(rig.set("SerialPorts", "COM4", rig.missingPort(1)));
-        QVERIFY(rig.set("CommInitModbus", "CommAdapter", QStringLiteral("COM1")));
+        QVERIFY(rig.set("SerialPorts", "COM5", byId));
+        QVERIFY(rig.set("SerialPorts", "COM6", device));
+        QVERIFY(rig.set("SerialPorts", "COM7", other));
+        QVERIFY(rig.set("CommInitModbus", "CommAdapter", modbusPort));
+        const bool stored = meterPort.startsWith(QLatin1String("stored:"));
+        if (stored)
+            QVERIFY(rig.set("CommInitHameg", "CommAdapter", device));
         QVERIFY(rig.start());
         const QByteArray before = testsupport::readFile(rig.systemFile());
         QVERIFY(SetupForm->LoadCommSettings());
-        SetupForm->DropHamegComm->setCurrentIndex(SetupForm->DropHamegComm->findText(meterPort));
+        if (!stored)
+            SetupForm->DropHamegComm->setCurrentIndex(SetupForm->DropHamegComm->findText(meterPort));
         SetupForm->CheckBoxModbus->setChecked(true);
         SetupForm->CheckBoxHameg->setChecked(meterOn);
         SetupForm->setResult(-1);
         if (refused)
-            rig.script->expectMessage(QStringLiteral("cannot use the same port (%1)").arg(rig.missingPort(1)));
+            rig.script->expectMessage(QStringLiteral("cannot use the same port"));
         SetupForm->ButCommOkClick();
         VERIFY_SCRIPT(rig);
         if (refused) {
@@ -328,6 +359,40 @@ private slots:
         VERIFY_SCRIPT(rig);
         QCOMPARE(controller.transactions().size(), 1);
         QCOMPARE(testsupport::readFile(rig.systemFile()), before);
+    }
+
+    // A ping that gets no identification says why, and the status bar does not go on saying all is well.
+    void pingWithoutAnAnswerSaysSo_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("portThere");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a node that does not answer") << "5" << true << "no answer from ID 5 on port COM1";
+        QTest::newRow("a port that cannot be opened") << "1" << false << "port COM1 could not be opened";
+    }
+    void pingWithoutAnAnswerSaysSo()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, portThere);
+        QFETCH(QString, message);
+        ConnectRig rig;
+        sim::SimController controller;
+        QVERIFY(controller.start());
+        controller.addNode(1);
+        QVERIFY(rig.set("SerialPorts", "COM1", portThere ? controller.portPath() : rig.missingPort(1)));
+        QVERIFY(rig.set("CommInitModbus", "CommAdapter", QStringLiteral("COM1")));
+        QVERIFY(rig.set("CommInitModbus", "TimeOuttrans", QStringLiteral("200")));
+        TFormMain *form = rig.start();
+        QVERIFY(form);
+        QVERIFY(SetupForm->LoadCommSettings());
+        rig.script->answerInput(typed, QStringLiteral("Please type Modbus ID")).expectMessage(message);
+        SetupForm->ButPingClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->PingByIdMode, 15000);
+        VERIFY_SCRIPT(rig);
+        QVERIFY(form->ModbusPanel->StatusLabel->text() != QStringLiteral("Communication OK"));
+        QVERIFY2(form->ModbusPanel->StatusLabel->text().contains(message),
+                 qPrintable(form->ModbusPanel->StatusLabel->text()));
+        QVERIFY(rig.eventLog().contains(message));
     }
 
     void pingSendsNothingWhileTheLinkIsOffInTheSystemFile()

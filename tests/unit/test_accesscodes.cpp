@@ -3,6 +3,8 @@
 #include "mainwindow/accesscodes.h"
 #include "platform/inifile.h"
 
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,6 +115,56 @@ private slots:
                                              "68f249e9f3c7ea3690dd41c956a66a05917ca11e14486940c15acc3808f38832");
         QVERIFY(AccessCodes::Matches(entry, QStringLiteral("Grüne Tür")));
         QVERIFY(!AccessCodes::Matches(entry, QStringLiteral("grüne Tür")));
+    }
+
+    // Known answers of PBKDF2-HMAC-SHA256 (RFC 7914's and the common test vectors), and a code longer than the hash's
+    // block, which HMAC hashes first, against Qt's own derivation.
+    void deriveKey_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<int>("iterations");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("1 iteration") << QByteArray("password") << QByteArray("salt") << 1
+                                     << QByteArray("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+        QTest::newRow("2 iterations") << QByteArray("password") << QByteArray("salt") << 2
+                                      << QByteArray("ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43");
+        QTest::newRow("4096 iterations") << QByteArray("password") << QByteArray("salt") << 4096
+                                         << QByteArray(
+                                                "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
+        const QByteArray longCode(100, 'k');
+        QTest::newRow("a code longer than a block")
+            << longCode << QByteArray("0123456789abcdef") << 3
+            << QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, longCode, "0123456789abcdef", 3, 32)
+                   .toHex();
+    }
+    void deriveKey()
+    {
+        QFETCH(QByteArray, code);
+        QFETCH(QByteArray, salt);
+        QFETCH(int, iterations);
+        QFETCH(QByteArray, key);
+        QCOMPARE(AccessCodes::DeriveKey(code, salt, iterations).toHex(), key);
+    }
+
+    // The bytes of the typed code that the derivation took are zero afterwards, matched or not.
+    void typedBytesAreWiped()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("system_test.inn"));
+        QVERIFY(platform::IniFile(file).writeString(
+            QStringLiteral("PCToolAccess"), QStringLiteral("FactoryCode"),
+            AccessCodes::MakeEntry(QStringLiteral("lantern"), AccessCodes::MinIterations)));
+        const QList<AccessCodes::TKeyEntry> entries = AccessCodes::ReadEntries(file);
+        QCOMPARE(entries.size(), 1);
+        for (const QByteArray &typed : {QByteArray("lantern"), QByteArray("harbour")}) {
+            QByteArray code = typed;
+            code.detach();
+            const char *bytes = code.constData();
+            QCOMPARE(AccessCodes::Find(entries, code), typed == "lantern" ? TAccess::Factory : TAccess::None);
+            QCOMPARE(code.constData(), bytes); // wiped where it was, not a copy of it
+            QCOMPARE(code, QByteArray(typed.size(), '\0'));
+        }
     }
 
     // An old entry opens nothing even with its code, and asks for renewal with the script; the others still open.
