@@ -304,8 +304,7 @@ void TTestForm::showEndNotice()
 {
     // The window stays a while after the close: the operator sees why.
     if (m_endPending && Run.ending())
-        PanelTest_header->setText(TestSpecs.Stoptest_string +
-                                  QStringLiteral(": the program ends once the unit is put back"));
+        PanelTest_header->setText(QStringLiteral("The unit is put back, then the program ends"));
 }
 
 void TTestForm::closeWhenQuiet()

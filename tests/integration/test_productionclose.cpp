@@ -29,10 +29,12 @@ void closeBy(const QString &way)
         FormMain->close();
 }
 
-// The moment a close comes: a step's write retrying, a test waiting for OK, the done sequence.
+// The moment a close comes: a step's write on the bus or retrying, a test waiting for OK, the done sequence.
 bool isMoment(const QString &moment)
 {
     const TTestForm *f = TestForm;
+    if (moment == QLatin1String("write on the bus"))
+        return f->CurrentTest == 17 && FormMain->ModbusPanel && FormMain->ModbusPanel->WriteUnderWay();
     if (moment == QLatin1String("write retrying"))
         return f->CurrentTest == 17 && (f->WriteAttempt == 1 || f->WriteAttempt == 2);
     if (moment == QLatin1String("test 22"))
@@ -53,6 +55,8 @@ private slots:
         QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("moment");
         QTest::addColumn<int>("code");
+        QTest::newRow("station closed while a step's write is on the bus") << "station"
+                                                                           << "write on the bus" << 16;
         QTest::newRow("station closed while a step's write retries") << "station"
                                                                      << "write retrying" << 16;
         QTest::newRow("main window closed at test 22") << "main window"
@@ -68,7 +72,7 @@ private slots:
         QFETCH(QString, moment);
         QFETCH(int, code);
         StationSimRig rig;
-        rig.enableOnly(moment == QLatin1String("write retrying") ? QList<int>{17}
+        rig.enableOnly(moment.startsWith(QLatin1String("write")) ? QList<int>{17}
                        : moment == QLatin1String("test 22")      ? QList<int>{22}
                                                                  : QList<int>{33});
         QVERIFY(rig.prepareUnit(Serial, Moment));
@@ -77,6 +81,8 @@ private slots:
         TestForm->show();
         if (moment == QLatin1String("write retrying"))
             rig.controller.failRequests(1, 6, 108, 1, sim::Fault::exception(sim::ServerDeviceFailure));
+        if (moment == QLatin1String("write on the bus")) // answered late: the write is still on the bus at the close
+            rig.controller.failRequests(1, 6, 108, 1, sim::Fault::delay(100));
         bool closed = false;
         QString notice; // what the station shows while the unit is put back
         QTimer closer;
@@ -97,7 +103,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return !FormMain->isVisible(); }, 120000));
         VERIFY_SCRIPT(rig);
         QVERIFY(closed);
-        QCOMPARE(notice, QStringLiteral("Test beendet: the program ends once the unit is put back"));
+        QCOMPARE(notice, QStringLiteral("The unit is put back, then the program ends"));
         QCOMPARE(TestForm->Run.failCode(), code);
         QVERIFY(!TestForm->TestRunning());
         QVERIFY(TestForm->Run.notWrittenAtEnd().isEmpty());
