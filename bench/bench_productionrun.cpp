@@ -57,8 +57,8 @@ Run runOnce()
     run.processCpuMs = processCpuMs() - processStart;
     run.simulatedMinutes = (rig.controller.liveTime() - simStart) / 60.0;
     run.lines = lines;
-    if (run.ok && (TestForm->FailCode != 0 || !rig.script->failures().isEmpty())) {
-        std::fprintf(stderr, "the run ended with fail code %d\n", TestForm->FailCode);
+    if (run.ok && (TestForm->Run.failCode() != 0 || !rig.script->failures().isEmpty())) {
+        std::fprintf(stderr, "the run ended with fail code %d\n", TestForm->Run.failCode());
         run.ok = false;
     }
     return run;

@@ -487,8 +487,11 @@ void TFormMain::TestPage1Click()
 {
     if (!TestForm)
         return;
-    TestForm->DatalogLines.clear();
-    TestForm->Memo1->clear();
+    // A run under way keeps its lines and its run log.
+    if (!TestForm->TestRunning()) {
+        TestForm->DatalogLines.clear();
+        TestForm->Memo1->clear();
+    }
     TestForm->show();
     TestForm->raise();
     TestForm->activateWindow();

@@ -98,6 +98,9 @@ bool ToolsAgreeToProgramEnd()
     const bool agreed = (!TestForm || TestForm->QueryProgramEnd()) &&
                         (!Betriebnametool || Betriebnametool->QueryProgramEnd()) &&
                         (!Wartungtool || Wartungtool->QueryProgramEnd());
+    // Only now is the end certain: the station lets go of the link before the main window frees it.
+    if (agreed && TestForm)
+        TestForm->ProgramEnds();
     asking = false;
     return agreed;
 }

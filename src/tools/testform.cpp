@@ -38,7 +38,6 @@ constexpr int DesignHeight = 745;
 constexpr int SerialLeft = 138;
 constexpr int SerialWidth = 350;
 constexpr int BarMaximum = 60;
-constexpr int RetryBoundary = 33;
 constexpr QChar Enter = QChar(13);
 
 const QString NoDeviceInfo = QStringLiteral("Kein GerätInfo");
@@ -232,6 +231,9 @@ void TTestForm::buildControls()
     m_silenceWatch = new QTimer(this);
     m_silenceWatch->setObjectName(QStringLiteral("SilenceWatch"));
     connect(m_silenceWatch, &QTimer::timeout, this, &TTestForm::watchSilence);
+    m_endWatch = new QTimer(this);
+    m_endWatch->setObjectName(QStringLiteral("EndWatch"));
+    connect(m_endWatch, &QTimer::timeout, this, &TTestForm::closeWhenQuiet);
     VaComm1 = new platform::SerialComm(this);
     VaComm1->setObjectName(QStringLiteral("VaComm1"));
     connectTester();
@@ -266,10 +268,9 @@ void TTestForm::FormResize()
     Edit_serienummer->setGeometry(serial);
 }
 
-void TTestForm::FormClose()
+bool TTestForm::FormClose()
 {
-    if (FormMain)
-        FormMain->close();
+    return !FormMain || FormMain->close();
 }
 
 void TTestForm::resizeEvent(QResizeEvent *event)
@@ -279,15 +280,13 @@ void TTestForm::resizeEvent(QResizeEvent *event)
         FormResize();
 }
 
-bool TTestForm::QueryProgramEnd()
-{
-    return true;
-}
-
 void TTestForm::closeEvent(QCloseEvent *event)
 {
-    event->accept();
-    FormClose();
+    // The station stays while the program does: after a "no", or while a run's end is still putting the unit back.
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 bool TTestForm::eventFilter(QObject *watched, QEvent *event)
@@ -356,7 +355,7 @@ void TTestForm::LoadTestSpec()
     EcSettings = loaded.EcSettings;
     HvSettings = loaded.HvSettings;
     UnitTestVar.RetryQuestion = loaded.RetryQuestion;
-    UnitTestVar.Results[TUnitTestVar::RetrySlot] = RetryBoundary;
+    UnitTestVar.Results[TUnitTestVar::RetrySlot] = RunFail::RetryBoundary;
     if (SpecLoaded && !loaded.Problems.isEmpty())
         platform::prompts().showMessage(QStringLiteral("The test spec file %1 is incomplete:\n").arg(SpecFile) +
                                         loaded.Problems.join(QLatin1Char('\n')));
@@ -428,24 +427,28 @@ void TTestForm::fillReportHead()
 
 bool TTestForm::DecodeSerialNumber(const QString &Serial)
 {
+    // A blank typed or scanned before the number would shift every position; the field keeps the number alone.
+    const QString serial = Serial.trimmed();
+    if (serial != Serial && Edit_serienummer->text() == Serial)
+        Edit_serienummer->setText(serial);
     const platform::IniFile spec(SpecFile);
-    const SerialNumber::TDecoded decoded = SerialNumber::Decode(Serial, spec);
+    const SerialNumber::TDecoded decoded = SerialNumber::Decode(serial, spec);
     SerialNumDeviceInfo = decoded.Info;
     if (decoded.NoInfo) {
         Edit_gereat->setText(NoDeviceInfo);
         return true;
     }
     // The serial number names the extract and the unit's result folder.
-    const QString problem = SerialNumber::NameProblem(Serial);
+    const QString problem = SerialNumber::NameProblem(serial);
     if (!problem.isEmpty()) {
         Edit_gereat->clear();
         platform::prompts().showMessage(
             QStringLiteral("The serial number \"%1\" cannot be used: %2. It becomes part of file and folder names.")
-                .arg(Serial, problem));
+                .arg(serial, problem));
         return false;
     }
     const QString extract =
-        programFolder() + QStringLiteral("log/systemlog/Serialextract_") + Serial + QStringLiteral(".txt");
+        programFolder() + QStringLiteral("log/systemlog/Serialextract_") + serial + QStringLiteral(".txt");
     QString error;
     if (!platform::writeTextLines(extract, decoded.Extract, &error))
         log(QStringLiteral("The serial extract %1 could not be saved: %2").arg(extract, error));
@@ -505,6 +508,9 @@ bool TTestForm::UnitPrepared() const
 
 void TTestForm::butStartTestClick()
 {
+    // Not during a run, nor over a passed unit until its report is printed.
+    if (!Run.mayPrepare())
+        return;
     UnitTestVar.QuickTest = 0;
     if (!SpecLoaded) {
         platform::prompts().showMessage(
@@ -512,7 +518,9 @@ void TTestForm::butStartTestClick()
                            "UnitTestFile). Start the connection (F5) so the unit and its profile are found."));
         return;
     }
-    if (Edit_person->text().trimmed().isEmpty() || Edit_serienummer->text().trimmed().isEmpty()) {
+    // The serial number names the unit's folder: without the blanks around it, as its decoding took it.
+    Edit_serienummer->setText(Edit_serienummer->text().trimmed());
+    if (Edit_person->text().trimmed().isEmpty() || Edit_serienummer->text().isEmpty()) {
         platform::prompts().showMessage(TestSpecs.Missing_text_string);
         Edit_serienummer->setFocus();
         return;
@@ -598,12 +606,9 @@ void TTestForm::resetUnit()
         LoadSetpoints->ResultLines.clear();
     }
     ClearMeasurements();
-    FailCode = 0;
     CompareTries = 0;
     FuDipValue = 0;
     UnitTestVar.ClockWriteIndex = 0;
-    NotWrittenAtEnd.clear();
-    m_testModeWritten = false;
 }
 
 QString TTestForm::resultNamesProblem() const

@@ -198,16 +198,14 @@ public:
     int CurrentTest = 0; // 70 test-mode entry, 1..50 a test, 0 after a run
     int StepState = 0;
     int WaitSeconds = 0;
-    int FailCode = 0;
-    int DoneState = 0;
-    // Where the unit and its controller test stand (testrun.h); the other tools never start a run.
+    // Where the unit and its controller test stand, with the run's fail code and its done sequence (testrun.h); the
+    // other tools never start a run.
     TTestRun Run;
     // A controller run is under way (from its start to the end of its done sequence): a confirmed write that
     // finally fails with FailOnWriteError ends it with 13.
     bool TestRunning() const { return Run.underWay(); }
-    // Registers the last done sequence could not write (the unit did not answer): told and noted in the report.
-    QList<int> NotWrittenAtEnd;
-    // The line that tells it ("Unit still in test mode: register 16, 22 ..."); empty when all was written.
+    // The line that tells which registers the last done sequence could not write ("Unit still in test mode:
+    // register 16, 22 ..."); empty when all was written.
     QString NotWrittenText() const;
     int CompareTries = 0; // failed setpoint compares of test 49 in this run
     int FuDipValue = 0;   // the inverter DIP switch (field 151) as test 40 read it last
@@ -233,11 +231,15 @@ public:
     // ---- window and station (testform.cpp)
     void FormCreate();
     void FormResize();
-    void FormClose();
-    // Asked before the program ends (main window closed, Esc, its menu, a signal). With something of a unit's
-    // under way it asks the user (not on a signal's shut-down) and puts the unit back before it agrees; once it
-    // agrees it uses the link no more. False: the program stays.
+    // Closing the station closes the main window, which ends the program; false when the program stays.
+    bool FormClose();
+    // Asked before the program ends (main window or station closed, Esc, the menu, a signal). While a run or its done
+    // sequence is under way it asks the operator (not on a signal's shut-down); confirmed, the run is halted and the
+    // program ends once its done sequence has put the unit back: until then the answer is false and the station
+    // closes the main window again itself. Nothing the station does is left under way when it answers true.
     bool QueryProgramEnd();
+    // Every tool agreed: the station stops its timers and its tester and touches the link no more.
+    void ProgramEnds();
     // The profile names the test spec file (the main window's [TestPage] UnitTestFile): loaded as at creation while no
     // unit is prepared; a prepared unit keeps the test spec it was prepared with.
     void ProfileNamesSpec(const QString &UnitTestFile);
@@ -304,8 +306,7 @@ public:
 
     // ---- steps and the rules between tests (testform_steps.cpp)
     void SelectTest(int N);
-    // Ends the run with Code: stops the test cycle and starts the done sequence, once; a later call only puts a
-    // non-zero code in place of 0.
+    // Ends the run with Code: stops the test cycle and starts the done sequence, once; the first code holds.
     void FinishTest(int Code);
     int NextEnabledTest(int A);
     int QuickTestJump(int N);
@@ -428,15 +429,12 @@ private:
 
     bool m_callActive = false; // a call has not returned yet, even when its write is already finished
     quint8 m_outcome = 0;      // the running write's own outcome, whatever a refused call did to LastWriteOk
-    bool m_doneWrite = false;  // the write under way is one of the done sequence's
     bool m_decoding = false;   // the decode's own question box takes the focus: no second decode for that
     bool m_heatPumpConfirmed = false;
     bool m_testerHv = false;          // the tester test that runs (or ran last) is the HV test
     bool m_testerStepRunning = false; // a tester step has not returned (its pauses pump events)
     bool m_comErrorDue = false;       // the step moved to the failed state; its box follows
     int m_ecSteps = 0, m_hvSteps = 0; // status polls of each test, shown on its bar
-    bool m_testModeWritten = false;   // the run began to put the unit into test mode
-    bool m_endWaitLogged = false;     // the done sequence told once that it waits for a step
     // Watches the unit's answers while the run runs (real time: the bus is not scaled).
     QTimer *m_silenceWatch = nullptr;
     QElapsedTimer m_silentSince; // valid while the unit does not answer
@@ -474,6 +472,28 @@ private:
     // A write of the done sequence; a register it could not write is kept for the operator and the report.
     void doneWrite(int Value, int Register);
     void tellNotWritten();
+    // The safety tester stops: its port closed, its timers off, both tests idle and not passed.
+    void stopTester();
+    // A message of the run's end: shown, or on a signal's shut-down, when nobody answers, written to the run log and
+    // the event log.
+    void tell(const QString &Text);
+    bool mayAsk() const;
+
+    // the end of the program
+    // Something of the station's is under way that may still use the link: a run or its done sequence, a step, a
+    // confirmed write (of any caller).
+    bool busy() const;
+    // Once the station is no longer busy, the main window is closed again, which this time ends the program.
+    void closeWhenQuiet();
+    // The pop-up's header says that the program ends once the done sequence is over.
+    void showEndNotice();
+    // The done sequence of an ending program has this long (real time) for its writes; later ones are not made.
+    bool endTimeUsedUp() const;
+    bool m_endPending = false;      // the program is to end once the run's end is over
+    bool m_doneTickRunning = false; // a tick of the done sequence has not returned (its boxes pump events)
+    bool m_linkReleased = false;    // the program ends: the link is not used any more
+    QElapsedTimer m_endClock;
+    QTimer *m_endWatch = nullptr;
     // Ends the run with 14 once the unit has not answered for the start's bound, unless the step waits with a
     // time-out of its own.
     void watchSilence();

@@ -4,20 +4,23 @@
 
 #include "link/apptools.h"
 #include "link/modbuspanel.h"
+#include "mainwindow/formmain.h"
 #include "platform/prompts.h"
 #include "platform/serialcomm.h"
+#include "platform/shutdownsignals.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
 constexpr int ShortInterval = 500;
-constexpr int ReportBoundary = 33;
 // How long the unit may stay silent during a step, as at the start (real time: the bus is not scaled).
 constexpr int SilenceLimitMs = 5000;
 // How often the done sequence looks again whether the step under way has returned.
@@ -30,71 +33,70 @@ using namespace RunFail;
 
 void TTestForm::TimerTestDoneTimer()
 {
+    // Its messages and the report's save dialog pump events: the program does not end under them.
+    m_doneTickRunning = true;
+    const auto over = qScopeGuard([this] { m_doneTickRunning = false; });
     TimerTestDone->setInterval(ShortInterval);
     TimerTestDone->setEnabled(false);
+    if (!Run.ending())
+        return; // a tick left over after the end
     // A step that has not returned yet (in its confirmed write, a countdown or the setpoint writer) finishes first,
     // so nothing of it runs after the done sequence has written; its own writes give up once the run is ending.
     if (Run.stepRunning() || WriteUnderWay()) {
-        if (!m_endWaitLogged)
+        if (Run.noteWaitForStep())
             log(QStringLiteral("Testdone waits for the step under way"));
-        m_endWaitLogged = true;
         TimerTestDone->setInterval(EndWaitMs);
         TimerTestDone->setEnabled(true);
         return;
     }
-    m_endWaitLogged = false;
-    log(QStringLiteral("Testdone state ") + QString::number(DoneState));
+    Run.waitForStepOver();
+    using Step = TTestRun::DoneStep;
+    log(QStringLiteral("Testdone state ") + QString::number(int(Run.doneStep())));
     // What puts the unit back: the outputs, after a failure the runs, then test mode.
+    const int code = Run.failCode();
     QList<std::pair<int, int>> outputs{{0, 108}, {0, 109}};
-    if (FailCode != Passed && FailCode != NothingToTest)
+    if (code != Passed && code != NothingToTest)
         outputs += {{0, 69}, {3000, 71}, {0, 111}, {0, 80}, {0, 28}, {0, 21}, {0, 101}};
     const QList<std::pair<int, int>> testMode{{0, 16}, {2, 22}};
     // Without a link nothing can be written; a unit the run has put into test mode stays in it.
     const auto notWritten = [this](const QList<std::pair<int, int>> &writes) {
-        if (m_testModeWritten) {
+        if (Run.unitInTestMode()) {
             for (const auto &write : writes)
-                NotWrittenAtEnd << write.second;
+                Run.notWritten(write.second);
         }
     };
-    switch (DoneState) {
-    case 0:
+    switch (Run.doneStep()) {
+    case Step::StopRun:
         Timer_CycleLoop->setEnabled(false);
         Timer_CycleLoop->setInterval(ShortInterval);
         Timer_start->setEnabled(false);
         ShowStopPopup();
+        showEndNotice();
         StopWaitClock();
         Label_test_result->setText(TestSpecs.Test_Done_string);
         // The test buttons stay locked until the run is over (FinishTest locked them).
         // The safety tester stops with the run.
-        EcState = 0;
-        HvState = 0;
-        UnitTestVar.EcPassed = 0;
-        UnitTestVar.HvPassed = 0;
-        VaComm1->close();
-        Timer_EC_test->setEnabled(false);
-        Timer_HV_test->setEnabled(false);
-        VrProgressBar_EC_test->setValue(0);
-        VrProgressBar_HV_test->setValue(0);
-        DoneState = 1;
+        stopTester();
+        Run.toDoneStep(Step::ReleaseOutputs);
         TimerTestDone->setEnabled(true);
         break;
-    case 1:
+    case Step::ReleaseOutputs:
         if (LinkLost()) {
             TestPanel_ExpextedValue->setText(QStringLiteral("---"));
             notWritten(outputs + testMode);
-            DoneState = 3;
+            Run.toDoneStep(Step::Close);
         } else {
             TestPanel_ExpextedValue->setText(QStringLiteral("Lade Sollwert Test zu stoppen "));
             for (const auto &[value, reg] : std::as_const(outputs))
                 doneWrite(value, reg);
             StartWaitClock();
-            DoneState = 2;
+            Run.toDoneStep(Step::LeaveTestMode);
             TestPanel_ExpextedValue->setText(QStringLiteral("- Bitte 5 Sec Warten "));
             TimerTestDone->setInterval(5000);
         }
         TimerTestDone->setEnabled(true);
         break;
-    case 2:
+    case Step::LeaveTestMode:
         StopWaitClock();
         if (!LinkLost()) {
             for (const auto &[value, reg] : testMode)
@@ -103,11 +105,11 @@ void TTestForm::TimerTestDoneTimer()
             notWritten(testMode);
         }
         TestPanel_ExpextedValue->setText(QStringLiteral("---"));
-        DoneState = 3;
+        Run.toDoneStep(Step::Close);
         TimerTestDone->setInterval(ShortInterval);
         TimerTestDone->setEnabled(true);
         break;
-    default: {
+    case Step::Close: {
         TestPopUpPanel->setVisible(false);
         StopLogging();
         VrProgressBar_RM240Test->setValue(0);
@@ -118,10 +120,9 @@ void TTestForm::TimerTestDoneTimer()
         if (!platform::writeTextLines(logFile, Memo1->toPlainText().split(QLatin1Char('\n')), &error))
             log(QStringLiteral("The run log %1 could not be saved: %2").arg(logFile, error));
         // The run is over before its report: printing it (at once or later) lets the unit go.
-        Run.ended(FailCode == Passed);
-        if (FailCode != Passed) {
-            platform::prompts().showMessage(TestSpecs.Err_string + QLatin1Char(' ') +
-                                            TestSpec::At(TestSpecs.FailStrings, FailCode));
+        Run.ended();
+        if (code != Passed) {
+            tell(TestSpecs.Err_string + QLatin1Char(' ') + TestSpec::At(TestSpecs.FailStrings, code));
             label_OK->setText(TestSpecs.Err_string);
             setFill(label_OK, TestSpec::Colour::Failed);
             fillReportHead();
@@ -130,41 +131,64 @@ void TTestForm::TimerTestDoneTimer()
             ButTestHalt->setVisible(false);
             UnitTestVar.OkPressed = 0;
             // Only the tests 1..50 have a state; the test-mode entry counts as before test 33.
-            if (UnitTestVar.Results[TUnitTestVar::RetrySlot] > 0 && CurrentTest >= ReportBoundary &&
+            if (UnitTestVar.Results[TUnitTestVar::RetrySlot] > 0 && CurrentTest >= RetryBoundary &&
                 CurrentTest != TestModeEntry) {
                 if (CurrentTest <= TestCount)
                     UnitTestVar.Results[size_t(CurrentTest - 1)] = StateFailed;
                 BuildReport();
             }
         } else {
+            // A unit left in test mode fails here: its report names the registers (BuildReport).
             BuildReport();
             LockTestButtons();
         }
         CurrentTest = 0;
-        m_testModeWritten = false;
         break;
     }
     }
 }
 
+void TTestForm::stopTester()
+{
+    EcState = 0;
+    HvState = 0;
+    UnitTestVar.EcPassed = 0;
+    UnitTestVar.HvPassed = 0;
+    VaComm1->close();
+    Timer_RX->setEnabled(false);
+    Timer_EC_test->setEnabled(false);
+    Timer_HV_test->setEnabled(false);
+    VrProgressBar_EC_test->setValue(0);
+    VrProgressBar_HV_test->setValue(0);
+}
+
 void TTestForm::doneWrite(int Value, int Register)
 {
+    // An ending program gives the done sequence a bounded time: what is left is told as not written.
+    if (m_endPending && endTimeUsedUp()) {
+        log(QStringLiteral("Write not made, the program ends Value= %1 Adr= %2")
+                .arg(shownValue(Value, Register))
+                .arg(Register));
+        Run.notWritten(Register);
+        return;
+    }
     FailOnWriteError = 0;
-    m_doneWrite = true;
+    Run.setDoneWrite(true);
     WriteRegisterConfirmed(Value, Register);
-    m_doneWrite = false;
+    Run.setDoneWrite(false);
     if (LastWriteOk == 0)
-        NotWrittenAtEnd << Register;
+        Run.notWritten(Register);
 }
 
 QString TTestForm::NotWrittenText() const
 {
-    if (NotWrittenAtEnd.isEmpty())
+    const QList<int> &missing = Run.notWrittenAtEnd();
+    if (missing.isEmpty())
         return QString();
     QStringList regs;
-    for (const int reg : NotWrittenAtEnd)
+    for (const int reg : missing)
         regs << QString::number(reg);
-    const bool testMode = NotWrittenAtEnd.contains(16) || NotWrittenAtEnd.contains(22);
+    const bool testMode = missing.contains(16) || missing.contains(22);
     return (testMode ? QStringLiteral("Unit still in test mode: ") : QStringLiteral("Unit outputs not released: ")) +
            QStringLiteral("register %1 not written at the end of the run").arg(regs.join(QStringLiteral(", ")));
 }
@@ -175,7 +199,23 @@ void TTestForm::tellNotWritten()
     if (text.isEmpty())
         return;
     log(text);
-    platform::prompts().showMessage(text + QStringLiteral(". Put the unit back before it leaves the station."));
+    tell(text + QStringLiteral(". Put the unit back before it leaves the station."));
+}
+
+void TTestForm::tell(const QString &Text)
+{
+    if (mayAsk()) {
+        platform::prompts().showMessage(Text);
+        return;
+    }
+    log(Text);
+    if (FormMain)
+        FormMain->LogEvent(QStringLiteral("Production test: ") + Text);
+}
+
+bool TTestForm::mayAsk() const
+{
+    return !platform::ShutdownRequested();
 }
 
 // ---- a unit that stops answering
@@ -215,4 +255,82 @@ void TTestForm::watchSilence()
         log(QStringLiteral("No answer from the controller for %1 s: the run ends").arg(SilenceLimitMs / 1000));
         FinishTest(LinkLostCode);
     }
+}
+
+// ---- the end of the program
+
+namespace {
+// How long an ending program gives the done sequence's writes (real time: the bus is not scaled).
+constexpr int EndBoundMs = 15000;
+constexpr int EndWatchMs = 50;
+} // namespace
+
+bool TTestForm::busy() const
+{
+    return Run.underWay() || Run.stepRunning() || WriteUnderWay() || m_doneTickRunning;
+}
+
+bool TTestForm::QueryProgramEnd()
+{
+    if (m_endPending)
+        return false; // the run's end is under way; the station closes the main window again once it is over
+    if (Run.underWay() && mayAsk()) {
+        const QString question =
+            QStringLiteral("The controller test of %1 is under way. Halt it and end the program? The unit is put "
+                           "back first.")
+                .arg(Edit_serienummer->text());
+        const platform::Button answer =
+            platform::prompts().messageDlg(question, platform::MsgType::Confirmation, platform::YesNo);
+        // A signal that came while the question was open ends the program all the same.
+        if (answer != platform::Button::Yes && mayAsk())
+            return false;
+    }
+    // A step, a write or the done sequence still on the stack would use the link after the main window freed it:
+    // the program ends once they are over.
+    if (!busy())
+        return true;
+    m_endPending = true;
+    m_endClock.start();
+    Run.setClosed(true);
+    log(QStringLiteral("The program is to end: the run is halted and the unit put back first"));
+    if (Run.running())
+        FinishTest(Halted);
+    showEndNotice();
+    m_endWatch->start(EndWatchMs);
+    return false;
+}
+
+void TTestForm::showEndNotice()
+{
+    // The window stays a while after the close: the operator sees why.
+    if (m_endPending && Run.ending())
+        PanelTest_header->setText(QStringLiteral("The unit is put back, then the program ends"));
+}
+
+void TTestForm::closeWhenQuiet()
+{
+    if (busy())
+        return;
+    m_endWatch->stop();
+    // Should another tool keep the program after all, the station works on.
+    m_endPending = false;
+    Run.setClosed(false);
+    if (FormMain)
+        FormMain->close();
+}
+
+void TTestForm::ProgramEnds()
+{
+    m_linkReleased = true;
+    Run.setClosed(true);
+    m_endWatch->stop();
+    m_silenceWatch->stop();
+    for (platform::Timer *timer : {Timer_CycleLoop, Timer_start, TimerWarten, TimerRetryControllerWrite, TimerTestDone})
+        timer->setEnabled(false);
+    stopTester();
+}
+
+bool TTestForm::endTimeUsedUp() const
+{
+    return m_endClock.isValid() && m_endClock.elapsed() > EndBoundMs;
 }

@@ -26,8 +26,9 @@ constexpr int Differences = 99999; // what a compare that could not be made coun
 
 void TTestForm::BuildReport()
 {
-    // A run that ended with a fail code failed, whatever states its tests have.
-    const bool failed = CountFailures() > 0 || FailCode != 0;
+    // A run that ended with a fail code failed, whatever states its tests have; so did one whose done sequence
+    // could not put the unit back.
+    const bool failed = CountFailures() > 0 || !Run.passed();
     if (failed) {
         label_OK->setText(TestSpecs.Err_string);
         setFill(label_OK, TestSpec::Colour::Failed);
@@ -38,11 +39,11 @@ void TTestForm::BuildReport()
         Memo_EC_HV_test->appendPlainText(line);
     AppendSetpointWriteResults();
     // What the end of the run could not put back goes with the unit.
-    if (!NotWrittenAtEnd.isEmpty())
+    if (!Run.notWrittenAtEnd().isEmpty())
         Memo_EC_HV_test->appendPlainText(NotWrittenText());
     if (failed) {
         SaveReport(1);
-        platform::prompts().showMessage(TestSpecs.Test_Not_Done_string);
+        tell(TestSpecs.Test_Not_Done_string);
         but_PrintReport->setVisible(true);
         return;
     }
@@ -73,9 +74,8 @@ void TTestForm::SaveReport(quint8 Failed)
     const auto writeMemo = [this](const QString &path) {
         QString error;
         if (!platform::writeTextLines(path, Memo_EC_HV_test->toPlainText().split(QLatin1Char('\n')), &error))
-            platform::prompts().showMessage(
-                QStringLiteral("The report could not be saved as %1: %2. It stays here for printing.")
-                    .arg(path, error));
+            tell(QStringLiteral("The report could not be saved as %1: %2. It stays here for printing.")
+                     .arg(path, error));
     };
     if (!folder.isEmpty() && QDir().mkpath(folder)) {
         appendTail(folder + QLatin1Char('/') + base);
@@ -83,10 +83,12 @@ void TTestForm::SaveReport(quint8 Failed)
         writeMemo(folder + QLatin1Char('/') + names.Report);
         const QString datalog = folder + QLatin1Char('/') + names.Datalog;
         if (FormMain && !FormMain->SaveDatalogCsv(datalog))
-            platform::prompts().showMessage(QStringLiteral("The run's datalog could not be saved as %1.").arg(datalog));
+            tell(QStringLiteral("The run's datalog could not be saved as %1.").arg(datalog));
         return;
     }
-    platform::prompts().showMessage(QStringLiteral("Err folder name is incorrect ") + folder);
+    tell(QStringLiteral("Err folder name is incorrect ") + folder);
+    if (!mayAsk())
+        return; // nobody picks a file on a signal's shut-down
     // The operator may name a new file; an existing one is replaced only after the dialog's question.
     QString picked;
     if (!platform::prompts().saveFileName(QStringLiteral("Save file manually"), programFolder(),
@@ -158,8 +160,12 @@ void TTestForm::SaveResultList()
 
 void TTestForm::but_PrintReportClick()
 {
+    // Printing lets the unit go and clears the memo: not while a run is under way.
+    if (Run.underWay())
+        return;
     QString printer;
-    if (platform::prompts().printDialog(printer)) {
+    // Nobody answers a print dialog on a signal's shut-down; the report file is saved.
+    if (mayAsk() && platform::prompts().printDialog(printer)) {
         QString error;
         if (!platform::PrintTextLines(Memo_EC_HV_test->toPlainText().split(QLatin1Char('\n')), printer, &error))
             platform::prompts().showMessage(QStringLiteral("The report was not printed: ") + error);

@@ -48,9 +48,15 @@ using namespace RunFail;
 
 void TTestForm::Button_TESTClick()
 {
-    // A run under way, or a passed unit waiting for its printout, is not started again.
+    // Only a prepared unit starts: not a run under way, not a unit waiting for its printout, not during a safety
+    // test.
+    if (EcState != 0 || HvState != 0) {
+        log(QStringLiteral("Start refused: a safety test runs"));
+        return;
+    }
     if (!Run.start()) {
-        log(QStringLiteral("Start refused: a run is under way or its report waits to be printed"));
+        log(QStringLiteral("Start refused: no unit is prepared, a run is under way or its report waits to be "
+                           "printed"));
         return;
     }
     // The controller test does not wait for the safety tests, and leaves their labels as they are.
@@ -61,9 +67,6 @@ void TTestForm::Button_TESTClick()
     // The report lists the writer's results of this run only.
     if (LoadSetpoints)
         LoadSetpoints->ResultLines.clear();
-    FailCode = Passed;
-    NotWrittenAtEnd.clear();
-    m_testModeWritten = false;
     StartLogging();
     if (testPageEnabled() && FormMain->DeviceIdentified) {
         Memo1->clear();
@@ -205,7 +208,7 @@ void TTestForm::TestModeStep()
         CycleOn();
         return;
     }
-    m_testModeWritten = true;
+    Run.enteringTestMode();
     if (!WriteCodeStep(Code::Unlock) || !writes({{9, 16}, {0, 69}}))
         return;
     log(QStringLiteral("Test Modus On -> OK"));

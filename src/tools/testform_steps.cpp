@@ -63,14 +63,11 @@ void TTestForm::FinishTest(int Code)
     // A write inside a step may end the run while the step goes on: the cycle stops here. Once the run is ending
     // its code is fixed: no halt, start, OK or late failure re-judges it.
     Timer_CycleLoop->setEnabled(false);
-    if (!Run.end()) {
-        if (Run.ending() && Code != FailCode)
+    if (!Run.end(Code)) {
+        if (Run.ending() && Code != Run.failCode())
             log(QStringLiteral("The run is ending already: fail code %1 not taken").arg(Code));
         return;
     }
-    FailCode = Code;
-    DoneState = 0;
-    NotWrittenAtEnd.clear();
     m_silenceWatch->stop();
     // Locked until the done sequence is over.
     ButTestHalt->setEnabled(false);
@@ -101,7 +98,7 @@ int TTestForm::NextEnabledTest(int A)
         if (test >= 1 && test <= TestCount)
             UnitTestVar.Results[size_t(test - 1)] = StatePassed;
     };
-    if (UnitTestVar.QuickTest == 0 || A > QuickBoundary)
+    if (UnitTestVar.QuickTest == 0 || A > RunFail::RetryBoundary)
         mark(A);
     else if (found > 0 && !lost)
         mark(found); // the test about to run, and only when the run goes on to it
@@ -132,7 +129,7 @@ bool TTestForm::Advance()
         SelectTest(n);
         return true;
     }
-    FinishTest(LinkLost() ? 14 : 0);
+    FinishTest(LinkLost() ? RunFail::LinkLostCode : RunFail::Passed);
     return false;
 }
 
@@ -168,7 +165,7 @@ bool TTestForm::ReadCode(ControllerCodes::Code Code, int &Value)
     log(QStringLiteral("Error: ") + why +
         QStringLiteral("; register %1 is not written").arg(ControllerCodes::Register(Code)));
     if (Run.running())
-        FinishTest(13);
+        FinishTest(RunFail::WriteFailed);
     return false;
 }
 
@@ -464,7 +461,7 @@ void TTestForm::HeatPumpRunStep()
             log(QStringLiteral("Heat pump run not confirmed: field %1 was not 1 within %2 s")
                     .arg(HeatPumpField)
                     .arg(HeatPumpSeconds));
-            FinishTest(16);
+            FinishTest(RunFail::Halted);
         }
         break;
     }
@@ -500,12 +497,12 @@ TTestForm::TLoadOutcome TTestForm::loadSetpoints(const QString &File)
     // A file that never loaded wrote nothing, whatever count an earlier run of the writer left.
     if (!loaded) {
         log(QStringLiteral("Setpoint file %1 not loaded: no setpoints written").arg(File));
-        FinishTest(16);
+        FinishTest(RunFail::Halted);
         return TLoadOutcome::Failed;
     }
     if (LoadSetpoints->ErrorCount != 0) {
         log(QStringLiteral("Setpoint writer reported %1 errors").arg(LoadSetpoints->ErrorCount));
-        FinishTest(16);
+        FinishTest(RunFail::Halted);
         return TLoadOutcome::Failed;
     }
     log(QStringLiteral("Load setpoint done"));

@@ -57,6 +57,9 @@ void TTestForm::Button_HV_TESTClick()
 
 void TTestForm::startTesterTest(bool Hv)
 {
+    // Only for a prepared unit whose controller test is not under way, and one test at a time.
+    if (!Run.safetyTestMayStart() || EcState != 0 || HvState != 0)
+        return;
     m_testerHv = Hv;
     if (Hv) {
         UnitTestVar.HvPassed = 0;
@@ -401,7 +404,8 @@ void TTestForm::endTesterTest(bool Hv, bool Passed)
         testerOkLabel(Hv)->setText(TestSpecs.Ok_string);
         setFill(testerOkLabel(Hv), TestSpec::Colour::Passed);
     }
-    ResetResultLabels(1);
+    // The buttons open again only for the prepared unit.
+    ResetResultLabels(Run.prepared() ? 1 : 0);
     testerResultLabel(Hv)->setText(TestSpec::At(testerSettings(Hv), labelLine(Hv, Passed ? 21 : 22)));
     testerState(Hv) = 0;
 }

@@ -14,7 +14,6 @@ constexpr int FirstInterval = 10;
 constexpr int RetryInterval = 1500;
 constexpr int WaitTicksLimit = 15;
 constexpr int CyclesBeforeRetry = 2;
-constexpr int FailCodeWriteError = 13;
 constexpr int WaitingGivenUp = 9;
 
 QString writtenText(const QString &Value, int Address)
@@ -33,8 +32,15 @@ QString TTestForm::WriteRegisterConfirmed(int Value, int Address)
         LastWriteOk = 0;
         return writtenText(shown, Address);
     }
+    // Once the program ends nothing goes to the link any more, which the main window frees.
+    if (m_linkReleased) {
+        log(QStringLiteral("Write refused, the program ends Value= ") + shown + QStringLiteral(" Adr= ") +
+            QString::number(Address));
+        LastWriteOk = 0;
+        return writtenText(shown, Address);
+    }
     // Once a run is ending only its done sequence puts anything into the unit.
-    if (Run.ending() && !m_doneWrite) {
+    if (Run.ending() && !Run.doneWrite()) {
         log(QStringLiteral("Write refused, the run is ending Value= ") + shown + QStringLiteral(" Adr= ") +
             QString::number(Address));
         LastWriteOk = 0;
@@ -77,7 +83,7 @@ void TTestForm::TimerRetryControllerWriteTimer()
         TimerRetryControllerWrite->setEnabled(false);
         finishWrite(false);
         if (FailOnWriteError == 1 && Run.running())
-            FinishTest(FailCodeWriteError);
+            FinishTest(RunFail::WriteFailed);
     }
 }
 
@@ -85,8 +91,15 @@ void TTestForm::retryTick()
 {
     LastWriteOk = 1;
     // A step's write still retrying when its run began to end: no further attempt, the done sequence waits for it.
-    if (Run.ending() && !m_doneWrite) {
+    if (Run.ending() && !Run.doneWrite()) {
         log(QStringLiteral("Write given up, the run is ending"));
+        log(QStringLiteral("Error setpoint not written"));
+        finishWrite(false);
+        return;
+    }
+    // An ending program waits for this write only so long.
+    if (m_endPending && endTimeUsedUp()) {
+        log(QStringLiteral("Write given up, the program ends"));
         log(QStringLiteral("Error setpoint not written"));
         finishWrite(false);
         return;
@@ -128,7 +141,7 @@ void TTestForm::retryTick()
         finishWrite(false);
         // Only a controller run ends here; the tools that share the write never start one.
         if (FailOnWriteError == 1 && Run.running())
-            FinishTest(FailCodeWriteError);
+            FinishTest(RunFail::WriteFailed);
     }
 }
 
@@ -170,6 +183,8 @@ void TTestForm::PollCycleDone()
 
 TModbusPanel *TTestForm::currentLink() const
 {
+    if (m_linkReleased)
+        return nullptr;
     if (LinkSource)
         return LinkSource();
     return FormMain ? FormMain->ModbusPanel : nullptr;

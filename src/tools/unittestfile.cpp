@@ -18,10 +18,35 @@ constexpr int TestModeLine = 70; // the run's test-mode entry has this number
 
 const unsigned DefaultColours[ColourCount] = {0x32CD32, 0xC0C0C0, 0xFF3030};
 
+// The tests whose step compares a reading with their [TestThesholds] line: equality, sensor, delta and measure
+// steps with a field.
+const int ComparingTests[] = {1, 2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 31, 32, 34, 35, 36, 37};
+// The multi-point tests and the section of their thresholds, of which at most 21 lines are read.
+const std::pair<int, const char *> PointThresholds[] = {
+    {40, "Kompressor_HK_Heizen_Thresholds"}, {41, "VH_Register_Thresholds"}, {45, "Kompressor_HK_Kühlen_Thresholds"}};
+constexpr int PointThresholdLines = 21;
+
 void checkLength(QStringList &problems, const QString &section, const QStringList &list, int count)
 {
     if (list.size() < count)
         problems << QStringLiteral("[%1] has %2 lines, %3 are needed").arg(section).arg(list.size()).arg(count);
+}
+
+// Each line of a list section whose value is no whole number, by its position and key; a step comparing with it would
+// wait until halted.
+void checkWhole(QStringList &problems, const platform::IniFile &spec, const QString &section, const QList<int> &lines,
+                const QString &why)
+{
+    const QStringList entries = spec.readSectionValues(section);
+    for (const int line : lines) {
+        const QString entry = entries.value(line);
+        int value = 0;
+        if (line < entries.size() && !AppTools::ReadWhole(AppTools::LineValue(entry), value))
+            problems << QStringLiteral("[%1] line %2 (%3) \"%4\" is no whole number: %5")
+                            .arg(section)
+                            .arg(line)
+                            .arg(AppTools::LineKey(entry), AppTools::LineValue(entry), why);
+    }
 }
 
 // A limit as a whole number; a text that is none is told and gives the value that lets no reading pass.
@@ -147,6 +172,24 @@ TLoaded Load(const QString &specFile)
     }
     for (int i = 0; i < ColourCount && i < s.LabelColours.size(); ++i)
         LabelColour(s.LabelColours, Colour(i), &problems);
+    // The numbers the enabled tests compare with, told now rather than as a test that never passes.
+    const auto enabled = [&s](int test) { return IsTrue(At(s.TestEnable, test - 1)); };
+    QList<int> thresholdLines;
+    for (const int test : ComparingTests) {
+        if (enabled(test))
+            thresholdLines << test - 1;
+    }
+    checkWhole(problems, spec, QStringLiteral("TestThesholds"), thresholdLines,
+               QStringLiteral("the test would wait until it is halted"));
+    for (const auto &[test, section] : PointThresholds) {
+        if (!enabled(test))
+            continue;
+        QList<int> lines;
+        for (int i = 0; i < PointThresholdLines; ++i)
+            lines << i;
+        checkWhole(problems, spec, QString::fromUtf8(section), lines,
+                   QStringLiteral("test %1 would stop there until it is halted").arg(test));
+    }
     problems += TesterValues(loaded.EcSettings, loaded.HvSettings).Problems;
     if (!TesterLink::IsKnownModel(loaded.TesterModel))
         problems << QStringLiteral(

@@ -412,6 +412,40 @@ private slots:
         QVERIFY(QFileInfo::exists(rig.root + QStringLiteral("log/systemlog/statemachinelog_14-03-2025090507.txt")));
     }
 
+    // A passed unit waits for its printout: its controller test does not run again, no safety test starts and no
+    // next unit is prepared over it, whichever handler is called; the printout lets it go.
+    void passedUnitWaitsForItsPrintout()
+    {
+        ReportRig rig;
+        TTestForm *f = rig.prepared();
+        QVERIFY(f);
+        QVERIFY(rig.endRunAt(50, 0));
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(f->Run.phase(), TTestRun::Phase::Ended);
+        const QByteArray report = testsupport::readFile(rig.file(QStringLiteral(".Txt")));
+        QVERIFY(!report.isEmpty());
+        f->Button_TESTClick();
+        f->Button_EC_TESTClick();
+        f->Button_HV_TESTClick();
+        f->butStartTestClick();
+        f->PrepareNewTest();
+        VERIFY_SCRIPT(rig);
+        QVERIFY(!f->TestRunning());
+        QCOMPARE(f->Run.phase(), TTestRun::Phase::Ended);
+        QCOMPARE(f->EcState + f->HvState, 0);
+        QVERIFY(!f->but_PrintReport->isHidden());
+        QVERIFY(rig.runLog().contains(QStringLiteral(
+            "Start refused: no unit is prepared, a run is under way or its report waits to be printed")));
+        QCOMPARE(testsupport::readFile(rig.file(QStringLiteral(".Txt"))), report);
+        rig.script->answerPrint(QString());
+        f->but_PrintReport->click();
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(f->Run.phase(), TTestRun::Phase::Idle);
+        rig.enter(QStringLiteral("KV242Q315678"), Device);
+        f->butStartTestClick();
+        QVERIFY(f->UnitPrepared());
+    }
+
     // The next unit's report holds its own lines alone: nothing of a halted unit before it, not its remote id, not
     // the setpoint file its compare would use.
     void nextUnitStartsClean()
@@ -462,7 +496,7 @@ private slots:
         f->Button_TESTClick();
         QVERIFY(QTest::qWaitFor([f] { return !f->TestRunning(); }, 10000));
         VERIFY_SCRIPT(rig);
-        QCOMPARE(f->FailCode, 16);
+        QCOMPARE(f->Run.failCode(), 16);
         QVERIFY(LoadSetpoints->ResultLines.isEmpty());
         QVERIFY(!QFileInfo::exists(rig.folder()));
     }

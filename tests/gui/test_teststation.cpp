@@ -173,6 +173,40 @@ private slots:
         VERIFY_SCRIPT(rig);
     }
 
+    // Blanks typed or scanned around the serial number are no part of it: the decoding, the field, the extract and the
+    // unit's result folder take the number alone.
+    void blanksAroundTheSerialNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a leading blank") << QStringLiteral(" ") + Serial;
+        QTest::newRow("a trailing blank") << Serial + QStringLiteral(" ");
+        QTest::newRow("a tab and blanks") << QStringLiteral("\t ") + Serial + QStringLiteral("  ");
+    }
+    void blanksAroundTheSerialNumber()
+    {
+        QFETCH(QString, typed);
+        StationRig rig;
+        TTestForm *f = rig.open();
+        QVERIFY(f);
+        rig.script->answerQuestion(platform::Button::Ok,
+                                   QStringLiteral("Bitte Geräteangaben prüfen:\n\rTyp: QZV-Gerät\r\n"
+                                                  "Kompressorgröße:3\r\nKühlung: ja\r\nAusführung: links\r\n"));
+        f->Edit_serienummer->setText(typed);
+        QVERIFY(f->DecodeSerialNumber(f->Edit_serienummer->text()));
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(f->Edit_serienummer->text(), Serial);
+        QCOMPARE(f->Edit_gereat->text(), Device);
+        QCOMPARE(QDir(rig.root + QStringLiteral("log/systemlog")).entryList({QStringLiteral("Serialextract_*")}),
+                 QStringList{QStringLiteral("Serialextract_") + Serial + QStringLiteral(".txt")});
+        // Started without leaving the field again: the folder is named by the number alone.
+        f->Edit_serienummer->setText(typed);
+        f->Edit_person->setText(QStringLiteral("Ann"));
+        f->butStartTestClick();
+        VERIFY_SCRIPT(rig);
+        QVERIFY(prepared(f));
+        QCOMPARE(f->ResultFolder(), rig.root + QStringLiteral("Testreports/") + Serial + QStringLiteral("_") + Device);
+    }
+
     void decodeWithoutAFile_data()
     {
         QTest::addColumn<QString>("serial");

@@ -45,7 +45,7 @@ private slots:
         TestForm->Button_TESTClick();
         QVERIFY(QTest::qWaitFor([] { return !TestForm->TestRunning(); }, 120000));
         VERIFY_SCRIPT(rig);
-        QCOMPARE(TestForm->FailCode, 16);
+        QCOMPARE(TestForm->Run.failCode(), 16);
         QCOMPARE(rig.reportMemo(), TestForm->TestSpecs.ReportHead);
         QVERIFY(!QDir(rig.root + QStringLiteral("Testreports")).exists());
         QVERIFY(TestForm->PanelUserInput->isEnabled());
@@ -67,7 +67,7 @@ private slots:
         rig.script->expectMessage(QStringLiteral("RM240 Test nicht durchgeführt"));
         QVERIFY(rig.runControllerTest());
         VERIFY_SCRIPT(rig);
-        QCOMPARE(TestForm->FailCode, 0);
+        QCOMPARE(TestForm->Run.failCode(), 0);
         QCOMPARE(TestForm->UnitTestVar.Results[0], 1);
         QCOMPARE(TestForm->label_OK->text(), QStringLiteral("Fehler"));
         const QString base = rig.resultFolder(serial, device) + QLatin1Char('/') + serial + QLatin1Char('_') + device +
@@ -89,7 +89,7 @@ private slots:
         const int from = rig.controller.nextTransactionNumber();
         QVERIFY(rig.runControllerTest());
         VERIFY_SCRIPT(rig);
-        QCOMPARE(TestForm->FailCode, 15);
+        QCOMPARE(TestForm->Run.failCode(), 15);
         QVERIFY(!FormMain->Logging);
         QVERIFY(!QDir(rig.root + QStringLiteral("Testreports")).exists());
         // Logging stopped with the start, so the link counts as lost: the done sequence writes nothing.
@@ -125,7 +125,7 @@ private slots:
             .expectMessage(QStringLiteral("Fehler Verbindung zur Steuerung verloren"));
         QVERIFY(rig.runControllerTest());
         VERIFY_SCRIPT(rig);
-        QCOMPARE(TestForm->FailCode, 14);
+        QCOMPARE(TestForm->Run.failCode(), 14);
         QCOMPARE(TestForm->UnitTestVar.Results[0], 1);
         QCOMPARE(TestForm->UnitTestVar.Results[1], 2);
         QVERIFY(silencedFrom > 0);
@@ -154,19 +154,24 @@ private slots:
             .expectMessage(QStringLiteral("Fehler Verbindung zur Steuerung verloren"));
         QVERIFY(rig.runControllerTest(60000));
         VERIFY_SCRIPT(rig);
-        QCOMPARE(TestForm->FailCode, 14);
+        QCOMPARE(TestForm->Run.failCode(), 14);
         QVERIFY2(shown.startsWith(QStringLiteral("No answer from the controller")), qPrintable(shown));
         QVERIFY(rig.runLog().contains(QStringLiteral("No answer from the controller for 5 s: the run ends")));
         QCOMPARE(TestForm->UnitTestVar.Results[1], 2);
     }
 
-    // Once the done sequence of a passed run began, no button changes it: the unit is put back and passes.
+    // Once the done sequence of a passed run began, no button or menu changes it: no safety test starts, nothing is
+    // cleared, the unit is put back and passes.
     void pressedDuringTheDoneSequence_data()
     {
         QTest::addColumn<QString>("press");
         QTest::newRow("start") << "start";
         QTest::newRow("halt") << "halt";
         QTest::newRow("OK") << "OK";
+        QTest::newRow("EC test") << "EC";
+        QTest::newRow("HV test") << "HV";
+        QTest::newRow("File, TestPage") << "TestPage";
+        QTest::newRow("the next unit's start") << "next unit";
     }
     void pressedDuringTheDoneSequence()
     {
@@ -180,7 +185,7 @@ private slots:
         presser.setInterval(2);
         QObject::connect(&presser, &QTimer::timeout, [&] {
             TTestForm *f = TestForm;
-            if (pressed || !f->Run.ending() || f->DoneState < 1)
+            if (pressed || !f->Run.ending() || f->Run.doneStep() < TTestRun::DoneStep::ReleaseOutputs)
                 return;
             pressed = true;
             for (QPushButton *b : {f->Button_TEST, f->Button_EC_TEST, f->Button_HV_TEST, f->ButTestHalt})
@@ -191,6 +196,17 @@ private slots:
             } else if (press == QLatin1String("halt")) {
                 f->ButTestHalt->click();
                 f->ButTestHaltClick();
+            } else if (press == QLatin1String("EC")) {
+                f->Button_EC_TEST->click();
+                f->Button_EC_TESTClick();
+            } else if (press == QLatin1String("HV")) {
+                f->Button_HV_TEST->click();
+                f->Button_HV_TESTClick();
+            } else if (press == QLatin1String("TestPage")) {
+                FormMain->TestPage1->trigger();
+            } else if (press == QLatin1String("next unit")) {
+                f->butStartTest->click();
+                f->butStartTestClick();
             } else {
                 f->TestPanel_ButOk->click();
                 f->TestPanel_ButOkClick();
@@ -202,9 +218,19 @@ private slots:
         VERIFY_SCRIPT(rig);
         QVERIFY(pressed);
         QVERIFY(!unlocked);
-        QCOMPARE(TestForm->FailCode, 0);
+        QCOMPARE(TestForm->Run.failCode(), 0);
+        QCOMPARE(TestForm->EcState + TestForm->HvState, 0);
+        QVERIFY(TestForm->Memo_EC->toPlainText().startsWith(QStringLiteral("EC_test_time: ")));
+        QVERIFY(TestForm->Memo_HV->toPlainText().startsWith(QStringLiteral("HV_test_time: ")));
         QVERIFY(QFileInfo::exists(rig.resultFolder(QStringLiteral("KV243Q111234"), QStringLiteral("QZV 1H-L")) +
                                   QStringLiteral("/KV243Q111234_QZV 1H-L_Result.Txt")));
+        // The run log kept every line of the run, from its start on.
+        const QStringList logs = rig.systemLogFiles(QStringLiteral("statemachinelog_*.txt"));
+        QCOMPARE(logs.size(), 1);
+        const QStringList runLog = rig.fileLines(rig.root + QStringLiteral("log/systemlog/") + logs.first());
+        QVERIFY(runLog.contains(QStringLiteral("Test started...")));
+        QVERIFY(runLog.contains(QStringLiteral("Test Modus On -> OK")));
+        QVERIFY(!TestForm->DatalogLines.isEmpty());
         const QList<int> regs = rig.writtenRegisters(from);
         QCOMPARE(regs.mid(regs.size() - 4), (QList<int>{108, 109, 16, 22}));
         QCOMPARE(rig.controller.holding(1, 16), quint16(0));
@@ -234,7 +260,7 @@ private slots:
         QVERIFY(rig.runControllerTest());
         VERIFY_SCRIPT(rig);
         QVERIFY(halted);
-        QCOMPARE(TestForm->FailCode, 16);
+        QCOMPARE(TestForm->Run.failCode(), 16);
         const QStringList log = rig.runLog();
         QVERIFY(log.contains(QStringLiteral("Write given up, the run is ending")));
         QVERIFY(log.filter(QStringLiteral("another write is under way")).isEmpty());
@@ -243,31 +269,57 @@ private slots:
         QCOMPARE(rig.controller.holding(1, 16), quint16(0));
     }
 
-    // A unit that stops answering during the done sequence: what could not be written is told and in the report.
+    // A passed run whose unit stops answering during the done sequence: what could not be written is told, and the
+    // unit fails with the line that names the registers in its error report.
+    void silentDuringTheDoneSequence_data()
+    {
+        QTest::addColumn<bool>("afterFirstWrite");
+        QTest::addColumn<QString>("registers");
+        QTest::newRow("right after the first write") << true << "109, 16, 22";
+        QTest::newRow("before leaving test mode") << false << "16, 22";
+    }
     void silentDuringTheDoneSequence()
     {
+        QFETCH(bool, afterFirstWrite);
+        QFETCH(QString, registers);
         StationSimRig rig;
         rig.enableOnly({33});
         QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), Moment));
         rig.passSafetyTests();
+        bool silenced = false;
+        const auto silence = [&] {
+            silenced = true;
+            rig.controller.setFault(1, sim::Fault::silence());
+        };
+        QObject::connect(TestForm->Memo1, &QPlainTextEdit::textChanged, TestForm, [&] {
+            if (afterFirstWrite && !silenced && TestForm->Run.ending() &&
+                TestForm->Memo1->toPlainText().endsWith(QStringLiteral("Setpoint written -> OK")))
+                silence();
+        });
         QTimer cut;
         cut.setInterval(2);
         QObject::connect(&cut, &QTimer::timeout, [&] {
-            if (TestForm->Run.ending() && TestForm->DoneState == 2) {
-                cut.stop();
-                rig.controller.setFault(1, sim::Fault::silence());
-            }
+            if (!afterFirstWrite && !silenced && TestForm->Run.ending() &&
+                TestForm->Run.doneStep() == TTestRun::DoneStep::LeaveTestMode)
+                silence();
         });
         cut.start();
-        rig.script->expectMessage(QStringLiteral("Unit still in test mode: register 16, 22 not written"));
+        rig.script->expectMessage(QStringLiteral("Unit still in test mode: register %1 not written").arg(registers))
+            .expectMessage(QStringLiteral("RM240 Test nicht durchgeführt"));
         QVERIFY(rig.runControllerTest());
         VERIFY_SCRIPT(rig);
-        QCOMPARE(TestForm->NotWrittenAtEnd, (QList<int>{16, 22}));
-        const QStringList report =
-            rig.fileLines(rig.resultFolder(QStringLiteral("KV243Q111234"), QStringLiteral("QZV 1H-L")) +
-                          QStringLiteral("/KV243Q111234_QZV 1H-L_Result.Txt"));
-        QVERIFY(report.contains(
-            QStringLiteral("Unit still in test mode: register 16, 22 not written at the end of the run")));
+        QCOMPARE(TestForm->Run.failCode(), 0);
+        QVERIFY(!TestForm->Run.passed());
+        QCOMPARE(TestForm->label_OK->text(), QStringLiteral("Fehler"));
+        const QString base = rig.resultFolder(QStringLiteral("KV243Q111234"), QStringLiteral("QZV 1H-L")) +
+                             QStringLiteral("/KV243Q111234_QZV 1H-L_Result");
+        QVERIFY(!QFileInfo::exists(base + QStringLiteral(".Txt")));
+        const QStringList report = rig.fileLines(base + QStringLiteral(".Err"));
+        const QString line =
+            QStringLiteral("Unit still in test mode: register %1 not written at the end of the run").arg(registers);
+        QVERIFY2(report.contains(line), qPrintable(report.join('\n')));
+        QVERIFY(report.contains(QStringLiteral("Fehler")));
+        QVERIFY(!report.contains(QStringLiteral("OK")));
     }
 
     // Test 3's store is test 3's: a store that fails ends the run in test 3 (no report before 33), and the pop-up
@@ -296,7 +348,7 @@ private slots:
         rig.script->expectMessage(QStringLiteral("Fehler Schreiben zur Steuerung fehlgeschlagen"));
         QVERIFY(rig.runControllerTest());
         VERIFY_SCRIPT(rig);
-        QCOMPARE(TestForm->FailCode, 13);
+        QCOMPARE(TestForm->Run.failCode(), 13);
         QVERIFY2(header.startsWith(QStringLiteral("Test3: ")), qPrintable(header));
         QCOMPARE(TestForm->UnitTestVar.Results[2], 2);
         QCOMPARE(TestForm->UnitTestVar.Results[48], 2);
@@ -312,7 +364,7 @@ private slots:
         rig.script->expectMessage(QStringLiteral("Fehler Schreiben zur Steuerung fehlgeschlagen"));
         QVERIFY(rig.runControllerTest());
         VERIFY_SCRIPT(rig);
-        QCOMPARE(TestForm->FailCode, 13);
+        QCOMPARE(TestForm->Run.failCode(), 13);
         QVERIFY(!QDir(rig.root + QStringLiteral("Testreports")).exists());
         QVERIFY(TestForm->PanelUserInput->isEnabled());
     }
@@ -388,7 +440,7 @@ private slots:
             .expectMessage(QStringLiteral("RM240 Test nicht durchgeführt"));
         QVERIFY(rig.runControllerTest());
         VERIFY_SCRIPT(rig);
-        QCOMPARE(TestForm->FailCode, 53);
+        QCOMPARE(TestForm->Run.failCode(), 53);
         QCOMPARE(TestForm->CompareTries, 3);
         QCOMPARE(rig.writesTo(449), (QList<int>{3, 1, 2, 2, 2}));
         QCOMPARE(TestForm->UnitTestVar.Results[48], 99);

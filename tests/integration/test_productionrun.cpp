@@ -63,7 +63,7 @@ private slots:
         if (!rig.script->failures().isEmpty())
             showWhatTheRunSaw(rig);
         VERIFY_SCRIPT(rig);
-        QCOMPARE(TestForm->FailCode, 0);
+        QCOMPARE(TestForm->Run.failCode(), 0);
         for (int t = 1; t <= 50; ++t)
             QVERIFY2(TestForm->UnitTestVar.Results[size_t(t - 1)] == 1, qPrintable(QString::number(t)));
         QCOMPARE(TestForm->label_OK->text(), QStringLiteral("OK"));

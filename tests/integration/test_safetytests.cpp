@@ -163,7 +163,7 @@ private slots:
 
         rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"));
         f->ButTestHaltClick();
-        QVERIFY(QTest::qWaitFor([f] { return f->DoneState == 3 && !f->TimerTestDone->Enabled(); }, 60000));
+        QVERIFY(QTest::qWaitFor([f] { return !f->TestRunning(); }, 60000));
         VERIFY_SCRIPT(rig);
         QCOMPARE(f->HvState, 0);
         QCOMPARE(f->UnitTestVar.HvPassed, 0);
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(f->VrProgressBar_HV_test->value() > 0);
         rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"));
         f->ButTestHaltClick();
-        QVERIFY(QTest::qWaitFor([f] { return f->DoneState == 3 && !f->TimerTestDone->Enabled(); }, 60000));
+        QVERIFY(QTest::qWaitFor([f] { return !f->TestRunning(); }, 60000));
         VERIFY_SCRIPT(rig);
         QCOMPARE(f->HvState, 0);
         QCOMPARE(f->UnitTestVar.HvPassed + f->UnitTestVar.EcPassed, 0);

@@ -42,8 +42,8 @@ class TestTestStepsSim : public QObject
         }
         if (!rig.connectAndLog())
             return false;
-        if (run)
-            TestForm->Run.start();
+        if (run && !(TestForm->Run.prepare() && TestForm->Run.start()))
+            return false;
         TestForm->SelectTest(test);
         // The steps run here one by one, without the sequencer's cycle.
         QObject::disconnect(TestForm->Timer_CycleLoop, nullptr, TestForm, nullptr);
@@ -96,7 +96,7 @@ private slots:
         QVERIFY(runTicks(step, [] { return TestForm->CurrentTest == 19; }));
         QCOMPARE(rig.writesTo(108, from), (QList<int>{1013, 1000, 1013, 1000})); // the last value stays
         QCOMPARE(TestForm->Timer_CycleLoop->Interval(), 500);
-        QCOMPARE(TestForm->FailCode, 0);
+        QCOMPARE(TestForm->Run.failCode(), 0);
     }
 
     // Register 108 forces an output only while 109 holds the override code.
@@ -124,7 +124,7 @@ private slots:
         const int from = rig.controller.nextTransactionNumber();
         QVERIFY(runTicks([] { TestForm->HeatPumpRunStep(); }, [] { return TestForm->CurrentTest != 42; }));
         QCOMPARE(TestForm->CurrentTest, 43);
-        QCOMPARE(TestForm->FailCode, 0);
+        QCOMPARE(TestForm->Run.failCode(), 0);
         QCOMPARE(rig.writtenRegisters(from), (QList<int>{111, 71, 111, 71, 69}));
         QCOMPARE(rig.writesTo(111, from), (QList<int>{13107, 0}));
         QCOMPARE(rig.writesTo(71, from), (QList<int>{6000, 3000}));
@@ -140,10 +140,10 @@ private slots:
         const double scale = platform::timeScale();
         platform::setTimeScale(0.002);
         const int from = rig.controller.nextTransactionNumber();
-        const bool ended = runTicks([] { TestForm->HeatPumpRunStep(); }, [] { return TestForm->FailCode != 0; });
+        const bool ended = runTicks([] { TestForm->HeatPumpRunStep(); }, [] { return TestForm->Run.failCode() != 0; });
         platform::setTimeScale(scale);
         QVERIFY(ended);
-        QCOMPARE(TestForm->FailCode, 16);
+        QCOMPARE(TestForm->Run.failCode(), 16);
         QCOMPARE(rig.writtenRegisters(from), (QList<int>{111, 71, 111, 71, 69}));
         QVERIFY(TestForm->Memo1->toPlainText().contains(QStringLiteral("Heat pump run not confirmed")));
     }
@@ -171,7 +171,7 @@ private slots:
         const int regs[] = {452, 451, 453, 454, 455, 456};
         for (int i = 0; i < 6; ++i)
             QCOMPARE(rig.writesTo(regs[i], from), QList<int>{values.at(i)});
-        QCOMPARE(TestForm->FailCode, 0);
+        QCOMPARE(TestForm->Run.failCode(), 0);
     }
 
     // A clock write that fails ends the run, and nothing is written after it.
@@ -188,7 +188,7 @@ private slots:
         TestForm->SetDeviceClock();
         rig.controller.setFault(1, sim::Fault());
         QCOMPARE(TestForm->UnitTestVar.ClockWriteIndex, 2);
-        QCOMPARE(TestForm->FailCode, 13);
+        QCOMPARE(TestForm->Run.failCode(), 13);
         QCOMPARE(rig.writtenRegisters(from), (QList<int>{452, 451}));
         for (const sim::Transaction &t : rig.controller.transactions())
             if (t.number >= from && t.function == 6)

@@ -356,8 +356,10 @@ void TestConfirmedWrite::failOnWriteErrorEndsOnlyARunningTest()
     QFETCH(int, failCode);
     WriteRig w;
     w.logging = false;
-    if (running)
+    if (running) {
+        w.form.Run.prepare();
         w.form.Run.start();
+    }
     w.form.FailOnWriteError = quint8(failOnError);
     // The cycle timer only shows here whether the write stopped it: its tick, due within the write on a busy
     // machine, would stop it too.
@@ -366,7 +368,7 @@ void TestConfirmedWrite::failOnWriteErrorEndsOnlyARunningTest()
 
     w.form.WriteRegisterConfirmed(5, 120);
     QCOMPARE(w.form.LastWriteOk, quint8(0));
-    QCOMPARE(w.form.FailCode, failCode);
+    QCOMPARE(w.form.Run.failCode(), failCode);
     // Ending the run stops its cycle and starts the done sequence; a run that carries on keeps its cycle.
     QCOMPARE(w.form.Run.ending(), failCode == 13);
     QCOMPARE(w.form.Run.running(), running && failCode != 13);

@@ -41,6 +41,7 @@ struct StepRig
             rig.panel->PollTimer->setEnabled(true);
         });
         rig.panel->PollTimer->setEnabled(true);
+        form.Run.prepare();
         form.Run.start();
     }
     ~StepRig() { qunsetenv("KORVEL_ROOT"); }
@@ -141,6 +142,34 @@ private slots:
         s.at(49);
         s.form.ShowTestPopup();
         QVERIFY(!s.form.TestPanel_ExpextedValue->isHidden());
+    }
+
+    // An OK that came before a test's pop-up was shown is not that test's: through the button it is not taken, and
+    // one counted before the pop-up was prepared is dropped when it shows. The test then waits for its own OK.
+    void okBeforeThePopupDoesNotCount_data()
+    {
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("pressed on the button") << false;
+        QTest::newRow("counted before the pop-up") << true;
+    }
+    void okBeforeThePopupDoesNotCount()
+    {
+        QFETCH(bool, counted);
+        StepRig s;
+        s.at(21, 1); // confirmed, waiting for OK
+        if (counted)
+            s.form.UnitTestVar.OkPressed = 1;
+        else
+            s.form.TestPanel_ButOkClick();
+        s.form.Timer_CycleLoopTimer();
+        QCOMPARE(s.form.CurrentTest, 21);
+        QCOMPARE(s.form.StepState, 1);
+        QCOMPARE(int(s.form.UnitTestVar.OkPressed), 0);
+        QVERIFY(!s.form.ButPanel->isHidden());
+        s.form.TestPanel_ButOkClick(); // the pop-up's own OK
+        s.form.Timer_CycleLoopTimer();
+        s.form.Timer_CycleLoopTimer();
+        QCOMPARE(s.form.CurrentTest, 22);
     }
 
     // ---- step kinds
@@ -489,7 +518,7 @@ private slots:
         s.at(50);
         s.form.UnitTestVar.AutoTest = 1;
         s.form.AdvanceWhenConfirmed();
-        QCOMPARE(s.form.FailCode, 0);
+        QCOMPARE(s.form.Run.failCode(), 0);
         QVERIFY(s.form.TimerTestDone->Enabled());
         QVERIFY(!s.form.Timer_CycleLoop->Enabled());
     }
@@ -500,7 +529,7 @@ private slots:
         s.at(49);
         s.rig.panel->LastResult = 256;
         QVERIFY(!s.form.Advance());
-        QCOMPARE(s.form.FailCode, 14);
+        QCOMPARE(s.form.Run.failCode(), 14);
     }
 
     // A run ends once: the cycle stops, the done sequence starts once, and the first code holds.
@@ -528,8 +557,8 @@ private slots:
         s.form.CycleOn();
         QVERIFY(!s.form.Timer_CycleLoop->Enabled());
         s.form.FinishTest(second);
-        QCOMPARE(s.form.FailCode, code);
-        QCOMPARE(s.form.DoneState, 0);
+        QCOMPARE(s.form.Run.failCode(), code);
+        QCOMPARE(s.form.Run.doneStep(), TTestRun::DoneStep::StopRun);
     }
 
     // A write that ends the run ends the step: nothing is written after it.
@@ -546,7 +575,7 @@ private slots:
         };
         s.at(34);
         s.form.MeasureStep(4, false, 1051, 108, 8738, 109, 0, 9999, 0, 1);
-        QCOMPARE(s.form.FailCode, 13);
+        QCOMPARE(s.form.Run.failCode(), 13);
         QCOMPARE(s.form.StepState, 0);
         for (const FakeTransaction &t : s.rig.control->log)
             if (t.function == 6)
@@ -560,7 +589,7 @@ private slots:
         s.at(42);
         QVERIFY(!s.form.WriteCodeStep(ControllerCodes::Code::HeatPumpRun));
         QVERIFY(s.writes().isEmpty());
-        QCOMPARE(s.form.FailCode, 13);
+        QCOMPARE(s.form.Run.failCode(), 13);
         QVERIFY(s.form.Memo1->toPlainText().contains(
             QStringLiteral("[ControllerCodes] HeatPumpRunCode of %1cfg/system_test.inn is missing or not a 16-bit "
                            "number; register 111 is not written")

@@ -175,6 +175,59 @@ private slots:
                               QStringLiteral("[HVReportLinesText] Umin (line 12) \"\" is no whole number")}));
     }
 
+    // Every number an enabled test compares a reading with is checked at load and named by its line: one that is none
+    // would leave the test waiting until it is halted. A test that compares nothing, or is not enabled, is not told.
+    void thresholdsThatAreNoNumbers_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("a letter in test 1's") << 0 << "13O" << true << true;
+        QTest::newRow("a sensor test's empty") << 4 << "" << true << true;
+        QTest::newRow("a measure test's decimal") << 30 << "1.5" << true << true;
+        QTest::newRow("a delta test's negative") << 14 << "-20" << true << false;
+        QTest::newRow("test 3 compares nothing") << 2 << "x" << true << false;
+        QTest::newRow("test 2 not enabled") << 1 << "x" << false << false;
+    }
+    void thresholdsThatAreNoNumbers()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, value);
+        QFETCH(bool, enabled);
+        QFETCH(bool, told);
+        QString thresholds, enable;
+        for (int i = 0; i < 50; ++i) {
+            thresholds += QStringLiteral("T%1=%2\r\n").arg(i).arg(i == line ? value : QStringLiteral("0"));
+            enable += QStringLiteral("T%1=%2\r\n").arg(i).arg(QLatin1String(i == line && !enabled ? "FALSE" : "TRUE"));
+        }
+        const TestSpec::TLoaded loaded = TestSpec::Load(
+            write(specText({{QStringLiteral("TestThesholds"), thresholds}, {QStringLiteral("TestEnable"), enable}})));
+        QCOMPARE(TestSpec::At(loaded.Specs.TestThresholds, line), value);
+        const QStringList expected{
+            QStringLiteral("[TestThesholds] line %1 (T%1) \"%2\" is no whole number: the test would wait until it is "
+                           "halted")
+                .arg(line)
+                .arg(value)};
+        QCOMPARE(loaded.Problems, told ? expected : QStringList());
+    }
+
+    // The multi-point tests' sections too, for the tests that are enabled.
+    void pointThresholdsThatAreNoNumbers()
+    {
+        const QString heating = QStringLiteral("P0=500\r\nP1=5OO\r\nP2=-1\r\n");
+        const TestSpec::TLoaded loaded =
+            TestSpec::Load(write(specText({{QStringLiteral("Kompressor_HK_Heizen_Thresholds"), heating}})));
+        QCOMPARE(loaded.Problems,
+                 QStringList{QStringLiteral("[Kompressor_HK_Heizen_Thresholds] line 1 (P1) \"5OO\" is no whole number: "
+                                            "test 40 would stop there until it is halted")});
+        QString enable = lines(QStringLiteral("T"), 50, QStringLiteral("TRUE"));
+        enable.replace(QStringLiteral("T39=TRUE"), QStringLiteral("T39=FALSE"));
+        QVERIFY(TestSpec::Load(write(specText({{QStringLiteral("Kompressor_HK_Heizen_Thresholds"), heating},
+                                               {QStringLiteral("TestEnable"), enable}})))
+                    .Problems.isEmpty());
+    }
+
     void missingFileReadsAsEmpty()
     {
         const TestSpec::TLoaded loaded = TestSpec::Load(dir.path() + QStringLiteral("/none.ini"));

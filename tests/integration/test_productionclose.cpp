@@ -1,0 +1,154 @@
+// Ending the program while a controller test runs against the simulated production unit: every way to close asks
+// first; confirmed, the run is halted and its done sequence puts the unit back before the main window frees the link
+// (a step's write still retrying among them); declined, the run goes on.
+#include "integration/station_sim_rig.h"
+#include "mainwindow/formmain.h"
+#include "mainwindow/forms.h"
+
+#include <QAction>
+#include <QTimer>
+
+namespace {
+
+#define VERIFY_SCRIPT(rig) QVERIFY2((rig).script->failures().isEmpty(), qPrintable((rig).script->failures().join('\n')))
+
+const QDateTime Moment(QDate(2025, 3, 14), QTime(9, 5, 7));
+const QString Serial = QStringLiteral("KV243Q111234");
+const QString Question = QStringLiteral("The controller test of KV243Q111234 is under way");
+
+// The ways the operator closes the program.
+void closeBy(const QString &way)
+{
+    if (way == QLatin1String("station"))
+        TestForm->close();
+    else if (way == QLatin1String("Esc"))
+        FormMain->FormKeyDown(Qt::Key_Escape);
+    else if (way == QLatin1String("menu"))
+        FormMain->Close1->trigger();
+    else
+        FormMain->close();
+}
+
+// The moment a close comes: a step's write on the bus or retrying, a test waiting for OK, the done sequence.
+bool isMoment(const QString &moment)
+{
+    const TTestForm *f = TestForm;
+    if (moment == QLatin1String("write on the bus"))
+        return f->CurrentTest == 17 && FormMain->ModbusPanel && FormMain->ModbusPanel->WriteUnderWay();
+    if (moment == QLatin1String("write retrying"))
+        return f->CurrentTest == 17 && (f->WriteAttempt == 1 || f->WriteAttempt == 2);
+    if (moment == QLatin1String("test 22"))
+        return f->CurrentTest == 22 && f->StepState == 1;
+    return f->Run.ending() && f->Run.doneStep() == TTestRun::DoneStep::LeaveTestMode;
+}
+
+} // namespace
+
+class TestProductionClose : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Closed and confirmed: the program ends only after the done sequence; the unit leaves test mode.
+    void closeDuringARun_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<int>("code");
+        QTest::newRow("station closed while a step's write is on the bus") << "station"
+                                                                           << "write on the bus" << 16;
+        QTest::newRow("station closed while a step's write retries") << "station"
+                                                                     << "write retrying" << 16;
+        QTest::newRow("main window closed at test 22") << "main window"
+                                                       << "test 22" << 16;
+        QTest::newRow("Esc at test 22") << "Esc"
+                                        << "test 22" << 16;
+        QTest::newRow("menu in the done sequence") << "menu"
+                                                   << "done sequence" << 0;
+    }
+    void closeDuringARun()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, moment);
+        QFETCH(int, code);
+        StationSimRig rig;
+        rig.enableOnly(moment.startsWith(QLatin1String("write")) ? QList<int>{17}
+                       : moment == QLatin1String("test 22")      ? QList<int>{22}
+                                                                 : QList<int>{33});
+        QVERIFY(rig.prepareUnit(Serial, Moment));
+        rig.passSafetyTests();
+        FormMain->show();
+        TestForm->show();
+        if (moment == QLatin1String("write retrying"))
+            rig.controller.failRequests(1, 6, 108, 1, sim::Fault::exception(sim::ServerDeviceFailure));
+        if (moment == QLatin1String("write on the bus")) // answered late: the write is still on the bus at the close
+            rig.controller.failRequests(1, 6, 108, 1, sim::Fault::delay(100));
+        bool closed = false;
+        QString notice; // what the station shows while the unit is put back
+        QTimer closer;
+        closer.setInterval(2);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!closed && isMoment(moment)) {
+                closed = true;
+                closeBy(way);
+            } else if (closed && TestForm->Run.ending() && FormMain->isVisible()) {
+                notice = TestForm->PanelTest_header->text();
+            }
+        });
+        closer.start();
+        rig.script->answerQuestion(platform::Button::Yes, Question);
+        if (code != 0)
+            rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"));
+        TestForm->Button_TESTClick();
+        QVERIFY(QTest::qWaitFor([] { return !FormMain->isVisible(); }, 120000));
+        VERIFY_SCRIPT(rig);
+        QVERIFY(closed);
+        QCOMPARE(notice, QStringLiteral("The unit is put back, then the program ends"));
+        QCOMPARE(TestForm->Run.failCode(), code);
+        QVERIFY(!TestForm->TestRunning());
+        QVERIFY(TestForm->Run.notWrittenAtEnd().isEmpty());
+        // The link is gone, and the unit was put back before it went.
+        QVERIFY(!FormMain->ModbusPanel);
+        QCOMPARE(rig.controller.holding(1, 16), quint16(0));
+        QCOMPARE(rig.controller.holding(1, 108), quint16(0));
+        const QStringList log = rig.runLog();
+        QVERIFY(log.contains(QStringLiteral("Testdone state 3")));
+        if (moment == QLatin1String("write retrying"))
+            QVERIFY(log.contains(QStringLiteral("Write given up, the run is ending")));
+    }
+
+    // Declined: the run and its windows go on, and the run ends by its own rules later.
+    void declinedCloseKeepsTheRun_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("station") << "station";
+        QTest::newRow("main window") << "main window";
+    }
+    void declinedCloseKeepsTheRun()
+    {
+        QFETCH(QString, way);
+        StationSimRig rig;
+        rig.enableOnly({22});
+        QVERIFY(rig.prepareUnit(Serial, Moment));
+        FormMain->show();
+        TestForm->show();
+        rig.script->answerQuestion(platform::Button::No, Question);
+        TestForm->Button_TESTClick();
+        QVERIFY(QTest::qWaitFor([] { return isMoment(QStringLiteral("test 22")); }, 60000));
+        closeBy(way);
+        VERIFY_SCRIPT(rig);
+        QVERIFY(FormMain->isVisible());
+        QVERIFY(TestForm->isVisible());
+        QVERIFY(TestForm->Run.running());
+        QVERIFY(FormMain->ModbusPanel);
+        rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"));
+        TestForm->ButTestHaltClick();
+        QVERIFY(QTest::qWaitFor([] { return !TestForm->TestRunning(); }, 60000));
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(rig.controller.holding(1, 16), quint16(0));
+        QVERIFY(FormMain->isVisible());
+    }
+};
+
+QTEST_MAIN(TestProductionClose)
+#include "test_productionclose.moc"
