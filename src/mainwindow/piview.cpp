@@ -282,7 +282,9 @@ void TPIViewForm::buildPages()
     MainPage = page("MainPage", "Forside");
     FactoryPage = page("FactoryPage", "Factory");
     ServicePage = page("ServicePage", "Service");
+    // A hidden tab is still reached by Ctrl+Tab while it is enabled: the Factory page opens only by its login.
     PagesTab->setTabVisible(PagesTab->indexOf(FactoryPage), false);
+    PagesTab->setTabEnabled(PagesTab->indexOf(FactoryPage), false);
 
     TBuilder b(*this);
     const auto row = [](QWidget *w) { return static_cast<QHBoxLayout *>(w->layout()); };
@@ -723,12 +725,11 @@ void TPIViewForm::StartStopLogClick()
 
 QString TPIViewForm::NotLiveReason() const
 {
-    if (m_stoppedForFirmware)
-        return m_firmwareText;
     if (!FormMain)
-        return QString();
+        return m_stoppedForFirmware ? m_firmwareText : QString();
+    // Once logging runs again the firmware programmer is no reason any more, whatever the unit says.
     if (!FormMain->Logging)
-        return m_stoppedText;
+        return m_stoppedForFirmware ? m_firmwareText : m_stoppedText;
     if (!FormMain->LogState.SilentDevices.isEmpty())
         return m_silentText;
     return QString();

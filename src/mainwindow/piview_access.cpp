@@ -105,6 +105,7 @@ void TPIViewForm::loginDone()
         platform::prompts().showMessage(AccessCodes::RenewMessage(systemFile()));
     switch (access) {
     case AccessCodes::TAccess::Factory:
+        PagesTab->setTabEnabled(PagesTab->indexOf(FactoryPage), true);
         PagesTab->setTabVisible(PagesTab->indexOf(FactoryPage), true);
         break;
     case AccessCodes::TAccess::Service:

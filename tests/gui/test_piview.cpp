@@ -355,6 +355,31 @@ private slots:
         }
     }
 
+    // Before its login no key reaches the Factory page, whose editors write to the unit.
+    void theFactoryPageOpensOnlyByItsLogin_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Ctrl+PgDown") << int(Qt::Key_PageDown) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+PgUp") << int(Qt::Key_PageUp) << int(Qt::ControlModifier);
+    }
+
+    void theFactoryPageOpensOnlyByItsLogin()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QVERIFY(start());
+        PIViewForm->show();
+        QTabWidget *tabs = PIViewForm->PagesTab;
+        tabs->setCurrentWidget(PIViewForm->MainPage);
+        for (int press = 0; press < tabs->count() + 1; ++press) {
+            QTest::keyClick(tabs->currentWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QVERIFY(tabs->currentWidget() != PIViewForm->FactoryPage);
+        }
+    }
+
     void emptyValuesChangeNothing()
     {
         QVERIFY(start());

@@ -48,7 +48,8 @@ private:
 
     bool tabShown(QWidget *page) const
     {
-        return PIViewForm->PagesTab->isTabVisible(PIViewForm->PagesTab->indexOf(page));
+        const int index = PIViewForm->PagesTab->indexOf(page);
+        return PIViewForm->PagesTab->isTabVisible(index) && PIViewForm->PagesTab->isTabEnabled(index);
     }
 
     // One login to its end: the keys are derived on a worker.

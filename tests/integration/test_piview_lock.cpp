@@ -287,6 +287,29 @@ private slots:
         QVERIFY(PIViewForm->NotLiveNotice->isHidden());
     }
 
+    // Logging started again after the programmer, and the unit silent (a failed flash, a reboot): the notice names
+    // the silent unit, not the programmer, whose advice would stop the logging again.
+    void silentUnitAfterTheFirmwareIsToldAsSuch()
+    {
+        QVERIFY(start(sim::Kmr600PanelLock()));
+        PIViewForm->StartFirmware = [](const QString &, qint64 *) { return true; };
+        const QString folder = m_rig->root + QStringLiteral("sw_upgrade/");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(testsupport::writeFile(folder + TPIViewForm::SenloFileName, "#!/bin/sh\nexit 0\n"));
+        QVERIFY(QFile::setPermissions(folder + TPIViewForm::SenloFileName,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        PIViewForm->Firmware->trigger();
+        QVERIFY(!FormMain->Logging);
+        m_controller.setFault(1, sim::Fault::silence());
+        m_rig->script->answerQuestion(platform::Button::No);
+        PIViewForm->StartStopLog->trigger();
+        QVERIFY(FormMain->Logging);
+        QVERIFY(QTest::qWaitFor(
+            [] { return PIViewForm->NotLiveNotice->text().contains(QStringLiteral("the unit does not answer")); },
+            WaitMs));
+        QVERIFY(!PIViewForm->NotLiveNotice->isHidden());
+    }
+
     // One programmer at a time: while the one started runs, Firmware is refused and says so; once it has ended the
     // next click starts it again.
     void firmwareRunsOnceAtATime()
