@@ -433,6 +433,9 @@ public:
     // Leaves error-log mode and gives the link its normal poll list back; a reason is told to the user.
     void EndErrorLogReading(const QString &Reason);
 
+    // Its shut-down has begun: the program ends.
+    bool Closing() const { return m_closing; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -10,6 +10,7 @@
 #include "splashscreen.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -96,6 +97,28 @@ bool RestartRequested()
     return g_restartAtExit;
 }
 
+void CloseForShutdownSignal()
+{
+    const auto closeAll = [] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible() && dialog->isModal())
+                dialog->reject();
+        }
+        if (FormMain)
+            FormMain->close();
+    };
+    auto *again = new QTimer(QCoreApplication::instance());
+    QObject::connect(again, &QTimer::timeout, again, [again, closeAll] {
+        if (!FormMain || FormMain->Closing()) {
+            again->deleteLater();
+            return;
+        }
+        closeAll();
+    });
+    again->start(100);
+    closeAll();
+}
+
 bool StartKorvel()
 {
     FreeWindows();
@@ -148,8 +171,8 @@ int RunKorvel()
     // A signal ends the program as Esc does: the main window closes through its shut-down, which saves the
     // datalog and the logs and closes the port.
     platform::InstallShutdownSignals([] {
-        if (QWidget *main = ApplicationMainWindow(); main && g_mainCloseEndsProgram)
-            main->close();
+        if (g_mainCloseEndsProgram)
+            CloseForShutdownSignal();
     });
     int code = 1;
     if (StartKorvel()) {

@@ -15,6 +15,11 @@ int RunKorvel();
 void RequestRestartAtExit();
 bool RestartRequested();
 
+// What a shut-down signal does: nobody is there to answer a box any more, so every open one closes as cancelled,
+// and the main window's close is asked again until it goes through (a tool that was asking when the signal came, or
+// still puts its unit back, says no until then). Ends once the main window has closed.
+void CloseForShutdownSignal();
+
 // Qt's own texts (standard buttons such as Yes/No, the file dialogs) in the language of the chosen language file,
 // from the system's qtbase translations; English, or a language Qt has no texts for, keeps Qt's English. True when
 // a translation was installed.

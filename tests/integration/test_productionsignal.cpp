@@ -3,6 +3,7 @@
 // executable: once a signal has come, the program counts as shutting down.
 #include "integration/station_sim_rig.h"
 #include "mainwindow/formmain.h"
+#include "mainwindow/startup.h"
 #include "platform/shutdownsignals.h"
 
 #include <QPlainTextEdit>
@@ -25,11 +26,7 @@ private slots:
         QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), QDateTime(QDate(2025, 3, 14), QTime(9, 5, 7))));
         FormMain->show();
         const qsizetype asked = rig.script->shown().size();
-        // As the program's start installs it.
-        platform::InstallShutdownSignals([] {
-            if (FormMain)
-                FormMain->close();
-        });
+        platform::InstallShutdownSignals(CloseForShutdownSignal);
         rig.controller.failRequests(1, 6, 108, 1, sim::Fault::exception(sim::ServerDeviceFailure));
         bool raised = false;
         QTimer signaller;
