@@ -98,9 +98,11 @@ bool ToolsAgreeToProgramEnd()
     const bool agreed = (!TestForm || TestForm->QueryProgramEnd()) &&
                         (!Betriebnametool || Betriebnametool->QueryProgramEnd()) &&
                         (!Wartungtool || Wartungtool->QueryProgramEnd());
-    // Only now is the end certain: the station lets go of the link before the main window frees it.
+    // Only now is the end certain: the tools let go of the link before the main window frees it.
     if (agreed && TestForm)
         TestForm->ProgramEnds();
+    if (agreed && Betriebnametool)
+        Betriebnametool->ProgramEnds();
     asking = false;
     return agreed;
 }

@@ -377,12 +377,14 @@ bool TBetriebnametool::QueryProgramEnd()
         m_pendingEnd = TPendingEnd::Program;
         return false;
     }
-    if (!endBalancing(!platform::ShutdownRequested()))
-        return false;
+    return endBalancing(!platform::ShutdownRequested());
+}
+
+void TBetriebnametool::ProgramEnds()
+{
     m_linkReleased = true;
     UpdateValues->setEnabled(false);
     UnitWatch->setEnabled(false);
-    return true;
 }
 
 void TBetriebnametool::closeEvent(QCloseEvent *event)
@@ -731,11 +733,16 @@ void TBetriebnametool::showPage(int Index)
 {
     if (Index != Steppage->currentIndex())
         m_pageSettle->start(QApplication::doubleClickInterval());
+    // The tab bar switches to any enabled tab on Ctrl+Tab, Ctrl+PgUp/PgDn or the wheel, hidden or not: the pages
+    // follow one another only through the button bar.
     Steppage->setTabVisible(Index, true);
+    Steppage->setTabEnabled(Index, true);
     Steppage->setCurrentIndex(Index);
     for (int i = 0; i < Steppage->count(); ++i) {
-        if (i != Index)
+        if (i != Index) {
+            Steppage->setTabEnabled(i, false);
             Steppage->setTabVisible(i, false);
+        }
     }
     // The values of the page shown before must not reach a button of this one before the next tick.
     try {

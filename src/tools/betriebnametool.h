@@ -172,9 +172,12 @@ public:
     void FormShow();
     void FormClose();
     // Asked before the program ends (main window closed, Esc, its menu, a signal). With something of a unit's
-    // under way it asks the user (not on a signal's shut-down) and puts the unit back before it agrees; once it
-    // agrees it uses the link no more. False: the program stays.
+    // under way it asks the user (not on a signal's shut-down) and puts the unit back before it agrees. False: the
+    // program stays. Another tool may still keep the program after this one agreed: the tool works on until
+    // ProgramEnds.
     bool QueryProgramEnd();
+    // Every tool agreed: the tool stops its timers and touches the link no more.
+    void ProgramEnds();
     void FormResize();
     void UpdateValuesTimer();
     void ButNextClick();
@@ -419,7 +422,12 @@ private:
     QHash<const QComboBox *, THold> m_comboHold;
     bool m_silentShown = false;
     // Refresh failures already in the event log this run: each is told once.
-    QSet<QString> m_refreshFailures;
+    mutable QSet<QString> m_refreshFailures;
+    void logOnce(const QString &Key, const QString &Text) const;
+    // The field a [RaumStrukturNum] key names, and the newest line's whole number there: a key or a field that
+    // cannot be read is logged once and stops the control's refresh.
+    int structureField(const QString &Key) const;
+    int wholeStructureValue(const QString &Key) const;
     QString sectionOf(const QStringList &Rows) const;
     QString rowFaultText(Commissioning::TRowFault Fault, const QString &Row) const;
 };

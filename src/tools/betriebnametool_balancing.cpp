@@ -699,8 +699,20 @@ void TBetriebnametool::butLuftmenge90Click()
 
 const QString &TBetriebnametool::pageValue(int Position) const
 {
-    if (Position < 0 || Position >= PageValues.size())
+    if (Position < 0 || Position >= PageValues.size()) {
+        // A section shorter than the page needs: without values yet there is nothing to tell.
+        const QStringList *rows = rowsOfPage(Steppage->currentWidget());
+        if (!PageValues.isEmpty() && rows) {
+            const QString section = sectionOf(*rows);
+            logOnce(
+                section + QLatin1Char('#') + QString::number(Position),
+                Text("MsgRowMissing", QStringLiteral("Commissioning file, [%1] has no row at position %2; its value "
+                                                     "is shown as \"--\"."))
+                    .arg(section)
+                    .arg(Position));
+        }
         throw TRefreshStop();
+    }
     return PageValues.at(Position);
 }
 

@@ -83,17 +83,22 @@ void TBetriebnametool::convertPageValues()
             continue;
         values[i] = QStringLiteral("--");
         const QString section = sectionOf(*rows);
-        const QString key = section + QLatin1Char('/') + AppTools::LineKey(rows->at(i));
-        if (m_refreshFailures.contains(key) || !FormMain)
-            continue;
-        m_refreshFailures.insert(key);
-        FormMain->LogEvent(Text("MsgBadRow", QStringLiteral("Commissioning file, [%1] row \"%2\" (position %3): %4; "
-                                                            "its value is shown as \"--\"."))
-                               .arg(section, AppTools::LineKey(rows->at(i)))
-                               .arg(i)
-                               .arg(rowFaultText(fault, rowTexts.at(i))));
+        logOnce(section + QLatin1Char('/') + AppTools::LineKey(rows->at(i)),
+                Text("MsgBadRow", QStringLiteral("Commissioning file, [%1] row \"%2\" (position %3): %4; its value is "
+                                                 "shown as \"--\"."))
+                    .arg(section, AppTools::LineKey(rows->at(i)))
+                    .arg(i)
+                    .arg(rowFaultText(fault, rowTexts.at(i))));
     }
     PageValues = values;
+}
+
+void TBetriebnametool::logOnce(const QString &Key, const QString &Text) const
+{
+    if (m_refreshFailures.contains(Key) || !FormMain)
+        return;
+    m_refreshFailures.insert(Key);
+    FormMain->LogEvent(Text);
 }
 
 void TBetriebnametool::refreshPage()

@@ -277,7 +277,13 @@ void TBetriebnametool::RefreshRoomPanels()
                 const int offset = blockOffset(d / 10);
                 int on = 0;
                 const int row = k == 3 ? ReleaseBase + offset : KeylockBase + offset;
-                if ((k == 3 || k == 4) && !AppTools::ReadWhole(pageValue(row), on)) {
+                bool known = true;
+                try {
+                    known = (k != 3 && k != 4) || AppTools::ReadWhole(pageValue(row), on);
+                } catch (const TRefreshStop &) {
+                    known = false;
+                }
+                if (!known) {
                     // Not known: neither state shown.
                     state(button, k, false, QString(), QString(), File.RaumButNames);
                     continue;
@@ -319,17 +325,15 @@ void TBetriebnametool::refreshRoomLabel(QLabel *label)
                                         : misch(m.HeatRelaseInAktiv, "Wärmefreigabe nein"));
             } else if (kind == QLatin1String("LabIst_")) {
                 // Room r at field b + 3 (r - 1); room 20 at b - 3, unless that is no field.
-                const int b = AppTools::WholeOr(Commissioning::KeyValue(File.RaumStrukturNum, "IstTemp_HNBE"), 0);
+                const int b = structureField(QStringLiteral("IstTemp_HNBE"));
                 const int room = r == Room20 ? (b > 3 ? 0 : 1) : r;
                 double t = numberOrStop(m_newestFields.field(newestLine(), b + 3 * (room - 1)));
                 if (t != 0)
                     t /= 10;
                 label->setText(misch(m.RoomDatapoint, "Ist:") + oneDecimal(t) + QStringLiteral(" °C"));
             } else if (kind == QLatin1String("LabMeldung_")) {
-                const qint64 faults =
-                    qint64(AppTools::WholeOr(namedField(File.RaumStrukturNum, QStringLiteral("IstFehler2")), 0)) *
-                        65536 +
-                    AppTools::WholeOr(namedField(File.RaumStrukturNum, QStringLiteral("IstFehler1")), 0);
+                const qint64 faults = qint64(wholeStructureValue(QStringLiteral("IstFehler2"))) * 65536 +
+                                      wholeStructureValue(QStringLiteral("IstFehler1"));
                 const int bit = r == Room20 ? Room20Bit : r - 1;
                 const bool failed = bit >= 0 && ((faults >> bit) & 1);
                 label->setText(failed ? misch(m.RoomCommNOk, "Keine Kommunikation")
@@ -337,6 +341,35 @@ void TBetriebnametool::refreshRoomLabel(QLabel *label)
             }
         }
     }
+}
+
+int TBetriebnametool::structureField(const QString &Key) const
+{
+    int field = 0;
+    if (!AppTools::ReadWhole(Commissioning::KeyValue(File.RaumStrukturNum, Key), field) || field < 0) {
+        logOnce(QStringLiteral("RaumStrukturNum/") + Key,
+                Text("MsgStructureNoField", QStringLiteral("Commissioning file, [RaumStrukturNum] \"%1\" names no "
+                                                           "datalog field; its value is shown as \"--\"."))
+                    .arg(Key));
+        throw TRefreshStop();
+    }
+    return field;
+}
+
+int TBetriebnametool::wholeStructureValue(const QString &Key) const
+{
+    const int field = structureField(Key);
+    int value = 0;
+    if (!AppTools::ReadWhole(m_newestFields.field(newestLine(), field), value)) {
+        logOnce(QStringLiteral("RaumStrukturNum/") + Key + QStringLiteral("/value"),
+                Text("MsgStructureNoValue", QStringLiteral("Commissioning file, [RaumStrukturNum] \"%1\": datalog "
+                                                           "field %2 is missing or holds no number; its value is "
+                                                           "shown as \"--\"."))
+                    .arg(Key)
+                    .arg(field));
+        throw TRefreshStop();
+    }
+    return value;
 }
 
 QString TBetriebnametool::misch(const QString &Text, const char *Design)

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTimer>
 
 namespace {
@@ -431,6 +432,64 @@ private slots:
         QVERIFY(tool->isVisible());
         QVERIFY(!tool->infomemo->toPlainText().contains(QStringLiteral("Register")));
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+    }
+
+    // The tab bar's own ways to another tab (Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgUp/PgDn, arrows, the wheel) reach no
+    // hidden page, from any page; "Weiter" then goes on from the page shown.
+    void tabKeysAndWheelKeepThePage_data()
+    {
+        QTest::addColumn<int>("page"); // "Weiter" clicks after the start
+        QTest::addColumn<int>("key");  // 0: the wheel over the tab bar; arrows go to the tab bar, the rest to the page
+        QTest::addColumn<int>("modifiers");
+        const int ctrl = int(Qt::ControlModifier);
+        for (int page = 0; page < 4; ++page) {
+            const QByteArray at = " on page " + QByteArray::number(page + 1);
+            QTest::newRow("Ctrl+Tab" + at) << page << int(Qt::Key_Tab) << ctrl;
+            QTest::newRow("Ctrl+Shift+Tab" + at) << page << int(Qt::Key_Backtab) << (ctrl | int(Qt::ShiftModifier));
+            QTest::newRow("Ctrl+PgDn" + at) << page << int(Qt::Key_PageDown) << ctrl;
+            QTest::newRow("Ctrl+PgUp" + at) << page << int(Qt::Key_PageUp) << ctrl;
+            QTest::newRow("wheel" + at) << page << 0 << 0;
+            QTest::newRow("Right on the tab bar" + at) << page << int(Qt::Key_Right) << 0;
+            QTest::newRow("Left on the tab bar" + at) << page << int(Qt::Key_Left) << 0;
+        }
+    }
+    void tabKeysAndWheelKeepThePage()
+    {
+        QFETCH(int, page);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        CommissioningRig rig;
+        QVERIFY(rig.startWithProfile());
+        TBetriebnametool *tool = rig.openTool();
+        QVERIFY(tool);
+        startWithLine(tool);
+        for (int i = 0; i < page; ++i)
+            tool->ButNextClick();
+        const PageState before = state(tool);
+        QWidget *shown = tool->Steppage->currentWidget();
+        for (int i = 0; i < 3; ++i) {
+            if (key == 0) {
+                QTabBar *bar = tool->Steppage->tabBar();
+                const QPointF at(bar->rect().center());
+                for (const int delta : {-120, 120}) {
+                    QWheelEvent wheel(at, bar->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier,
+                                      Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(bar, &wheel);
+                }
+            } else {
+                QWidget *target = key == Qt::Key_Left || key == Qt::Key_Right ? tool->Steppage->tabBar()
+                                                                              : tool->Steppage->currentWidget();
+                QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            }
+            QCOMPARE(tool->Steppage->currentWidget(), shown);
+        }
+        compareState(tool, before);
+        QTRY_VERIFY(!tool->PageSettling());
+        if (page < 3) {
+            tool->ButNextClick();
+            QCOMPARE(tool->Steppage->currentIndex(), page + 2);
+            QVERIFY(!tool->infomemo->toPlainText().contains(QStringLiteral("Register")));
+        }
     }
 
     // "Speichern und Zurück" whose save did not happen says so, and stays on its page; so does a unit that sent no

@@ -60,8 +60,12 @@ class TestRoomPages : public QObject
         if (!rig.startWithProfile())
             return nullptr;
         TBetriebnametool *tool = rig.openTool();
-        if (tool)
-            tool->RoomNames = {"Zentrale", "Wohnzimmer", "Küche", "Bad", "Schlafzimmer"};
+        if (!tool)
+            return nullptr;
+        tool->RoomNames = {"Zentrale", "Wohnzimmer", "Küche", "Bad", "Schlafzimmer"};
+        // The pages' controls are used here without the walk through the pages: each is enabled as when it is shown.
+        for (int i = 0; i < tool->Steppage->count(); ++i)
+            tool->Steppage->setTabEnabled(i, true);
         return tool;
     }
 
@@ -322,6 +326,66 @@ private slots:
         QCOMPARE(control<QLabel>(tool, "LabName_Room20")->text(), QStringLiteral("Wohnzimmer"));
         QCOMPARE(control<QLabel>(tool, "LabSoll_Room20")->text(), QStringLiteral("--"));
         QCOMPARE(control<QLabel>(tool, "LabSoll_Room1")->text(), QStringLiteral("Soll:20 °C"));
+    }
+
+    // A room value that cannot be read shows "--" (a button neither state), the commissioning file's row is logged
+    // once, and the other rooms' panels are refreshed all the same.
+    void unreadableRoomValuesShowDashes_data()
+    {
+        QTest::addColumn<QString>("structureLine"); // [RaumStrukturNum] line replaced: "key=" drops the key
+        QTest::addColumn<int>("rows");              // [raumkonfiguration] values the page has
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("fault field past the line")
+            << "IstFehler1=5000" << 131 << "LabMeldung_Room1"
+            << "--"
+            << "[RaumStrukturNum] \"IstFehler1\": Feld 5000 der Datenzeile fehlt";
+        QTest::newRow("fault field not a number") << "IstFehler2=2" << 131 << "LabMeldung_Room3"
+                                                  << "--"
+                                                  << "[RaumStrukturNum] \"IstFehler2\": Feld 2 der Datenzeile fehlt";
+        QTest::newRow("fault key missing") << "IstFehler2=" << 131 << "LabMeldung_Room20"
+                                           << "--"
+                                           << "[RaumStrukturNum] \"IstFehler2\" nennt kein Feld";
+        QTest::newRow("temperature key missing") << "IstTemp_HNBE=" << 131 << "LabIst_Room1"
+                                                 << "--"
+                                                 << "[RaumStrukturNum] \"IstTemp_HNBE\" nennt kein Feld";
+        QTest::newRow("key lock row past a short section") << QString() << 64 << "RoomRaum14"
+                                                           << "Tastensperre"
+                                                           << "[raumkonfiguration] hat keine Zeile an Position 64";
+    }
+    void unreadableRoomValuesShowDashes()
+    {
+        QFETCH(QString, structureLine);
+        QFETCH(int, rows);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QFETCH(QString, logged);
+        CommissioningRig rig;
+        TBetriebnametool *tool = openTool(rig);
+        QVERIFY(tool);
+        tool->Steppage->setCurrentWidget(tool->Raumkonfiguration);
+        tool->PageValues = roomValues();
+        tool->RebuildRoomPanels();
+        tool->PageValues = tool->PageValues.mid(0, rows);
+        tool->DatalogLines << lineWith({{2, "x"}, {633, "215"}});
+        const QString key = structureLine.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+        for (QString &line : tool->File.RaumStrukturNum) {
+            if (!structureLine.isEmpty() && line.startsWith(key))
+                line = structureLine;
+        }
+        tool->RefreshRoomPanels();
+        tool->RefreshRoomPanels();
+        auto *widget = control<QWidget>(tool, name);
+        QVERIFY(widget);
+        const QString text = qobject_cast<QLabel *>(widget) ? qobject_cast<QLabel *>(widget)->text()
+                                                            : qobject_cast<QPushButton *>(widget)->text();
+        QCOMPARE(text, shown);
+        if (qobject_cast<QPushButton *>(widget))
+            QCOMPARE(vcl(widget), QStringLiteral("clGray"));
+        // Room 3's panel comes after room 1's.
+        QCOMPARE(control<QLabel>(tool, "LabSoll_Room3")->text(), QStringLiteral("Soll:20 °C"));
+        QCOMPARE(int(FormMain->MemoEventLog->toPlainText().count(logged)), 1);
     }
 
     void heatingPage()

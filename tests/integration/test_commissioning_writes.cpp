@@ -394,7 +394,8 @@ private slots:
     }
 
     // Closing the tool while "Starten" runs (mode 9 already sent), or ending the program with balancing on: the
-    // technician is asked, and the balancing-off writes put the unit back; "No" keeps the tool open.
+    // technician is asked, and the balancing-off writes put the unit back; "No" keeps the tool open. The tool lets
+    // go of the link only once the program really ends.
     void leavingWithBalancingOnPutsTheUnitBack_data()
     {
         QTest::addColumn<bool>("duringStart");
@@ -447,8 +448,19 @@ private slots:
         QVERIFY(!tool->BalancingOn());
         if (!programEnd)
             QVERIFY(!tool->isVisible());
-        // Once the program may end, the tool writes nothing more.
         if (programEnd) {
+            // A later tool may still keep the program: until every tool agreed, this one refreshes and writes on,
+            // and asked again it agrees at once.
+            QVERIFY(tool->UpdateValues->Enabled() && tool->UnitWatch->Enabled());
+            const int kept = rig.nextTransaction();
+            QVERIFY(tool->NamedWrite(QStringLiteral("T06_MADR"), tool->File.einregulerung,
+                                     QStringLiteral("einregulerung"), 4));
+            QVERIFY(!rig.writesFrom(kept).isEmpty());
+            QVERIFY(tool->QueryProgramEnd());
+            QCOMPARE(rig.rig.script->pending(), 0);
+            // Once the program ends, the tool writes nothing more.
+            tool->ProgramEnds();
+            QVERIFY(!tool->UpdateValues->Enabled() && !tool->UnitWatch->Enabled());
             const int after = rig.nextTransaction();
             QVERIFY(!tool->NamedWrite(QStringLiteral("T06_MADR"), tool->File.einregulerung,
                                       QStringLiteral("einregulerung"), 4));
