@@ -490,6 +490,10 @@ private slots:
         QVERIFY(form);
         QCOMPARE(HamegWattform->labhameg->parentWidget(), form->StatusBarPanels[2]);
 
+        // The start phase after each tick of the start timer.
+        QList<int> phases;
+        QObject::connect(HamegWattform->Inittimer, &platform::Timer::OnTimer, form,
+                         [&phases] { phases << HamegWattform->InitPhase; });
         form->StartLog(form->TrafficButton, false, true);
         QVERIFY(HamegWattform->Inittimer->Enabled());
         QTRY_COMPARE_WITH_TIMEOUT(form->UpdateTimerCallBackEvents.WattmeterData, QStringLiteral("230;1500;34500;"),
@@ -502,10 +506,10 @@ private slots:
         QCOMPARE(meter->eventTexts().mid(0, 10),
                  QStringList({MeterSim::Opened, "watt", "watt", "auto:u", "auto:u", "auto:i", "auto:i",
                               MeterSim::Closed, MeterSim::Opened, "ma1"}));
-        const QList<MeterSim::Event> events = meter->events();
-        // The set-up 200 ms after the start and "ma1" 200 ms after the set-up's tick, both scaled; the set-up
-        // itself waits 100 ms after opening.
-        QVERIFY(events.at(9).atMs - events.at(0).atMs >= 200 * MeterTimeScale / 2);
+        // The set-up and "ma1" on ticks of their own, the set-up's first: the simulated meter's clock cannot show the
+        // wait between them on a busy machine, where it may read both at once.
+        const qsizetype setUp = phases.indexOf(1);
+        QVERIFY2(setUp >= 0 && phases.indexOf(2) > setUp, qPrintable(QString::number(phases.size())));
 
         meter->setReadings({2500, 0.25, 4});
         QTRY_COMPARE_WITH_TIMEOUT(form->UpdateTimerCallBackEvents.WattmeterData, QStringLiteral("2500;250;400;"),

@@ -446,10 +446,7 @@ private slots:
         rig.script->expectMessage(QStringLiteral("COM Fehler!"));
         QVERIFY(rig.run(hv));
         VERIFY_SCRIPT(rig);
-        rig.expectFailed(hv);
-        QVERIFY(rig.block().isEmpty());
-        QCOMPARE(f->SafetyOutcome(hv ? TTestForm::TSafetyTest::Hv : TTestForm::TSafetyTest::Ec),
-                 TSafetyOutcome::Undecided);
+        rig.expectComError(hv);
         QVERIFY(rig.trace(hv).contains(hv ? QStringLiteral("Readings incomplete: 1 of 2 lines")
                                           : QStringLiteral("Readings incomplete: 2 of 3 lines")));
     }

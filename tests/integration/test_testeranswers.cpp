@@ -169,10 +169,7 @@ private slots:
         rig.script->expectMessage(QStringLiteral("COM Fehler!"));
         QVERIFY(rig.run(hv));
         VERIFY_SCRIPT(rig);
-        rig.expectFailed(hv);
-        QVERIFY(rig.block().isEmpty());
-        QCOMPARE(f->SafetyOutcome(hv ? TTestForm::TSafetyTest::Hv : TTestForm::TSafetyTest::Ec),
-                 TSafetyOutcome::Undecided);
+        rig.expectComError(hv);
         QVERIFY2(rig.trace(hv).contains(QStringLiteral("Reading is no measurement: \"%1\"").arg(value)),
                  qPrintable(rig.trace(hv).join('\n')));
     }

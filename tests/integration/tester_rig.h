@@ -239,6 +239,14 @@ public:
         QCOMPARE((hv ? f->Label_OK_HV : f->Label_OK_EC)->text(), QStringLiteral("Fehler"));
         QVERIFY(idleAfterwards());
     }
+    // The test ended on a COM error: failed, no block in the report, never decided.
+    void expectComError(bool hv)
+    {
+        expectFailed(hv);
+        QVERIFY(block().isEmpty());
+        QCOMPARE(TestForm->SafetyOutcome(hv ? TTestForm::TSafetyTest::Hv : TTestForm::TSafetyTest::Ec),
+                 TSafetyOutcome::Undecided);
+    }
 
     Sim tester;
     int startInterval = 0; // the test timer's interval as the button set it
