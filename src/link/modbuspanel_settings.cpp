@@ -131,9 +131,10 @@ void TModbusPanel::ClosePort()
 
     PollTimer->setEnabled(false);
     flushPendingPayload();
+    // Told before the first wait: a completion inside it would otherwise seem to come before the waiting.
     while (ModbusControl->Busy()) {
-        platform::PumpWait(BusyWaitMs);
         setStatusText(Labels.LabelPortWaiting);
+        platform::PumpWait(BusyWaitMs);
     }
     // The completion of the last transaction may still be queued behind the control's idle state.
     for (int i = 0; m_inFlight && i < 50; ++i)

@@ -271,6 +271,9 @@ private slots:
         START_RUN(rig);
         for (int page = 2; page <= 4; ++page)
             rig.tool->ButNextClick();
+        // The unit has sent its values: only the cancelled dialog keeps them from the file.
+        QVERIFY(QTest::qWaitFor([&] { return !rig.form->UpdateTimerCallBackEvents.ModbusData.isEmpty(); },
+                                QzvRig::LineWaitMs));
         rig.rig.script->answerSaveFile(QString());
         rig.rig.script->expectMessage(QStringLiteral("Die Einstellungen wurden nicht gespeichert: das Tool bleibt auf "
                                                      "dieser Seite."));
