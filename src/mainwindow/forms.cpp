@@ -3,6 +3,7 @@
 #include "closedialog.h"
 #include "datetimeform.h"
 #include "formmain.h"
+#include "formmain_toolhost.h"
 #include "hamegwattform.h"
 #include "infodialog.h"
 #include "inputdialog.h"
@@ -44,16 +45,18 @@ void CreateFirstWindowGroup()
     // TServiceberichtForm, TInfoDialogForm, TBetriebnametool, TTestForm, TWartungtool, TPIViewForm:
     // each is added here, in this order, as it is built.
     FormMain = new TFormMain();
+    // Not a window: what the tools ask of the program, made before the first of them.
+    MainToolHost = new TFormMainToolHost();
     languagedialog = new Tlanguagedialog();
     FormClosedialog = new TFormClosedialog();
     datetimeform = new Tdatetimeform();
     WartungPopupForm = new TWartungPopupForm();
-    BetriebsStundenForm = new TBetriebsStundenForm();
-    ServiceberichtForm = new TServiceberichtForm();
+    BetriebsStundenForm = new TBetriebsStundenForm(MainToolHost);
+    ServiceberichtForm = new TServiceberichtForm(MainToolHost);
     InfoDialogForm = new TInfoDialogForm();
-    Betriebnametool = new TBetriebnametool();
-    TestForm = new TTestForm();
-    Wartungtool = new TWartungtool();
+    Betriebnametool = new TBetriebnametool(MainToolHost);
+    TestForm = new TTestForm(MainToolHost);
+    Wartungtool = new TWartungtool(MainToolHost);
     PIViewForm = new TPIViewForm();
 }
 
@@ -124,6 +127,7 @@ void FreeWindows()
     freeWindow(datetimeform);
     freeWindow(FormClosedialog);
     freeWindow(languagedialog);
+    freeWindow(MainToolHost);
     freeWindow(FormMain);
     freeWindow(Splashscreen);
     freeWindow(MetrahitWattmeter);

@@ -64,7 +64,7 @@ QPushButton *makeButton(const char *name, const char *caption, QWidget *parent)
 
 } // namespace
 
-TBetriebnametool::TBetriebnametool(QWidget *parent) : QWidget(parent)
+TBetriebnametool::TBetriebnametool(TToolHost *Host, QWidget *parent) : QWidget(parent), Host(Host)
 {
     setObjectName(QStringLiteral("Betriebnametool"));
     setWindowTitle(QStringLiteral("Inbetriebname tool"));

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class TToolHost;
 class QAbstractButton;
 class QComboBox;
 class QGroupBox;
@@ -43,7 +44,9 @@ class TBetriebnametool : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TBetriebnametool(QWidget *parent = nullptr);
+    // Host: what the tool may ask of the program; none: no program behind it (see toolhost.h).
+    explicit TBetriebnametool(TToolHost *Host = nullptr, QWidget *parent = nullptr);
+    TToolHost *const Host;
     ~TBetriebnametool() override;
 
     static constexpr int LastPage = 4;

@@ -38,7 +38,7 @@ platform::StringGrid *hoursGrid(const char *name, QWidget *parent)
 
 } // namespace
 
-TBetriebsStundenForm::TBetriebsStundenForm(QWidget *parent) : QWidget(parent, Qt::Window)
+TBetriebsStundenForm::TBetriebsStundenForm(TToolHost *Host, QWidget *parent) : QWidget(parent, Qt::Window), Host(Host)
 {
     setObjectName(QStringLiteral("BetriebsStundenForm"));
     setWindowTitle(QStringLiteral("Betriebsstunden"));

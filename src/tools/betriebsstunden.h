@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class TToolHost;
 class QPushButton;
 class QShowEvent;
 
@@ -23,7 +24,9 @@ class TBetriebsStundenForm : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TBetriebsStundenForm(QWidget *parent = nullptr);
+    // Host: what the tool may ask of the program; none: no program behind it (see toolhost.h).
+    explicit TBetriebsStundenForm(TToolHost *Host = nullptr, QWidget *parent = nullptr);
+    TToolHost *const Host;
 
     platform::StringGrid *aktuelleStringGrid = nullptr;
     platform::StringGrid *letzteWartungStringGrid = nullptr;

@@ -96,7 +96,7 @@ QString memoLines(const QString &storedText)
 
 } // namespace
 
-TServiceberichtForm::TServiceberichtForm(QWidget *parent) : QWidget(parent, Qt::Window)
+TServiceberichtForm::TServiceberichtForm(TToolHost *Host, QWidget *parent) : QWidget(parent, Qt::Window), Host(Host)
 {
     setObjectName(QStringLiteral("ServiceberichtForm"));
     setWindowTitle(QStringLiteral("Servicebericht"));

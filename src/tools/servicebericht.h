@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class TToolHost;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
@@ -25,7 +26,9 @@ class TServiceberichtForm : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TServiceberichtForm(QWidget *parent = nullptr);
+    // Host: what the tool may ask of the program; none: no program behind it (see toolhost.h).
+    explicit TServiceberichtForm(TToolHost *Host = nullptr, QWidget *parent = nullptr);
+    TToolHost *const Host;
 
     QLineEdit *nameEdit = nullptr;
     QLineEdit *strasseEdit = nullptr;

@@ -98,7 +98,7 @@ QString colourSheet(unsigned rgb)
 
 } // namespace
 
-TTestForm::TTestForm(QWidget *parent) : QWidget(parent)
+TTestForm::TTestForm(TToolHost *Host, QWidget *parent) : QWidget(parent), Host(Host)
 {
     setObjectName(QStringLiteral("TestForm"));
     setWindowTitle(QStringLiteral("TEST"));
@@ -223,9 +223,7 @@ void TTestForm::buildControls()
     Timer_EC_test = timer("Timer_EC_test", 1000);
     Timer_HV_test = timer("Timer_HV_test", 1000);
     TimerWarten = timer("TimerWarten", 1000);
-    TimerRetryControllerWrite = timer("TimerRetryControllerWrite", 10);
     TimerTestDone = timer("TimerTestDone", 500);
-    connect(TimerRetryControllerWrite, &platform::Timer::OnTimer, this, &TTestForm::TimerRetryControllerWriteTimer);
     connect(TimerWarten, &platform::Timer::OnTimer, this, &TTestForm::TimerWartenTimer);
     connect(TimerTestDone, &platform::Timer::OnTimer, this, &TTestForm::TimerTestDoneTimer);
     m_silenceWatch = new QTimer(this);

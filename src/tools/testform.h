@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 
+class TConfirmedWrite;
+class TToolHost;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -92,7 +94,9 @@ public:
         StateFailed = 99
     };
 
-    explicit TTestForm(QWidget *parent = nullptr);
+    // Host: what the tool may ask of the program; none: no program behind it (see toolhost.h).
+    explicit TTestForm(TToolHost *Host = nullptr, QWidget *parent = nullptr);
+    TToolHost *const Host;
     ~TTestForm() override;
 
     // ---- controls
@@ -149,7 +153,6 @@ public:
     platform::Timer *Timer_EC_test = nullptr;
     platform::Timer *Timer_HV_test = nullptr;
     platform::Timer *TimerWarten = nullptr;
-    platform::Timer *TimerRetryControllerWrite = nullptr;
     platform::Timer *TimerTestDone = nullptr;
     platform::SerialComm *VaComm1 = nullptr; // the safety tester's port
     std::unique_ptr<platform::FormResizer> FormResizer;
@@ -185,12 +188,7 @@ public:
     int ReplyPos = 0; // the last status read
     int ValError = 0; // the code of the last decision's first reading that is no number
 
-    // ---- confirmed write
-    int PendingValue = 0;
-    int PendingAddress = 0;
-    int WriteAttempt = -1; // 0 first attempt due, 1 and 2 retry due, 3 retries used, 9 waiting given up, -1 done
-    int WaitCycles = 0;    // completed poll cycles still to wait before a retry
-    int WaitTicks = 0;     // retry-timer ticks spent waiting for those cycles
+    // ---- confirmed write (the program's one, link/confirmedwrite.h, through the host)
     quint8 LastWriteOk = 0;
     quint8 FailOnWriteError = 0;
 
@@ -223,7 +221,7 @@ public:
     // the done sequence writes: a step's write is refused, and one already retrying gives up at its next tick.
     QString WriteRegisterConfirmed(int Value, int Address);
     // A write has not returned to its caller yet.
-    bool WriteUnderWay() const { return WriteAttempt != -1 || m_callActive; }
+    bool WriteUnderWay() const;
     void TimerRetryControllerWriteTimer();
     // Called by the main window at every completed poll cycle.
     void PollCycleDone();
@@ -421,14 +419,10 @@ private:
     const QStringList &testerSettings(bool Hv) const;
 
     // confirmed write
-    bool attempt();
-    void retryTick();
-    void finishWrite(bool Ok);
+    TConfirmedWrite *confirmedWrite() const;
     // Controller codes (unlock, output overrides) and the link's other secret registers never appear in clear in a log.
     QString shownValue(int Value, int Address) const;
 
-    bool m_callActive = false; // a call has not returned yet, even when its write is already finished
-    quint8 m_outcome = 0;      // the running write's own outcome, whatever a refused call did to LastWriteOk
     bool m_decoding = false;   // the decode's own question box takes the focus: no second decode for that
     bool m_heatPumpConfirmed = false;
     bool m_testerHv = false;          // the tester test that runs (or ran last) is the HV test

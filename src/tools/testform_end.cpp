@@ -325,7 +325,7 @@ void TTestForm::ProgramEnds()
     Run.setClosed(true);
     m_endWatch->stop();
     m_silenceWatch->stop();
-    for (platform::Timer *timer : {Timer_CycleLoop, Timer_start, TimerWarten, TimerRetryControllerWrite, TimerTestDone})
+    for (platform::Timer *timer : {Timer_CycleLoop, Timer_start, TimerWarten, TimerTestDone})
         timer->setEnabled(false);
     stopTester();
 }

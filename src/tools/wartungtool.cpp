@@ -140,7 +140,7 @@ QPushButton *button(const char *name, const char *caption, QWidget *parent)
 
 } // namespace
 
-TWartungtool::TWartungtool(QWidget *parent) : QWidget(parent, Qt::Window)
+TWartungtool::TWartungtool(TToolHost *Host, QWidget *parent) : QWidget(parent, Qt::Window), Host(Host)
 {
     setObjectName(QStringLiteral("Wartungtool"));
     setWindowTitle(QStringLiteral("Wartung tool"));

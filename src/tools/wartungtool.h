@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class TToolHost;
 class QCloseEvent;
 class QGroupBox;
 class QLabel;
@@ -35,7 +36,9 @@ class TWartungtool : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TWartungtool(QWidget *parent = nullptr);
+    // Host: what the tool may ask of the program; none: no program behind it (see toolhost.h).
+    explicit TWartungtool(TToolHost *Host = nullptr, QWidget *parent = nullptr);
+    TToolHost *const Host;
     ~TWartungtool() override;
 
     static constexpr int StepCount = WartungSteps::StepCount;

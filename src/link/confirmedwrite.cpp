@@ -1,0 +1,177 @@
+#include "confirmedwrite.h"
+
+#include "link/modbuspanel.h"
+#include "platform/timer.h"
+
+#include <exception>
+
+namespace {
+constexpr int FirstInterval = 10;
+constexpr int RetryInterval = 1500;
+constexpr int WaitTicksLimit = 15;
+constexpr int CyclesBeforeRetry = 2;
+constexpr int WaitingGivenUp = 9;
+
+QString reason(const std::function<QString()> &Ask)
+{
+    return Ask ? Ask() : QString();
+}
+} // namespace
+
+TConfirmedWrite::TConfirmedWrite(TLinkSource Link, TLoggingSource Logging, QObject *Parent)
+    : QObject(Parent), LinkSource(std::move(Link)), LoggingSource(std::move(Logging))
+{
+    TimerRetryControllerWrite = new platform::Timer(this, FirstInterval, false);
+    TimerRetryControllerWrite->setObjectName(QStringLiteral("TimerRetryControllerWrite"));
+    connect(TimerRetryControllerWrite, &platform::Timer::OnTimer, this,
+            &TConfirmedWrite::TimerRetryControllerWriteTimer);
+}
+
+QString TConfirmedWrite::ShownValue(int Value, int Address) const
+{
+    return TModbusPanel::LoggedValue(LinkSource ? LinkSource() : nullptr, Address, Value);
+}
+
+bool TConfirmedWrite::Write(int Value, int Address, const TPolicy &Policy)
+{
+    const QString shown = ShownValue(Value, Address);
+    const QString tail = QStringLiteral(" Value= ") + shown + QStringLiteral(" Adr= ") + QString::number(Address);
+    const auto refuse = [&](const QString &Why) {
+        if (Policy.Log)
+            Policy.Log(QStringLiteral("Write refused, ") + Why + tail);
+        return false;
+    };
+    // The fields are single: a second write from inside this one's event pumping would take them over.
+    if (UnderWay())
+        return refuse(QStringLiteral("another write is under way"));
+    if (const QString why = reason(Policy.Refuse); !why.isEmpty())
+        return refuse(why);
+    // A register offset or value a 16-bit register cannot take would go out cut, or to the request's own register.
+    if (!TModbusPanel::IsRegisterOffset(Address) || !TModbusPanel::FitsRegister(Value)) {
+        refuse(QStringLiteral("register or value out of range"));
+        if (Policy.Log)
+            Policy.Log(QStringLiteral("Error setpoint not written"));
+        return false;
+    }
+    m_policy = Policy;
+    m_callActive = true;
+    m_outcome = false;
+    PendingValue = Value;
+    PendingAddress = Address;
+    WriteAttempt = 0;
+    TimerRetryControllerWrite->setInterval(FirstInterval);
+    TimerRetryControllerWrite->setEnabled(true);
+    while (WriteAttempt != -1)
+        platform::PumpWait(1);
+    TimerRetryControllerWrite->setEnabled(false);
+    const bool ok = m_outcome;
+    m_policy = TPolicy();
+    m_callActive = false;
+    return ok;
+}
+
+void TConfirmedWrite::log(const QString &Line) const
+{
+    if (m_policy.Log)
+        m_policy.Log(Line);
+}
+
+void TConfirmedWrite::TimerRetryControllerWriteTimer()
+{
+    TimerRetryControllerWrite->setEnabled(false);
+    if (WriteAttempt == -1)
+        return; // a tick left over after the write ended
+    try {
+        retryTick();
+    } catch (const std::exception &e) {
+        // The call waits for WriteAttempt -1: a write that cannot go on must still end.
+        log(QStringLiteral("Write error: ") + QString::fromUtf8(e.what()));
+        log(QStringLiteral("Error setpoint not written"));
+        TimerRetryControllerWrite->setEnabled(false);
+        finish(false);
+        if (m_policy.Failed)
+            m_policy.Failed();
+    }
+}
+
+void TConfirmedWrite::retryTick()
+{
+    if (const QString why = reason(m_policy.GiveUp); !why.isEmpty()) {
+        log(QStringLiteral("Write given up, ") + why);
+        log(QStringLiteral("Error setpoint not written"));
+        finish(false);
+        return;
+    }
+    const bool canWrite = (LoggingSource && LoggingSource()) && LinkSource && LinkSource() != nullptr;
+    if (WriteAttempt == 0 && canWrite) {
+        log(QStringLiteral("kick question first time "));
+        if (attempt()) {
+            finish(true);
+        } else {
+            WriteAttempt = 1;
+            TimerRetryControllerWrite->setInterval(RetryInterval);
+            TimerRetryControllerWrite->setEnabled(true);
+            WaitCycles = CyclesBeforeRetry;
+            WaitTicks = 0;
+        }
+    } else if ((WriteAttempt == 1 || WriteAttempt == 2) && canWrite) {
+        if (WaitCycles != 0) {
+            log(QStringLiteral("wait for on modbus cycle done"));
+            ++WaitTicks;
+            TimerRetryControllerWrite->setInterval(RetryInterval);
+            TimerRetryControllerWrite->setEnabled(true);
+            if (WaitTicks > WaitTicksLimit)
+                WriteAttempt = WaitingGivenUp;
+        } else {
+            log(QStringLiteral("kick question Retry ") + QString::number(WriteAttempt));
+            if (attempt()) {
+                finish(true);
+            } else {
+                ++WriteAttempt;
+                TimerRetryControllerWrite->setInterval(RetryInterval);
+                TimerRetryControllerWrite->setEnabled(true);
+                WaitCycles = CyclesBeforeRetry;
+            }
+        }
+    } else {
+        // Attempts used up (3), waiting given up (9), or no logging or link: no attempt is made.
+        log(QStringLiteral("Error setpoint not written"));
+        finish(false);
+        if (m_policy.Failed)
+            m_policy.Failed();
+    }
+}
+
+void TConfirmedWrite::finish(bool Ok)
+{
+    WriteAttempt = -1;
+    m_outcome = Ok;
+}
+
+bool TConfirmedWrite::attempt()
+{
+    TModbusPanel *link = LinkSource();
+    log(QStringLiteral("Data Value= ") + ShownValue(PendingValue, PendingAddress) + QStringLiteral(" Adr= ") +
+        QString::number(PendingAddress));
+    // Index 0: the first write request of the link's write list.
+    const TModbusPanel::TSlotWriteOutcome outcome = link->SlotWrite(0, PendingAddress, PendingValue);
+    if (outcome == TModbusPanel::TSlotWriteOutcome::Busy)
+        log(QStringLiteral("Write refused, another write is under way in the link"));
+    log(QStringLiteral("Result of Datawrite -> ") + QString::number(link->LastResult));
+    log(QStringLiteral("function -> ") + QString::number(link->LastFunction));
+    log(QStringLiteral("wait write  ") + QString::number(link->WaitWriteCount));
+    log(QStringLiteral("wait complete  ") + QString::number(link->WaitCompleteCount));
+    // LastResult and LastFunction may belong to an earlier write or to the next read; only this write's own
+    // completed transaction confirms it.
+    const bool ok = outcome == TModbusPanel::TSlotWriteOutcome::Written && link->LastWrite.Register == PendingAddress &&
+                    link->LastWrite.Value == quint16(PendingValue);
+    if (ok)
+        log(QStringLiteral("Setpoint written -> OK"));
+    return ok;
+}
+
+void TConfirmedWrite::PollCycleDone()
+{
+    if (WaitCycles > 0)
+        --WaitCycles;
+}
