@@ -27,18 +27,27 @@ TConfirmedWrite::TConfirmedWrite(TLinkSource Link, TLoggingSource Logging, QObje
             &TConfirmedWrite::TimerRetryControllerWriteTimer);
 }
 
-QString TConfirmedWrite::ShownValue(int Value, int Address) const
+TModbusPanel *TConfirmedWrite::link(const TPolicy &Policy) const
 {
-    return TModbusPanel::LoggedValue(LinkSource ? LinkSource() : nullptr, Address, Value);
+    if (Policy.Link)
+        return Policy.Link();
+    return LinkSource ? LinkSource() : nullptr;
+}
+
+QString TConfirmedWrite::ShownValue(int Value, int Address, const TPolicy &Policy) const
+{
+    return TModbusPanel::LoggedValue(link(Policy), Address, Value);
 }
 
 bool TConfirmedWrite::Write(int Value, int Address, const TPolicy &Policy)
 {
-    const QString shown = ShownValue(Value, Address);
+    const QString shown = ShownValue(Value, Address, Policy);
     const QString tail = QStringLiteral(" Value= ") + shown + QStringLiteral(" Adr= ") + QString::number(Address);
     const auto refuse = [&](const QString &Why) {
         if (Policy.Log)
             Policy.Log(QStringLiteral("Write refused, ") + Why + tail);
+        if (Policy.Outcome)
+            Policy.Outcome(false);
         return false;
     };
     // The fields are single: a second write from inside this one's event pumping would take them over.
@@ -65,6 +74,8 @@ bool TConfirmedWrite::Write(int Value, int Address, const TPolicy &Policy)
         platform::PumpWait(1);
     TimerRetryControllerWrite->setEnabled(false);
     const bool ok = m_outcome;
+    if (m_policy.Outcome)
+        m_policy.Outcome(ok); // a call refused between the end and this return must not stand
     m_policy = TPolicy();
     m_callActive = false;
     return ok;
@@ -96,13 +107,15 @@ void TConfirmedWrite::TimerRetryControllerWriteTimer()
 
 void TConfirmedWrite::retryTick()
 {
+    if (m_policy.Outcome)
+        m_policy.Outcome(true);
     if (const QString why = reason(m_policy.GiveUp); !why.isEmpty()) {
         log(QStringLiteral("Write given up, ") + why);
         log(QStringLiteral("Error setpoint not written"));
         finish(false);
         return;
     }
-    const bool canWrite = (LoggingSource && LoggingSource()) && LinkSource && LinkSource() != nullptr;
+    const bool canWrite = (LoggingSource && LoggingSource()) && link(m_policy) != nullptr;
     if (WriteAttempt == 0 && canWrite) {
         log(QStringLiteral("kick question first time "));
         if (attempt()) {
@@ -146,12 +159,14 @@ void TConfirmedWrite::finish(bool Ok)
 {
     WriteAttempt = -1;
     m_outcome = Ok;
+    if (m_policy.Outcome)
+        m_policy.Outcome(Ok);
 }
 
 bool TConfirmedWrite::attempt()
 {
-    TModbusPanel *link = LinkSource();
-    log(QStringLiteral("Data Value= ") + ShownValue(PendingValue, PendingAddress) + QStringLiteral(" Adr= ") +
+    TModbusPanel *link = this->link(m_policy);
+    log(QStringLiteral("Data Value= ") + ShownValue(PendingValue, PendingAddress, m_policy) + QStringLiteral(" Adr= ") +
         QString::number(PendingAddress));
     // Index 0: the first write request of the link's write list.
     const TModbusPanel::TSlotWriteOutcome outcome = link->SlotWrite(0, PendingAddress, PendingValue);

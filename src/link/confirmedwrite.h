@@ -31,6 +31,11 @@ public:
         // A write finally failed (attempts used up, waiting given up, no logging or link): not after a refusal
         // or a give-up of the policy.
         std::function<void()> Failed;
+        // The link as this caller sees it (null once it let the link go); the service's own when empty.
+        std::function<TModbusPanel *()> Link;
+        // The outcome as it stands: true at every tick, then the write's own when it ends (before Failed), so a
+        // caller's flag holds it from that moment on, whatever a refused call in between set.
+        std::function<void(bool)> Outcome;
     };
 
     using TLinkSource = std::function<TModbusPanel *()>;
@@ -46,11 +51,14 @@ public:
     void PollCycleDone();
     // One attempt or one waiting step; the handler of TimerRetryControllerWrite.
     void TimerRetryControllerWriteTimer();
-    // The value as the write's lines show it ("****" for a secret register).
-    QString ShownValue(int Value, int Address) const;
+    // The value as the write's lines show it ("****" for a secret register), on the link Policy gives.
+    QString ShownValue(int Value, int Address, const TPolicy &Policy = TPolicy()) const;
     // Where the link and the logging state come from; tests may replace them.
     TLinkSource LinkSource;
     TLoggingSource LoggingSource;
+    // The policy of the writes the program makes on a tool's behalf (the setpoint-file writer): the production
+    // station gives its own, so those writes keep to its run and land in its run log as they always did.
+    TPolicy ProgramPolicy;
 
     int PendingValue = 0;
     int PendingAddress = 0;
@@ -61,6 +69,7 @@ public:
 
 private:
     void log(const QString &Line) const;
+    TModbusPanel *link(const TPolicy &Policy) const;
     void retryTick();
     void finish(bool Ok);
     bool attempt();

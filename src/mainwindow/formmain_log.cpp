@@ -2,8 +2,10 @@
 // its receivers.
 #include "formmain.h"
 
+#include "formmain_toolhost.h"
 #include "forms.h"
 #include "link/apptools.h"
+#include "link/confirmedwrite.h"
 #include "link/datalogobserver.h"
 #include "link/mdevice.h"
 #include "link/modbuspanel.h"
@@ -340,8 +342,9 @@ void TFormMain::PanelCycleDone()
     } catch (const std::exception &e) {
         LogEvent(QStringLiteral("Poll cycle: ") + QString::fromUtf8(e.what()));
     }
-    if (TestForm)
-        TestForm->PollCycleDone();
+    // The confirmed write's wait for completed cycles, whoever writes.
+    if (TConfirmedWrite *writer = MainToolHost ? MainToolHost->ConfirmedWrite() : nullptr)
+        writer->PollCycleDone();
     if (!Updatetimer->Enabled())
         Updatetimer->setEnabled(true);
 }

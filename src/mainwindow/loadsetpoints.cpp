@@ -1,16 +1,17 @@
 #include "loadsetpoints.h"
 
 #include "formmain.h"
+#include "formmain_toolhost.h"
 #include "forms.h"
 #include "gridrowpaint.h"
 #include "link/apptools.h"
+#include "link/confirmedwrite.h"
 #include "platform/localeformat.h"
 #include "platform/prompts.h"
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
 #include "splashscreen.h"
-#include "tools/testform.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -625,12 +626,9 @@ void TLoadSetpoints::WriteSetpoints(bool ShowDone)
                     line += QStringLiteral("Skipped");
                     addResultLine(line, SkippedColour);
                 } else {
-                    bool written = false;
-                    if (TestForm) {
-                        TestForm->FailOnWriteError = 0;
-                        TestForm->WriteRegisterConfirmed(value, address);
-                        written = TestForm->LastWriteOk == 1;
-                    }
+                    // A failed row is counted; it never ends a production run.
+                    TConfirmedWrite *writer = MainToolHost ? MainToolHost->ConfirmedWrite() : nullptr;
+                    const bool written = writer && writer->Write(value, address, writer->ProgramPolicy);
                     line += written ? QStringLiteral("OK") : QStringLiteral("Bad");
                     addResultLine(line, written ? OkColour : BadColour);
                     if (!written)

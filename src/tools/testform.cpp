@@ -3,10 +3,6 @@
 #include "testform.h"
 
 #include "link/apptools.h"
-#include "mainwindow/formmain.h"
-#include "mainwindow/forms.h"
-#include "mainwindow/loadsetpoints.h"
-#include "mainwindow/splashscreen.h"
 #include "platform/formresizer.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
@@ -14,6 +10,7 @@
 #include "platform/serialcomm.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
+#include "tools/toolhost.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -105,9 +102,16 @@ TTestForm::TTestForm(TToolHost *Host, QWidget *parent) : QWidget(parent), Host(H
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     buildControls();
     FormCreate();
+    // The setpoint-file writer's rows obey the station's run and land in its run log.
+    if (TConfirmedWrite *writer = confirmedWrite())
+        writer->ProgramPolicy = writePolicy();
 }
 
-TTestForm::~TTestForm() = default;
+TTestForm::~TTestForm()
+{
+    if (TConfirmedWrite *writer = confirmedWrite())
+        writer->ProgramPolicy = TConfirmedWrite::TPolicy();
+}
 
 void TTestForm::buildControls()
 {
@@ -268,7 +272,7 @@ void TTestForm::FormResize()
 
 bool TTestForm::FormClose()
 {
-    return !FormMain || FormMain->close();
+    return !Host || Host->RequestProgramEnd();
 }
 
 void TTestForm::resizeEvent(QResizeEvent *event)
@@ -589,8 +593,8 @@ void TTestForm::PrepareNewTest()
     PanelTestModeEnable->setVisible(true);
     ResetResultLabels(1);
     PanelUserInput->setEnabled(false);
-    if (FormMain)
-        FormMain->ClearGraph();
+    if (Host)
+        Host->ClearGraph();
     DatalogLines.clear();
 }
 
@@ -599,9 +603,9 @@ void TTestForm::resetUnit()
     // The report memo holds this unit's lines alone, from its head lines on.
     fillReportHead();
     UnitTestVar.RemoteDeviceId.clear();
-    if (LoadSetpoints) {
-        LoadSetpoints->LoadedFile.clear(); // test 49 compares with this unit's setpoint file only
-        LoadSetpoints->ResultLines.clear();
+    if (TSetpointWriter *writer = Host ? Host->SetpointWriter() : nullptr) {
+        writer->LoadedFile().clear(); // test 49 compares with this unit's setpoint file only
+        writer->ResultLines().clear();
     }
     ClearMeasurements();
     CompareTries = 0;
@@ -749,7 +753,7 @@ QDateTime TTestForm::now() const
 
 QString TTestForm::programFolder() const
 {
-    const QString root = CurrentDataRoot();
+    const QString root = Host ? Host->DataRoot() : QString();
     return root.isEmpty() ? platform::ProgramFolder() : root;
 }
 
@@ -760,12 +764,12 @@ QString TTestForm::specPath(const QString &UnitTestFile) const
 
 bool TTestForm::testPageEnabled() const
 {
-    return FormMain && FormMain->TestPageEnabled;
+    return Host && Host->TestPageEnabled();
 }
 
 QString TTestForm::systemFile() const
 {
-    if (Splashscreen)
-        return Splashscreen->CurrentInifilesPath.SystemFile;
-    return platform::FindSystemFileIn(programFolder());
+    // The program has always found its system file before the station is made.
+    const QString file = Host ? Host->SystemFile() : QString();
+    return file.isEmpty() ? platform::FindSystemFileIn(programFolder()) : file;
 }

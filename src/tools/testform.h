@@ -3,14 +3,15 @@
 // station derives from it, enters their name and starts; the station then offers the protective-conductor and
 // high-voltage tests of the safety tester and the controller test, a numbered sequence of steps against the unit's
 // controller that reads live values only from the datalog lines the main window hands it.
-// The window also carries the confirmed register write that every tool writing registers during the poll cycle
-// uses. Its concerns live in separate files: testform.cpp (window, spec, serial number, start), testform_write.cpp
-// (confirmed write), testform_steps.cpp (the step kinds and the rules between tests), testform_sequencer.cpp (the
-// controller test's start and its step table), testform_end.cpp (the done sequence and the silent unit),
-// testform_report.cpp (report, result files, printing, the setpoint compare), testform_tester.cpp (the safety
-// tester link). Where the run stands is one object, Run (testrun.h).
+// The station's writes go through the program's one confirmed write (link/confirmedwrite.h), which it reaches, as
+// everything of the program, through its tool host (toolhost.h). Its concerns live in separate files: testform.cpp
+// (window, spec, serial number, start), testform_write.cpp (its write policy), testform_steps.cpp (the step kinds and
+// the rules between tests), testform_sequencer.cpp (the controller test's start and its step table), testform_end.cpp
+// (the done sequence and the silent unit), testform_report.cpp (report, result files, printing, the setpoint compare),
+// testform_tester.cpp (the safety tester link). Where the run stands is one object, Run (testrun.h).
 
 #include "link/apptools.h"
+#include "link/confirmedwrite.h"
 #include "tools/serialnumber.h"
 #include "tools/testerlink.h"
 #include "tools/testreport.h"
@@ -27,7 +28,6 @@
 #include <functional>
 #include <memory>
 
-class TConfirmedWrite;
 class TToolHost;
 class QLabel;
 class QLineEdit;
@@ -208,9 +208,6 @@ public:
     int CompareTries = 0; // failed setpoint compares of test 49 in this run
     int FuDipValue = 0;   // the inverter DIP switch (field 151) as test 40 read it last
 
-    // Where the link and the logging state come from: the main window's, unless a test sets its own.
-    std::function<TModbusPanel *()> LinkSource;
-    std::function<bool()> LoggingSource;
     // The moment of every date and stamp the station writes; empty: the system clock. Tests set it.
     std::function<QDateTime()> Clock;
 
@@ -420,10 +417,12 @@ private:
 
     // confirmed write
     TConfirmedWrite *confirmedWrite() const;
+    // When the station's writes are refused or given up, where their lines go, the link as the station sees it.
+    TConfirmedWrite::TPolicy writePolicy();
     // Controller codes (unlock, output overrides) and the link's other secret registers never appear in clear in a log.
     QString shownValue(int Value, int Address) const;
 
-    bool m_decoding = false;   // the decode's own question box takes the focus: no second decode for that
+    bool m_decoding = false; // the decode's own question box takes the focus: no second decode for that
     bool m_heatPumpConfirmed = false;
     bool m_testerHv = false;          // the tester test that runs (or ran last) is the HV test
     bool m_testerStepRunning = false; // a tester step has not returned (its pauses pump events)

@@ -4,12 +4,12 @@
 
 #include "link/apptools.h"
 #include "link/modbuspanel.h"
-#include "mainwindow/formmain.h"
 #include "platform/prompts.h"
 #include "platform/serialcomm.h"
 #include "platform/shutdownsignals.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
+#include "tools/toolhost.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -209,8 +209,8 @@ void TTestForm::tell(const QString &Text)
         return;
     }
     log(Text);
-    if (FormMain)
-        FormMain->LogEvent(QStringLiteral("Production test: ") + Text);
+    if (Host)
+        Host->LogEvent(QStringLiteral("Production test: ") + Text);
 }
 
 bool TTestForm::mayAsk() const
@@ -315,8 +315,8 @@ void TTestForm::closeWhenQuiet()
     // Should another tool keep the program after all, the station works on.
     m_endPending = false;
     Run.setClosed(false);
-    if (FormMain)
-        FormMain->close();
+    if (Host)
+        Host->RequestProgramEnd();
 }
 
 void TTestForm::ProgramEnds()

@@ -4,13 +4,11 @@
 #include "testform.h"
 
 #include "link/apptools.h"
-#include "mainwindow/formmain.h"
-#include "mainwindow/forms.h"
-#include "mainwindow/loadsetpoints.h"
 #include "platform/prompts.h"
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
 #include "platform/textprinter.h"
+#include "tools/toolhost.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,7 +55,8 @@ void TTestForm::BuildReport()
 void TTestForm::AppendSetpointWriteResults()
 {
     QStringList none;
-    for (const QString &line : TestReport::SetpointWriteResults(LoadSetpoints ? LoadSetpoints->ResultLines : none))
+    TSetpointWriter *writer = Host ? Host->SetpointWriter() : nullptr;
+    for (const QString &line : TestReport::SetpointWriteResults(writer ? writer->ResultLines() : none))
         Memo_EC_HV_test->appendPlainText(line);
 }
 
@@ -82,7 +81,7 @@ void TTestForm::SaveReport(quint8 Failed)
         const TestReport::TFileNames names = TestReport::FileNames(base, Failed == 1, UnitTestVar.QuickTest == 1);
         writeMemo(folder + QLatin1Char('/') + names.Report);
         const QString datalog = folder + QLatin1Char('/') + names.Datalog;
-        if (FormMain && !FormMain->SaveDatalogCsv(datalog))
+        if (Host && !Host->SaveDatalogCsv(datalog))
             tell(QStringLiteral("The run's datalog could not be saved as %1.").arg(datalog));
         return;
     }
@@ -102,9 +101,10 @@ void TTestForm::SaveReport(quint8 Failed)
 int TTestForm::CompareSetpointsWithFile()
 {
     platform::StringGrid descriptors;
-    if (FormMain)
-        FormMain->CopyDeviceRows(descriptors);
-    const QString loaded = LoadSetpoints ? LoadSetpoints->LoadedFile : QString();
+    if (Host)
+        Host->CopyDeviceRows(descriptors);
+    TSetpointWriter *writer = Host ? Host->SetpointWriter() : nullptr;
+    const QString loaded = writer ? writer->LoadedFile() : QString();
     platform::StringGrid file;
     int count = 0;
     QStringList logLines;

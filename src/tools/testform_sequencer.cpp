@@ -5,15 +5,12 @@
 #include "link/apptools.h"
 #include "link/controllercodes.h"
 #include "link/modbuspanel.h"
-#include "mainwindow/closedialog.h"
-#include "mainwindow/formmain.h"
-#include "mainwindow/forms.h"
-#include "mainwindow/loadsetpoints.h"
 #include "platform/localeformat.h"
 #include "platform/prompts.h"
 #include "platform/serialcomm.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
+#include "tools/toolhost.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -65,10 +62,10 @@ void TTestForm::Button_TESTClick()
     ResetResultLabels(0);
     Timer_CycleLoop->setEnabled(false);
     // The report lists the writer's results of this run only.
-    if (LoadSetpoints)
-        LoadSetpoints->ResultLines.clear();
+    if (TSetpointWriter *writer = Host ? Host->SetpointWriter() : nullptr)
+        writer->ResultLines().clear();
     StartLogging();
-    if (testPageEnabled() && FormMain->DeviceIdentified) {
+    if (testPageEnabled() && Host->DeviceIdentified()) {
         Memo1->clear();
         log(QStringLiteral("Test started..."));
         log(QStringLiteral("Wait for data"));
@@ -77,7 +74,7 @@ void TTestForm::Button_TESTClick()
         QElapsedTimer waited;
         waited.start();
         const int bound = std::max(platform::scaledMs(FirstLineWaitMs), FirstLineRealMs);
-        while (!HasDatalogLine() && Run.running() && FormMain->Logging && waited.elapsed() < bound)
+        while (!HasDatalogLine() && Run.running() && loggingRuns() && waited.elapsed() < bound)
             platform::PumpWait(FirstLineStepMs);
         if (!Run.running()) {
             // Halted while waiting: the done sequence has the run.
@@ -126,14 +123,14 @@ void TTestForm::ButTestHaltClick()
 void TTestForm::StartLogging()
 {
     DatalogLines.clear();
-    if (FormMain)
-        FormMain->StartLog(FormMain->TrafficButton, false, true);
+    if (Host)
+        Host->StartLog(false, true);
 }
 
 void TTestForm::StopLogging()
 {
-    if (FormMain)
-        FormMain->StopLog(FormMain->TrafficButton);
+    if (Host)
+        Host->StopLog();
 }
 
 bool TTestForm::HasDatalogLine() const
@@ -243,8 +240,8 @@ void TTestForm::commonEnding(std::initializer_list<std::pair<int, int>> ValueReg
     if (StepState == 0) {
         if (!writes(ValueRegister))
             return;
-        if (ClearGraph && FormMain)
-            FormMain->ClearGraph();
+        if (ClearGraph && Host)
+            Host->ClearGraph();
         StepState = 1;
         CycleOn();
         return;
@@ -443,13 +440,8 @@ void TTestForm::runStep(int Test)
 
 void TTestForm::countdown(const QString &Headline, const QString &Info, int Seconds)
 {
-    if (!FormClosedialog)
-        return;
-    FormClosedialog->SetHeadline(Headline);
-    FormClosedialog->SetInfo(Info);
-    FormClosedialog->SetInfoBelow(QStringLiteral("Bitte warten"));
-    FormClosedialog->Start(Seconds);
-    FormClosedialog->exec();
+    if (Host)
+        Host->Countdown(Headline, Info, QStringLiteral("Bitte warten"), Seconds, true);
 }
 
 void TTestForm::defaultResetAndSetpoints()
@@ -472,7 +464,8 @@ void TTestForm::defaultResetAndSetpoints()
             file = path;
     }
     const TLoadOutcome load = loadSetpoints(file);
-    if (load == TLoadOutcome::Failed || !Run.running() || !LoadSetpoints || LoadSetpoints->ErrorCount != 0)
+    if (load == TLoadOutcome::Failed || !Run.running() || !Host || !Host->SetpointWriter() ||
+        Host->SetpointWriter()->ErrorCount() != 0)
         return;
     // The store belongs to test 3: it is made, and judged, before the run moves on.
     Timer_CycleLoop->setEnabled(false);
@@ -655,8 +648,8 @@ void TTestForm::setpointCompareStep()
     ShowTestPopup();
     switch (StepState) {
     case 0:
-        if (FormMain)
-            FormMain->ClearGraph();
+        if (Host)
+            Host->ClearGraph();
         FailOnWriteError = 0;
         WriteRegisterConfirmed(2, 449);
         TestPanel_ExpextedValue->setText(QStringLiteral("- Bitte 20 Sec Warten "));

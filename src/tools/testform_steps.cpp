@@ -7,12 +7,11 @@
 #include "link/apptools.h"
 #include "link/controllercodes.h"
 #include "link/modbuspanel.h"
-#include "mainwindow/formmain.h"
-#include "mainwindow/loadsetpoints.h"
 #include "platform/inifile.h"
 #include "platform/prompts.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
+#include "tools/toolhost.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -484,15 +483,16 @@ TTestForm::TLoadOutcome TTestForm::loadSetpoints(const QString &File)
         }
     }
     bool loaded = false;
+    TSetpointWriter *writer = Host ? Host->SetpointWriter() : nullptr;
     if (UnitTestVar.AutoTest == 1 && !File.isEmpty()) {
-        if (LoadSetpoints && LoadSetpoints->LoadSetpointFile(File)) {
-            LoadSetpoints->ResultList->clear();
-            LoadSetpoints->RunModal();
+        if (writer && writer->LoadSetpointFile(File)) {
+            writer->ClearResultList();
+            writer->RunModal();
             loaded = true;
         }
-    } else if (FormMain && LoadSetpoints) {
-        FormMain->Loadsetpointfromfile1Click(); // the operator picks the file
-        loaded = !LoadSetpoints->LoadedFile.isEmpty();
+    } else if (writer) {
+        Host->LoadSetpointsFromFile(); // the operator picks the file
+        loaded = !writer->LoadedFile().isEmpty();
     }
     // A file that never loaded wrote nothing, whatever count an earlier run of the writer left.
     if (!loaded) {
@@ -500,8 +500,8 @@ TTestForm::TLoadOutcome TTestForm::loadSetpoints(const QString &File)
         FinishTest(RunFail::Halted);
         return TLoadOutcome::Failed;
     }
-    if (LoadSetpoints->ErrorCount != 0) {
-        log(QStringLiteral("Setpoint writer reported %1 errors").arg(LoadSetpoints->ErrorCount));
+    if (writer->ErrorCount() != 0) {
+        log(QStringLiteral("Setpoint writer reported %1 errors").arg(writer->ErrorCount()));
         FinishTest(RunFail::Halted);
         return TLoadOutcome::Failed;
     }

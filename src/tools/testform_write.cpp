@@ -1,10 +1,9 @@
-// The confirmed register write: one holding register through the link's write slot, retried twice after completed
-// poll cycles, every step in the run log.
+// The station's confirmed register writes: the program's one confirmed write under the station's policy, every step
+// in the run log.
 #include "testform.h"
 
 #include "link/confirmedwrite.h"
 #include "link/modbuspanel.h"
-#include "mainwindow/formmain.h"
 #include "tools/toolhost.h"
 
 namespace {
@@ -14,15 +13,8 @@ QString writtenText(const QString &Value, int Address)
 }
 } // namespace
 
-QString TTestForm::WriteRegisterConfirmed(int Value, int Address)
+TConfirmedWrite::TPolicy TTestForm::writePolicy()
 {
-    const QString shown = shownValue(Value, Address);
-    TConfirmedWrite *writer = confirmedWrite();
-    if (!writer) {
-        log(QStringLiteral("Error setpoint not written"));
-        LastWriteOk = 0;
-        return writtenText(shown, Address);
-    }
     TConfirmedWrite::TPolicy policy;
     policy.Refuse = [this]() -> QString {
         // Once the program ends nothing goes to the link any more, which the main window frees.
@@ -43,13 +35,29 @@ QString TTestForm::WriteRegisterConfirmed(int Value, int Address)
         return QString();
     };
     policy.Log = [this](const QString &Line) { log(Line); };
+    policy.Link = [this] { return currentLink(); };
+    // A call refused while this one pumped events set LastWriteOk to 0; this write's outcome is its own.
+    policy.Outcome = [this](bool Ok) { LastWriteOk = Ok ? 1 : 0; };
+    return policy;
+}
+
+QString TTestForm::WriteRegisterConfirmed(int Value, int Address)
+{
+    const QString shown = shownValue(Value, Address);
+    TConfirmedWrite *writer = confirmedWrite();
+    if (!writer) {
+        // No program behind the station: as with no link.
+        log(QStringLiteral("Error setpoint not written"));
+        LastWriteOk = 0;
+        return writtenText(shown, Address);
+    }
+    TConfirmedWrite::TPolicy policy = writePolicy();
     // Only a controller run ends here; the tools that share the write never start one.
     policy.Failed = [this] {
         if (FailOnWriteError == 1 && Run.running())
             FinishTest(RunFail::WriteFailed);
     };
-    // A call refused while this one pumped events set LastWriteOk to 0; this write's outcome is its own.
-    LastWriteOk = writer->Write(Value, Address, policy) ? 1 : 0;
+    writer->Write(Value, Address, policy);
     return writtenText(shown, Address);
 }
 
@@ -61,7 +69,7 @@ void TTestForm::TimerRetryControllerWriteTimer()
 
 bool TTestForm::WriteUnderWay() const
 {
-    const TConfirmedWrite *writer = Host ? Host->ConfirmedWrite() : nullptr;
+    const TConfirmedWrite *writer = confirmedWrite();
     return writer && writer->UnderWay();
 }
 
@@ -78,18 +86,14 @@ void TTestForm::PollCycleDone()
 
 TModbusPanel *TTestForm::currentLink() const
 {
-    if (m_linkReleased)
+    if (m_linkReleased || !Host)
         return nullptr;
-    if (LinkSource)
-        return LinkSource();
-    return FormMain ? FormMain->ModbusPanel : nullptr;
+    return Host->Link();
 }
 
 bool TTestForm::loggingRuns() const
 {
-    if (LoggingSource)
-        return LoggingSource();
-    return FormMain && FormMain->Logging;
+    return Host && Host->Logging();
 }
 
 QString TTestForm::shownValue(int Value, int Address) const

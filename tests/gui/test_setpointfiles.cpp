@@ -3,7 +3,9 @@
 // is an integration test).
 #include "gui/connect_rig.h"
 #include "link/apptools.h"
+#include "link/confirmedwrite.h"
 #include "link/mdevice.h"
+#include "mainwindow/formmain_toolhost.h"
 #include "mainwindow/loadsetpoints.h"
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
@@ -433,7 +435,7 @@ private slots:
         QVERIFY(form);
         QVERIFY(TestForm);
         // Without logging a confirmed write gives up at once: no controller is needed for a failed write.
-        TestForm->LoggingSource = [] { return false; };
+        MainToolHost->ConfirmedWrite()->LoggingSource = [] { return false; };
         // The raw text that is no number is told when the file is shown.
         rig.script->expectMessage(QStringLiteral("Error Data not valid Code= 1"));
         QVERIFY(LoadSetpoints->LoadSetpointFile(rig.writeSetpointFile(
@@ -491,7 +493,7 @@ private slots:
         SetpointFileRig rig;
         TFormMain *form = rig.open(profileWith({"Supply;;100;300;1;0;0;3;1;"}));
         QVERIFY(form);
-        TestForm->LoggingSource = [] { return false; };
+        MainToolHost->ConfirmedWrite()->LoggingSource = [] { return false; };
         LoadSetpoints->ShowModalHook = nullptr;
         form->SystemParameters.SetpointFile =
             rig.writeSetpointFile({setpointLine("Aa", "1", "1", "0"), setpointLine("Bb", "2", "2", "9999"),
@@ -551,7 +553,7 @@ private slots:
         TFormMain *form = rig.open(profileWith({"Supply;;100;300;1;0;0;3;1;"}));
         QVERIFY(form);
         // Without logging every confirmed write fails at once: each row is a bad one.
-        TestForm->LoggingSource = [] { return false; };
+        MainToolHost->ConfirmedWrite()->LoggingSource = [] { return false; };
         QVERIFY(LoadSetpoints->LoadSetpointFile(
             rig.writeSetpointFile({setpointLine("Aa", "1", "1", "0"), setpointLine("Bb", "2", "2", "2")})));
         LoadSetpoints->ShowModalHook = nullptr;

@@ -2,7 +2,9 @@
 // first; confirmed, the run is halted and its done sequence puts the unit back before the main window frees the link
 // (a step's write still retrying among them); declined, the run goes on.
 #include "integration/station_sim_rig.h"
+#include "link/confirmedwrite.h"
 #include "mainwindow/formmain.h"
+#include "mainwindow/formmain_toolhost.h"
 #include "mainwindow/forms.h"
 
 #include <QAction>
@@ -29,6 +31,11 @@ void closeBy(const QString &way)
         FormMain->close();
 }
 
+int writeAttempt()
+{
+    return MainToolHost->ConfirmedWrite()->WriteAttempt;
+}
+
 // The moment a close comes: a step's write on the bus or retrying, a test waiting for OK, the done sequence.
 bool isMoment(const QString &moment)
 {
@@ -36,7 +43,7 @@ bool isMoment(const QString &moment)
     if (moment == QLatin1String("write on the bus"))
         return f->CurrentTest == 17 && FormMain->ModbusPanel && FormMain->ModbusPanel->WriteUnderWay();
     if (moment == QLatin1String("write retrying"))
-        return f->CurrentTest == 17 && (f->WriteAttempt == 1 || f->WriteAttempt == 2);
+        return f->CurrentTest == 17 && (writeAttempt() == 1 || writeAttempt() == 2);
     if (moment == QLatin1String("test 22"))
         return f->CurrentTest == 22 && f->StepState == 1;
     return f->Run.ending() && f->Run.doneStep() == TTestRun::DoneStep::LeaveTestMode;

@@ -2,8 +2,10 @@
 // test 33, nothing enabled, the link lost, a write that fails, a multi-point test that fails, setpoints that differ;
 // each with its fail code, the done sequence's writes and the report or its absence.
 #include "integration/station_sim_rig.h"
+#include "link/confirmedwrite.h"
 #include "mainwindow/closedialog.h"
 #include "mainwindow/formmain.h"
+#include "mainwindow/formmain_toolhost.h"
 #include "mainwindow/forms.h"
 
 #include <QDir>
@@ -249,7 +251,8 @@ private slots:
         halt.setInterval(2);
         QObject::connect(&halt, &QTimer::timeout, [&] {
             if (!halted && TestForm->CurrentTest == 17 &&
-                (TestForm->WriteAttempt == 1 || TestForm->WriteAttempt == 2)) {
+                (MainToolHost->ConfirmedWrite()->WriteAttempt == 1 ||
+                 MainToolHost->ConfirmedWrite()->WriteAttempt == 2)) {
                 halted = true;
                 TestForm->ButTestHaltClick();
             }

@@ -2,7 +2,9 @@
 // puts the simulated unit back before the link goes; what the end would have shown goes to the event log. Its own
 // executable: once a signal has come, the program counts as shutting down.
 #include "integration/station_sim_rig.h"
+#include "link/confirmedwrite.h"
 #include "mainwindow/formmain.h"
+#include "mainwindow/formmain_toolhost.h"
 #include "mainwindow/startup.h"
 #include "platform/shutdownsignals.h"
 
@@ -32,7 +34,7 @@ private slots:
         QTimer signaller;
         signaller.setInterval(2);
         QObject::connect(&signaller, &QTimer::timeout, [&] {
-            if (!raised && TestForm->CurrentTest == 17 && TestForm->WriteAttempt == 1) {
+            if (!raised && TestForm->CurrentTest == 17 && MainToolHost->ConfirmedWrite()->WriteAttempt == 1) {
                 raised = true;
                 ::raise(SIGTERM);
             }

@@ -1,13 +1,17 @@
 // The confirmed register write: attempts through the link's write slot, retries after completed poll cycles, what
-// it logs, and how it ends.
+// it logs, how it ends, and what the caller's policy refuses or gives up; with no window. The station's forwarding
+// (its texts, LastWriteOk, FailOnWriteError) at the end.
+#include "link/confirmedwrite.h"
 #include "link/modbuspanel.h"
 #include "platform/timer.h"
+#include "support/fakehost.h"
 #include "tools/testform.h"
 #include "unit/modbuspanel_rig.h"
 
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -18,26 +22,46 @@ const QString OneDevice = QStringLiteral("[Device A]\r\n"
 
 constexpr int ExceptionResult = 512 + 2;
 
-// A test window on a fake link whose cycle handler counts the wait down as the main window's does.
+// The program's write on a fake link and a fake host, whose cycle handler counts the wait down as the main window's
+// does; the caller's policy logs into lines and records what it was told.
 struct WriteRig
 {
     explicit WriteRig(bool startPolling = true)
     {
         rig.panel->LoadProfile();
-        form.LinkSource = [this] { return rig.panel.get(); };
-        form.LoggingSource = [this] { return logging; };
-        QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone, &form, [this] {
+        QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone, &host.Write, [this] {
             cycleEnds << int(rig.control->log.size());
-            form.PollCycleDone();
+            host.Write.PollCycleDone();
             if (polling)
                 rig.panel->PollTimer->setEnabled(true);
         });
+        policy.Log = [this](const QString &Line) {
+            lines << Line;
+            if (onLine)
+                onLine();
+        };
+        policy.Failed = [this] {
+            ++failed;
+            outcomeAtFailure = outcomes.isEmpty() ? -1 : int(outcomes.last());
+        };
+        policy.Outcome = [this](bool Ok) { outcomes << Ok; };
         polling = startPolling;
         if (startPolling)
             rig.panel->PollTimer->setEnabled(true);
     }
 
-    QStringList memo() const { return form.Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    bool write(int value, int address) { return host.Write.Write(value, address, policy); }
+    TConfirmedWrite &service() { return host.Write; }
+    // The station on the same host, made when a test asks for it.
+    TTestForm &station()
+    {
+        if (!form)
+            form = std::make_unique<TTestForm>(&host);
+        return *form;
+    }
+
+    QStringList memo() const { return lines; }
+    QStringList stationMemo() const { return form->Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
     QStringList memoStartingWith(const QStringList &prefixes) const
     {
         QStringList found;
@@ -75,10 +99,17 @@ struct WriteRig
     }
 
     PanelRig rig{OneDevice};
-    TTestForm form;
-    bool logging = true;
+    TFakeHost host{rig.panel.get()};
+    bool &logging = host.FakeLogging;
+    TConfirmedWrite::TPolicy policy;
+    QStringList lines;
+    std::function<void()> onLine; // after every line, as a window's textChanged would come
+    int failed = 0;               // Failed calls
+    int outcomeAtFailure = -2;    // the outcome as it stood when Failed came; -2 never came
+    QList<bool> outcomes;         // every Outcome, in order
     bool polling = true;
     QList<int> cycleEnds; // transactions logged when each cycle completed
+    std::unique_ptr<TTestForm> form;
 };
 
 } // namespace
@@ -98,12 +129,23 @@ private slots:
     void nestedCallIsRefused_data();
     void nestedCallIsRefused();
     void slotTakenByAnotherWriteIsRetried();
-    void failOnWriteErrorEndsOnlyARunningTest_data();
-    void failOnWriteErrorEndsOnlyARunningTest();
+    void policyRefusesBeforeAnything_data();
+    void policyRefusesBeforeAnything();
+    void programEndDuringAWaitGivesUp();
     void outOfRangeIsRefused_data();
     void outOfRangeIsRefused();
     void controllerCodesNeverInTheLog_data();
     void controllerCodesNeverInTheLog();
+
+    // the station's forwarding
+    void stationWithoutProgram();
+    void stationWriteTextAndOutcome_data();
+    void stationWriteTextAndOutcome();
+    void stationNestedCallIsRefused_data();
+    void stationNestedCallIsRefused();
+    void failOnWriteErrorEndsOnlyARunningTest_data();
+    void failOnWriteErrorEndsOnlyARunningTest();
+    void stationRunEndingRefusesAndSetpointWriterFollows();
 };
 
 void TestConfirmedWrite::noAttemptWithoutLoggingOrLink_data()
@@ -111,27 +153,27 @@ void TestConfirmedWrite::noAttemptWithoutLoggingOrLink_data()
     QTest::addColumn<int>("setup");
     QTest::newRow("logging off") << 0;
     QTest::newRow("no link") << 1;
-    QTest::newRow("no main window") << 2;
+    QTest::newRow("caller let the link go") << 2;
 }
 
 void TestConfirmedWrite::noAttemptWithoutLoggingOrLink()
 {
     QFETCH(int, setup);
     WriteRig w;
-    if (setup == 0) {
+    if (setup == 0)
         w.logging = false;
-    } else if (setup == 1) {
-        w.form.LinkSource = [] { return static_cast<TModbusPanel *>(nullptr); };
-    } else {
-        w.form.LinkSource = nullptr;
-        w.form.LoggingSource = nullptr;
-    }
-    w.form.LastWriteOk = 1;
+    else if (setup == 1)
+        w.host.FakeLink = nullptr;
+    else
+        w.policy.Link = [] { return static_cast<TModbusPanel *>(nullptr); };
 
-    QCOMPARE(w.form.WriteRegisterConfirmed(215, 120), QStringLiteral("Data written Value= 215 Adr= 120"));
-    QCOMPARE(w.form.LastWriteOk, quint8(0));
+    QVERIFY(!w.write(215, 120));
     QCOMPARE(w.memo(), QStringList{QStringLiteral("Error setpoint not written")});
-    QVERIFY(!w.form.TimerRetryControllerWrite->Enabled());
+    QVERIFY(!w.service().TimerRetryControllerWrite->Enabled());
+    // A final failure tells the caller, its outcome already set.
+    QCOMPARE(w.failed, 1);
+    QCOMPARE(w.outcomeAtFailure, 0);
+    QVERIFY(!w.service().UnderWay());
     QVERIFY(w.rig.runCycles(1));
     QVERIFY(w.writes().isEmpty());
 }
@@ -150,11 +192,12 @@ void TestConfirmedWrite::immediateSuccessLog()
     QFETCH(int, address);
     WriteRig w;
 
-    const QString text = w.form.WriteRegisterConfirmed(value, address);
-    QCOMPARE(text, QStringLiteral("Data written Value= %1 Adr= %2").arg(value).arg(address));
-    QCOMPARE(w.form.LastWriteOk, quint8(1));
-    QCOMPARE(w.form.WriteAttempt, -1);
-    QVERIFY(!w.form.TimerRetryControllerWrite->Enabled());
+    QVERIFY(w.write(value, address));
+    QCOMPARE(w.service().WriteAttempt, -1);
+    QVERIFY(!w.service().TimerRetryControllerWrite->Enabled());
+    QCOMPARE(w.failed, 0);
+    // True at the tick, then the write's own.
+    QCOMPARE(w.outcomes, QList<bool>({true, true, true}));
 
     const QStringList lines = w.memo();
     QCOMPARE(lines.size(), 7);
@@ -178,14 +221,15 @@ void TestConfirmedWrite::threeFailuresThenGivenUp()
     WriteRig w;
     w.failWrites();
 
-    w.form.WriteRegisterConfirmed(5, 120);
-    QCOMPARE(w.form.LastWriteOk, quint8(0));
-    QVERIFY(!w.form.TimerRetryControllerWrite->Enabled());
+    QVERIFY(!w.write(5, 120));
+    QVERIFY(!w.service().TimerRetryControllerWrite->Enabled());
     QCOMPARE(w.memoStartingWith({QStringLiteral("kick question"), QStringLiteral("Error")}),
              QStringList({QStringLiteral("kick question first time "), QStringLiteral("kick question Retry 1"),
                           QStringLiteral("kick question Retry 2"), QStringLiteral("Error setpoint not written")}));
     QVERIFY(!w.memo().contains(QStringLiteral("Setpoint written -> OK")));
     QCOMPARE(w.writes().size(), 3);
+    QCOMPARE(w.failed, 1);
+    QCOMPARE(w.outcomeAtFailure, 0);
     // Each retry comes only after two cycles completed since the failure before it. The cycle that held the failed
     // write counts when it completes after it, so the count is of completions, not of reads in between.
     const QList<FakeTransaction> log = w.rig.control->log;
@@ -201,15 +245,15 @@ void TestConfirmedWrite::threeFailuresThenGivenUp()
     }
 }
 
+// A unit that stops answering after the first failure: no cycle completes, the waiting gives up.
 void TestConfirmedWrite::stalledPollingGivesUpAfterSixteenWaits()
 {
     WriteRig w;
     w.failWrites([&w] { w.polling = false; });
 
-    w.form.WriteRegisterConfirmed(5, 120);
-    QCOMPARE(w.form.LastWriteOk, quint8(0));
+    QVERIFY(!w.write(5, 120));
     QCOMPARE(w.writes().size(), 1);
-    QCOMPARE(w.form.WaitTicks, 16);
+    QCOMPARE(w.service().WaitTicks, 16);
     const QStringList steps =
         w.memoStartingWith({QStringLiteral("kick question"), QStringLiteral("wait for"), QStringLiteral("Error")});
     QStringList expected{QStringLiteral("kick question first time ")};
@@ -217,7 +261,8 @@ void TestConfirmedWrite::stalledPollingGivesUpAfterSixteenWaits()
         expected << QStringLiteral("wait for on modbus cycle done");
     expected << QStringLiteral("Error setpoint not written");
     QCOMPARE(steps, expected);
-    QVERIFY(!w.form.TimerRetryControllerWrite->Enabled());
+    QVERIFY(!w.service().TimerRetryControllerWrite->Enabled());
+    QCOMPARE(w.failed, 1);
 }
 
 void TestConfirmedWrite::waitingOfBothRetriesCountsTogether()
@@ -228,7 +273,7 @@ void TestConfirmedWrite::waitingOfBothRetriesCountsTogether()
     const QString waitLine = QStringLiteral("wait for on modbus cycle done");
     bool resumed = false;
     bool cyclesRan = false;
-    QObject::connect(w.form.Memo1, &QPlainTextEdit::textChanged, &w.form, [&] {
+    w.onLine = [&] {
         if (resumed || w.memo().count(waitLine) < 10)
             return;
         resumed = true;
@@ -236,14 +281,13 @@ void TestConfirmedWrite::waitingOfBothRetriesCountsTogether()
         cyclesRan = w.rig.runCycles(2);
         w.polling = true;
         w.rig.panel->PollTimer->setEnabled(true);
-    });
+    };
 
-    w.form.WriteRegisterConfirmed(5, 120);
+    QVERIFY(!w.write(5, 120));
     QVERIFY(resumed);
     QVERIFY(cyclesRan);
-    QCOMPARE(w.form.LastWriteOk, quint8(0));
     QCOMPARE(w.writes().size(), 2);
-    QCOMPARE(w.form.WaitTicks, 16);
+    QCOMPARE(w.service().WaitTicks, 16);
     QStringList expected{QStringLiteral("kick question first time ")};
     expected += QStringList(10, waitLine);
     expected << QStringLiteral("kick question Retry 1");
@@ -251,7 +295,7 @@ void TestConfirmedWrite::waitingOfBothRetriesCountsTogether()
     expected << QStringLiteral("Error setpoint not written");
     QCOMPARE(w.memoStartingWith({QStringLiteral("kick question"), QStringLiteral("wait for"), QStringLiteral("Error")}),
              expected);
-    QVERIFY(!w.form.TimerRetryControllerWrite->Enabled());
+    QVERIFY(!w.service().TimerRetryControllerWrite->Enabled());
 }
 
 void TestConfirmedWrite::leftoversOfAnEarlierWriteDoNotConfirm()
@@ -261,8 +305,7 @@ void TestConfirmedWrite::leftoversOfAnEarlierWriteDoNotConfirm()
     w.rig.panel->LastResult = 0;
     w.rig.panel->LastFunction = 6;
 
-    w.form.WriteRegisterConfirmed(5, 120);
-    QCOMPARE(w.form.LastWriteOk, quint8(0));
+    QVERIFY(!w.write(5, 120));
     QVERIFY(!w.memo().contains(QStringLiteral("Setpoint written -> OK")));
     QCOMPARE(w.rig.panel->WritePending, quint8(0));
     QVERIFY(w.rig.runCycles(1));
@@ -276,26 +319,29 @@ void TestConfirmedWrite::nestedCallIsRefused_data()
     QTest::newRow("outer fails") << false;
 }
 
+// A second write asked from inside the first one's wait (its attempt on the bus) is refused; the first goes on.
 void TestConfirmedWrite::nestedCallIsRefused()
 {
     QFETCH(bool, outerSucceeds);
     WriteRig w;
     if (!outerSucceeds)
         w.failWrites();
-    QStringList nestedTexts;
-    QList<quint8> nestedOk;
+    QList<bool> nestedOk;
+    int nestedFailed = 0;
+    TConfirmedWrite::TPolicy nested;
+    nested.Log = w.policy.Log;
+    nested.Failed = [&nestedFailed] { ++nestedFailed; };
     w.rig.control->onStart = [&](const FakeTransaction &t) {
         if (t.function != 6)
             return;
-        nestedTexts << w.form.WriteRegisterConfirmed(4660, 111);
-        nestedOk << w.form.LastWriteOk;
+        QVERIFY(w.service().UnderWay());
+        nestedOk << w.service().Write(4660, 111, nested);
     };
 
-    w.form.WriteRegisterConfirmed(215, 120);
-    QCOMPARE(w.form.LastWriteOk, quint8(outerSucceeds ? 1 : 0));
+    QCOMPARE(w.write(215, 120), outerSucceeds);
     const int attempts = outerSucceeds ? 1 : 3;
-    QCOMPARE(nestedTexts, QStringList(attempts, QStringLiteral("Data written Value= **** Adr= 111")));
-    QCOMPARE(nestedOk, QList<quint8>(attempts, 0));
+    QCOMPARE(nestedOk, QList<bool>(attempts, false));
+    QCOMPARE(nestedFailed, 0);
     QCOMPARE(w.memoStartingWith({QStringLiteral("Write refused")}),
              QStringList(attempts, QStringLiteral("Write refused, another write is under way Value= **** Adr= 111")));
     const QList<FakeTransaction> sent = w.writes();
@@ -304,9 +350,11 @@ void TestConfirmedWrite::nestedCallIsRefused()
         QCOMPARE(t.offset(), 120);
         QCOMPARE(t.registers.value(0), quint16(215));
     }
-    QCOMPARE(w.form.PendingValue, 215);
-    QCOMPARE(w.form.PendingAddress, 120);
-    QVERIFY(!w.form.TimerRetryControllerWrite->Enabled());
+    QCOMPARE(w.service().PendingValue, 215);
+    QCOMPARE(w.service().PendingAddress, 120);
+    QVERIFY(!w.service().TimerRetryControllerWrite->Enabled());
+    QVERIFY(!w.service().UnderWay());
+    QCOMPARE(w.failed, outerSucceeds ? 0 : 1);
 }
 
 // A write of someone else (the write lock's) waits in the slot: the attempt is refused and told, the other write
@@ -320,15 +368,14 @@ void TestConfirmedWrite::slotTakenByAnotherWriteIsRetried()
     panel.WriteAddress = 10;
     panel.WritePending = 1;
     const QString refused = QStringLiteral("Write refused, another write is under way in the link");
-    QObject::connect(w.form.Memo1, &QPlainTextEdit::textChanged, &w.form, [&] {
+    w.onLine = [&] {
         if (!w.polling && w.memo().contains(refused)) {
             w.polling = true;
             panel.PollTimer->setEnabled(true);
         }
-    });
+    };
 
-    w.form.WriteRegisterConfirmed(215, 120);
-    QCOMPARE(w.form.LastWriteOk, quint8(1));
+    QVERIFY(w.write(215, 120));
     QCOMPARE(w.memo().count(refused), 1);
     QVERIFY(w.memo().contains(QStringLiteral("kick question Retry 1")));
     const QList<FakeTransaction> sent = w.writes();
@@ -337,6 +384,219 @@ void TestConfirmedWrite::slotTakenByAnotherWriteIsRetried()
     QCOMPARE(sent[0].registers.value(0), quint16(7));
     QCOMPARE(sent[1].offset(), 120);
     QCOMPARE(sent[1].registers.value(0), quint16(215));
+}
+
+void TestConfirmedWrite::policyRefusesBeforeAnything_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("run ending") << "the run is ending" << 5 << 120
+                                << "Write refused, the run is ending Value= 5 Adr= 120";
+    QTest::newRow("program ends, secret value")
+        << "the program ends" << 4660 << 438 << "Write refused, the program ends Value= **** Adr= 438";
+    // The policy is asked before the range: its reason is the one told.
+    QTest::newRow("before the range") << "the run is ending" << 70000 << 5
+                                      << "Write refused, the run is ending Value= 70000 Adr= 5";
+}
+
+// The caller's refusal: one line, no attempt, no failure told, the timer never started.
+void TestConfirmedWrite::policyRefusesBeforeAnything()
+{
+    QFETCH(QString, reason);
+    QFETCH(int, value);
+    QFETCH(int, address);
+    QFETCH(QString, line);
+    WriteRig w;
+    int asked = 0;
+    w.policy.Refuse = [&] {
+        ++asked;
+        return reason;
+    };
+    QVERIFY(!w.write(value, address));
+    QCOMPARE(asked, 1);
+    QCOMPARE(w.memo(), QStringList{line});
+    QCOMPARE(w.outcomes, QList<bool>{false});
+    QCOMPARE(w.failed, 0);
+    QCOMPARE(w.service().WriteAttempt, -1);
+    QVERIFY(!w.service().TimerRetryControllerWrite->Enabled());
+    QVERIFY(w.rig.runCycles(1));
+    QVERIFY(w.writes().isEmpty());
+}
+
+// The program ends while a failed write waits for its retry: the next tick gives it up, no further attempt.
+void TestConfirmedWrite::programEndDuringAWaitGivesUp()
+{
+    WriteRig w;
+    w.failWrites([&w] { w.polling = false; }); // the retry then waits for cycles
+    bool ending = false;
+    w.policy.GiveUp = [&]() -> QString { return ending ? QStringLiteral("the program ends") : QString(); };
+    w.onLine = [&] {
+        if (w.memo().last() == QLatin1String("wait for on modbus cycle done"))
+            ending = true;
+    };
+
+    QVERIFY(!w.write(5, 120));
+    QCOMPARE(w.writes().size(), 1);
+    QCOMPARE(w.memoStartingWith({QStringLiteral("kick question"), QStringLiteral("wait for"), QStringLiteral("Write"),
+                                 QStringLiteral("Error")}),
+             QStringList({QStringLiteral("kick question first time "), QStringLiteral("wait for on modbus cycle done"),
+                          QStringLiteral("Write given up, the program ends"),
+                          QStringLiteral("Error setpoint not written")}));
+    // A give-up of the caller's own is not a failure told back to it.
+    QCOMPARE(w.failed, 0);
+    QCOMPARE(w.outcomes.last(), false);
+    QCOMPARE(w.service().WriteAttempt, -1);
+    QVERIFY(!w.service().TimerRetryControllerWrite->Enabled());
+    QVERIFY(!w.service().UnderWay());
+    QVERIFY(w.rig.runCycles(3));
+    QCOMPARE(w.writes().size(), 1);
+}
+
+void TestConfirmedWrite::outOfRangeIsRefused_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("address");
+    QTest::newRow("negative register") << 5 << -5;
+    QTest::newRow("register past 16 bits") << 5 << 65536;
+    QTest::newRow("value past 16 bits") << 70000 << 5;
+    QTest::newRow("value below a signed register") << -32769 << 5;
+}
+
+// A register or value a 16-bit register cannot take goes nowhere: not cut, not to the request's own register.
+void TestConfirmedWrite::outOfRangeIsRefused()
+{
+    QFETCH(int, value);
+    QFETCH(int, address);
+    WriteRig w;
+    QVERIFY(!w.write(value, address));
+    QVERIFY(w.writes().isEmpty());
+    QCOMPARE(
+        w.memo(),
+        QStringList(
+            {QStringLiteral("Write refused, register or value out of range Value= %1 Adr= %2").arg(value).arg(address),
+             QStringLiteral("Error setpoint not written")}));
+    QVERIFY(!w.service().UnderWay());
+    QCOMPARE(w.failed, 0);
+}
+
+void TestConfirmedWrite::controllerCodesNeverInTheLog_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::newRow("unlock") << 438;
+    QTest::newRow("override 109") << 109;
+    QTest::newRow("override 111") << 111;
+}
+
+void TestConfirmedWrite::controllerCodesNeverInTheLog()
+{
+    QFETCH(int, address);
+    WriteRig w;
+
+    QVERIFY(w.write(4660, address));
+    QCOMPARE(w.service().ShownValue(4660, address), QStringLiteral("****"));
+    QVERIFY(w.memo().contains(QStringLiteral("Data Value= **** Adr= %1").arg(address)));
+    QVERIFY(!w.memo().join(QLatin1Char('\n')).contains(QStringLiteral("4660")));
+    QVERIFY(!w.rig.panel->DebugMemo.join(QLatin1Char('\n')).contains(QStringLiteral("4660")));
+    const QList<FakeTransaction> sent = w.writes();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].registers.value(0), quint16(4660));
+}
+
+// ---- the station's forwarding
+
+// No program behind the station: no link, no write, the failure in its run log.
+void TestConfirmedWrite::stationWithoutProgram()
+{
+    TTestForm form;
+    form.LastWriteOk = 1;
+    QCOMPARE(form.WriteRegisterConfirmed(215, 120), QStringLiteral("Data written Value= 215 Adr= 120"));
+    QCOMPARE(form.LastWriteOk, quint8(0));
+    QCOMPARE(form.Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList{QStringLiteral("Error setpoint not written")});
+    QVERIFY(!form.WriteUnderWay());
+}
+
+void TestConfirmedWrite::stationWriteTextAndOutcome_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<bool>("logging");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << 215 << 120 << true << "Data written Value= 215 Adr= 120";
+    QTest::newRow("unlock") << 4660 << 438 << true << "Data written Value= **** Adr= 438";
+    QTest::newRow("override 109") << 4660 << 109 << true << "Data written Value= **** Adr= 109";
+    QTest::newRow("logging off") << 215 << 120 << false << "Data written Value= 215 Adr= 120";
+}
+
+// The station's write: the program's one with the station's lines in its run log; the text never tells the outcome.
+void TestConfirmedWrite::stationWriteTextAndOutcome()
+{
+    QFETCH(int, value);
+    QFETCH(int, address);
+    QFETCH(bool, logging);
+    QFETCH(QString, text);
+    WriteRig w;
+    w.logging = logging;
+    TTestForm &form = w.station();
+    form.LastWriteOk = logging ? 0 : 1;
+
+    QCOMPARE(form.WriteRegisterConfirmed(value, address), text);
+    QCOMPARE(form.LastWriteOk, quint8(logging ? 1 : 0));
+    QVERIFY(!form.WriteUnderWay());
+    QVERIFY(!w.service().TimerRetryControllerWrite->Enabled());
+    const QStringList lines = w.stationMemo();
+    if (!logging) {
+        QCOMPARE(lines, QStringList{QStringLiteral("Error setpoint not written")});
+        QVERIFY(w.writes().isEmpty());
+        return;
+    }
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines[0], QStringLiteral("kick question first time "));
+    QCOMPARE(lines[1], QStringLiteral("Data Value= %1 Adr= %2").arg(text.section(QLatin1Char(' '), 3, 3)).arg(address));
+    QCOMPARE(lines[6], QStringLiteral("Setpoint written -> OK"));
+    QVERIFY(!form.Memo1->toPlainText().contains(QStringLiteral("4660")));
+    QCOMPARE(w.writes().size(), 1);
+    QCOMPARE(w.writes()[0].registers.value(0), quint16(value));
+}
+
+void TestConfirmedWrite::stationNestedCallIsRefused_data()
+{
+    QTest::addColumn<bool>("outerSucceeds");
+    QTest::newRow("outer succeeds") << true;
+    QTest::newRow("outer fails") << false;
+}
+
+// A call refused inside the station's write sets LastWriteOk to 0; the outer write's outcome is its own.
+void TestConfirmedWrite::stationNestedCallIsRefused()
+{
+    QFETCH(bool, outerSucceeds);
+    WriteRig w;
+    if (!outerSucceeds)
+        w.failWrites();
+    TTestForm &form = w.station();
+    QStringList nestedTexts;
+    QList<quint8> nestedOk;
+    w.rig.control->onStart = [&](const FakeTransaction &t) {
+        if (t.function != 6)
+            return;
+        nestedTexts << form.WriteRegisterConfirmed(4660, 111);
+        nestedOk << form.LastWriteOk;
+    };
+
+    form.WriteRegisterConfirmed(215, 120);
+    QCOMPARE(form.LastWriteOk, quint8(outerSucceeds ? 1 : 0));
+    const int attempts = outerSucceeds ? 1 : 3;
+    QCOMPARE(nestedTexts, QStringList(attempts, QStringLiteral("Data written Value= **** Adr= 111")));
+    QCOMPARE(nestedOk, QList<quint8>(attempts, 0));
+    QStringList refused;
+    for (const QString &line : w.stationMemo())
+        if (line.startsWith(QLatin1String("Write refused")))
+            refused << line;
+    QCOMPARE(refused,
+             QStringList(attempts, QStringLiteral("Write refused, another write is under way Value= **** Adr= 111")));
+    QCOMPARE(w.writes().size(), attempts);
 }
 
 void TestConfirmedWrite::failOnWriteErrorEndsOnlyARunningTest_data()
@@ -356,70 +616,51 @@ void TestConfirmedWrite::failOnWriteErrorEndsOnlyARunningTest()
     QFETCH(int, failCode);
     WriteRig w;
     w.logging = false;
+    TTestForm &form = w.station();
     if (running) {
-        w.form.Run.prepare();
-        w.form.Run.start();
+        form.Run.prepare();
+        form.Run.start();
     }
-    w.form.FailOnWriteError = quint8(failOnError);
+    form.FailOnWriteError = quint8(failOnError);
     // The cycle timer only shows here whether the write stopped it: its tick, due within the write on a busy
     // machine, would stop it too.
-    QObject::disconnect(w.form.Timer_CycleLoop, nullptr, &w.form, nullptr);
-    w.form.Timer_CycleLoop->setEnabled(true);
+    QObject::disconnect(form.Timer_CycleLoop, nullptr, &form, nullptr);
+    form.Timer_CycleLoop->setEnabled(true);
 
-    w.form.WriteRegisterConfirmed(5, 120);
-    QCOMPARE(w.form.LastWriteOk, quint8(0));
-    QCOMPARE(w.form.Run.failCode(), failCode);
+    form.WriteRegisterConfirmed(5, 120);
+    QCOMPARE(form.LastWriteOk, quint8(0));
+    QCOMPARE(form.Run.failCode(), failCode);
     // Ending the run stops its cycle and starts the done sequence; a run that carries on keeps its cycle.
-    QCOMPARE(w.form.Run.ending(), failCode == 13);
-    QCOMPARE(w.form.Run.running(), running && failCode != 13);
-    QCOMPARE(w.form.Timer_CycleLoop->Enabled(), failCode != 13);
+    QCOMPARE(form.Run.ending(), failCode == 13);
+    QCOMPARE(form.Run.running(), running && failCode != 13);
+    QCOMPARE(form.Timer_CycleLoop->Enabled(), failCode != 13);
 }
 
-void TestConfirmedWrite::outOfRangeIsRefused_data()
+// Once a run is ending the station refuses a step's write, and so does the program's policy it gave the setpoint-file
+// writer, in the station's run log; the done sequence's own write goes out.
+void TestConfirmedWrite::stationRunEndingRefusesAndSetpointWriterFollows()
 {
-    QTest::addColumn<int>("value");
-    QTest::addColumn<int>("address");
-    QTest::newRow("negative register") << 5 << -5;
-    QTest::newRow("register past 16 bits") << 5 << 65536;
-    QTest::newRow("value past 16 bits") << 70000 << 5;
-    QTest::newRow("value below a signed register") << -32769 << 5;
-}
-
-// A register or value a 16-bit register cannot take goes nowhere: not cut, not to the request's own register.
-void TestConfirmedWrite::outOfRangeIsRefused()
-{
-    QFETCH(int, value);
-    QFETCH(int, address);
     WriteRig w;
-    w.form.WriteRegisterConfirmed(value, address);
-    QCOMPARE(w.form.LastWriteOk, quint8(0));
+    TTestForm &form = w.station();
+    QObject::disconnect(form.Timer_CycleLoop, nullptr, &form, nullptr);
+    QObject::disconnect(form.TimerTestDone, nullptr, &form, nullptr);
+    form.Run.prepare();
+    form.Run.start();
+    form.FinishTest(RunFail::Halted);
+    QVERIFY(form.Run.ending());
+    form.Memo1->clear();
+
+    form.WriteRegisterConfirmed(5, 120);
+    QCOMPARE(form.LastWriteOk, quint8(0));
+    QVERIFY(!w.service().Write(6, 121, w.service().ProgramPolicy));
+    QCOMPARE(w.stationMemo(), QStringList({QStringLiteral("Write refused, the run is ending Value= 5 Adr= 120"),
+                                           QStringLiteral("Write refused, the run is ending Value= 6 Adr= 121")}));
     QVERIFY(w.writes().isEmpty());
-    QVERIFY(w.memo().contains(QStringLiteral("Error setpoint not written")));
-    QVERIFY(!w.form.WriteUnderWay());
-}
-
-void TestConfirmedWrite::controllerCodesNeverInTheLog_data()
-{
-    QTest::addColumn<int>("address");
-    QTest::newRow("unlock") << 438;
-    QTest::newRow("override 109") << 109;
-    QTest::newRow("override 111") << 111;
-}
-
-void TestConfirmedWrite::controllerCodesNeverInTheLog()
-{
-    QFETCH(int, address);
-    WriteRig w;
-
-    const QString text = w.form.WriteRegisterConfirmed(4660, address);
-    QCOMPARE(text, QStringLiteral("Data written Value= **** Adr= %1").arg(address));
-    QCOMPARE(w.form.LastWriteOk, quint8(1));
-    QVERIFY(w.memo().contains(QStringLiteral("Data Value= **** Adr= %1").arg(address)));
-    QVERIFY(!w.form.Memo1->toPlainText().contains(QStringLiteral("4660")));
-    QVERIFY(!w.rig.panel->DebugMemo.join(QLatin1Char('\n')).contains(QStringLiteral("4660")));
-    const QList<FakeTransaction> sent = w.writes();
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent[0].registers.value(0), quint16(4660));
+    form.Run.setDoneWrite(true);
+    form.WriteRegisterConfirmed(0, 16);
+    form.Run.setDoneWrite(false);
+    QCOMPARE(form.LastWriteOk, quint8(1));
+    QCOMPARE(w.writes().size(), 1);
 }
 
 QTEST_MAIN(TestConfirmedWrite)

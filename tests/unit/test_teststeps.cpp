@@ -3,6 +3,7 @@
 #include "link/controllercodes.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
+#include "support/fakehost.h"
 #include "tools/testform.h"
 #include "unit/modbuspanel_rig.h"
 
@@ -34,8 +35,6 @@ struct StepRig
         form.LoadTestSpec();
         // The steps run here one by one, without the sequencer's cycle.
         QObject::disconnect(form.Timer_CycleLoop, nullptr, &form, nullptr);
-        form.LinkSource = [this] { return rig.panel.get(); };
-        form.LoggingSource = [this] { return logging; };
         QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone, &form, [this] {
             form.PollCycleDone();
             rig.panel->PollTimer->setEnabled(true);
@@ -82,8 +81,9 @@ struct StepRig
     bool failedColour() const { return fill().contains(QStringLiteral("ff3030")); }
 
     PanelRig rig;
-    TTestForm form;
-    bool logging = true;
+    TFakeHost host{rig.panel.get()};
+    TTestForm form{&host};
+    bool &logging = host.FakeLogging;
 };
 
 } // namespace
