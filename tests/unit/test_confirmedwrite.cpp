@@ -128,6 +128,7 @@ private slots:
     void leftoversOfAnEarlierWriteDoNotConfirm();
     void nestedCallIsRefused_data();
     void nestedCallIsRefused();
+    void nestedCallDuringTheRetryWaitIsRefused();
     void slotTakenByAnotherWriteIsRetried();
     void policyRefusesBeforeAnything_data();
     void policyRefusesBeforeAnything();
@@ -355,6 +356,51 @@ void TestConfirmedWrite::nestedCallIsRefused()
     QVERIFY(!w.service().TimerRetryControllerWrite->Enabled());
     QVERIFY(!w.service().UnderWay());
     QCOMPARE(w.failed, outerSucceeds ? 0 : 1);
+}
+
+// Asked while the first write waits for cycles before its retry: refused, and the retry still writes the first.
+void TestConfirmedWrite::nestedCallDuringTheRetryWaitIsRefused()
+{
+    WriteRig w;
+    int writesSeen = 0;
+    w.rig.control->answer = [&writesSeen](const FakeTransaction &t) {
+        FakeOutcome o;
+        if (t.function == 6 && ++writesSeen == 1)
+            o.result = ExceptionResult;
+        for (int i = 0; t.function != 6 && i < t.memQty; ++i)
+            o.registers << 0;
+        return o;
+    };
+    // Polling stops with the failed write, so the retry has to wait; the first wait line asks the second write and
+    // lets the cycles run again.
+    w.rig.control->onStart = [&](const FakeTransaction &t) {
+        if (t.function == 6 && writesSeen == 0)
+            w.polling = false;
+    };
+    QList<bool> nestedOk;
+    TConfirmedWrite::TPolicy nested;
+    nested.Log = w.policy.Log;
+    w.onLine = [&] {
+        if (!nestedOk.isEmpty() || w.memo().last() != QLatin1String("wait for on modbus cycle done"))
+            return;
+        nestedOk << w.service().Write(4660, 111, nested);
+        w.polling = true;
+        w.rig.panel->PollTimer->setEnabled(true);
+    };
+
+    QVERIFY(w.write(215, 120));
+    QCOMPARE(nestedOk, QList<bool>{false});
+    QCOMPARE(w.memoStartingWith({QStringLiteral("Write refused")}),
+             QStringList{QStringLiteral("Write refused, another write is under way Value= **** Adr= 111")});
+    QVERIFY(w.memo().contains(QStringLiteral("kick question Retry 1")));
+    const QList<FakeTransaction> sent = w.writes();
+    QCOMPARE(sent.size(), 2);
+    for (const FakeTransaction &t : sent) {
+        QCOMPARE(t.offset(), 120);
+        QCOMPARE(t.registers.value(0), quint16(215));
+    }
+    QCOMPARE(w.failed, 0);
+    QVERIFY(!w.service().UnderWay());
 }
 
 // A write of someone else (the write lock's) waits in the slot: the attempt is refused and told, the other write
