@@ -272,9 +272,11 @@ private slots:
         QVERIFY(rig.memo().contains(QStringLiteral("Passwort setzen: **** in Register 32 geschrieben")));
         QVERIFY(rig.memo().contains(QStringLiteral("ZBP Passwort setzen: **** in Register 33 geschrieben")));
         QVERIFY(!rig.memo().contains(QLatin1String("777")));
-        const QString runLog = TestForm->Memo1->toPlainText();
-        QVERIFY(runLog.contains(QLatin1String("Data Value= **** Adr= 32")));
-        QVERIFY(!runLog.contains(QLatin1String("777")));
+        // The write's own steps go to the link's debug log, masked as well, and not to the station's run log.
+        const QStringList steps = rig.form->ModbusPanel->DebugMemo.filter(QLatin1String("Value= "));
+        QVERIFY(steps.contains(QLatin1String("Data Value= **** Adr= 32")));
+        QVERIFY(steps.filter(QLatin1String("777")).isEmpty());
+        QVERIFY(!TestForm->Memo1->toPlainText().contains(QLatin1String("Adr= 32")));
         // The debug log masks the write's answer; the polled registers themselves are the datalog's business.
         QStringList answer;
         // The answer is stored a moment after the write is confirmed.
@@ -437,7 +439,7 @@ private slots:
         QCOMPARE(writes.first(), qMakePair(0, 9));
         if (!yes) {
             QVERIFY(tool->isVisible());
-            QVERIFY(tool->BalancingOn());
+            QVERIFY(tool->Run.balancingOn());
             return;
         }
         // The balancing-off writes, mode 0 first, the last one the rooms' release.
@@ -445,7 +447,7 @@ private slots:
         QCOMPARE(writes.last(),
                  qMakePair(Commissioning::RegisterAddress(tool->File.raumkonfiguration, QStringLiteral("L131")), 1));
         QCOMPARE(rig.controller.holding(1, 0), quint16(0));
-        QVERIFY(!tool->BalancingOn());
+        QVERIFY(!tool->Run.balancingOn());
         if (!programEnd)
             QVERIFY(!tool->isVisible());
         if (programEnd) {
