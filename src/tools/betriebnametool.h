@@ -5,7 +5,8 @@
 // betriebnametool.cpp: window, file, start and finish, page order, named writes, room names;
 // betriebnametool_refresh.cpp: the refresh tick and the watch of whether the unit answers;
 // betriebnametool_balancing.cpp: the value-list combo boxes, the air-balancing page's buttons and its refresh;
-// betriebnametool_rooms.cpp: the room, heating-module and sensor pages with their run-time panels.
+// betriebnametool_rooms.cpp: the room, heating-module and sensor pages with their run-time panels;
+// commissioningrun.h: where the visit stands, the action under way, the end writes and the program end.
 
 #include "link/apptools.h"
 #include "tools/commissioningfile.h"

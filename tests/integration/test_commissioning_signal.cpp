@@ -46,6 +46,10 @@ private slots:
         // No question: the script has none queued, and any prompt would be a failure.
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QVERIFY(!rig.tool->Run.balancingOn());
+        // The run names what the end could not put back: all of the balancing-off writes, or none.
+        const QList<int> offRegisters = rig.tool->registersOf(TBetriebnametool::BalancingOffWrites());
+        QCOMPARE(offRegisters.size(), TBetriebnametool::BalancingOffWrites().size());
+        QCOMPARE(rig.tool->Run.notWrittenAtEnd(), silent ? offRegisters : QList<int>());
         if (silent) {
             QVERIFY(rig.writesFrom(first).isEmpty());
             QVERIFY(rig.form->MemoEventLog->toPlainText().contains(QStringLiteral("Betriebsart 9 bleiben")));

@@ -148,6 +148,37 @@ private slots:
         QCOMPARE(vcl(rig.tool->but_einregulerung_an), QStringLiteral("clGray"));
     }
 
+    // Balancing off stopped at a write the unit refuses: balancing stays on, and the run names the registers not
+    // put back yet; done again, it puts all of them back.
+    void aStoppedBalancingOffKeepsBalancingOn()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        TBetriebnametool *tool = rig.tool;
+        tool->but_einregulerung_an->click();
+        QVERIFY(tool->Run.balancingOn());
+        rig.controller.failRequests(1, 6, 22, 3, sim::Fault::exception(sim::ServerDeviceFailure)); // T06
+        rig.rig.script->expectMessage(QStringLiteral("\"Beenden\" abgebrochen: \"Energieregler Position\""));
+        int first = rig.nextTransaction();
+        tool->but_einregulerung_aus->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QCOMPARE(rig.writesFrom(first), (Writes{{0, 0}, {20, 0}}));
+        QVERIFY(tool->Run.balancingOn());
+        QCOMPARE(tool->Run.notWrittenAtEnd(), (QList<int>{22, 23, 21, 24, 30, 330}));
+        QCOMPARE(vcl(tool->but_einregulerung_aus), QStringLiteral("clGray"));
+
+        rig.controller.clearFaults();
+        first = rig.nextTransaction();
+        tool->but_einregulerung_aus->click();
+        QCOMPARE(rig.writesFrom(first),
+                 (Writes{{0, 0}, {20, 0}, {22, 0}, {23, 0}, {21, 0}, {24, 0}, {30, 1}, {330, 1}}));
+        QVERIFY(!tool->Run.balancingOn());
+        QVERIFY(tool->Run.notWrittenAtEnd().isEmpty());
+        QCOMPARE(vcl(tool->but_einregulerung_aus), QStringLiteral("clGreen"));
+    }
+
     // The unit stops answering: the tool's own window says so, and says when it answers again.
     void aSilentUnitIsShownOnTheTool()
     {
@@ -448,6 +479,7 @@ private slots:
                  qMakePair(Commissioning::RegisterAddress(tool->File.raumkonfiguration, QStringLiteral("L131")), 1));
         QCOMPARE(rig.controller.holding(1, 0), quint16(0));
         QVERIFY(!tool->Run.balancingOn());
+        QVERIFY(tool->Run.notWrittenAtEnd().isEmpty());
         if (!programEnd)
             QVERIFY(!tool->isVisible());
         if (programEnd) {
