@@ -510,7 +510,7 @@ void TFormMain::TestPage1Click()
 void TFormMain::Inbreibnametool1Click()
 {
     // A second start in the middle of one of the tool's own actions would reset its pages under it.
-    if (!Betriebnametool || Betriebnametool->ActionRunning())
+    if (!Betriebnametool || Betriebnametool->Run.actionRunning())
         return;
     TheTab->setCurrentWidget(TabSetpoint);
     const int graphIndex = TheTab->indexOf(TabGraph);

@@ -391,7 +391,7 @@ void TFormMain::BuildDatalogLine()
 
     // Each receiver on its own: one that fails does not keep the line from the ones after it.
     // The commissioning tool, while active, keeps the line from the subscribers and the graph.
-    const bool commissioning = Betriebnametool && Betriebnametool->Active;
+    const bool commissioning = Betriebnametool && Betriebnametool->Run.active();
     if (!commissioning) {
         notifySubscribers(*this, line);
         runReceiver(*this, QStringLiteral("graph"), [&] { GraphAddLine(line); });

@@ -1,19 +1,15 @@
 #include "betriebnametool.h"
 
 #include "link/apptools.h"
+#include "link/confirmedwrite.h"
 #include "link/mdevice.h"
 #include "link/modbuspanel.h"
-#include "mainwindow/closedialog.h"
-#include "mainwindow/formmain.h"
-#include "mainwindow/forms.h"
-#include "mainwindow/loadsetpoints.h"
-#include "mainwindow/splashscreen.h"
 #include "platform/formresizer.h"
 #include "platform/prompts.h"
 #include "platform/shutdownsignals.h"
 #include "platform/timer.h"
 #include "tools/categorypanels.h"
-#include "tools/testform.h"
+#include "tools/toolhost.h"
 #include "tools/toolwidgets.h"
 
 #include <QApplication>
@@ -205,7 +201,7 @@ QWidget *TBetriebnametool::ownedComponent(const QString &Name) const
 bool TBetriebnametool::LoadCommissioningFile(const QString &FileName)
 {
     if (Commissioning::IsPlainFileName(FileName)) {
-        const QString cfg = Splashscreen ? Splashscreen->CurrentInifilesPath.CfgDir : QString();
+        const QString cfg = Host ? Host->CfgDir() : QString();
         File.Load(cfg + FileName);
     } else {
         // The profile names a file in the cfg folder; a path there could read any file.
@@ -231,13 +227,14 @@ QString TBetriebnametool::Text(const char *Key, const QString &English) const
 void TBetriebnametool::setSecretRegisters()
 {
     // The two passwords' registers join the link's secrets, so that no log shows a code written to them.
-    if (!FormMain || !FormMain->ModbusPanel)
+    TModbusPanel *link = Host ? Host->Link() : nullptr;
+    if (!link)
         return;
     for (const char *name : {"V10_MADR", "Q7_MADR"}) {
         const int reg = Commissioning::RegisterAddress(
             File.einregulerung, Commissioning::RegisterRowKey(File.MAdrNumber, QLatin1String(name)));
-        if (reg != Commissioning::NoRegister && !FormMain->ModbusPanel->SecretRegisters.contains(reg))
-            FormMain->ModbusPanel->SecretRegisters.append(reg);
+        if (reg != Commissioning::NoRegister && !link->SecretRegisters.contains(reg))
+            link->SecretRegisters.append(reg);
     }
 }
 
@@ -266,7 +263,10 @@ void TBetriebnametool::ApplyComponentTexts(const QStringList &Lines)
 bool TBetriebnametool::PrepareTool()
 {
     // Open already: its page and its memo (the record of this visit's writes) stay; the caller brings it to front.
-    if (Active == 1 && isVisible())
+    if (Run.active() && isVisible())
+        return true;
+    // Balancing still on: the open visit goes on, the caller brings it to front.
+    if (!Run.mayPrepare())
         return true;
     try {
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -289,10 +289,9 @@ bool TBetriebnametool::PrepareTool()
         PageValues.clear();
         m_comboHold.clear();
         m_refreshFailures.clear();
-        m_linkReleased = false;
         showUnitState(false);
-        Active = 1;
-        if (!LoadCommissioningFile(FormMain ? FormMain->IBNTFileName : QString()))
+        Run.prepare();
+        if (!LoadCommissioningFile(Host ? Host->CommissioningFileName() : QString()))
             memo(Text("MsgNoRegisters", QStringLiteral("The commissioning file names no registers ([MAdrNumber]): "
                                                        "nothing can be written.")));
         FillComboBoxes();
@@ -301,10 +300,10 @@ bool TBetriebnametool::PrepareTool()
         UnitWatch->setEnabled(true);
         return true;
     } catch (const std::exception &e) {
-        // Active would keep the datalog from the broadcast and the graph while nothing shows the tool.
-        Active = 0;
-        if (FormMain)
-            FormMain->ShowGraphPage();
+        // Active, the tool would keep the datalog from the broadcast and the graph while nothing shows it.
+        Run.close();
+        if (Host)
+            Host->ShowGraphPage();
         message(QStringLiteral("The commissioning tool could not be prepared: ") + QString::fromUtf8(e.what()));
         return false;
     }
@@ -312,25 +311,23 @@ bool TBetriebnametool::PrepareTool()
 
 void TBetriebnametool::FormShow()
 {
-    if (FormMain && FormMain->ModbusPanel)
-        FormMain->ModbusPanel->SetPollMode(2);
+    if (TModbusPanel *link = Host ? Host->Link() : nullptr)
+        link->SetPollMode(2);
 }
 
 void TBetriebnametool::FormClose()
 {
-    if (m_actionRunning)
-        m_actionEnded = true;
-    if (FormMain) {
-        FormMain->ShowGraphPage();
-        if (FormMain->ModbusPanel)
-            FormMain->ModbusPanel->SetPollMode(0);
+    if (Host) {
+        Host->ShowGraphPage();
+        if (TModbusPanel *link = Host->Link())
+            link->SetPollMode(0);
     }
-    Active = 0;
+    // The action under way ends at its next step; balancing counts as ended.
+    Run.close();
     UnitWatch->setEnabled(false);
     UpdateValues->setEnabled(false);
-    m_balancingOn = false;
-    if (FormMain)
-        FormMain->StopLog(FormMain->TrafficButton);
+    if (Host)
+        Host->StopLog();
     ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Gray());
     ToolWidgets::SetColour(but_einregulerung_aus, ToolWidgets::Gray());
 }
@@ -368,21 +365,20 @@ void TBetriebnametool::fitMemo()
 
 bool TBetriebnametool::QueryProgramEnd()
 {
-    if (m_linkReleased)
+    switch (Run.queryProgramEnd()) {
+    case TCommissioningRun::EndAnswer::Agree:
         return true;
-    if (m_actionRunning) {
-        // The action under way is further down this call's own stack: it ends at its next step, then the program
-        // end comes again.
-        m_actionEnded = true;
-        m_pendingEnd = TPendingEnd::Program;
+    case TCommissioningRun::EndAnswer::Wait:
         return false;
+    case TCommissioningRun::EndAnswer::PutBack:
+        break;
     }
     return endBalancing(!platform::ShutdownRequested());
 }
 
 void TBetriebnametool::ProgramEnds()
 {
-    m_linkReleased = true;
+    Run.release();
     UpdateValues->setEnabled(false);
     UnitWatch->setEnabled(false);
 }
@@ -393,14 +389,11 @@ void TBetriebnametool::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (m_actionRunning) {
-        m_actionEnded = true;
-        if (m_pendingEnd == TPendingEnd::None)
-            m_pendingEnd = TPendingEnd::Window;
+    if (Run.deferWindowClose()) {
         event->ignore();
         return;
     }
-    if (!m_linkReleased && !endBalancing(true)) {
+    if (!Run.released() && !endBalancing(true)) {
         event->ignore();
         return;
     }
@@ -410,7 +403,7 @@ void TBetriebnametool::closeEvent(QCloseEvent *event)
 
 bool TBetriebnametool::endBalancing(bool Ask)
 {
-    if (!m_balancingOn)
+    if (!Run.balancingOn())
         return true;
     const QString off = but_einregulerung_aus->text();
     if (Ask) {
@@ -423,39 +416,39 @@ bool TBetriebnametool::endBalancing(bool Ask)
     }
     bool done = false;
     // A signal's shut-down does not wait for the retries of writes that a silent unit cannot confirm.
-    if (Ask || !UnitSilent()) {
-        m_actionRunning = true;
-        m_actionEnded = false;
+    if ((Ask || !UnitSilent()) && Run.beginAction()) {
         ActionArea->setEnabled(false);
         done = BalancingOffSequence(Ask);
         ActionArea->setEnabled(true);
-        m_actionRunning = false;
+        Run.endAction();
+    } else {
+        Run.beginEndWrites(registersOf(BalancingOffWrites())); // none of them written
     }
     if (!done) {
         const QString text = Text("MsgLeftInMode9", QStringLiteral("The unit was not put back (\"%1\" was not "
                                                                    "written completely): it may stay in mode 9."))
                                  .arg(off);
         memo(text);
-        if (FormMain)
-            FormMain->LogEvent(QStringLiteral("Commissioning tool: ") + text);
+        if (Host)
+            Host->LogEvent(QStringLiteral("Commissioning tool: ") + text);
         if (Ask)
             message(text);
     }
-    m_balancingOn = false;
+    Run.giveUpBalancing();
     return true;
 }
 
 void TBetriebnametool::pendingEnd()
 {
-    switch (std::exchange(m_pendingEnd, TPendingEnd::None)) {
-    case TPendingEnd::Window:
+    switch (Run.takePendingEnd()) {
+    case TCommissioningRun::PendingEnd::Window:
         close();
         break;
-    case TPendingEnd::Program:
-        if (QWidget *main = ApplicationMainWindow())
-            main->close();
+    case TCommissioningRun::PendingEnd::Program:
+        if (Host)
+            Host->RequestProgramEnd();
         break;
-    case TPendingEnd::None:
+    case TCommissioningRun::PendingEnd::None:
         break;
     }
 }
@@ -464,10 +457,8 @@ void TBetriebnametool::pendingEnd()
 
 void TBetriebnametool::runAction(const std::function<void()> &Body)
 {
-    if (m_actionRunning)
+    if (!Run.beginAction())
         return;
-    m_actionRunning = true;
-    m_actionEnded = false;
     ActionArea->setEnabled(false);
     try {
         Body();
@@ -477,19 +468,14 @@ void TBetriebnametool::runAction(const std::function<void()> &Body)
         // A rebuild after a value entry found the page's values incomplete: the next tick builds.
     }
     ActionArea->setEnabled(true);
-    m_actionRunning = false;
+    Run.endAction();
     pendingEnd();
 }
 
 void TBetriebnametool::countdown(const QString &Info, int Seconds)
 {
-    if (!FormClosedialog)
-        return;
-    FormClosedialog->SetHeadline(File.Misch.ProgressDialogWartenLn1);
-    FormClosedialog->SetInfo(Info);
-    FormClosedialog->SetInfoBelow(QString());
-    FormClosedialog->Start(Seconds);
-    FormClosedialog->exec();
+    if (Host)
+        Host->Countdown(File.Misch.ProgressDialogWartenLn1, Info, QString(), Seconds, true);
 }
 
 bool TBetriebnametool::waitForFirstLine()
@@ -517,9 +503,9 @@ bool TBetriebnametool::waitForCycles(int Count)
 
 bool TBetriebnametool::startLogging(int Seconds)
 {
-    if (!FormMain)
+    if (!Host)
         return false;
-    FormMain->StartLog(FormMain->TrafficButton, false, true);
+    Host->StartLog(false, true);
     if (!HasDatalogLine())
         countdown(File.Misch.ProgressDialogWartenLn2, Seconds);
     return actionGoesOn();
@@ -528,6 +514,9 @@ bool TBetriebnametool::startLogging(int Seconds)
 void TBetriebnametool::startRun()
 {
     if (!startLogging(StartCountdown) || !waitForFirstLine())
+        return;
+    // The window closed meanwhile: nothing is started.
+    if (!Run.start())
         return;
     ReadRoomNames();
     UpdateValues->setEnabled(true);
@@ -553,13 +542,10 @@ void TBetriebnametool::but_ResetHourCountersClick()
                                                             "connection and try again.")));
             return;
         }
-        if (FormClosedialog) {
-            FormClosedialog->SetHeadline(File.Misch.ProgressDialogWartenLn1);
-            FormClosedialog->SetInfo(File.Misch.ProgressDialogWartenLn3);
-            FormClosedialog->SetInfoBelow(QString());
-            FormClosedialog->Start(FirstCommissioningCountdown);
-            FormClosedialog->show();
-        }
+        // Left open while the writes run.
+        if (Host)
+            Host->Countdown(File.Misch.ProgressDialogWartenLn1, File.Misch.ProgressDialogWartenLn3, QString(),
+                            FirstCommissioningCountdown, false);
         bool cleared = true;
         for (int n = 1; n <= HourCounters && cleared && actionGoesOn(); ++n) {
             const QString name = QStringLiteral("S%1_MADR").arg(n, 2, 10, QLatin1Char('0'));
@@ -572,8 +558,8 @@ void TBetriebnametool::but_ResetHourCountersClick()
                                                   "does not start."))
                                   .arg(what, writeFailure(registerOf(File.sensorkonfiguration, name)));
         }
-        if (FormClosedialog)
-            FormClosedialog->Start(0);
+        if (Host)
+            Host->Countdown(QString(), QString(), QString(), 0, false);
         if (!cleared) {
             message(stopMessage);
             return;
@@ -585,12 +571,12 @@ void TBetriebnametool::but_ResetHourCountersClick()
 
 bool TBetriebnametool::saveDeviceSetpoints()
 {
-    if (!FormMain)
+    if (!Host)
         return false;
     bool found = false;
-    if (FormMain->ModbusPanel) {
-        for (int d = 0; d < FormMain->ModbusPanel->Devices.Count(); ++d)
-            found = found || FormMain->ModbusPanel->Devices.GetItem(d)->Name == DeviceName;
+    if (const TModbusPanel *link = Host->Link()) {
+        for (int d = 0; d < link->Devices.Count(); ++d)
+            found = found || link->Devices.GetItem(d)->Name == DeviceName;
     }
     m_saveFailure.clear();
     if (!found) {
@@ -599,12 +585,12 @@ bool TBetriebnametool::saveDeviceSetpoints()
         return false;
     }
     // Values of a unit that no longer answers would be saved as if it still held them.
-    if (UnitSilent() || FormMain->UpdateTimerCallBackEvents.ModbusData.isEmpty()) {
+    if (UnitSilent() || Host->CycleData().isEmpty()) {
         notSaved(Text("MsgSilentNotSaved", QStringLiteral("The unit does not answer: it has sent no complete set of "
                                                           "values, so the setpoints were not saved.")));
         return false;
     }
-    if (FormMain->SaveSetpoints(DeviceName))
+    if (Host->SaveSetpoints(DeviceName))
         return true;
     notSaved(QString());
     return false;
@@ -616,8 +602,8 @@ void TBetriebnametool::notSaved(const QString &Why)
                                                                                  "written."))
                                        : Why;
     memo(text);
-    if (FormMain)
-        FormMain->LogEvent(QStringLiteral("Commissioning tool: ") + text);
+    if (Host)
+        Host->LogEvent(QStringLiteral("Commissioning tool: ") + text);
     // A cancelled dialog was the user's own choice; the caller's message tells what happens next.
     m_saveFailure = Why;
 }
@@ -629,12 +615,12 @@ QString TBetriebnametool::whyNotSaved(const QString &Then) const
 
 bool TBetriebnametool::waitForSnapshot()
 {
-    if (!FormMain)
+    if (!Host)
         return false;
     // While logging runs it goes on as it is: a restart would drop the cycle already there.
-    if (!FormMain->Logging)
-        FormMain->StartLog(FormMain->TrafficButton, false, true);
-    const auto ready = [] { return !FormMain->UpdateTimerCallBackEvents.ModbusData.isEmpty(); };
+    if (!Host->Logging())
+        Host->StartLog(false, true);
+    const auto ready = [this] { return !Host->CycleData().isEmpty(); };
     if (!ready())
         countdown(File.Misch.ProgressDialogWartenLn2, Countdown);
     for (int step = 0; step < FirstLineWaitSteps && !ready() && actionGoesOn(); ++step)
@@ -659,9 +645,9 @@ void TBetriebnametool::but_savesetpointsClick()
 
 void TBetriebnametool::But_uploadsetpointsClick()
 {
-    runAction([] {
-        if (FormMain)
-            FormMain->Loadsetpointfromfile1Click();
+    runAction([this] {
+        if (Host)
+            Host->LoadSetpointsFromFile();
     });
 }
 
@@ -684,7 +670,7 @@ void TBetriebnametool::but_setpointfileClick(int Position)
         }
         // The file may name a subfolder the Windows way.
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        LoadSetpointFileToDevice(CurrentDataRoot() + QStringLiteral("setpoint/") + name);
+        LoadSetpointFileToDevice((Host ? Host->DataRoot() : QString()) + QStringLiteral("setpoint/") + name);
     });
 }
 
@@ -694,15 +680,16 @@ void TBetriebnametool::LoadSetpointFileToDevice(const QString &Path)
         message(File.Misch.FileSetpointerrortext + QLatin1Char(' ') + Path);
         return;
     }
-    if (!LoadSetpoints)
+    TSetpointWriter *writer = Host ? Host->SetpointWriter() : nullptr;
+    if (!writer)
         return;
-    if (LoadSetpoints->LoadSetpointFile(Path)) {
-        LoadSetpoints->ResultList->clear();
-        LoadSetpoints->SetAutoClose(1);
-        LoadSetpoints->StartProductionTimer();
-        LoadSetpoints->RunModal();
+    if (writer->LoadSetpointFile(Path)) {
+        writer->ClearResultList();
+        writer->SetAutoClose(1);
+        writer->StartProductionTimer();
+        writer->RunModal();
     }
-    LoadSetpoints->SetAutoClose(0);
+    writer->SetAutoClose(0);
 }
 
 // ---- pages
@@ -724,7 +711,7 @@ bool TBetriebnametool::PageSettling() const
 
 void TBetriebnametool::barClick(void (TBetriebnametool::*Handler)())
 {
-    if (PageSettling() || m_actionRunning)
+    if (PageSettling() || Run.actionRunning())
         return;
     (this->*Handler)();
 }
@@ -811,8 +798,8 @@ void TBetriebnametool::finishRun()
     if (!saveDeviceSetpoints()) {
         // The saving may have stopped logging; the tool stays, shows the unit again, and the finish can be done
         // again.
-        if (actionGoesOn() && FormMain && !FormMain->Logging)
-            FormMain->StartLog(FormMain->TrafficButton, false, true);
+        if (actionGoesOn() && Host && !Host->Logging())
+            Host->StartLog(false, true);
         message(whyNotSaved(Text("MsgNotSaved", QStringLiteral("The setpoints were not saved: the tool stays open. "
                                                                "Press \"%1\" to save them and finish."))
                                 .arg(ButNext->text())));
@@ -836,19 +823,19 @@ void TBetriebnametool::butBackAndsaveClick()
         if (!actionGoesOn())
             return;
         const bool saved = saveDeviceSetpoints();
-        if (!actionGoesOn() || !FormMain)
+        if (!actionGoesOn() || !Host)
             return;
         if (!saved) {
             // As in the finish: the tool stays on this page, showing the unit, and the save can be done again.
-            if (!FormMain->Logging)
-                FormMain->StartLog(FormMain->TrafficButton, false, true);
+            if (!Host->Logging())
+                Host->StartLog(false, true);
             message(whyNotSaved(Text("MsgBackNotSaved", QStringLiteral("The setpoints were not saved: the tool "
                                                                        "stays on this page. Press \"%1\" to save "
                                                                        "them and go back."))
                                     .arg(butBackAndsave->text())));
             return;
         }
-        FormMain->StartLog(FormMain->TrafficButton, false, true);
+        Host->StartLog(false, true);
         showPage(1);
         butBackAndsave->setVisible(false);
         ButBack->setVisible(false);
@@ -873,18 +860,29 @@ void TBetriebnametool::message(const QString &Text)
 
 bool TBetriebnametool::confirmedWrite(int Value, int Register, const QString &What)
 {
-    if (!actionGoesOn() || m_linkReleased)
+    if (!Run.mayWrite())
         return false;
-    if (!TestForm) {
+    TConfirmedWrite *writer = Host ? Host->ConfirmedWrite() : nullptr;
+    if (!writer) {
         memo(Text("MsgNoWritePath", QStringLiteral("No write path to the controller: register %1 not written"))
                  .arg(Register));
         return false;
     }
-    TestForm->FailOnWriteError = 0;
-    TestForm->WriteRegisterConfirmed(Value, Register);
-    const bool ok = TestForm->LastWriteOk == 1;
+    TConfirmedWrite::TPolicy policy;
+    policy.Refuse = [this]() -> QString {
+        // Once the program ends nothing goes to the link any more, which the main window frees.
+        return Run.released() ? QStringLiteral("the program ends") : QString();
+    };
+    policy.GiveUp = policy.Refuse;
+    // Every step of the write goes to the link's debug log, beside the transactions it made; the memo gets the
+    // outcome in the installer's words.
+    policy.Log = [this](const QString &Line) {
+        if (TModbusPanel *link = Host->Link())
+            link->AddDebugLine(Line);
+    };
+    const bool ok = writer->Write(Value, Register, policy);
     // A code written to a secret register stays hidden.
-    const QString shown = TModbusPanel::LoggedValue(FormMain ? FormMain->ModbusPanel : nullptr, Register, Value);
+    const QString shown = writer->ShownValue(Value, Register);
     if (ok)
         memo(Text("MsgWriteOk", QStringLiteral("%1: %2 written to register %3")).arg(What, shown).arg(Register));
     else
@@ -897,9 +895,9 @@ bool TBetriebnametool::confirmedWrite(int Value, int Register, const QString &Wh
 
 QString TBetriebnametool::writeFailure(int Register) const
 {
-    if (!FormMain || !FormMain->Logging || m_linkReleased)
+    if (!Host || !Host->Logging() || Run.released())
         return Text("MsgWhyNotLogging", QStringLiteral("logging is off"));
-    if (const TModbusPanel *link = FormMain->ModbusPanel; link && link->LastWrite.Register == Register) {
+    if (const TModbusPanel *link = Host->Link(); link && link->LastWrite.Register == Register) {
         const int result = link->LastWrite.Result;
         if (result >= 512 && result < 768)
             return Text("MsgWhyRefused", QStringLiteral("the unit refused it (exception %1)")).arg(result - 512);
@@ -947,6 +945,8 @@ bool TBetriebnametool::WriteSequence(const QVector<TNamedValue> &Writes, const Q
         const QString row = rowName(rows, name);
         const bool ok = NamedWrite(name, rows, w.Rooms ? SectionRaumkonfiguration : SectionEinregulerung, w.Value,
                                    What + QStringLiteral(", ") + row);
+        if (ok)
+            Run.written(registerOf(rows, name));
         if (!actionGoesOn())
             return false;
         if (!ok) {
@@ -967,20 +967,33 @@ bool TBetriebnametool::WriteSequence(const QVector<TNamedValue> &Writes, const Q
     return true;
 }
 
+const QVector<TBetriebnametool::TNamedValue> &TBetriebnametool::BalancingOffWrites()
+{
+    static const QVector<TNamedValue> writes = {{"A01_MADR", 0, false}, {"T01_MADR", 0, false}, {"T06_MADR", 0, false},
+                                                {"T07_MADR", 0, false}, {"T05_MADR", 0, false}, {"T18_MADR", 0, false},
+                                                {"V04_MADR", 1, false}, {"Lxxx_MADR", 1, true}};
+    return writes;
+}
+
+QList<int> TBetriebnametool::registersOf(const QVector<TNamedValue> &Writes) const
+{
+    QList<int> registers;
+    for (const TNamedValue &w : Writes) {
+        const int reg = registerOf(w.Rooms ? File.raumkonfiguration : File.einregulerung, QLatin1String(w.Name));
+        if (reg != Commissioning::NoRegister)
+            registers << reg;
+    }
+    return registers;
+}
+
 bool TBetriebnametool::BalancingOffSequence(bool Tell)
 {
-    const bool done = WriteSequence({{"A01_MADR", 0, false},
-                                     {"T01_MADR", 0, false},
-                                     {"T06_MADR", 0, false},
-                                     {"T07_MADR", 0, false},
-                                     {"T05_MADR", 0, false},
-                                     {"T18_MADR", 0, false},
-                                     {"V04_MADR", 1, false},
-                                     {"Lxxx_MADR", 1, true}},
-                                    but_einregulerung_aus->text(), Tell);
+    // With balancing on these are the writes that put the unit back: the run names those not written yet.
+    Run.beginEndWrites(registersOf(BalancingOffWrites()));
+    const bool done = WriteSequence(BalancingOffWrites(), but_einregulerung_aus->text(), Tell);
+    Run.endWritesOver(done);
     if (!done)
         return false;
-    m_balancingOn = false;
     ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Gray());
     ToolWidgets::SetColour(but_einregulerung_aus, ToolWidgets::Green());
     return true;
@@ -988,13 +1001,8 @@ bool TBetriebnametool::BalancingOffSequence(bool Tell)
 
 void TBetriebnametool::EditDescriptorRow(const QString &ShownValue, const QString &Row)
 {
-    if (!FormMain)
-        return;
-    FormMain->PrepareValueEntry(Row);
-    FormMain->ValueEntryRequest.ValueText = ShownValue;
-    FormMain->ValueEntryRequest.SelectAll = 1;
-    if (FormMain->CurrentModbusID != -1)
-        FormMain->OpenValueEntry();
+    if (Host)
+        Host->OpenValueEntry(Row, ShownValue, true);
 }
 
 // ---- room names

@@ -5,10 +5,12 @@
 // betriebnametool.cpp: window, file, start and finish, page order, named writes, room names;
 // betriebnametool_refresh.cpp: the refresh tick and the watch of whether the unit answers;
 // betriebnametool_balancing.cpp: the value-list combo boxes, the air-balancing page's buttons and its refresh;
-// betriebnametool_rooms.cpp: the room, heating-module and sensor pages with their run-time panels.
+// betriebnametool_rooms.cpp: the room, heating-module and sensor pages with their run-time panels;
+// commissioningrun.h: where the visit stands, the action under way, the end writes and the program end.
 
 #include "link/apptools.h"
 #include "tools/commissioningfile.h"
+#include "tools/commissioningrun.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -59,7 +61,9 @@ public:
     static const QString DeviceName;
 
     // ---- state
-    quint8 Active = 0;        // 1 from PrepareTool until the window closes: the main window hands over every line
+    // Where the visit stands: active from PrepareTool until the window closes (the main window then hands over
+    // every line), the action under way, balancing, the program end.
+    TCommissioningRun Run;
     QStringList DatalogLines; // every line since PrepareTool, oldest first; only the newest is read
     QStringList PageValues;   // one converted value per row of the page shown, rebuilt every tick
     QStringList RoomNames;    // the 21 names read from the controller
@@ -164,10 +168,6 @@ public:
     // tool is then inactive again and has said why.
     bool PrepareTool();
     bool HasDatalogLine() const { return !DatalogLines.isEmpty(); }
-    // A tool action (a button's sequence, a write, a value entry) is under way.
-    bool ActionRunning() const { return m_actionRunning; }
-    // Balancing was started (its first write may have gone out) and not ended since: the unit may be in mode 9.
-    bool BalancingOn() const { return m_balancingOn; }
     // A page was just shown: a click of the button bar now (the second of a double-click) is passed over.
     bool PageSettling() const;
 
@@ -264,6 +264,9 @@ public:
     void LoadSetpointFileToDevice(const QString &Path);
     // Tell: a write not confirmed is also told in a message box.
     bool BalancingOffSequence(bool Tell = true);
+    // The balancing-off writes, in their order, and the registers they go to.
+    static const QVector<TNamedValue> &BalancingOffWrites();
+    QList<int> registersOf(const QVector<TNamedValue> &Writes) const;
     // Fills the fixed combo boxes from their lists (each emptied first).
     void FillComboBoxes();
     // Writes the list value of Box's selection (Kind 1 to 7 names the list and the rows) and returns it; no
@@ -361,7 +364,7 @@ private:
     // Runs one user action; a second one while it runs is passed over.
     void runAction(const std::function<void()> &Body);
     // False once the window was closed during the action: it ends at its next step.
-    bool actionGoesOn() const { return !m_actionEnded; }
+    bool actionGoesOn() const { return Run.actionGoesOn(); }
     QWidget *ownedComponent(const QString &Name) const;
     void showPage(int Index);
     // A click of the button bar, unless a page was just shown.
@@ -384,17 +387,7 @@ private:
     // The window's close or the program's end: the action under way ends first; balancing still on is ended (the
     // balancing-off writes) before the window goes. Ask: whether the user is asked first. False: stay.
     bool endBalancing(bool Ask);
-    // The tool used the link for the last time: the program is ending.
-    bool m_linkReleased = false;
-    bool m_balancingOn = false;
-    enum class TPendingEnd
-    {
-        None,
-        Window,
-        Program
-    };
     // A close that came while an action ran: done once the action has ended.
-    TPendingEnd m_pendingEnd = TPendingEnd::None;
     void pendingEnd();
     QTimer *m_pageSettle = nullptr;
     QPointer<QComboBox> m_userFocusBox;
@@ -413,8 +406,6 @@ private:
     mutable AppTools::RecordFields m_newestFields; // a refresh reads some for each room
 
     QVector<QComboBox *> m_fixedCombos;
-    bool m_actionRunning = false;
-    bool m_actionEnded = false;
     // A box's pick that went out: the number of datalog lines after which the box follows the unit again, and the
     // entry picked (-1 when not confirmed), which the unit then must hold.
     struct THold

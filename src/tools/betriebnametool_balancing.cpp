@@ -4,9 +4,8 @@
 #include "betriebnametool.h"
 
 #include "link/apptools.h"
-#include "mainwindow/formmain.h"
 #include "tools/categorypanels.h"
-#include "tools/testform.h"
+#include "tools/toolhost.h"
 #include "tools/toolwidgets.h"
 
 #include <QAbstractItemView>
@@ -618,7 +617,8 @@ void TBetriebnametool::but_einregulerung_anClick()
 {
     runAction([this] {
         // From the first write on the unit may be in mode 9: a close now puts it back.
-        m_balancingOn = true;
+        if (!Run.startBalancing())
+            return;
         const bool done = WriteSequence({{"A01_MADR", 9, false},
                                          {"T01_MADR", 3, false},
                                          {"T06_MADR", 2, false},
@@ -765,8 +765,8 @@ void TBetriebnametool::selectFromUnit(QComboBox *Box, const std::function<int()>
         const QString text = Text("MsgPickNotKept", QStringLiteral("%1: the unit holds %2, not %3"))
                                  .arg(ComboName(Box), held, Box->itemText(picked));
         memo(text);
-        if (FormMain)
-            FormMain->LogEvent(QStringLiteral("Commissioning tool: ") + text);
+        if (Host)
+            Host->LogEvent(QStringLiteral("Commissioning tool: ") + text);
     }
     if (Box->currentIndex() != entry)
         Box->setCurrentIndex(entry);

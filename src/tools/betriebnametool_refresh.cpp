@@ -5,7 +5,7 @@
 #include "link/apptools.h"
 #include "link/mdevice.h"
 #include "link/modbuspanel.h"
-#include "mainwindow/formmain.h"
+#include "tools/toolhost.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -60,7 +60,7 @@ QString TBetriebnametool::rowFaultText(Commissioning::TRowFault Fault, const QSt
 void TBetriebnametool::convertPageValues()
 {
     const QStringList *rows = rowsOfPage(Steppage->currentWidget());
-    if (!rows || !FormMain || DatalogLines.isEmpty()) {
+    if (!rows || !Host || DatalogLines.isEmpty()) {
         PageValues.clear();
         return;
     }
@@ -68,7 +68,7 @@ void TBetriebnametool::convertPageValues()
     const QStringList rowTexts = Commissioning::RowTexts(*rows);
     const QString line = DatalogLines.last();
     try {
-        FormMain->ConvertRowValues(line, values, rowTexts);
+        Host->ConvertRowValues(line, values, rowTexts);
     } catch (...) {
         PageValues.clear();
         throw;
@@ -95,19 +95,19 @@ void TBetriebnametool::convertPageValues()
 
 void TBetriebnametool::logOnce(const QString &Key, const QString &Text) const
 {
-    if (m_refreshFailures.contains(Key) || !FormMain)
+    if (m_refreshFailures.contains(Key) || !Host)
         return;
     m_refreshFailures.insert(Key);
-    FormMain->LogEvent(Text);
+    Host->LogEvent(Text);
 }
 
 void TBetriebnametool::refreshPage()
 {
-    if (!FormMain)
+    if (!Host)
         return;
     // Panels are freed only while no action runs: a rename, a combo write or a value entry pumps events, and its
     // panel must outlive its handler.
-    const bool mayRebuild = !m_actionRunning;
+    const bool mayRebuild = !Run.actionRunning();
     QWidget *page = Steppage->currentWidget();
     if (page == Einregulerung) {
         convertPageValues();
@@ -138,6 +138,9 @@ void TBetriebnametool::refreshPage()
 
 void TBetriebnametool::UpdateValuesTimer()
 {
+    // A closed window shows nothing.
+    if (!Run.active())
+        return;
     // A value that is not there yet, or not a number, ends this tick's work silently; the next tick tries again.
     // Anything else is a fault the event log must show, once, not at every tick.
     QString failure;
@@ -154,20 +157,21 @@ void TBetriebnametool::UpdateValuesTimer()
     if (failure.isEmpty() || m_refreshFailures.contains(failure))
         return;
     m_refreshFailures.insert(failure);
-    if (FormMain)
-        FormMain->LogEvent(QStringLiteral("Commissioning tool, refresh of the page shown: ") + failure);
+    if (Host)
+        Host->LogEvent(QStringLiteral("Commissioning tool, refresh of the page shown: ") + failure);
 }
 
 // ---- whether the unit answers
 
 bool TBetriebnametool::UnitSilent() const
 {
-    if (!FormMain || !FormMain->ModbusPanel || !FormMain->Logging)
+    const TModbusPanel *link = Host ? Host->Link() : nullptr;
+    if (!link || !Host->Logging())
         return false;
-    if (!FormMain->LogState.SilentDevices.isEmpty())
+    if (!Host->SilentDevices().isEmpty())
         return true;
-    const int limit = std::max(1, AppTools::WholeOr(FormMain->ModbusPanel->CommPort.TimesBeforeNoCommError, 1));
-    const TMDeviceList &devices = FormMain->ModbusPanel->Devices;
+    const int limit = std::max(1, AppTools::WholeOr(link->CommPort.TimesBeforeNoCommError, 1));
+    const TMDeviceList &devices = link->Devices;
     for (int d = 0; d < devices.Count(); ++d) {
         if (devices.GetItem(d)->ErrorCount >= limit)
             return true;
@@ -185,12 +189,14 @@ void TBetriebnametool::showUnitState(bool Silent)
     LabUnitState->setVisible(Silent);
     // The tab row lays out its corner only when asked.
     QCoreApplication::postEvent(Steppage, new QEvent(QEvent::LayoutRequest));
-    if (Active == 1)
+    if (Run.active())
         memo(Silent ? Text("MsgUnitSilentMemo", QStringLiteral("The unit does not answer."))
                     : Text("MsgUnitAnswers", QStringLiteral("The unit answers again.")));
 }
 
 void TBetriebnametool::UnitWatchTimer()
 {
+    if (!Run.active())
+        return;
     showUnitState(UnitSilent());
 }

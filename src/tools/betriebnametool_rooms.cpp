@@ -4,7 +4,6 @@
 #include "betriebnametool.h"
 
 #include "link/apptools.h"
-#include "mainwindow/formmain.h"
 #include "platform/prompts.h"
 #include "tools/categorypanels.h"
 #include "tools/toolwidgets.h"

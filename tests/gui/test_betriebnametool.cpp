@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(form->IBNTFileName, QStringLiteral("commissioning_qzv.ini"));
         TBetriebnametool *tool = rig.openTool();
         QVERIFY(tool);
-        QCOMPARE(tool->Active, quint8(1));
+        QVERIFY(tool->Run.active());
         QCOMPARE(form->ModbusPanel->PollMode, quint8(2));
         QCOMPARE(form->TheTab->indexOf(form->TabGraph), -1);
         QCOMPARE(form->TheTab->currentWidget(), form->TabSetpoint);
@@ -92,7 +92,7 @@ private slots:
         ToolWidgets::SetColour(tool->but_einregulerung_an, ToolWidgets::Green());
         tool->close();
         QVERIFY(!tool->isVisible());
-        QCOMPARE(tool->Active, quint8(0));
+        QVERIFY(!tool->Run.active());
         QCOMPARE(form->ModbusPanel->PollMode, quint8(0));
         QVERIFY(!form->Logging);
         QCOMPARE(form->TheTab->indexOf(form->TabGraph), 1);
@@ -198,7 +198,7 @@ private slots:
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
         QVERIFY(tool->isVisible());
-        QCOMPARE(tool->Active, quint8(1));
+        QVERIFY(tool->Run.active());
         compareState(tool, {"Sensorkonfiguration", true, true, "Fertigstellen"});
         const QString memo = tool->infomemo->toPlainText();
         QCOMPARE(int(memo.count(QLatin1String("nicht in Register"))), 1);
@@ -260,7 +260,7 @@ private slots:
         QVERIFY(tool);
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
-        QCOMPARE(tool->Active, quint8(1));
+        QVERIFY(tool->Run.active());
         QVERIFY(tool->infomemo->toPlainText().contains(QLatin1String("names no registers")));
         QVERIFY(tool->File.einregulerung.isEmpty());
         QCOMPARE(tool->windowTitle(),
@@ -277,7 +277,7 @@ private slots:
         QVERIFY(tool);
         bool running = false;
         QTimer::singleShot(10, tool, [&] {
-            running = tool->ActionRunning();
+            running = tool->Run.actionRunning();
             tool->infomemo->appendPlainText(QStringLiteral("marker"));
             form->Inbreibnametool1Click(); // would clear the memo
             tool->but_startINBTClick();
@@ -287,7 +287,7 @@ private slots:
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
         QVERIFY(running);
-        QVERIFY(!tool->ActionRunning());
+        QVERIFY(!tool->Run.actionRunning());
         QVERIFY(tool->infomemo->toPlainText().contains(QLatin1String("marker")));
         QCOMPARE(CommissioningRig::visibleTabs(tool->Steppage), QStringList{QStringLiteral("Auswahl")});
         QVERIFY(!tool->UpdateValues->Enabled());
@@ -306,7 +306,7 @@ private slots:
         tool->infomemo->appendPlainText(QStringLiteral("marker"));
         form->Inbreibnametool1Click();
         QVERIFY(tool->isVisible());
-        QCOMPARE(tool->Active, quint8(1));
+        QVERIFY(tool->Run.active());
         compareState(tool, {"Raumkonfiguration", true, false, "Weiter"});
         QVERIFY(tool->infomemo->toPlainText().contains(QLatin1String("marker")));
         QVERIFY(tool->ButPanel->isVisibleTo(tool));
@@ -578,7 +578,7 @@ private slots:
         form->StartLog(form->TrafficButton, false, true);
         form->close();
         QVERIFY(!tool->isVisible());
-        QCOMPARE(tool->Active, quint8(0));
+        QVERIFY(!tool->Run.active());
         // The tool closed before the main window's shut-down saved the event log, so its stop is in it.
         QVERIFY(!form->Logging);
     }

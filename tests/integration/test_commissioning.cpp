@@ -207,7 +207,7 @@ private slots:
                                                 {24, 0}, {30, 1}, {330, 1}, {0, 3}};
         QCOMPARE(rig.writesFrom(first), expected);
         QVERIFY(!rig.tool->isVisible());
-        QCOMPARE(rig.tool->Active, quint8(0));
+        QVERIFY(!rig.tool->Run.active());
         QVERIFY(!rig.form->Logging);
         QCOMPARE(rig.form->TheTab->indexOf(rig.form->TabGraph), 1);
         QCOMPARE(rig.form->ModbusPanel->PollMode, quint8(0));
@@ -248,7 +248,7 @@ private slots:
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QCOMPARE(rig.rig.script->pending(), 0);
         QVERIFY(rig.tool->isVisible());
-        QCOMPARE(rig.tool->Active, quint8(1));
+        QVERIFY(rig.tool->Run.active());
         QCOMPARE(rig.tool->Steppage->currentWidget(), rig.tool->Sensorkonfiguration);
         QVERIFY(rig.form->Logging);
         QVERIFY(!rig.form->MemoEventLog->toPlainText().contains(QLatin1String("Saved Setpointfile")));

@@ -33,7 +33,7 @@ private slots:
         QString why;
         QVERIFY2(rig.begin(why) && rig.start(why), qPrintable(why));
         rig.tool->but_einregulerung_an->click();
-        QVERIFY(rig.tool->BalancingOn());
+        QVERIFY(rig.tool->Run.balancingOn());
         QCOMPARE(rig.controller.holding(1, 0), quint16(9));
         if (silent) {
             rig.controller.setFault(1, sim::Fault::silence());
@@ -45,7 +45,11 @@ private slots:
         QVERIFY(rig.tool->QueryProgramEnd());
         // No question: the script has none queued, and any prompt would be a failure.
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
-        QVERIFY(!rig.tool->BalancingOn());
+        QVERIFY(!rig.tool->Run.balancingOn());
+        // The run names what the end could not put back: all of the balancing-off writes, or none.
+        const QList<int> offRegisters = rig.tool->registersOf(TBetriebnametool::BalancingOffWrites());
+        QCOMPARE(offRegisters.size(), TBetriebnametool::BalancingOffWrites().size());
+        QCOMPARE(rig.tool->Run.notWrittenAtEnd(), silent ? offRegisters : QList<int>());
         if (silent) {
             QVERIFY(rig.writesFrom(first).isEmpty());
             QVERIFY(rig.form->MemoEventLog->toPlainText().contains(QStringLiteral("Betriebsart 9 bleiben")));

@@ -148,6 +148,37 @@ private slots:
         QCOMPARE(vcl(rig.tool->but_einregulerung_an), QStringLiteral("clGray"));
     }
 
+    // Balancing off stopped at a write the unit refuses: balancing stays on, and the run names the registers not
+    // put back yet; done again, it puts all of them back.
+    void aStoppedBalancingOffKeepsBalancingOn()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        TBetriebnametool *tool = rig.tool;
+        tool->but_einregulerung_an->click();
+        QVERIFY(tool->Run.balancingOn());
+        rig.controller.failRequests(1, 6, 22, 3, sim::Fault::exception(sim::ServerDeviceFailure)); // T06
+        rig.rig.script->expectMessage(QStringLiteral("\"Beenden\" abgebrochen: \"Energieregler Position\""));
+        int first = rig.nextTransaction();
+        tool->but_einregulerung_aus->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QCOMPARE(rig.writesFrom(first), (Writes{{0, 0}, {20, 0}}));
+        QVERIFY(tool->Run.balancingOn());
+        QCOMPARE(tool->Run.notWrittenAtEnd(), (QList<int>{22, 23, 21, 24, 30, 330}));
+        QCOMPARE(vcl(tool->but_einregulerung_aus), QStringLiteral("clGray"));
+
+        rig.controller.clearFaults();
+        first = rig.nextTransaction();
+        tool->but_einregulerung_aus->click();
+        QCOMPARE(rig.writesFrom(first),
+                 (Writes{{0, 0}, {20, 0}, {22, 0}, {23, 0}, {21, 0}, {24, 0}, {30, 1}, {330, 1}}));
+        QVERIFY(!tool->Run.balancingOn());
+        QVERIFY(tool->Run.notWrittenAtEnd().isEmpty());
+        QCOMPARE(vcl(tool->but_einregulerung_aus), QStringLiteral("clGreen"));
+    }
+
     // The unit stops answering: the tool's own window says so, and says when it answers again.
     void aSilentUnitIsShownOnTheTool()
     {
@@ -272,9 +303,11 @@ private slots:
         QVERIFY(rig.memo().contains(QStringLiteral("Passwort setzen: **** in Register 32 geschrieben")));
         QVERIFY(rig.memo().contains(QStringLiteral("ZBP Passwort setzen: **** in Register 33 geschrieben")));
         QVERIFY(!rig.memo().contains(QLatin1String("777")));
-        const QString runLog = TestForm->Memo1->toPlainText();
-        QVERIFY(runLog.contains(QLatin1String("Data Value= **** Adr= 32")));
-        QVERIFY(!runLog.contains(QLatin1String("777")));
+        // The write's own steps go to the link's debug log, masked as well, and not to the station's run log.
+        const QStringList steps = rig.form->ModbusPanel->DebugMemo.filter(QLatin1String("Value= "));
+        QVERIFY(steps.contains(QLatin1String("Data Value= **** Adr= 32")));
+        QVERIFY(steps.filter(QLatin1String("777")).isEmpty());
+        QVERIFY(!TestForm->Memo1->toPlainText().contains(QLatin1String("Adr= 32")));
         // The debug log masks the write's answer; the polled registers themselves are the datalog's business.
         QStringList answer;
         // The answer is stored a moment after the write is confirmed.
@@ -437,7 +470,7 @@ private slots:
         QCOMPARE(writes.first(), qMakePair(0, 9));
         if (!yes) {
             QVERIFY(tool->isVisible());
-            QVERIFY(tool->BalancingOn());
+            QVERIFY(tool->Run.balancingOn());
             return;
         }
         // The balancing-off writes, mode 0 first, the last one the rooms' release.
@@ -445,7 +478,8 @@ private slots:
         QCOMPARE(writes.last(),
                  qMakePair(Commissioning::RegisterAddress(tool->File.raumkonfiguration, QStringLiteral("L131")), 1));
         QCOMPARE(rig.controller.holding(1, 0), quint16(0));
-        QVERIFY(!tool->BalancingOn());
+        QVERIFY(!tool->Run.balancingOn());
+        QVERIFY(tool->Run.notWrittenAtEnd().isEmpty());
         if (!programEnd)
             QVERIFY(!tool->isVisible());
         if (programEnd) {
