@@ -409,7 +409,7 @@ void TFormMain::BuildDatalogLine()
         runReceiver(*this, QStringLiteral("production test"), [&] { TestForm->DatalogLines.append(line); });
     if (commissioning)
         Betriebnametool->DatalogLines.append(line);
-    if (Wartungtool && Wartungtool->Running)
+    if (Wartungtool && Wartungtool->Run.linesWanted())
         runReceiver(*this, QStringLiteral("maintenance tool"), [&] { Wartungtool->AddDatalogLine(line); });
     runReceiver(*this, QStringLiteral("write lock"), [&] { CheckWritingForbidden(line); });
 

@@ -1,10 +1,10 @@
 #include "betriebsstunden.h"
 
 #include "link/modbuspanel.h"
-#include "mainwindow/forms.h"
 #include "platform/prompts.h"
 #include "platform/stringgrid.h"
 #include "tools/flashblocks.h"
+#include "tools/wartunghost.h"
 #include "tools/wartunglink.h"
 #include "tools/wartungtool.h"
 
@@ -108,7 +108,7 @@ void TBetriebsStundenForm::storeSnapshot()
     } else {
         const QString values = SnapshotText;
         const WartungLink::TResult stored =
-            WartungLink::Transfer(WartungLink::TAfter::ClosePort, [&values](TModbusPanel &link) {
+            WartungLink::Transfer(Host, WartungLink::TAfter::ClosePort, [&values](TModbusPanel &link) {
                 return link.ProtectedWriteBlock(FlashBlocks::SnapshotRegister, FlashBlocks::HoursCount,
                                                 FlashBlocks::SnapshotArea, values);
             });
@@ -124,7 +124,7 @@ void TBetriebsStundenForm::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
         m_withdrawn = false;
-        CentreOnMainWindow(*this);
+        WartungHost::Centre(Host, *this);
     }
     QWidget::showEvent(event);
 }

@@ -2,10 +2,10 @@
 
 #include "link/apptools.h"
 #include "link/modbuspanel.h"
-#include "mainwindow/forms.h"
-#include "mainwindow/infodialog.h"
 #include "platform/prompts.h"
 #include "tools/flashblocks.h"
+#include "tools/toolhost.h"
+#include "tools/wartunghost.h"
 #include "tools/wartunglink.h"
 #include "tools/wartungtool.h"
 
@@ -222,16 +222,14 @@ void TServiceberichtForm::ClearFields()
 
 void TServiceberichtForm::LoadReport()
 {
-    if (InfoDialogForm) {
-        InfoDialogForm->SetHeadline(QStringLiteral("Servicebericht"));
-        InfoDialogForm->SetInfo(QStringLiteral("Servicebericht wird geladen"));
-        InfoDialogForm->SetInfoBelow(QStringLiteral("Bitte warten"));
-        InfoDialogForm->ShowInfo();
-    }
-    const WartungLink::TResult read = WartungLink::Transfer(WartungLink::TAfter::OpenAgain, [](TModbusPanel &link) {
-        return link.ProtectedReadBlock(FlashBlocks::ReportRegister, FlashBlocks::ReportMaxValues,
-                                       FlashBlocks::ReportArea);
-    });
+    if (Host)
+        Host->ShowInfo(QStringLiteral("Servicebericht"), QStringLiteral("Servicebericht wird geladen"),
+                       QStringLiteral("Bitte warten"));
+    const WartungLink::TResult read =
+        WartungLink::Transfer(Host, WartungLink::TAfter::OpenAgain, [](TModbusPanel &link) {
+            return link.ProtectedReadBlock(FlashBlocks::ReportRegister, FlashBlocks::ReportMaxValues,
+                                           FlashBlocks::ReportArea);
+        });
     const QStringList codes = FlashBlocks::ReportFieldCodes(read.Text);
     QStringList fields;
     for (const QString &field : codes)
@@ -254,8 +252,8 @@ void TServiceberichtForm::LoadReport()
     HTEditChange();
     NTEdit->clear();
     NTEditChange();
-    if (InfoDialogForm)
-        InfoDialogForm->CloseInfo();
+    if (Host)
+        Host->CloseInfo();
     if (WartungLink::Failed(read.Text) && !read.Told)
         platform::prompts().showMessage(QStringLiteral("Servicebericht konnte nicht gelesen werden: ") + read.Reason);
 }
@@ -313,9 +311,10 @@ void TServiceberichtForm::storeReport()
             QStringLiteral("Servicebericht zu lang: %1 Zeichen zu viel").arg(count - FlashBlocks::ReportMaxValues));
         return;
     }
-    const WartungLink::TResult stored = WartungLink::Transfer(WartungLink::TAfter::OpenAgain, [&](TModbusPanel &link) {
-        return link.ProtectedWriteBlock(FlashBlocks::ReportRegister, count, FlashBlocks::ReportArea, text);
-    });
+    const WartungLink::TResult stored =
+        WartungLink::Transfer(Host, WartungLink::TAfter::OpenAgain, [&](TModbusPanel &link) {
+            return link.ProtectedWriteBlock(FlashBlocks::ReportRegister, count, FlashBlocks::ReportArea, text);
+        });
     if (WartungLink::Failed(stored.Text) && !stored.Told)
         platform::prompts().showMessage(
             QStringLiteral("Servicebericht (Kundendaten, Zählerstände, Filterbestellung, Bewertung, Bemerkungen) nicht "
@@ -378,10 +377,11 @@ void TServiceberichtForm::Button3Click()
     for (int i = 0; i < FlashBlocks::ReportMaxValues; ++i)
         erased << QStringLiteral("-1");
     const QString values = erased.join(QLatin1Char(';'));
-    const WartungLink::TResult result = WartungLink::Transfer(WartungLink::TAfter::OpenAgain, [&](TModbusPanel &link) {
-        return link.ProtectedWriteBlock(FlashBlocks::ReportRegister, FlashBlocks::ReportMaxValues,
-                                        FlashBlocks::ReportArea, values);
-    });
+    const WartungLink::TResult result =
+        WartungLink::Transfer(Host, WartungLink::TAfter::OpenAgain, [&](TModbusPanel &link) {
+            return link.ProtectedWriteBlock(FlashBlocks::ReportRegister, FlashBlocks::ReportMaxValues,
+                                            FlashBlocks::ReportArea, values);
+        });
     if (WartungLink::Failed(result.Text) && !result.Told)
         platform::prompts().showMessage(QStringLiteral("Servicebericht im Gerät nicht gelöscht: ") + result.Reason);
 }
@@ -390,7 +390,7 @@ void TServiceberichtForm::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
         m_withdrawn = false;
-        CentreOnMainWindow(*this);
+        WartungHost::Centre(Host, *this);
         FormShow();
     }
     QWidget::showEvent(event);

@@ -2,9 +2,9 @@
 
 #include "link/apptools.h"
 #include "link/modbuspanel.h"
-#include "mainwindow/formmain.h"
 #include "platform/modbuscontrol.h"
 #include "platform/prompts.h"
+#include "tools/toolhost.h"
 
 namespace WartungLink {
 
@@ -65,16 +65,16 @@ bool LinkInUse()
     return g_transfers > 0 || g_slotWrites > 0;
 }
 
-TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Work, bool Quiet)
+TResult Transfer(TToolHost *Host, TAfter After, const std::function<QString(TModbusPanel &)> &Work, bool Quiet)
 {
     const TUseMark mark(g_transfers);
     TResult result;
-    if (!FormMain || !FormMain->ModbusPanel) {
+    if (!Host || !Host->Link()) {
         result.Text = QStringLiteral("_Error No link");
         result.Reason = QStringLiteral("keine Verbindung zum Gerät");
         return result;
     }
-    if (!FormMain->StopLogAndWaitLinkClosed()) {
+    if (!Host->StopLogAndWaitLinkClosed()) {
         result.Text = QStringLiteral("_Error Link busy");
         result.Reason = QStringLiteral("die Verbindung zum Gerät ist noch belegt");
         result.Told = true;
@@ -83,7 +83,7 @@ TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Wor
                 QStringLiteral("Die Verbindung zum Regler ist noch belegt: nichts übertragen"));
         return result;
     }
-    TModbusPanel &link = *FormMain->ModbusPanel;
+    TModbusPanel &link = *Host->Link();
     try {
         link.OpenComm();
         result.Text = Work(link);
@@ -105,25 +105,25 @@ TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Wor
     return result;
 }
 
-bool SlotWrite(int Register, int Value, QString *Reason, bool Log)
+bool SlotWrite(TToolHost *Host, int Register, int Value, QString *Reason, bool Log)
 {
     const auto fail = [&](const QString &why) {
         if (Reason)
             *Reason = why;
         return false;
     };
-    if (!FormMain || !FormMain->ModbusPanel)
+    if (!Host || !Host->Link())
         return fail(QStringLiteral("keine Verbindung zum Gerät"));
-    TModbusPanel &link = *FormMain->ModbusPanel;
+    TModbusPanel &link = *Host->Link();
     const QString what =
         QStringLiteral("Wartung: %1 := %2 ").arg(Register).arg(TModbusPanel::LoggedValue(&link, Register, Value));
     const auto logged = [&](const QString &text, const QString &why) {
         if (Log)
-            FormMain->LogEvent(what + text);
+            Host->LogEvent(what + text);
         return fail(why);
     };
     // Only the poll cycle takes a slot write: waiting for one with polling off would only lose time.
-    if (FormMain->LogState.PollingStopped)
+    if (Host->PollingStopped())
         return logged(QStringLiteral("not written: logging is off"), QStringLiteral("die Aufzeichnung ist aus"));
     const int index = link.WriteIndexOfDevice(link.SelectedDevice);
     if (index < 0)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class TModbusPanel;
+class TToolHost;
 
 namespace WartungLink {
 
@@ -31,10 +32,10 @@ bool Failed(const QString &Text);
 QString FailureReason(const QString &Text, int Code);
 
 // Runs Work between OpenComm and the chosen ending. A setting OpenComm cannot convert is shown and fails the
-// transfer, as does a link that would not close or a program without one.
+// transfer, as does a link that would not close or a program without one (no Host).
 // Quiet: a link that would not close or a bad setting fails the transfer without a word (for a retry that comes
 // again later).
-TResult Transfer(TAfter After, const std::function<QString(TModbusPanel &)> &Work, bool Quiet = false);
+TResult Transfer(TToolHost *Host, TAfter After, const std::function<QString(TModbusPanel &)> &Work, bool Quiet = false);
 
 // A transfer is running (its waits handle events, so a timer may come in the middle of it).
 bool TransferUnderWay();
@@ -44,6 +45,6 @@ bool LinkInUse();
 // The checklist's register write: through the link's write slot, to the selected device's write request, while
 // the poll cycle runs. Nothing is retried; a write that cannot go out or fails is noted in the event log (the
 // controller codes as "****"). True when it was written; else Reason says why. Log false: nothing in the event log.
-bool SlotWrite(int Register, int Value, QString *Reason = nullptr, bool Log = true);
+bool SlotWrite(TToolHost *Host, int Register, int Value, QString *Reason = nullptr, bool Log = true);
 
 } // namespace WartungLink

@@ -96,7 +96,7 @@ void TWartungPopupForm::press(int Bit, int Register, int Value)
     // Through the tool's queue: a button pressed while a tick or another write is under way waits for it.
     const auto action = [this, Bit, Register, Value] {
         // Queued behind a stop: the visit it was pressed for has ended.
-        if (Wartungtool && !Wartungtool->RunUnderWay())
+        if (Wartungtool && !Wartungtool->Run.visitRunning())
             return;
         if (Register >= 0)
             WriteRegister(Register, Value);
@@ -155,7 +155,8 @@ void TWartungPopupForm::SetSliderPosition(int Position)
 
 void TWartungPopupForm::WriteRegister(int Register, int Value)
 {
-    WartungLink::SlotWrite(Register, Value);
+    // The pop-up belongs to the maintenance tool: it writes through the tool's host.
+    WartungLink::SlotWrite(Wartungtool ? Wartungtool->Host : nullptr, Register, Value);
 }
 
 void TWartungPopupForm::closeEvent(QCloseEvent *event)

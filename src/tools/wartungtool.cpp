@@ -2,8 +2,6 @@
 
 #include "link/apptools.h"
 #include "link/modbuspanel.h"
-#include "mainwindow/formmain.h"
-#include "mainwindow/forms.h"
 #include "platform/pdfdocument.h"
 #include "platform/prompts.h"
 #include "platform/shutdownsignals.h"
@@ -11,6 +9,8 @@
 #include "tools/betriebsstunden.h"
 #include "tools/flashblocks.h"
 #include "tools/servicebericht.h"
+#include "tools/toolhost.h"
+#include "tools/wartunghost.h"
 #include "tools/wartunglink.h"
 #include "tools/wartungpopup.h"
 
@@ -315,12 +315,12 @@ void TWartungtool::buildControls()
         if (WartungLink::LinkInUse())
             return;
         m_endTimer->setEnabled(false);
-        m_endWanted = false;
+        Run.deferredEndAsked();
         // Should the end be refused after all, the visit goes on.
-        if (m_runActive)
+        if (Run.visitRunning())
             Timer1->setEnabled(true);
-        if (QWidget *main = ApplicationMainWindow())
-            main->close();
+        if (Host)
+            Host->RequestProgramEnd();
     });
     connect(StartBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
     connect(StopBtn, &QPushButton::clicked, this, [this] { Serialized([this] { StopBtnClick(); }); });
@@ -344,23 +344,23 @@ void TWartungtool::FormCreate()
 
 void TWartungtool::FormShow()
 {
-    if (m_programEnd)
+    if (Run.programEnded())
         return;
     ReadIdNumber();
-    if (FormMain && FormMain->ModbusPanel)
-        FormMain->ModbusPanel->SetPollMode(1);
+    if (Host && Host->Link())
+        Host->Link()->SetPollMode(1);
 }
 
 void TWartungtool::FormClose()
 {
     // A run left going would judge stale lines with its outputs forced: closing ends it first.
-    if (m_runActive)
+    if (Run.visitRunning())
         Serialized([this] { StopBtnClick(); });
-    if (FormMain)
-        FormMain->ShowGraphPage();
-    Running = 0;
-    if (FormMain && FormMain->ModbusPanel && !m_programEnd)
-        FormMain->ModbusPanel->SetPollMode(0);
+    if (Host)
+        Host->ShowGraphPage();
+    Run.windowClosed();
+    if (Host && Host->Link() && !Run.programEnded())
+        Host->Link()->SetPollMode(0);
 }
 
 void TWartungtool::FormResize() {}
@@ -369,7 +369,7 @@ void TWartungtool::IDNrEditKeyUp() {}
 
 void TWartungtool::ServiceberichtBtnClick()
 {
-    if (m_programEnd)
+    if (Run.programEnded())
         return;
     if (WartungPopupForm)
         WartungPopupForm->hide();
@@ -385,7 +385,7 @@ void TWartungtool::ServiceberichtBtnClick()
 
 void TWartungtool::BetriebsstundenBtnClick()
 {
-    if (m_programEnd)
+    if (Run.programEnded())
         return;
     if (WartungPopupForm)
         WartungPopupForm->hide();
@@ -500,71 +500,66 @@ void TWartungtool::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
-        CentreOnMainWindow(*this);
+        WartungHost::Centre(Host, *this);
         FormShow();
     }
 }
 
 bool TWartungtool::QueryProgramEnd()
 {
-    if (m_programEnd)
+    if (Run.programEnded())
         return true;
-    if (!m_runActive && m_missingWrites.isEmpty()) {
+    if (Run.nothingToPutBack()) {
         endLinkUse();
         return true;
     }
     // Asked while a write or transfer of the tool's waits for the unit: the stop would nest in it.
     if (WartungLink::LinkInUse()) {
-        m_endWanted = true;
+        Run.deferEnd();
         m_endTimer->setEnabled(true);
         return false;
     }
-    m_ending = true;
+    Run.askEnd();
     const auto putBack = [this] {
-        if (m_runActive) {
+        if (Run.visitRunning()) {
             stopRun(CurrentStep, false);
-        } else if (!m_missingWrites.isEmpty()) {
+        } else if (!Run.notWrittenAtEnd().isEmpty()) {
             QString reason;
-            m_missingWrites = sendWrites(m_missingWrites, &reason, true);
-            if (!m_missingWrites.isEmpty())
-                m_missingReason = reason;
-            else if (FormMain)
-                FormMain->LogEvent(QStringLiteral("Wartung: the unit answers again, the writes of the stop were sent"));
+            if (!Run.resent(sendWrites(Run.notWrittenAtEnd(), &reason, true)))
+                Run.setNotWrittenReason(reason);
+            else
+                logEvent(QStringLiteral("Wartung: the unit answers again, the writes of the stop were sent"));
         }
     };
     // Busy with no link in use: an action of the tool waits in a message box (a signal's end comes in there).
-    if (m_busy)
+    if (Run.busy())
         putBack();
     else
         runSerialized(putBack);
     // The retries go on while the question is open.
-    if (!m_missingWrites.isEmpty() && !platform::ShutdownRequested()) {
+    if (!Run.notWrittenAtEnd().isEmpty() && !platform::ShutdownRequested()) {
         const platform::Button answer = platform::prompts().messageDlg(
             QStringLiteral("Gerät nicht zurückgesetzt (%1). Nicht geschrieben: %2.\nKorvel trotzdem beenden?")
-                .arg(m_missingReason, writesText(m_missingWrites)),
+                .arg(Run.notWrittenReason(), writesText(Run.notWrittenAtEnd())),
             platform::MsgType::Confirmation, platform::YesNo);
         // A signal that came while the question was open wants the end as well.
         if (answer != platform::Button::Yes && !platform::ShutdownRequested()) {
-            m_ending = false;
+            Run.endRefused();
             return false;
         }
     }
-    if (!m_missingWrites.isEmpty() && FormMain)
-        FormMain->LogEvent(QStringLiteral("Wartung: Korvel ends with the unit not reset, not written: ") +
-                           writesText(m_missingWrites));
+    if (!Run.notWrittenAtEnd().isEmpty())
+        logEvent(QStringLiteral("Wartung: Korvel ends with the unit not reset, not written: ") +
+                 writesText(Run.notWrittenAtEnd()));
     endLinkUse();
     return true;
 }
 
 void TWartungtool::endLinkUse()
 {
-    m_programEnd = true;
-    m_ending = false;
-    m_endWanted = false;
+    Run.endProgram();
     for (platform::Timer *timer : {Timer1, m_resendTimer, m_endTimer})
         timer->setEnabled(false);
-    m_queue.clear();
-    m_tickDue = false;
 }
 
 void TWartungtool::closeEvent(QCloseEvent *event)
@@ -575,7 +570,7 @@ void TWartungtool::closeEvent(QCloseEvent *event)
 
 bool TWartungtool::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Close && m_runActive &&
+    if (event->type() == QEvent::Close && Run.visitRunning() &&
         (watched == static_cast<QObject *>(BetriebsStundenForm) ||
          watched == static_cast<QObject *>(ServiceberichtForm))) {
         event->ignore();

@@ -6,6 +6,7 @@
 
 #include "link/apptools.h"
 #include "tools/stepresult.h"
+#include "tools/wartungrun.h"
 #include "tools/wartungsteps.h"
 
 #include <QDateTime>
@@ -44,14 +45,14 @@ public:
     static constexpr int StepCount = WartungSteps::StepCount;
 
     // ---- data model
-    quint8 Running = 0; // set by START, cleared when the window closes; the main window feeds DatalogLines meanwhile
-    // The datalog lines received while Running. Only the newest is ever read, so only it is kept.
+    // Where the checklist stands; every button, timer and tick asks it. While its linesWanted() (from START until
+    // the window closes) the main window feeds DatalogLines.
+    TWartungRun Run;
+    // The datalog lines received meanwhile. Only the newest is ever read, so only it is kept.
     QStringList DatalogLines;
     quint8 CurrentStep = 0;
     quint8 NextStep = 1;
     int TickCount = 0;
-    quint8 OutputsForced = 0;
-    quint8 ResetPending = 0;
     int ButtonMask = 0;
     int Reference = 0;
     QString NextText;
@@ -135,20 +136,13 @@ public:
     void PopupResult(int Bits);
     // Forces every output off; the tick releases the override three ticks later and prepares the next step.
     void ResetOutputs();
-    // A register write of the checklist.
-    struct TWrite
-    {
-        int Register = 0;
-        int Value = 0;
-    };
+    using TWrite = TWartungRun::TWrite;
     // The writes that end a step: what it drives goes back. Stopping: the run ends there, before its result.
     QList<TWrite> EndWrites(int Step, bool Stopping) const;
     void ResetAfterStep(int Step);
     void WriteRegister(int Register, int Value);
     // The result text of a step's stored result, for the report.
     QString ResultText(int Step) const;
-    // Between START and STOP (a pop-up button queued behind a stop belongs to the stopped visit).
-    bool RunUnderWay() const { return m_runActive; }
     // The tool's actions never nest: Action runs now, or, while a tick or another action is under way (their
     // register writes wait for the poll cycle, handling events), right after it, in order.
     void Serialized(const std::function<void()> &Action);
@@ -216,6 +210,7 @@ private:
     // did not go out (from the first that failed on), with the reason.
     QList<TWrite> sendWrites(const QList<TWrite> &Writes, QString *Reason, bool Log);
     QString writesText(const QList<TWrite> &Writes) const;
+    void logEvent(const QString &Line) const;
     // The stop's writes a silent unit missed, tried again until it answers.
     void resendMissingWrites();
     bool readControllerCodes();
@@ -225,20 +220,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_graphFolder; // the report's picture lies here until the report is done
     QString m_graphPicture;
 
-    bool m_busy = false;
-    bool m_tickDue = false;
-    QList<std::function<void()>> m_queue;
-    bool m_runActive = false;    // between START and STOP
-    bool m_versionTold = false;  // the software-version message of this START was shown
-    bool m_preheatSaved = false; // both pre-heat settings were read in this step 30
-    QList<TWrite> m_missingWrites;
-    QString m_missingReason; // why the first of them failed
     platform::Timer *m_resendTimer = nullptr;
-    QStringList m_pendingNotices;
-    bool m_ending = false;     // the program's end is being asked about: nothing starts a visit
-    bool m_endWanted = false;  // asked during a wait of the tool's: m_endTimer asks again once it is over
-    bool m_programEnd = false; // agreed to the program's end
-    platform::Timer *m_endTimer = nullptr;
+    QStringList m_pendingNotices;          // shown in order once no action is under way
+    platform::Timer *m_endTimer = nullptr; // asks for a deferred program end again once the tool's wait is over
     int m_overrideCode = 0;
     int m_runCode = 0;
 };

@@ -3,12 +3,11 @@
 #include "wartungtool.h"
 
 #include "link/modbuspanel.h"
-#include "mainwindow/forms.h"
-#include "mainwindow/infodialog.h"
 #include "platform/prompts.h"
 #include "platform/stringgrid.h"
 #include "tools/betriebsstunden.h"
 #include "tools/flashblocks.h"
+#include "tools/toolhost.h"
 #include "tools/wartunglink.h"
 
 #include <QLineEdit>
@@ -21,22 +20,6 @@ constexpr int HoursReadAttempts = 3;
 bool readFailed(const QString &Reply)
 {
     return Reply.isEmpty() || WartungLink::Failed(Reply);
-}
-
-void showInfo(const QString &Headline, const QString &Info)
-{
-    if (!InfoDialogForm)
-        return;
-    InfoDialogForm->SetHeadline(Headline);
-    InfoDialogForm->SetInfo(Info);
-    InfoDialogForm->SetInfoBelow(QStringLiteral("Bitte warten"));
-    InfoDialogForm->ShowInfo();
-}
-
-void closeInfo()
-{
-    if (InfoDialogForm)
-        InfoDialogForm->CloseInfo();
 }
 
 void clearValues(platform::StringGrid &Grid)
@@ -52,9 +35,10 @@ void TWartungtool::ReadIdNumber()
     // Another unit's decoded labels must not stay beside an edit that could not be read.
     IDNrEdit->clear();
     clearIdLabels();
-    const WartungLink::TResult read = WartungLink::Transfer(WartungLink::TAfter::ClosePort, [](TModbusPanel &link) {
-        return link.ProtectedReadBlock(FlashBlocks::IdRegister, FlashBlocks::IdLength, FlashBlocks::IdArea);
-    });
+    const WartungLink::TResult read =
+        WartungLink::Transfer(Host, WartungLink::TAfter::ClosePort, [](TModbusPanel &link) {
+            return link.ProtectedReadBlock(FlashBlocks::IdRegister, FlashBlocks::IdLength, FlashBlocks::IdArea);
+        });
     const QString id = FlashBlocks::IdFromReply(read.Text);
     IDNrEdit->setText(id);
     IdNumberRead = id.size() == FlashBlocks::IdLength;
@@ -79,7 +63,7 @@ void TWartungtool::WriteIdNumber()
     }
     const QString codes = FlashBlocks::TextToCodes(id);
     const WartungLink::TResult stored =
-        WartungLink::Transfer(WartungLink::TAfter::ClosePort, [&codes](TModbusPanel &link) {
+        WartungLink::Transfer(Host, WartungLink::TAfter::ClosePort, [&codes](TModbusPanel &link) {
             return link.ProtectedWriteBlock(FlashBlocks::IdRegister, FlashBlocks::IdLength, FlashBlocks::IdArea, codes);
         });
     if (!WartungLink::Failed(stored.Text))
@@ -91,24 +75,27 @@ void TWartungtool::WriteIdNumber()
 
 void TWartungtool::LoadOperatingHours()
 {
-    showInfo(QStringLiteral("Betriebsstunden"), QStringLiteral("Betriebsstunden werden geladen"));
+    if (Host)
+        Host->ShowInfo(QStringLiteral("Betriebsstunden"), QStringLiteral("Betriebsstunden werden geladen"),
+                       QStringLiteral("Bitte warten"));
     QString live, snapshot;
-    const WartungLink::TResult result = WartungLink::Transfer(WartungLink::TAfter::ClosePort, [&](TModbusPanel &link) {
-        for (int attempt = 0; attempt < HoursReadAttempts; ++attempt) {
-            if (attempt > 0)
-                link.OpenComm();
-            live = link.ReadHoldingRegisters(FlashBlocks::LiveHoursRegister, FlashBlocks::LiveHoursCount);
-            if (!readFailed(live))
-                break;
-        }
-        for (int attempt = 0; attempt < HoursReadAttempts; ++attempt) {
-            snapshot = link.ProtectedReadBlock(FlashBlocks::SnapshotRegister, FlashBlocks::HoursCount,
-                                               FlashBlocks::SnapshotArea);
-            if (!readFailed(snapshot))
-                break;
-        }
-        return live;
-    });
+    const WartungLink::TResult result =
+        WartungLink::Transfer(Host, WartungLink::TAfter::ClosePort, [&](TModbusPanel &link) {
+            for (int attempt = 0; attempt < HoursReadAttempts; ++attempt) {
+                if (attempt > 0)
+                    link.OpenComm();
+                live = link.ReadHoldingRegisters(FlashBlocks::LiveHoursRegister, FlashBlocks::LiveHoursCount);
+                if (!readFailed(live))
+                    break;
+            }
+            for (int attempt = 0; attempt < HoursReadAttempts; ++attempt) {
+                snapshot = link.ProtectedReadBlock(FlashBlocks::SnapshotRegister, FlashBlocks::HoursCount,
+                                                   FlashBlocks::SnapshotArea);
+                if (!readFailed(snapshot))
+                    break;
+            }
+            return live;
+        });
 
     QStringList failures;
     if (BetriebsStundenForm) {
@@ -138,7 +125,8 @@ void TWartungtool::LoadOperatingHours()
                 hours.letzteWartungStringGrid->setCell(1, row, FlashBlocks::HoursValue(items.value(row - 1)));
         }
     }
-    closeInfo();
+    if (Host)
+        Host->CloseInfo();
     if (!failures.isEmpty() && !result.Told)
         platform::prompts().showMessage(failures.join(QLatin1Char('\n')));
 }

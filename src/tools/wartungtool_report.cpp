@@ -2,7 +2,6 @@
 // checklist's results in framed boxes; page 2 the picture of the main window's graph.
 #include "wartungtool.h"
 
-#include "mainwindow/formmain.h"
 #include "platform/localeformat.h"
 #include "platform/pdfdocument.h"
 #include "platform/prompts.h"
@@ -10,6 +9,7 @@
 #include "platform/stringgrid.h"
 #include "tools/betriebsstunden.h"
 #include "tools/servicebericht.h"
+#include "tools/toolhost.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -235,15 +235,8 @@ bool TWartungtool::SaveGraphPicture()
     m_graphPicture.clear();
     // Not in the current folder: a file of the user's there would be replaced, a read-only one would end the report.
     const QString file = m_graphFolder->filePath(QStringLiteral("graph.jpeg"));
-    bool written = false;
-    if (FormMain && FormMain->graph) {
-        // The report is the record of the whole visit: every line of it, not the page on view.
-        const TFormMain::TGraphView view = FormMain->ShowWholeGraph();
-        written = GraphPicture ? GraphPicture(file) : FormMain->graph->saveJpeg(file);
-        FormMain->RestoreGraphView(view);
-    } else if (GraphPicture) {
-        written = GraphPicture(file);
-    }
+    // The report is the record of the whole visit: every line of it, not the page on view.
+    const bool written = Host ? Host->SaveWholeGraphPicture(file, GraphPicture) : GraphPicture && GraphPicture(file);
     if (!m_graphFolder->isValid() || !written)
         return false;
     m_graphPicture = file;

@@ -5,12 +5,12 @@
 #include "link/apptools.h"
 #include "link/controllercodes.h"
 #include "link/modbuspanel.h"
-#include "mainwindow/formmain.h"
 #include "platform/prompts.h"
 #include "platform/timer.h"
 #include "tools/betriebsstunden.h"
 #include "tools/flashblocks.h"
 #include "tools/servicebericht.h"
+#include "tools/toolhost.h"
 #include "tools/wartunglink.h"
 #include "tools/wartungpopup.h"
 
@@ -55,12 +55,6 @@ constexpr int StartBlockInput = 162;
 constexpr int ManualMode = 99;
 constexpr int ResetTicks = 3;
 
-void logFailure(const char *where, const char *what)
-{
-    if (FormMain)
-        FormMain->LogEvent(QStringLiteral("Wartung %1: %2").arg(QLatin1String(where), QString::fromUtf8(what)));
-}
-
 // A start-step reply as a number: its final ";" taken off, fallback when the rest is no integer.
 int replyValue(const QString &Reply, int Fallback)
 {
@@ -69,64 +63,65 @@ int replyValue(const QString &Reply, int Fallback)
     return AppTools::WholeOr(text, Fallback);
 }
 
-QString syncRead(int Input)
+QString syncRead(TToolHost *Host, int Input)
 {
-    return WartungLink::Transfer(WartungLink::TAfter::ClosePort,
+    return WartungLink::Transfer(Host, WartungLink::TAfter::ClosePort,
                                  [Input](TModbusPanel &link) { return link.ReadInputRegisters(quint16(Input), 1); })
         .Text;
 }
 
-void syncWrite(int Register, int Value)
+void syncWrite(TToolHost *Host, int Register, int Value)
 {
-    const QString result = WartungLink::Transfer(WartungLink::TAfter::ClosePort, [&](TModbusPanel &link) {
+    const QString result = WartungLink::Transfer(Host, WartungLink::TAfter::ClosePort, [&](TModbusPanel &link) {
                                return link.WriteSingleRegister(quint16(Register), Value);
                            }).Text;
-    if (WartungLink::Failed(result) && FormMain)
-        FormMain->LogEvent(QStringLiteral("Wartung: %1 := %2 failed: %3").arg(Register).arg(Value).arg(result));
+    if (WartungLink::Failed(result) && Host)
+        Host->LogEvent(QStringLiteral("Wartung: %1 := %2 failed: %3").arg(Register).arg(Value).arg(result));
 }
 
 } // namespace
 
 // ---- serialising
 
+void TWartungtool::logEvent(const QString &Line) const
+{
+    if (Host)
+        Host->LogEvent(Line);
+}
+
 void TWartungtool::Serialized(const std::function<void()> &Action)
 {
-    if (m_programEnd)
-        return;
-    if (m_busy) {
-        m_queue.append(Action);
-        return;
-    }
-    runSerialized(Action);
+    if (Run.mayRunNow(Action))
+        runSerialized(Action);
 }
 
 void TWartungtool::runSerialized(const std::function<void()> &Action)
 {
-    m_busy = true;
-    const auto guarded = [](const std::function<void()> &step) {
+    Run.enterAction();
+    const auto guarded = [this](const std::function<void()> &step) {
         try {
             step();
         } catch (const std::exception &e) {
-            logFailure("action", e.what());
+            logEvent(QStringLiteral("Wartung action: ") + QString::fromUtf8(e.what()));
         }
     };
     guarded(Action);
-    while (!m_queue.isEmpty() || m_tickDue) {
-        if (!m_queue.isEmpty()) {
-            guarded(m_queue.takeFirst());
-        } else {
-            m_tickDue = false;
+    std::function<void()> next;
+    bool tickNext = false;
+    while (Run.takeNext(next, tickNext)) {
+        if (tickNext)
             guarded([this] { tick(); });
-        }
+        else
+            guarded(next);
     }
-    m_busy = false;
+    Run.leaveAction();
     for (const QString &notice : std::exchange(m_pendingNotices, QStringList()))
         platform::prompts().showMessage(notice);
 }
 
 void TWartungtool::tell(const QString &Text)
 {
-    if (m_busy)
+    if (Run.busy())
         m_pendingNotices << Text;
     else
         platform::prompts().showMessage(Text);
@@ -136,7 +131,7 @@ void TWartungtool::tell(const QString &Text)
 
 bool TWartungtool::readControllerCodes()
 {
-    const QString systemFile = FormMain && FormMain->ModbusPanel ? FormMain->ModbusPanel->SettingsFile : QString();
+    const QString systemFile = Host && Host->Link() ? Host->Link()->SettingsFile : QString();
     QString error;
     if (!ControllerCodes::Read(systemFile, ControllerCodes::Code::OutputOverride, m_overrideCode, &error) ||
         !ControllerCodes::Read(systemFile, ControllerCodes::Code::HeatPumpRun, m_runCode, &error)) {
@@ -149,7 +144,7 @@ bool TWartungtool::readControllerCodes()
 void TWartungtool::StartBtnClick()
 {
     Serialized([this] {
-        if (m_runActive || m_ending || !readControllerCodes())
+        if (!Run.mayStart() || !readControllerCodes())
             return;
         // An ID number that could not be read is asked for again; one the technician typed is stored.
         if (!IdNumberRead && IDNrEdit->text().size() != FlashBlocks::IdLength)
@@ -163,8 +158,10 @@ void TWartungtool::StartBtnClick()
             if (w)
                 w->installEventFilter(this);
         }
-        // A stop's writes still missing from an earlier run are overtaken by this run's own end.
-        m_missingWrites.clear();
+        // A stop's writes still missing from an earlier run are overtaken by this run's own end; the visit runs
+        // from here (nothing below waits for events).
+        if (!Run.start())
+            return;
         m_resendTimer->setEnabled(false);
         for (QPushButton *b : {StartBtn, BetriebsstundenBtn, ServiceberichtBtn})
             b->setEnabled(false);
@@ -175,13 +172,8 @@ void TWartungtool::StartBtnClick()
             BetriebsStundenForm->hide();
         ProgressBar1->setValue(0);
         AbluftpunkteMemo->clear();
-        Running = 1;
-        ResetPending = 0;
         // A run stopped mid-step leaves its sub-state behind; step 0 begins at its start.
         TickCount = 0;
-        OutputsForced = 0;
-        m_versionTold = false;
-        m_runActive = true;
         Timer1->setEnabled(true);
     });
 }
@@ -193,44 +185,41 @@ void TWartungtool::StopBtnClick()
 
 void TWartungtool::stopRun(int StepUnderWay, bool Tell)
 {
-    if (m_programEnd)
+    if (!Run.stop())
         return;
     Timer1->setEnabled(false);
-    m_tickDue = false;
-    m_runActive = false;
-    ResetPending = 0;
     // First, as the writes below wait for the unit handling events: no button of these windows acts for this visit.
     withdrawWindows();
     // What the step under way drives would stay driven (the bypass, the slider, a heat-pump run, the pre-heat
     // settings), then the controller's normal state.
     QList<TWrite> writes = EndWrites(StepUnderWay, true);
-    m_preheatSaved = false;
+    Run.setPreheatSaved(false);
     writes += {{Functions, 9}, {Override, m_overrideCode}, {OutputCode, 1000}, {Functions, 0}, {OutputCode, 0},
                {Override, 0},  {ServiceState, 2}};
     QString reason;
     // Without a link (no main window) there is no unit to put back.
-    if (FormMain && FormMain->ModbusPanel)
-        m_missingWrites = sendWrites(writes, &reason, true);
-    if (FormMain)
-        FormMain->StopLog(FormMain->TrafficButton);
+    if (Host && Host->Link())
+        Run.setNotWritten(sendWrites(writes, &reason, true));
+    Run.stopped();
+    if (Host)
+        Host->StopLog();
     for (QPushButton *b : {StartBtn, BetriebsstundenBtn, ServiceberichtBtn})
         b->setEnabled(true);
     CurrentStep = 0;
     NextStep = 1;
-    if (FormMain && FormMain->ModbusPanel)
-        FormMain->ModbusPanel->SetPollMode(0);
-    if (m_missingWrites.isEmpty())
+    if (Host && Host->Link())
+        Host->Link()->SetPollMode(0);
+    if (Run.notWrittenAtEnd().isEmpty())
         return;
     // The unit may be left in test mode with its heat pump running: the technician must know, and the writes go
     // out as soon as it answers again, the notice open or not.
-    m_missingReason = reason;
-    if (FormMain)
-        FormMain->LogEvent(QStringLiteral("Wartung: unit not reset, not written: ") + writesText(m_missingWrites));
+    Run.setNotWrittenReason(reason);
+    logEvent(QStringLiteral("Wartung: unit not reset, not written: ") + writesText(Run.notWrittenAtEnd()));
     m_resendTimer->setEnabled(true);
     if (Tell)
         tell(QStringLiteral("Gerät nicht zurückgesetzt (%1). Nicht geschrieben: %2.\n"
                             "Sie werden gesendet, sobald das Gerät wieder antwortet.")
-                 .arg(reason, writesText(m_missingWrites)));
+                 .arg(reason, writesText(Run.notWrittenAtEnd())));
 }
 
 void TWartungtool::withdrawWindows()
@@ -248,9 +237,9 @@ QString TWartungtool::writesText(const QList<TWrite> &Writes) const
     QStringList out;
     for (const TWrite &w : Writes) {
         // A code stays hidden; a 0 (released) tells nothing about it.
-        const QString value =
-            w.Value != 0 ? TModbusPanel::LoggedValue(FormMain ? FormMain->ModbusPanel : nullptr, w.Register, w.Value)
-                         : QStringLiteral("0");
+        const QString value = w.Value != 0
+                                  ? TModbusPanel::LoggedValue(Host ? Host->Link() : nullptr, w.Register, w.Value)
+                                  : QStringLiteral("0");
         out << QStringLiteral("%1 := %2").arg(w.Register).arg(value);
     }
     return out.join(QStringLiteral(", "));
@@ -258,17 +247,18 @@ QString TWartungtool::writesText(const QList<TWrite> &Writes) const
 
 QList<TWartungtool::TWrite> TWartungtool::sendWrites(const QList<TWrite> &Writes, QString *Reason, bool Log)
 {
-    if (m_programEnd)
+    if (Run.programEnded())
         return Writes;
     // In order, and none after the first that failed: a later one would act on a unit that missed the one before.
     int sent = 0;
-    if (FormMain && !FormMain->LogState.PollingStopped) {
-        while (sent < Writes.size() && WartungLink::SlotWrite(Writes[sent].Register, Writes[sent].Value, Reason, Log))
+    if (Host && !Host->PollingStopped()) {
+        while (sent < Writes.size() &&
+               WartungLink::SlotWrite(Host, Writes[sent].Register, Writes[sent].Value, Reason, Log))
             ++sent;
     } else {
         // Logging is off (the hours and report steps, or after a stop): the writes go out directly.
         const WartungLink::TResult result = WartungLink::Transfer(
-            WartungLink::TAfter::ClosePort,
+            Host, WartungLink::TAfter::ClosePort,
             [&](TModbusPanel &link) {
                 QString text = QStringLiteral("Succes");
                 for (; sent < Writes.size(); ++sent) {
@@ -283,9 +273,8 @@ QList<TWartungtool::TWrite> TWartungtool::sendWrites(const QList<TWrite> &Writes
             const QString why = result.Reason.isEmpty() ? QStringLiteral("das Gerät antwortet nicht") : result.Reason;
             if (Reason)
                 *Reason = why;
-            if (Log && FormMain)
-                FormMain->LogEvent(
-                    QStringLiteral("Wartung: %1 not written: %2").arg(writesText(Writes.mid(sent, 1)), why));
+            if (Log)
+                logEvent(QStringLiteral("Wartung: %1 not written: %2").arg(writesText(Writes.mid(sent, 1)), why));
         }
     }
     return Writes.mid(sent);
@@ -294,8 +283,8 @@ QList<TWartungtool::TWrite> TWartungtool::sendWrites(const QList<TWrite> &Writes
 void TWartungtool::resendMissingWrites()
 {
     // A new run ends with writes of its own; an earlier run's must not act in the middle of it.
-    if (m_runActive || m_missingWrites.isEmpty()) {
-        m_missingWrites.clear();
+    if (!Run.resendDue()) {
+        Run.dropNotWritten();
         m_resendTimer->setEnabled(false);
         return;
     }
@@ -303,12 +292,10 @@ void TWartungtool::resendMissingWrites()
     if (WartungLink::TransferUnderWay())
         return;
     QString reason;
-    m_missingWrites = sendWrites(m_missingWrites, &reason, false);
-    if (!m_missingWrites.isEmpty())
+    if (!Run.resent(sendWrites(Run.notWrittenAtEnd(), &reason, false)))
         return;
     m_resendTimer->setEnabled(false);
-    if (FormMain)
-        FormMain->LogEvent(QStringLiteral("Wartung: the unit answers again, the writes of the stop were sent"));
+    logEvent(QStringLiteral("Wartung: the unit answers again, the writes of the stop were sent"));
     tell(QStringLiteral("Gerät zurückgesetzt: die fehlenden Schreibbefehle wurden gesendet."));
 }
 
@@ -318,37 +305,37 @@ void TWartungtool::Timer1Timer()
 {
     Timer1->setEnabled(false);
     // The program's end waits for the action under way; no new tick begins meanwhile.
-    if (m_endWanted)
+    if (Run.endDeferred())
         return;
-    if (m_busy) {
+    if (Run.busy()) {
         // A write of an action under way waits for the poll cycle; this tick comes right after it.
-        m_tickDue = true;
+        Run.deferTick();
         return;
     }
-    if (m_runActive)
+    if (Run.visitRunning())
         runSerialized([this] { tick(); });
 }
 
 void TWartungtool::tick()
 {
-    if (!m_runActive)
+    if (!Run.visitRunning())
         return;
     Timer1->setEnabled(false);
     UpdateDisplay();
-    if (ResetPending && TickCount < ResetTicks) {
+    if (Run.resetPending() && TickCount < ResetTicks) {
         ++TickCount;
-    } else if (ResetPending) {
-        ResetPending = 0;
+    } else if (Run.resetPending()) {
+        Run.outputResetOver();
         WriteRegister(OutputCode, 0);
         WriteRegister(Override, 0);
         TickCount = 0;
         PrepareStep();
     } else {
         StepTick();
-        if (WartungPopupForm && m_runActive)
+        if (WartungPopupForm && Run.visitRunning())
             WartungPopupForm->ShowButtons(ButtonMask);
     }
-    if (m_runActive)
+    if (Run.visitRunning())
         Timer1->setEnabled(true);
 }
 
@@ -368,7 +355,7 @@ void TWartungtool::EnterNextStep()
             NextStep = quint8(option == 1 ? row.OptionalNext : row.Next);
     }
     if (CurrentStep == 30)
-        m_preheatSaved = false;
+        Run.setPreheatSaved(false);
 }
 
 void TWartungtool::PrepareStep()
@@ -386,7 +373,7 @@ void TWartungtool::PrepareStep()
         }
     }
     if (CurrentStep == 32)
-        OutputsForced = 0;
+        Run.setOutputsForced(false);
     if (CurrentStep == 33 && ServiceberichtForm) {
         ServiceberichtForm->ClearFields();
         ServiceberichtForm->LoadReport();
@@ -399,10 +386,8 @@ void TWartungtool::PrepareStep()
 
 void TWartungtool::StepTick()
 {
-    OutputsForced = 1;
     const TStepRow row = StepRow(CurrentStep);
-    if (!row.Forced)
-        OutputsForced = 0;
+    Run.setOutputsForced(row.Forced);
     switch (CurrentStep) {
     case 0:
         startStateTest();
@@ -479,7 +464,7 @@ void TWartungtool::startStateTest()
 {
     switch (TickCount) {
     case 0: {
-        const QString reply = syncRead(SoftwareVersionInput);
+        const QString reply = syncRead(Host, SoftwareVersionInput);
         if (reply.isEmpty() || WartungLink::Failed(reply))
             return;
         const int version = replyValue(reply, 0);
@@ -487,25 +472,24 @@ void TWartungtool::startStateTest()
             return;
         if (version % 100 <= 44) {
             // Once per START: a box on every tick would leave no moment to reach "Ablauf STOP".
-            if (!m_versionTold) {
-                m_versionTold = true;
+            if (Run.tellVersionOnce()) {
                 platform::prompts().showMessage(
                     QStringLiteral("HP Software zu alt, Version 45 wird mindestens benötigt"));
             }
             return;
         }
-        syncWrite(Functions, 0);
+        syncWrite(Host, Functions, 0);
         TickCount = 1;
         break;
     }
     case 1: {
-        const QString reply = syncRead(StartBlockInput);
+        const QString reply = syncRead(Host, StartBlockInput);
         if (reply.isEmpty() || WartungLink::Failed(reply) || replyValue(reply, 99) > 1)
             return;
-        syncWrite(HeatPumpMode, 0);
-        syncWrite(ServiceState, 1);
-        if (FormMain)
-            FormMain->StartLog(FormMain->TrafficButton, false, true);
+        syncWrite(Host, HeatPumpMode, 0);
+        syncWrite(Host, ServiceState, 1);
+        if (Host)
+            Host->StartLog(false, true);
         TickCount = 2;
         break;
     }
@@ -715,7 +699,7 @@ void TWartungtool::preheatRun()
         if (readField(371, first) && readField(386, second)) {
             SavedPreheatValues[0] = first;
             SavedPreheatValues[1] = second;
-            m_preheatSaved = true;
+            Run.setPreheatSaved(true);
             WriteRegister(PreheatSetting1, 5000);
             WriteRegister(PreheatSetting2, 5000);
             WriteRegister(Reg101, 0);
@@ -773,7 +757,7 @@ void TWartungtool::PopupResult(int Bits)
         ResetOutputs();
         TickCount = 0;
         NextStep = 29;
-        if (m_runActive)
+        if (Run.visitRunning())
             Timer1->setEnabled(true);
         return;
     }
@@ -806,8 +790,8 @@ void TWartungtool::PopupResult(int Bits)
         if (CurrentStep == 33) {
             // The picture first: the start of logging clears the graph of the run.
             SaveGraphPicture();
-            if (FormMain)
-                FormMain->StartLog(FormMain->TrafficButton, false, true);
+            if (Host)
+                Host->StartLog(false, true);
             if (CreatePdfReport())
                 StopBtnClick();
         }
@@ -821,11 +805,11 @@ void TWartungtool::PopupResult(int Bits)
     }
     TickCount = 0;
     NextText.clear();
-    if (OutputsForced)
+    if (Run.outputsForced())
         ResetOutputs();
     else
         PrepareStep();
-    if (m_runActive)
+    if (Run.visitRunning())
         Timer1->setEnabled(true);
 }
 
@@ -835,7 +819,7 @@ void TWartungtool::ResetOutputs()
     WriteRegister(OutputCode, 1000);
     WriteRegister(Reg71, 0);
     WriteRegister(Functions, 9);
-    ResetPending = 1;
+    Run.beginOutputReset();
 }
 
 QList<TWartungtool::TWrite> TWartungtool::EndWrites(int Step, bool Stopping) const
@@ -856,7 +840,7 @@ QList<TWartungtool::TWrite> TWartungtool::EndWrites(int Step, bool Stopping) con
             break;
         writes << TWrite{HeatPumpMode, 0};
         // Only what this step read goes back: never an earlier run's values, never a 0 for an unread field.
-        if (Step == 30 && m_preheatSaved)
+        if (Step == 30 && Run.preheatSaved())
             writes << TWrite{PreheatSetting1, SavedPreheatValues[0]} << TWrite{PreheatSetting2, SavedPreheatValues[1]};
         if (Stopping || Step != 30 || NextStep != 31)
             writes << TWrite{ServiceState, 2} << TWrite{RunCode, 0};
@@ -872,14 +856,14 @@ void TWartungtool::ResetAfterStep(int Step)
     for (const TWrite &w : EndWrites(Step, false))
         WriteRegister(w.Register, w.Value);
     if (Step == 30)
-        m_preheatSaved = false;
+        Run.setPreheatSaved(false);
 }
 
 void TWartungtool::WriteRegister(int Register, int Value)
 {
-    if (m_programEnd)
+    if (Run.programEnded())
         return;
-    WartungLink::SlotWrite(Register, Value);
+    WartungLink::SlotWrite(Host, Register, Value);
 }
 
 QString TWartungtool::ResultText(int Step) const

@@ -322,7 +322,7 @@ private slots:
         QTest::addColumn<int>("tickAfter");
         QTest::addColumn<int>("mask");
         QTest::addColumn<int>("stored");  // the bits stored for the step, -1: none
-        QTest::addColumn<int>("pending"); // ResetPending afterwards
+        QTest::addColumn<int>("pending"); // the output reset pending afterwards
         QTest::newRow("128 by hand") << 24 << 1 << 1 << 128 << 24 << 99 << 1456 << -1 << 0;
         QTest::newRow("256 by hand") << 24 << 4 << 1 << 256 << 24 << 99 << 1456 << -1 << 0;
         QTest::newRow("16 at 24 below 5") << 24 << 2 << 1 << 16 << 24 << 3 << 1440 << -1 << 0;
@@ -367,7 +367,7 @@ private slots:
         tool.NextStep = quint8(step);
         tool.EnterNextStep();
         tool.TickCount = tick;
-        tool.OutputsForced = quint8(forced);
+        tool.Run.setOutputsForced(forced != 0);
         const int bar = tool.ProgressBar1->value();
         tool.PopupResult(bits);
         QCOMPARE(int(tool.CurrentStep), stepAfter);
@@ -375,7 +375,7 @@ private slots:
         QCOMPARE(tool.ButtonMask, mask);
         QCOMPARE(tool.StepResults[step].Bits, stored < 0 ? 0 : stored);
         QCOMPARE(tool.ProgressBar1->value(), bar + (stored < 0 ? 0 : 1));
-        QCOMPARE(int(tool.ResetPending), pending);
+        QCOMPARE(int(tool.Run.resetPending()), pending);
         QVERIFY(!tool.Timer1->Enabled());
         QVERIFY2(script->failures().isEmpty(), qPrintable(script->failures().join('\n')));
         QCOMPARE(script->pending(), 0);

@@ -505,7 +505,7 @@ private slots:
         QCOMPARE(writes(rig.transactionsFrom(first)), StopWrites);
         QVERIFY(!tool.Timer1->Enabled());
         QVERIFY(!WartungPopupForm->isVisible());
-        QCOMPARE(tool.Running, quint8(0));
+        QVERIFY(!tool.Run.linesWanted());
         QCOMPARE(rig.form->ModbusPanel->PollMode, quint8(0));
         QVERIFY(!rig.form->Logging);
     }

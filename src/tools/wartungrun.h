@@ -1,0 +1,205 @@
+#pragma once
+// Where the maintenance checklist stands, in one place. Every button, timer and tick of the tool and the program's
+// end question ask it before acting:
+//   Idle           no visit, nothing of a stop missing
+//   Visit          from START to its stop: the tick runs the steps
+//   Stopping       the stop's writes go out (they wait for the unit, handling events)
+//   WritesMissing  stopped, but the unit missed writes of the stop: they go out again as soon as it answers
+//   Ended          the program ends: the tool uses the link no more; nothing leaves this phase
+// Beside the phase it holds the stop's writes not yet written and why the first failed; the tool's actions, which
+// never nest (one runs, the others wait in order, a tick that fell due comes after them); the output reset of a
+// step; the program-end question and its deferral; and whether the main window feeds datalog lines (from START
+// until the window closes, so after a stop too).
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class TWartungRun
+{
+public:
+    enum class Phase
+    {
+        Idle,
+        Visit,
+        Stopping,
+        WritesMissing,
+        Ended
+    };
+    // A register write of the checklist.
+    struct TWrite
+    {
+        int Register = 0;
+        int Value = 0;
+    };
+
+    Phase phase() const { return m_phase; }
+    // Between START and its stop (a pop-up button queued behind a stop belongs to the stopped visit).
+    bool visitRunning() const { return m_phase == Phase::Visit; }
+    bool programEnded() const { return m_phase == Phase::Ended; }
+
+    // ---- START and the stop
+    // Not during a visit or its stop, and not while the program's end is asked about.
+    bool mayStart() const { return (m_phase == Phase::Idle || m_phase == Phase::WritesMissing) && !m_endAsked; }
+    // A new visit: an earlier stop's missing writes are overtaken by this visit's own end.
+    bool start()
+    {
+        if (!mayStart())
+            return false;
+        m_phase = Phase::Visit;
+        m_notWritten.clear();
+        m_reason.clear();
+        m_resetPending = false;
+        m_outputsForced = false;
+        m_versionTold = false;
+        m_linesWanted = true;
+        return true;
+    }
+    // The stop begins; STOP puts the unit back in any phase but the program's end. Its tick is no longer due.
+    bool stop()
+    {
+        if (m_phase == Phase::Ended)
+            return false;
+        m_phase = Phase::Stopping;
+        m_tickDue = false;
+        m_resetPending = false;
+        return true;
+    }
+    // The stop's writes are out: the tool is idle, or waits for the unit with what it missed. Only from Stopping.
+    bool stopped()
+    {
+        if (m_phase != Phase::Stopping)
+            return false;
+        m_phase = m_notWritten.isEmpty() ? Phase::Idle : Phase::WritesMissing;
+        return true;
+    }
+
+    // ---- the writes that put the unit back
+    // What the unit missed of the last stop (from the first that failed on); kept until they are written, a new
+    // visit starts or the program ends.
+    const QList<TWrite> &notWrittenAtEnd() const { return m_notWritten; }
+    const QString &notWrittenReason() const { return m_reason; }
+    void setNotWritten(const QList<TWrite> &Writes) { m_notWritten = Writes; }
+    void setNotWrittenReason(const QString &Reason) { m_reason = Reason; }
+    // Missing writes are sent again: never during a visit (it ends with writes of its own).
+    bool resendDue() const { return m_phase != Phase::Visit && !m_notWritten.isEmpty(); }
+    // A resend went out; Still: what the unit still missed. True when nothing is missing any more.
+    bool resent(const QList<TWrite> &Still)
+    {
+        m_notWritten = Still;
+        if (!m_notWritten.isEmpty())
+            return false;
+        if (m_phase == Phase::WritesMissing)
+            m_phase = Phase::Idle;
+        return true;
+    }
+    // Missing writes that no longer apply (a visit runs, or none are left).
+    void dropNotWritten()
+    {
+        m_notWritten.clear();
+        if (m_phase == Phase::WritesMissing)
+            m_phase = Phase::Idle;
+    }
+
+    // ---- the tool's actions, which never nest
+    bool busy() const { return m_busy; }
+    // Action runs now (true), or, while another is under way, waits behind the ones already waiting. Nothing runs
+    // once the program ends.
+    bool mayRunNow(const std::function<void()> &Action)
+    {
+        if (m_phase == Phase::Ended)
+            return false;
+        if (!m_busy)
+            return true;
+        m_queue.append(Action);
+        return false;
+    }
+    void enterAction() { m_busy = true; }
+    void leaveAction() { m_busy = false; }
+    // A tick came while an action was under way: it comes right after the actions waiting.
+    void deferTick() { m_tickDue = true; }
+    bool tickDue() const { return m_tickDue; }
+    // What runs next once an action is over: the first waiting action, else the tick that fell due (Tick true).
+    // False when nothing waits.
+    bool takeNext(std::function<void()> &Action, bool &Tick)
+    {
+        Tick = false;
+        if (!m_queue.isEmpty()) {
+            Action = m_queue.takeFirst();
+            return true;
+        }
+        if (m_tickDue) {
+            m_tickDue = false;
+            Tick = true;
+            return true;
+        }
+        return false;
+    }
+    int waiting() const { return int(m_queue.size()); }
+
+    // ---- the steps
+    // A step forces outputs: when it ends, they are reset before the next step begins.
+    bool outputsForced() const { return m_outputsForced; }
+    void setOutputsForced(bool Forced) { m_outputsForced = Forced; }
+    // The output reset is under way: the tick waits three ticks, then releases the override.
+    bool resetPending() const { return m_resetPending; }
+    void beginOutputReset() { m_resetPending = true; }
+    void outputResetOver() { m_resetPending = false; }
+    // The software-version message comes once per START; true the first time.
+    bool tellVersionOnce()
+    {
+        const bool first = !m_versionTold;
+        m_versionTold = true;
+        return first;
+    }
+    // Both pre-heat settings were read in this step 30: only then are they written back.
+    bool preheatSaved() const { return m_preheatSaved; }
+    void setPreheatSaved(bool Saved) { m_preheatSaved = Saved; }
+
+    // ---- the datalog lines
+    // The main window feeds the tool its datalog lines: from START until the window closes.
+    bool linesWanted() const { return m_linesWanted; }
+    void windowClosed() { m_linesWanted = false; }
+
+    // ---- the program's end
+    // Nothing of the unit is out of its normal state: the end may come at once.
+    bool nothingToPutBack() const { return m_phase != Phase::Visit && m_notWritten.isEmpty(); }
+    // Asked in the middle of one of the tool's waits: no tick begins, and the end is asked again once it is over.
+    void deferEnd() { m_endWanted = true; }
+    bool endDeferred() const { return m_endWanted; }
+    void deferredEndAsked() { m_endWanted = false; }
+    // The end is asked about: nothing starts a visit meanwhile. Refused: the tool goes on as it stands.
+    bool askEnd()
+    {
+        if (m_phase == Phase::Ended)
+            return false;
+        m_endAsked = true;
+        return true;
+    }
+    bool endAsked() const { return m_endAsked; }
+    void endRefused() { m_endAsked = false; }
+    // Agreed to the end: no waiting action or tick runs any more.
+    void endProgram()
+    {
+        m_phase = Phase::Ended;
+        m_endAsked = false;
+        m_endWanted = false;
+        m_queue.clear();
+        m_tickDue = false;
+    }
+
+private:
+    Phase m_phase = Phase::Idle;
+    QList<TWrite> m_notWritten;
+    QString m_reason;
+    bool m_busy = false;
+    bool m_tickDue = false;
+    QList<std::function<void()>> m_queue;
+    bool m_outputsForced = false;
+    bool m_resetPending = false;
+    bool m_versionTold = false;
+    bool m_preheatSaved = false;
+    bool m_linesWanted = false;
+    bool m_endAsked = false;
+    bool m_endWanted = false;
+};
