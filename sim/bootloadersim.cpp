@@ -161,6 +161,10 @@ void BootloaderSim::handleLine(const QByteArray &line)
             m_dataSequences << seq;
             m_lastDataSeq = seq;
             m_haveData = true;
+            // A restart (a power dip, a watchdog) between two records: this one was written, the next finds the
+            // target out of loader mode.
+            if (m_faults.resetAfterData > 0 && --m_faults.resetAfterData == 0)
+                m_mode = Mode::Transparent;
         }
         const quint16 status = quint16(baseStatus() | RecordDone);
         lock.unlock();

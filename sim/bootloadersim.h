@@ -36,6 +36,7 @@ public:
         int joinedReplies = 0;     // the next n replies come in one write behind a stale copy of themselves
         int statusOverrides = 0;   // the next n replies carry overrideStatus instead of the modelled status
         quint16 overrideStatus = 0;
+        int resetAfterData = 0; // after n data records written the target restarts, out of loader mode
         bool noAnswerErase = false;
         bool noAnswerReset = false;
     };

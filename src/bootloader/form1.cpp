@@ -48,7 +48,13 @@ TForm1::~TForm1()
 {
     m_stepTimer.setEnabled(false);
     m_loader.Disconnected();
+    closePort();
+}
+
+void TForm1::closePort()
+{
     m_comm.close();
+    m_portLock.release();
 }
 
 QPushButton *TForm1::button(const char *name, const QString &caption)
@@ -228,6 +234,7 @@ void TForm1::FormCreate()
     Locate->setEnabled(true);
     m_loader.TargetId.clear();
     m_firmwareFileChosen = 0;
+    m_firmware = FirmwareImage::read(QString());
     BStopCapture->setEnabled(false);
     m_loader.SequenceNumber = 0;
 }
@@ -352,7 +359,7 @@ void TForm1::connectClick()
         UpdateTargetButtons(m_loader.TargetStatus);
     }
     try {
-        m_comm.close();
+        closePort();
     } catch (const std::exception &e) {
         platform::prompts().showMessage(QString::fromLatin1(typeid(e).name()) +
                                         QStringLiteral(" error raised, with message : ") +
@@ -362,18 +369,32 @@ void TForm1::connectClick()
     CCommPort->setEnabled(true);
     if (!m_expertMode)
         CCommPort->setVisible(false);
+    // The operator's instruction 4 would otherwise read as if the controller were ready to run.
+    if (m_loader.ProgramIncomplete()) {
+        AddLogLine(QStringLiteral("WARNING - The program of the Unit/Controller is now missing or incomplete"));
+        AddLogLine(QStringLiteral("  Start again with step 1 to program it"));
+        m_loader.ForgetProgramState();
+    }
 }
 
 bool TForm1::OpenConnection()
 {
-    m_comm.close();
+    closePort();
     const QString name = CCommPort->currentText().trimmed();
-    m_comm.setDeviceName(platform::ResolveSerialPort(name, PortMapFile()));
-    m_comm.setBaudRate(BaudRate);
-    bool open = m_comm.open();
-    for (int attempt = 0; !open && attempt < 100; ++attempt) {
-        m_comm.close();
+    const QString device = platform::ResolveSerialPort(name, PortMapFile());
+    // Another program on the device, under whatever name, would read this one's responses and it theirs.
+    const bool held = m_portLock.lock(device) == PortLock::Result::Held;
+    bool open = false;
+    if (held) {
+        AddLogLine(QStringLiteral("Comm Port ") + name + QStringLiteral(" is in use by another program"));
+    } else {
+        m_comm.setDeviceName(device);
+        m_comm.setBaudRate(BaudRate);
         open = m_comm.open();
+        for (int attempt = 0; !open && attempt < 100; ++attempt) {
+            m_comm.close();
+            open = m_comm.open();
+        }
     }
     if (open) {
         AddLogLine(QStringLiteral("Port ") + name + QStringLiteral(" open"));
@@ -381,16 +402,16 @@ bool TForm1::OpenConnection()
         if (!BPicSourceClick())
             return false;
         // The capture and the three erases would leave a controller without a program when the file turns out
-        // unusable only then: it is checked before anything reaches the line.
-        const QString problem = TSerialLoader::FirmwareFileProblem(m_firmwareFileName);
-        if (!problem.isEmpty()) {
-            AddLogLine(problem);
+        // unusable only then: it was read whole when it was chosen, and is checked before anything reaches the line.
+        if (!m_firmware.usable()) {
+            AddLogLine(m_firmware.problem);
             connectClick();
             return false;
         }
         m_stepTimer.setEnabled(true);
         return true;
     }
+    closePort();
     AddLogLine(QStringLiteral("Could not open Comm Port ") + name);
     connect->setText(kConnect);
     m_stepTimer.setEnabled(false);
@@ -406,6 +427,7 @@ bool TForm1::BPicSourceClick()
     m_firmwareFileName.clear();
     EPicSource->clear();
     m_firmwareFileChosen = 0;
+    m_firmware = FirmwareImage::read(QString());
     QString dir = platform::ProgramFolder() + QStringLiteral("sw_upgrade");
     if (!QDir(dir).exists())
         dir = platform::ProgramFolder();
@@ -414,12 +436,14 @@ bool TForm1::BPicSourceClick()
         // Cancel ends the program; the port is released on the way out.
         m_stepTimer.setEnabled(false);
         m_loader.Disconnected();
-        m_comm.close();
+        closePort();
         close();
         return false;
     }
     m_firmwareFileName = path;
     m_firmwareFileChosen = 1;
+    // Read whole now: whatever happens to the file later, what is sent after an erase is the file as checked.
+    m_firmware = FirmwareImage::read(path);
     UpdateTargetButtons(m_loader.TargetStatus);
     EPicSource->setText(path);
     AddLogLine(path);
@@ -461,7 +485,7 @@ void TForm1::BErasePRGClick()
 void TForm1::BPicProgramClick()
 {
     m_blockCount = 0;
-    const bool started = m_loader.StartProgramming(m_firmwareFileName);
+    const bool started = m_loader.StartProgramming(m_firmware);
     // Without a file to send the guided run ends here rather than waiting for nothing.
     if (!started && SequenceRunning())
         m_loader.Step = 98;

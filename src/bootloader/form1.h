@@ -2,6 +2,8 @@
 // The loader's one window: the operator's four steps (simple layout), the expert layout with a button per
 // command (F12), and the guided capture, erase, program, reset and disconnect sequence on the step timer.
 
+#include "firmwareimage.h"
+#include "portlock.h"
 #include "serialloader.h"
 
 #include "platform/serialcomm.h"
@@ -92,6 +94,8 @@ protected:
 private:
     void build();
     void releaseProgrammingHold();
+    // Closes the port and lets go of its device.
+    void closePort();
     QPushButton *button(const char *name, const QString &caption);
 
     TSerialLoader m_loader;
@@ -101,6 +105,8 @@ private:
     int m_blockCount = 0;
     QString m_firmwareFileName;
     quint8 m_firmwareFileChosen = 0;
+    FirmwareImage m_firmware;
+    PortLock m_portLock;
     bool m_programmingHold = false;
 
     QVBoxLayout *m_main = nullptr;

@@ -141,12 +141,13 @@ void TSerialLoader::acknowledge()
     }
     if (!FirmwareFileOpen())
         return;
-    const QByteArray block = m_firmware.read(DataBlockSize);
-    if (!block.isEmpty()) {
-        m_pendingBlock = block;
+    if (m_sent < m_image.size()) {
+        m_pendingBlock = m_image.mid(m_sent, DataBlockSize);
+        m_sent += m_pendingBlock.size();
         m_pause.start(platform::scaledMs(NextBlockPauseMs));
         return;
     }
+    m_programIncomplete = false;
     m_host.AddLogLine(QStringLiteral("Programming Complete"));
     m_host.ShowWindowTitle();
     ShowTargetInfo();
@@ -255,12 +256,13 @@ void TSerialLoader::StopSupervisor()
 
 void TSerialLoader::StartErase(quint8 command)
 {
+    m_programIncomplete = true;
     SendCommand(command);
     m_host.DisableTargetButtons();
     arm(Supervisor::Erase, EraseMs);
 }
 
-bool TSerialLoader::StartProgramming(const QString &path)
+bool TSerialLoader::StartProgramming(const FirmwareImage &image)
 {
     SequenceNumber = 0;
     m_timer.setEnabled(false);
@@ -269,19 +271,17 @@ bool TSerialLoader::StartProgramming(const QString &path)
     m_timer.setInterval(ProgramMs);
     m_host.AddLogLine(QStringLiteral("Program PIC"));
     CloseFirmware();
-    m_firmware.setFileName(path);
-    if (path.isEmpty() || !m_firmware.open(QIODevice::ReadOnly)) {
-        m_host.AddLogLine(QStringLiteral("File ") + path + QStringLiteral(" not found"));
+    if (!image.usable()) {
+        m_host.AddLogLine(image.problem);
         return false;
     }
-    m_host.GaugeStart(int(m_firmware.size() / DataBlockSize));
-    const QByteArray block = m_firmware.read(DataBlockSize);
-    if (block.isEmpty()) {
-        m_firmware.close();
-        m_host.AddLogLine(QStringLiteral("Error accessing file ") + path);
-        return false;
-    }
-    m_host.AddLogLine(QStringLiteral("Programming from ") + path);
+    m_image = image.bytes;
+    m_programming = true;
+    m_programIncomplete = true;
+    m_host.GaugeStart(int(m_image.size() / DataBlockSize));
+    const QByteArray block = m_image.left(DataBlockSize);
+    m_sent = block.size();
+    m_host.AddLogLine(QStringLiteral("Programming from ") + image.path);
     SendDataRecord(block);
     m_host.GaugeCountBlock();
     m_timer.setEnabled(true);
@@ -290,21 +290,12 @@ bool TSerialLoader::StartProgramming(const QString &path)
     return true;
 }
 
-QString TSerialLoader::FirmwareFileProblem(const QString &path)
-{
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return QStringLiteral("File ") + path + QStringLiteral(" not found");
-    if (file.read(1).isEmpty())
-        return QStringLiteral("Error accessing file ") + path;
-    return QString();
-}
-
 void TSerialLoader::CloseFirmware()
 {
     m_pause.stop();
-    if (m_firmware.isOpen())
-        m_firmware.close();
+    m_programming = false;
+    m_image.clear();
+    m_sent = 0;
 }
 
 void TSerialLoader::Disconnected()

@@ -2,10 +2,10 @@
 // The loader's side of the bootloader protocol: sequence numbers, sending and resending records, checking and
 // acting on responses, and the three supervisors on the one shared timer. No widget: the window is a LoaderHost.
 
+#include "firmwareimage.h"
 #include "platform/timer.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -67,12 +67,16 @@ public:
     void StopSupervisor();
     // Erase commands 6, 7, 8 under the erase supervisor.
     void StartErase(quint8 command);
-    // Opens the file and sends its first block; false (with the reason logged) when nothing could be sent.
-    bool StartProgramming(const QString &path);
-    // Why the file at path cannot be sent, in the words the programming logs; empty when it can.
-    static QString FirmwareFileProblem(const QString &path);
+    // Sends the image's first block; false (with the reason logged) when nothing could be sent. The image was read
+    // whole before, so the blocks sent are the file as it was when it was checked.
+    bool StartProgramming(const FirmwareImage &image);
     void CloseFirmware();
-    bool FirmwareFileOpen() const { return m_firmware.isOpen(); }
+    // Programming runs: the image is being sent.
+    bool FirmwareFileOpen() const { return m_programming; }
+    // An erase or a data record has gone out since the last "Programming Complete": the target's program may be
+    // gone or half written. Cleared by ForgetProgramState().
+    bool ProgramIncomplete() const { return m_programIncomplete; }
+    void ForgetProgramState() { m_programIncomplete = false; }
     // The port closes: no supervisor, no pending block, no programming, no half-read line.
     void Disconnected();
 
@@ -100,7 +104,10 @@ private:
     Supervisor m_supervisor = Supervisor::None;
     QTimer m_pause;
     QByteArray m_pendingBlock;
-    QFile m_firmware;
+    QByteArray m_image;
+    qsizetype m_sent = 0;
+    bool m_programming = false;
+    bool m_programIncomplete = false;
     QString m_carry;
     QString m_seqText;
     QString m_statusText;

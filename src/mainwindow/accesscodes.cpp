@@ -2,10 +2,10 @@
 
 #include "platform/inifile.h"
 
-#include <QCryptographicHash>
 #include <QRandomGenerator>
 
-#include <algorithm>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 namespace AccessCodes {
 
@@ -59,67 +59,10 @@ bool isOldEntry(const QString &entry)
     return fields.size() == 2 && !fields.at(0).isEmpty() && fields.at(1).size() == 2 * KeyBytes && isHex(fields.at(1));
 }
 
-constexpr int BlockBytes = 64; // SHA-256's block
-
-// HMAC-SHA256 with its padded keys held here, so that no copy of the code outlives it unwiped.
-class THmac
-{
-public:
-    explicit THmac(const QByteArray &key) : m_inner(BlockBytes, '\0'), m_outer(BlockBytes, '\0')
-    {
-        QByteArray block(BlockBytes, '\0');
-        if (key.size() > BlockBytes) {
-            QCryptographicHash hash(QCryptographicHash::Sha256);
-            hash.addData(key);
-            QByteArray digest = hash.result();
-            std::copy(digest.cbegin(), digest.cend(), block.begin());
-            Wipe(digest);
-            // The hash keeps the key's last bytes in its block buffer: a block of zeros overwrites them.
-            hash.reset();
-            hash.addData(QByteArray(BlockBytes, '\0'));
-        } else {
-            std::copy(key.cbegin(), key.cend(), block.begin());
-        }
-        for (int i = 0; i < BlockBytes; ++i) {
-            m_inner[i] = char(block.at(i) ^ 0x36);
-            m_outer[i] = char(block.at(i) ^ 0x5c);
-        }
-        Wipe(block);
-    }
-    ~THmac()
-    {
-        Wipe(m_inner);
-        Wipe(m_outer);
-    }
-    THmac(const THmac &) = delete;
-    THmac &operator=(const THmac &) = delete;
-
-    QByteArray mac(const QByteArray &message)
-    {
-        m_hash.reset();
-        m_hash.addData(m_inner);
-        m_hash.addData(message);
-        const QByteArray inner = m_hash.result();
-        m_hash.reset();
-        m_hash.addData(m_outer);
-        m_hash.addData(inner);
-        return m_hash.result();
-    }
-
-private:
-    QByteArray m_inner, m_outer;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
-};
-
 // Every byte is looked at whatever the first difference, so the time taken tells nothing about the code.
 bool sameKey(const QByteArray &a, const QByteArray &b)
 {
-    if (a.size() != b.size())
-        return false;
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
-    return difference == 0;
+    return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
 } // namespace
@@ -225,24 +168,20 @@ TAccess Check(const QString &systemFile, const QString &typed, QStringList *prob
 
 QByteArray DeriveKey(const QByteArray &code, const QByteArray &salt, int iterations)
 {
-    THmac hmac(code);
-    // One block of the output is the whole key: U1 = HMAC(salt || 1), Un = HMAC(Un-1), key = U1 ^ ... ^ Un.
-    QByteArray u = hmac.mac(salt + QByteArray("\0\0\0\1", 4));
-    QByteArray key = u;
-    for (int i = 1; i < iterations; ++i) {
-        u = hmac.mac(u);
-        for (int b = 0; b < key.size(); ++b)
-            key[b] = char(key.at(b) ^ u.at(b));
-    }
-    return key.left(KeyBytes);
+    // libcrypto keeps its copies of the code (the HMAC key blocks) in its own contexts and cleanses them when it
+    // frees them; the code's bytes are only read here.
+    QByteArray key(KeyBytes, '\0');
+    const int ok = PKCS5_PBKDF2_HMAC(code.constData(), int(code.size()),
+                                     reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                                     iterations, EVP_sha256(), KeyBytes, reinterpret_cast<unsigned char *>(key.data()));
+    // A failed derivation gives no key, which matches no entry.
+    return ok == 1 ? key : QByteArray();
 }
 
 void Wipe(QByteArray &bytes)
 {
-    // Through a volatile pointer, so the stores are not dropped as dead before the buffer is freed.
-    volatile char *p = bytes.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        p[i] = 0;
+    if (!bytes.isEmpty())
+        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
 }
 
 QString RenewMessage(const QString &systemFile)

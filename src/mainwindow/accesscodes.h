@@ -65,8 +65,8 @@ TAccess Find(const QList<TKeyEntry> &entries, QByteArray &code);
 // ReadEntries and Find in one, for the typed text.
 TAccess Check(const QString &systemFile, const QString &typed, QStringList *problems = nullptr, bool *renew = nullptr);
 
-// PBKDF2-HMAC-SHA256 of code, 32 bytes. Every copy of the code made on the way is wiped; code itself is the
-// caller's to wipe.
+// PBKDF2-HMAC-SHA256 of code, 32 bytes (libcrypto's; empty when it fails). Every copy of the code made on the way is
+// wiped; code itself is the caller's to wipe.
 QByteArray DeriveKey(const QByteArray &code, const QByteArray &salt, int iterations);
 // Overwrites the bytes in place with zeros (the size stays).
 void Wipe(QByteArray &bytes);

@@ -26,6 +26,10 @@ QByteArray firmware(int size)
     return bytes;
 }
 
+// The last lines of a run that left the controller without a whole program.
+const QString IncompleteWarning = QStringLiteral("WARNING - The program of the Unit/Controller is now missing or "
+                                                 "incomplete\n  Start again with step 1 to program it");
+
 QList<int> withoutRepeats(const QList<int> &list)
 {
     QList<int> out;
@@ -96,6 +100,12 @@ private slots:
     void unansweredResetRepeats();
     void portThatDoesNotOpen();
     void disconnectWhileProgramming();
+    void fileChangedAfterTheErase_data();
+    void fileChangedAfterTheErase();
+    void failedRunSaysTheProgramIsIncomplete_data();
+    void failedRunSaysTheProgramIsIncomplete();
+    void deviceHeldUnderAnyName_data();
+    void deviceHeldUnderAnyName();
 };
 
 void TestSenloGuided::guidedRun_data()
@@ -325,6 +335,150 @@ void TestSenloGuided::disconnectWhileProgramming()
     const int received = rig.target.dataRecordsReceived();
     QTest::qWait(200);
     QVERIFY(rig.target.dataRecordsReceived() <= received + 1); // at most one already on the line
+    QVERIFY2(rig.log().endsWith(QStringLiteral("Comm Port Closed\n") + IncompleteWarning), qPrintable(rig.log()));
+}
+
+// What is sent is the file as it was read before the erase: a file cut or rewritten on disk while the blocks go
+// out changes nothing on the target.
+void TestSenloGuided::fileChangedAfterTheErase_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("cut") << true;
+    QTest::newRow("rewritten") << false;
+}
+void TestSenloGuided::fileChangedAfterTheErase()
+{
+    QFETCH(bool, cut);
+    Rig rig;
+    QVERIFY(rig.start(24000));
+    rig.prompts->answerOpenFile(rig.firmwarePath);
+    rig.connectAndProgram();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.target.commands().contains(7), 10000);
+    QFile file(rig.firmwarePath);
+    if (cut) {
+        QVERIFY(file.resize(16392));
+    } else {
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.write(QByteArray(24000, '\x5a')) == 24000);
+        file.close();
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.finished(), qPrintable(rig.log()), 30000);
+    QVERIFY2(rig.log().contains(QStringLiteral("Programming Complete")), qPrintable(rig.log()));
+    QCOMPARE(rig.target.image().size(), 24000);
+    QCOMPARE(rig.target.image(), firmware(24000));
+    QVERIFY(rig.log().endsWith(QStringLiteral("Comm Port Closed")));
+}
+
+// A run that fails once the target has been erased ends by saying that the controller has no whole program now.
+void TestSenloGuided::failedRunSaysTheProgramIsIncomplete_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("silent to data") << 0 << "FAILED - Comms Timeout Error";
+    QTest::newRow("silent to the erase") << 1 << "ERROR - No response to ERASE command";
+    QTest::newRow("block rejected") << 2 << "ERROR - Error during Programming";
+    QTest::newRow("target restarted") << 3 << "ERROR - System not in Loader Mode";
+}
+void TestSenloGuided::failedRunSaysTheProgramIsIncomplete()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, failure);
+    Rig rig;
+    QVERIFY(rig.start(24 * 20));
+    BootloaderSim::Faults f;
+    f.silentData = fault == 0;
+    f.noAnswerErase = fault == 1;
+    f.statusOverrides = fault == 2 ? 1 : 0;
+    f.overrideStatus = 0x4840;
+    f.resetAfterData = fault == 3 ? 5 : 0;
+    f.replyDelayMs = fault == 2 ? 2 : 0;
+    const int overrides = f.statusOverrides;
+    f.statusOverrides = 0;
+    rig.target.setFaults(f);
+    rig.prompts->answerOpenFile(rig.firmwarePath);
+    rig.connectAndProgram();
+    if (overrides > 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(rig.target.dataRecordsReceived() >= 2, 10000);
+        f.statusOverrides = overrides;
+        rig.target.setFaults(f);
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.finished(), qPrintable(rig.log()), 20000);
+    const QString log = rig.log();
+    QVERIFY2(log.contains(failure), qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("Programming Complete")));
+    QVERIFY2(log.endsWith(QStringLiteral("Comm Port Closed\n") + IncompleteWarning), qPrintable(log));
+    QCOMPARE(log.count(QStringLiteral("WARNING")), 1);
+    QVERIFY(rig.target.image().size() < 24 * 20);
+
+    // The next run that programs the whole file says nothing of the kind.
+    rig.target.setFaults(BootloaderSim::Faults());
+    rig.form->BClearStatusClick();
+    rig.prompts->answerOpenFile(rig.firmwarePath);
+    rig.connectAndProgram();
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.finished(), qPrintable(rig.log()), 20000);
+    QVERIFY2(rig.log().endsWith(QStringLiteral("Comm Port Closed")), qPrintable(rig.log()));
+    QVERIFY(!rig.log().contains(QStringLiteral("WARNING")));
+    QCOMPARE(rig.target.image(), firmware(24 * 20));
+}
+
+// A second loader is refused the device that the first one programs, whatever name it is given for it, and the
+// first one's run goes on undisturbed; once the first has let go, the device opens.
+void TestSenloGuided::deviceHeldUnderAnyName_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("a link to it") << "COM7"
+                                  << "link";
+    QTest::newRow("its device path") << "link"
+                                     << "device";
+    QTest::newRow("the same port name") << "COM7"
+                                        << "COM7";
+}
+void TestSenloGuided::deviceHeldUnderAnyName()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    Rig rig;
+    QVERIFY(rig.start(24 * 60));
+    const QString link = rig.dir.filePath(QStringLiteral("ttyOTHER"));
+    QVERIFY(QFile::link(rig.target.portPath(), link));
+    const auto nameOf = [&](const QString &which) {
+        return which == QLatin1String("link") ? link : which == QLatin1String("device") ? rig.target.portPath() : which;
+    };
+    BootloaderSim::Faults f;
+    f.replyDelayMs = 2;
+    rig.target.setFaults(f);
+    rig.prompts->answerOpenFile(rig.firmwarePath);
+    rig.form->CCommPort->setEditText(nameOf(first));
+    rig.form->CCommPortClick();
+    rig.form->ButConnectProgramClick();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.target.dataRecordsReceived() >= 2, 10000);
+
+    TForm1 other;
+    const QString name = nameOf(second);
+    other.CCommPort->setEditText(name);
+    other.CCommPortClick();
+    other.ButConnectProgramClick(); // no file prompt: it would be one the script does not expect
+    QVERIFY2(other.Memo1->toPlainText().endsWith(
+                 QStringLiteral("Comm Port ") + name +
+                 QStringLiteral(" is in use by another program\nCould not open Comm Port ") + name),
+             qPrintable(other.Memo1->toPlainText()));
+    QVERIFY(!other.VaComm().isOpen());
+    QVERIFY(other.ButChooseCC->isEnabled());
+
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.finished(), qPrintable(rig.log()), 20000);
+    QVERIFY2(rig.log().contains(QStringLiteral("Programming Complete")), qPrintable(rig.log()));
+    QVERIFY(!rig.log().contains(QStringLiteral("Incorrect sequence")));
+    QCOMPARE(rig.target.image(), firmware(24 * 60));
+    QCOMPARE(rig.prompts->failures(), QStringList());
+
+    // Let go: the other loader opens it now.
+    rig.prompts->answerOpenFile(rig.firmwarePath);
+    other.CCommPort->setEditText(name);
+    other.ButConnectProgramClick();
+    QVERIFY2(other.VaComm().isOpen(), qPrintable(other.Memo1->toPlainText()));
+    other.connectClick();
+    QVERIFY(!other.VaComm().isOpen());
 }
 
 QTEST_MAIN(TestSenloGuided)

@@ -117,6 +117,48 @@ private slots:
         QVERIFY(!AccessCodes::Matches(entry, QStringLiteral("grüne Tür")));
     }
 
+    // Codes at the edge of HMAC's 64-byte block (a key of 65 bytes is hashed first, one of 64 is not) and codes of
+    // multi-byte characters open entries made by another implementation (Python's hashlib.pbkdf2_hmac, 1000
+    // iterations, the salt below); the same code a character shorter or longer opens nothing.
+    void codesAtTheBlockEdge_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QString>("key");
+        const QString lantern = QStringLiteral("Lantern-");
+        const QString clef = QString::fromUcs4(U"\U0001D11E"); // four bytes in UTF-8
+        QTest::newRow("63 bytes") << lantern + QString(55, QLatin1Char('x')) << 63
+                                  << "1176466e988574ac54d64217004b865f7c5d2ce30540927c6aa3ddca09f54fc6";
+        QTest::newRow("64 bytes") << lantern + QString(56, QLatin1Char('x')) << 64
+                                  << "5f409134a9c0cecfa8c1c88ee4962c7f0cc34b37e64e0cced622929b23ce5d91";
+        QTest::newRow("65 bytes") << lantern + QString(57, QLatin1Char('x')) << 65
+                                  << "b06b75b13dc904800d9ad01dabb4379e72e82388cee056755c43eff315e88d0e";
+        QTest::newRow("64 bytes of two-byte letters")
+            << QString(32, QChar(0x00E6)) << 64 << "0cbf51b4f3597e4ee5f278291a8f56fab5277a286084e82ea7e1044110dc75df";
+        QTest::newRow("65 bytes, a four-byte character last")
+            << QString(61, QLatin1Char('a')) + clef << 65
+            << "a551b28774f2052aa90001a2523d59093979f963189c4452686a06c382850e64";
+        QTest::newRow("three- and four-byte characters")
+            << QStringLiteral("T\u00fcr \u20ac5 ") + clef << 14
+            << "7e533b0e4620e77b5ae7722d209ea97d94bc72defbe8a230ab7c60d1ec67686b";
+    }
+    void codesAtTheBlockEdge()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, bytes);
+        QFETCH(QString, key);
+        QCOMPARE(code.toUtf8().size(), bytes);
+        const QString entry = QStringLiteral("pbkdf2-sha256:1000:a1b2c3d4e5f60718293a4b5c6d7e8f90:") + key;
+        QVERIFY(AccessCodes::Matches(entry, code));
+        QString shorter = code;
+        shorter.chop(code.back().isLowSurrogate() ? 2 : 1);
+        QVERIFY(!AccessCodes::Matches(entry, shorter));
+        QVERIFY(!AccessCodes::Matches(entry, code + QLatin1Char('x')));
+        QCOMPARE(AccessCodes::DeriveKey(code.toUtf8(), QByteArray::fromHex("a1b2c3d4e5f60718293a4b5c6d7e8f90"), 1000)
+                     .toHex(),
+                 key.toLatin1());
+    }
+
     // Known answers of PBKDF2-HMAC-SHA256 (RFC 7914's and the common test vectors), and a code longer than the hash's
     // block, which HMAC hashes first, against Qt's own derivation.
     void deriveKey_data()

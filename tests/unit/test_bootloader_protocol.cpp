@@ -81,6 +81,42 @@ QByteArray fileBytes(int size)
     return bytes;
 }
 
+// A file as the system may hand it over: it says it holds `size` bytes, gives `content`, and fails with an error
+// after `failAfter` bytes when that is not -1.
+class FileOnDisk : public QIODevice
+{
+public:
+    FileOnDisk(const QByteArray &content, qint64 size, qint64 failAfter = -1)
+        : m_content(content), m_size(size), m_failAfter(failAfter)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_failAfter >= 0 && m_at >= m_failAfter) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        // A few bytes at a time, as a slow disk or a network share may give them.
+        qint64 n = std::min<qint64>({maxSize, m_content.size() - m_at, 1000});
+        if (m_failAfter >= 0)
+            n = qMin(n, m_failAfter - m_at);
+        memcpy(data, m_content.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_content;
+    qint64 m_size = 0;
+    qint64 m_failAfter = -1;
+    qint64 m_at = 0;
+};
+
 } // namespace
 
 class TestBootloaderProtocol : public QObject
@@ -102,6 +138,8 @@ private slots:
     void eraseTimeout();
     void captureRepeatsWithNewSequence();
     void missingOrEmptyFile();
+    void fileReadWholeOrRefused_data();
+    void fileReadWholeOrRefused();
     void disconnectStopsEverything();
 };
 
@@ -127,7 +165,7 @@ void TestBootloaderProtocol::programsWholeFile()
 
     Rig rig;
     rig.loader.SequenceNumber = 77;
-    QVERIFY(rig.loader.StartProgramming(path));
+    QVERIFY(rig.loader.StartProgramming(FirmwareImage::read(path)));
     QCOMPARE(rig.host.gaugeMax, gaugeMax);
     QCOMPARE(rig.host.log.mid(0, 2), (QStringList{QStringLiteral("Program PIC"), "Programming from " + path}));
     // Resends may come in between under the short time scale; they repeat the record unchanged.
@@ -162,7 +200,7 @@ void TestBootloaderProtocol::secondAckDuringPauseIsIgnored()
     const QString path = dir.filePath(QStringLiteral("fw.cry"));
     QVERIFY(testsupport::writeFile(path, fileBytes(72)));
     Rig rig;
-    QVERIFY(rig.loader.StartProgramming(path));
+    QVERIFY(rig.loader.StartProgramming(FirmwareImage::read(path)));
     // The acknowledge arrives twice (a resend crossed it): only one next block may go out.
     rig.ack(1);
     rig.ack(1);
@@ -205,7 +243,7 @@ void TestBootloaderProtocol::acknowledgeErrorsAbort()
     QVERIFY(testsupport::writeFile(path, fileBytes(96)));
     Rig rig;
     rig.host.sequence = true;
-    QVERIFY(rig.loader.StartProgramming(path));
+    QVERIFY(rig.loader.StartProgramming(FirmwareImage::read(path)));
     rig.host.log.clear();
     rig.ack(1, quint16(status));
     QCOMPARE(rig.host.log.mid(0, lines.size()), lines);
@@ -288,7 +326,7 @@ void TestBootloaderProtocol::resendsThenFailsAtFinalTimeout()
     QVERIFY(testsupport::writeFile(path, fileBytes(48)));
     Rig rig;
     rig.host.sequence = true;
-    QVERIFY(rig.loader.StartProgramming(path));
+    QVERIFY(rig.loader.StartProgramming(FirmwareImage::read(path)));
     if (record == 2) {
         QTRY_VERIFY(rig.host.written.size() >= 2);
         rig.ack(1);
@@ -320,7 +358,7 @@ void TestBootloaderProtocol::resentRecordIsAccepted()
     const QString path = dir.filePath(QStringLiteral("fw.cry"));
     QVERIFY(testsupport::writeFile(path, fileBytes(48)));
     Rig rig;
-    QVERIFY(rig.loader.StartProgramming(path));
+    QVERIFY(rig.loader.StartProgramming(FirmwareImage::read(path)));
     QTRY_VERIFY(rig.host.written.size() >= 3);
     QCOMPARE(rig.host.written.at(2), rig.host.written.at(0));
     rig.ack(1);
@@ -376,15 +414,56 @@ void TestBootloaderProtocol::missingOrEmptyFile()
     QTemporaryDir dir;
     Rig rig;
     const QString missing = dir.filePath(QStringLiteral("none.cry"));
-    QVERIFY(!rig.loader.StartProgramming(missing));
+    QVERIFY(!rig.loader.StartProgramming(FirmwareImage::read(missing)));
     QCOMPARE(rig.host.log.last(), "File " + missing + " not found");
     const QString empty = dir.filePath(QStringLiteral("empty.cry"));
     QVERIFY(testsupport::writeFile(empty, QByteArray()));
-    QVERIFY(!rig.loader.StartProgramming(empty));
+    QVERIFY(!rig.loader.StartProgramming(FirmwareImage::read(empty)));
     QCOMPARE(rig.host.log.last(), "Error accessing file " + empty);
     QVERIFY(rig.host.written.isEmpty());
     QVERIFY(!rig.loader.FirmwareFileOpen());
     QCOMPARE(rig.loader.ActiveSupervisor(), TSerialLoader::Supervisor::None);
+}
+
+// The file is taken only when it could be read whole: a short read (the file cut while it was read) or a read error
+// is refused with a message, and nothing of it is sent.
+void TestBootloaderProtocol::fileReadWholeOrRefused_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("delivered");
+    QTest::addColumn<int>("failAfter");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("whole") << 24000 << 24000 << -1 << QString();
+    QTest::newRow("cut while read") << 24000 << 16392 << -1
+                                    << "Error accessing file %1: only 16392 of its 24000 bytes could be read";
+    QTest::newRow("grown while read") << 240 << 264 << -1
+                                      << "Error accessing file %1: it grew from 240 to 264 bytes while it was read";
+    QTest::newRow("read error") << 24000 << 24000 << 8000 << "Error accessing file %1: Input/output error";
+    QTest::newRow("empty") << 0 << 0 << -1 << "Error accessing file %1";
+}
+
+void TestBootloaderProtocol::fileReadWholeOrRefused()
+{
+    QFETCH(int, size);
+    QFETCH(int, delivered);
+    QFETCH(int, failAfter);
+    QFETCH(QString, problem);
+    const QString path = QStringLiteral("/media/share/unit.cry");
+    FileOnDisk file(fileBytes(delivered), size, failAfter);
+    const FirmwareImage image = FirmwareImage::read(file, path);
+    QCOMPARE(image.path, path);
+    QCOMPARE(image.problem, problem.isEmpty() ? QString() : problem.arg(path));
+    QCOMPARE(image.usable(), problem.isEmpty());
+    QCOMPARE(image.bytes, problem.isEmpty() ? fileBytes(size) : QByteArray());
+
+    Rig rig;
+    QCOMPARE(rig.loader.StartProgramming(image), problem.isEmpty());
+    if (problem.isEmpty())
+        return;
+    QCOMPARE(rig.host.log, (QStringList{QStringLiteral("Program PIC"), problem.arg(path)}));
+    QVERIFY(rig.host.written.isEmpty());
+    QVERIFY(!rig.loader.FirmwareFileOpen());
+    QVERIFY(!rig.loader.ProgramIncomplete());
 }
 
 void TestBootloaderProtocol::disconnectStopsEverything()
@@ -393,7 +472,7 @@ void TestBootloaderProtocol::disconnectStopsEverything()
     const QString path = dir.filePath(QStringLiteral("fw.cry"));
     QVERIFY(testsupport::writeFile(path, fileBytes(96)));
     Rig rig;
-    QVERIFY(rig.loader.StartProgramming(path));
+    QVERIFY(rig.loader.StartProgramming(FirmwareImage::read(path)));
     rig.ack(1);
     rig.loader.Disconnected(); // inside the pause before block 2
     QVERIFY(!rig.loader.FirmwareFileOpen());
@@ -401,7 +480,7 @@ void TestBootloaderProtocol::disconnectStopsEverything()
     QCOMPARE(rig.host.written.size(), 1);
     // While programming, responses other than acknowledges are refused.
     Rig busy;
-    QVERIFY(busy.loader.StartProgramming(path));
+    QVERIFY(busy.loader.StartProgramming(FirmwareImage::read(path)));
     busy.receive(encodeResponse(0x42, 1, 9, 0x8000));
     QCOMPARE(busy.loader.Step, 0);
     QVERIFY(busy.host.log.last().startsWith(QStringLiteral("Invalid Record Received ->!")));
