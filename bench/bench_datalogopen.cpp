@@ -1,8 +1,10 @@
-// Opening a datalog CSV file of 100,000 lines with 16 plotted channels through "Open Datalog file": the whole
-// open (read, trailer, every line into the graph buffer, the last page drawn) and the file read alone. Prints
-// figures; never fails. The open's 100 ms pause runs at the time scale of 0.01.
+// Opening datalog CSV files of 100,000 and 1,000,000 lines with 16 plotted channels through "Open Datalog file":
+// the whole open (read, trailer, every line into the graph buffer, the last page drawn) against the file read
+// alone, and the memory the open takes at its peak and still holds after it, per line, beside the graph's own
+// points (16 bytes a point of a plotted channel). Prints figures; never fails. The open's 100 ms pause runs at the
+// time scale of 0.01. Memory is the process's resident size (Linux: VmRSS, and VmHWM reset before the open).
 //
-//   bench_datalogopen [--lines N] [--runs N]
+//   bench_datalogopen [--lines N] [--runs N]    (one size only when --lines is given)
 
 #include "benchclock.h"
 #include "benchwindow.h"
@@ -21,7 +23,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <malloc.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,72 +39,155 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// A field of /proc/self/status in bytes (VmRSS, VmHWM); 0 where there is none.
+double statusBytes(const char *key)
 {
-    bench::useOffscreenUnlessSet();
-    QApplication app(argc, argv);
-    int lines = 100000, runs = 3;
-    bench::readLinesAndRuns(app.arguments(), lines, runs);
-
-    QTemporaryDir dir;
-    if (!bench::startWindow(dir, Channels))
-        return 1;
-    FormMain->ProfileLoaded = true;
-
-    // The file as the program writes it: 16 values a line, one line a second.
-    THeldDatalog held;
-    const QDateTime start(QDate(2026, 12, 15), QTime(0, 0));
-    for (int n = 0; n < lines; ++n) {
-        QVector<int> values(Channels);
-        for (int c = 0; c < Channels; ++c)
-            values[c] = (n * 7 + c * 131) % 2000 - 1000;
-        const QDateTime at = start.addSecs(n);
-        held.AppendLine(at.date(), at.time(), values);
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    while (status >> name) {
+        if (name == std::string(key) + ":") {
+            double kb = 0;
+            status >> kb;
+            return kb * 1024.0;
+        }
+        status.ignore(1 << 16, '\n');
     }
-    const QString file = dir.path() + QStringLiteral("/log/userlog/bench.csv");
-    QString error;
-    if (!DatalogCsv::Save(file, held, lines, FormMain->DatalogTrailer(), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
+    return 0;
+}
 
-    auto script = std::make_unique<platform::ScriptedPrompts>();
-    platform::ScriptedPrompts *answers = script.get();
-    platform::installPrompts(std::move(script));
+// The peak so far becomes the size now.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Freed memory back to the system, so the resident size counts only what is held.
+double residentBytes()
+{
+    malloc_trim(0);
+    return statusBytes("VmRSS");
+}
+
+struct Figures
+{
+    double open = 0, openCpu = 0, read = 0, readCpu = 0;
+    double peak = 0, held = 0, graphBuffers = 0, stamps = 0;
+    double fileBytes = 0;
+};
+
+// One size: the file written, then runs opens (the first one measured for memory) and runs reads alone.
+bool measure(int lines, int runs, const QTemporaryDir &dir, platform::ScriptedPrompts &answers, Figures &out)
+{
+    const QString file = dir.path() + QStringLiteral("/log/userlog/bench%1.csv").arg(lines);
+    {
+        // The file as the program writes it: 16 values a line, one line a second.
+        THeldDatalog held;
+        const QDateTime start(QDate(2026, 12, 15), QTime(0, 0));
+        for (int n = 0; n < lines; ++n) {
+            QVector<int> values(Channels);
+            for (int c = 0; c < Channels; ++c)
+                values[c] = (n * 7 + c * 131) % 2000 - 1000;
+            const QDateTime at = start.addSecs(n);
+            held.AppendLine(at.date(), at.time(), values);
+        }
+        QString error;
+        if (!DatalogCsv::Save(file, held, lines, FormMain->DatalogTrailer(), &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return false;
+        }
+    }
+    out.fileBytes = double(QFileInfo(file).size());
     std::vector<double> opens, reads, openCpu, readCpu;
     int samples = 0;
+    for (int r = 0; r < runs; ++r) {
+        FormMain->ClearGraph();
+        FormMain->MemoEventLog->clear();
+        const double before = residentBytes();
+        resetPeak();
+        answers.answerOpenFiles({file});
+        bench::Stopwatch clock;
+        FormMain->OpenDatalogfile1->trigger();
+        opens.push_back(clock.wallMs());
+        openCpu.push_back(clock.cpuMs());
+        if (r == 0) {
+            out.peak = statusBytes("VmHWM") - before;
+            out.held = residentBytes() - before;
+            double graph = 0;
+            for (const QVector<double> &row : std::as_const(FormMain->GraphValues))
+                graph += double(row.capacity()) * sizeof(double);
+            out.graphBuffers = graph;
+            out.stamps = double(FormMain->LoadedLineTimes.MemoryBytes() + FormMain->LoadedLineDates.MemoryBytes());
+        }
+        samples = FormMain->GetLogCount();
+    }
+    FormMain->ClearGraph();
     for (int r = 0; r < runs; ++r) {
         bench::Stopwatch clock;
         QStringList fileLines;
         platform::readTextLines(file, fileLines);
         reads.push_back(clock.wallMs());
         readCpu.push_back(clock.cpuMs());
-
-        answers->answerOpenFiles({file});
-        clock.restart();
-        FormMain->OpenDatalogfile1->trigger();
-        opens.push_back(clock.wallMs());
-        openCpu.push_back(clock.cpuMs());
-        samples = FormMain->GetLogCount();
-        FormMain->MemoEventLog->clear();
     }
-    if (!answers->failures().isEmpty() || samples != lines) {
+    QFile::remove(file);
+    if (!answers.failures().isEmpty() || samples != lines) {
         std::fprintf(stderr, "the open did not load the file (%d samples)\n", samples);
-        return 1;
+        return false;
     }
+    out.open = median(opens);
+    out.openCpu = median(openCpu);
+    out.read = median(reads);
+    out.readCpu = median(readCpu);
+    return true;
+}
 
-    const double open = median(opens);
+void print(int lines, int runs, const Figures &f)
+{
     std::printf("Open Datalog file: %d lines, %d plotted channels, %.1f MB (median of %d runs)\n", lines, Channels,
-                double(QFileInfo(file).size()) / 1e6, runs);
-    const double read = median(reads);
+                f.fileBytes / 1e6, runs);
     std::printf("%-28s %10s %10s\n", "", "wall ms", "CPU ms");
-    std::printf("%-28s %10.1f %10.1f\n", "whole open", open, median(openCpu));
-    std::printf("%-28s %10.1f %10.1f\n", "file read alone", read, median(readCpu));
-    std::printf("%-28s %10.2f %10.2f (aim: within 3)\n", "ratio open / read", read > 0 ? open / read : 0.0,
-                median(readCpu) > 0 ? median(openCpu) / median(readCpu) : 0.0);
-    std::printf("%-28s %10.2f us\n", "per line", open * 1000.0 / lines);
+    std::printf("%-28s %10.1f %10.1f\n", "whole open", f.open, f.openCpu);
+    std::printf("%-28s %10.1f %10.1f\n", "file read alone", f.read, f.readCpu);
+    std::printf("%-28s %10.2f %10.2f (aim: within 2)\n", "ratio open / read", f.read > 0 ? f.open / f.read : 0.0,
+                f.readCpu > 0 ? f.openCpu / f.readCpu : 0.0);
+    std::printf("%-28s %10.2f us\n", "per line", f.open * 1000.0 / lines);
+    std::printf("%-28s %10s %10s\n", "memory", "MB", "B/line");
+    const auto row = [lines](const char *name, double bytes) {
+        std::printf("%-28s %10.1f %10.1f\n", name, bytes / 1e6, bytes / lines);
+    };
+    row("peak during the open", f.peak);
+    row("held after the open", f.held);
+    row("  graph buffer (8 B/point)", f.graphBuffers);
+    row("  dates and times", f.stamps);
+    row("graph's points (16 B/point)", 16.0 * Channels * lines);
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bench::useOffscreenUnlessSet();
+    QApplication app(argc, argv);
+    int lines = 1000000, runs = 3;
+    bench::readLinesAndRuns(app.arguments(), lines, runs);
+
+    QTemporaryDir dir;
+    if (!bench::startWindow(dir, Channels))
+        return 1;
+    FormMain->ProfileLoaded = true;
+    auto script = std::make_unique<platform::ScriptedPrompts>();
+    platform::ScriptedPrompts *answers = script.get();
+    platform::installPrompts(std::move(script));
+
+    std::vector<int> sizes = {100000, 1000000};
+    if (app.arguments().contains(QStringLiteral("--lines")))
+        sizes = {lines};
+    for (const int n : sizes) {
+        Figures figures;
+        if (!measure(n, runs, dir, *answers, figures))
+            return 1;
+        print(n, runs, figures);
+    }
     platform::installPrompts(nullptr);
     FreeWindows();
     return 0;

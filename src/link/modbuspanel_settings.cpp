@@ -190,9 +190,14 @@ QString TModbusPanel::SaveDebugLog()
         return QString();
     const QString folder = QDir(DataRoot).filePath(QStringLiteral("log/systemlog"));
     QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + AppTools::TimeStampDigits(QDateTime::currentDateTime()) +
-                         QStringLiteral("debug.log");
-    return platform::writeTextLines(path, DebugMemo) ? path : QString();
+    // A second Korvel on the folder, or a full memo saved twice in one second, keeps both.
+    const QString path = platform::claimNewFileName(
+        folder + QLatin1Char('/') + AppTools::TimeStampDigits(QDateTime::currentDateTime()) + QStringLiteral("debug"),
+        QStringLiteral(".log"));
+    if (platform::writeTextLines(path, DebugMemo))
+        return path;
+    platform::releaseFileName(path);
+    return QString();
 }
 
 // Checked after every completed transaction, failed ones too, so a dead link cannot grow the memo without end.

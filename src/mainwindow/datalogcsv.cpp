@@ -1,6 +1,7 @@
 #include "datalogcsv.h"
 
 #include "helddatalog.h"
+#include "platform/progress.h"
 #include "platform/textfile.h"
 
 #include <QDir>
@@ -95,7 +96,9 @@ constexpr qsizetype ChunkBytes = qsizetype(1) << 20;
 
 // The rows for the first rows held lines, then the trailer line, handed to sink(data, size) in chunks. False as
 // soon as the sink refuses a chunk.
-template <typename Sink> bool produce(const THeldDatalog &held, int rows, const QByteArray &trailerBytes, Sink &&sink)
+template <typename Sink>
+bool produce(const THeldDatalog &held, int rows, const QByteArray &trailerBytes, Sink &&sink,
+             platform::Progress *progress = nullptr)
 {
     rows = std::clamp(rows, 0, held.LineCount());
     const int columns = held.ColumnCount();
@@ -116,6 +119,8 @@ template <typename Sink> bool produce(const THeldDatalog &held, int rows, const 
         if (used + worst > chunk.size()) {
             if (used > 0 && !sink(base, used))
                 return false;
+            if (progress && !progress->step(i))
+                return false;
             used = 0;
             if (worst > chunk.size()) {
                 chunk.resize(worst);
@@ -129,6 +134,10 @@ template <typename Sink> bool produce(const THeldDatalog &held, int rows, const 
         *p++ = ';';
         p = putText(p, time);
         *p++ = ';';
+        // Lines that come while a long save handles events may widen the held datalog: its rows stay as wide as
+        // they began, but the line must find room.
+        if (std::size_t(held.ColumnCount()) + 1 > values.size())
+            values.resize(std::size_t(held.ColumnCount()) + 1);
         held.LineValues(i, values.data());
         if (texts) {
             for (int c = 0; c < columns; ++c)
@@ -212,23 +221,34 @@ bool WriteFile(const QString &fileName, const QByteArray &bytes, QString *error)
     return replaceFile(fileName, error, [&bytes](QSaveFile &file) { return file.write(bytes) == bytes.size(); });
 }
 
-bool Save(const QString &fileName, const THeldDatalog &held, int rows, const QString &trailer, QString *error)
+bool Save(const QString &fileName, const THeldDatalog &held, int rows, const QString &trailer, QString *error,
+          platform::Progress *progress)
 {
     const QByteArray trailerBytes = platform::encodeText(trailer);
-    return replaceFile(fileName, error, [&](QSaveFile &file) {
+    if (progress)
+        progress->setMaximum(std::clamp(rows, 0, held.LineCount()));
+    const bool saved = replaceFile(fileName, error, [&](QSaveFile &file) {
         qint64 handed = 0;
-        return produce(held, rows, trailerBytes, [&file, &handed](const char *data, qsizetype size) {
-            if (file.write(data, size) != size || !file.flush())
-                return false;
+        return produce(
+            held, rows, trailerBytes,
+            [&file, &handed](const char *data, qsizetype size) {
+                if (file.write(data, size) != size || !file.flush())
+                    return false;
 #ifdef __linux__
-            // The disk starts on each chunk while the next one is made, so the commit's flush to the disk has
-            // little left to wait for. Only a start: the commit still checks that everything reached the disk.
-            ::sync_file_range(file.handle(), handed, size, SYNC_FILE_RANGE_WRITE);
+                // The disk starts on each chunk while the next one is made, so the commit's flush to the disk has
+                // little left to wait for. Only a start: the commit still checks that everything reached the disk.
+                ::sync_file_range(file.handle(), handed, size, SYNC_FILE_RANGE_WRITE);
 #endif
-            handed += size;
-            return true;
-        });
+                handed += size;
+                return true;
+            },
+            progress);
     });
+    if (!saved && progress && progress->cancelled())
+        setError(
+            error,
+            QStringLiteral("Saving %1 was cancelled; nothing was written.").arg(QDir::toNativeSeparators(fileName)));
+    return saved;
 }
 
 QString CsvFileName(const QString &chosen)

@@ -7,6 +7,9 @@
 #include <QStringList>
 
 class THeldDatalog;
+namespace platform {
+class Progress;
+}
 
 namespace DatalogCsv {
 
@@ -24,8 +27,10 @@ QByteArray Build(const THeldDatalog &held, int rows, const QString &trailer);
 bool WriteFile(const QString &fileName, const QByteArray &bytes, QString *error);
 
 // What Build gives, written as the file the way WriteFile writes: the rows go to the file in chunks as they are
-// made, so a long datalog never needs its whole file in memory. Running out of memory counts as a failure.
-bool Save(const QString &fileName, const THeldDatalog &held, int rows, const QString &trailer, QString *error);
+// made, so a long datalog never needs its whole file in memory. Running out of memory counts as a failure. With a
+// progress (counting rows) the save can be cancelled: nothing is written then, an existing file stays.
+bool Save(const QString &fileName, const THeldDatalog &held, int rows, const QString &trailer, QString *error,
+          platform::Progress *progress = nullptr);
 
 // The name the user chose, with ".csv" appended when it contains none anywhere (in any case).
 QString CsvFileName(const QString &chosen);

@@ -11,10 +11,14 @@
 #include "platform/inifile.h"
 #include "platform/led.h"
 #include "platform/localeformat.h"
+#include "platform/progress.h"
+#include "platform/prompts.h"
 #include "platform/scope.h"
+#include "platform/shutdownsignals.h"
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
+#include "progressdialog.h"
 #include "setupdialog.h"
 #include "splashscreen.h"
 #include "startup.h"
@@ -328,6 +332,7 @@ void TFormMain::FormCreate()
     CreateRunTimeFolders(Splashscreen->CurrentInifilesPath.DataRoot);
     CategoryPanelDebug->setVisible(true);
     Zoom = 1;
+    InstallProgressDialogs(this);
     TheTabChange();
 }
 
@@ -572,7 +577,7 @@ void TFormMain::FormClose()
 {
     const TCurrentInifilesPath &paths = Splashscreen->CurrentInifilesPath;
     const QString logFolder = paths.DataRoot + QStringLiteral("log/systemlog/");
-    const QString stamp = AppTools::TimeStampDigits(QDateTime::currentDateTime());
+    const QString stamp = AppTools::TimeStampDigits(LogNow());
     const bool haveLogFolder = QFileInfo(logFolder).isDir();
     // The datalog goes first and every step is guarded, so one failure never costs the data of the others.
     const auto guarded = [this](const char *what, const std::function<void()> &step) {
@@ -583,16 +588,12 @@ void TFormMain::FormClose()
         }
     };
     if (haveLogFolder) {
-        guarded("Saving the datalog",
-                [&] { SaveDatalogCsv(logFolder + QStringLiteral("datalog") + stamp + QStringLiteral(".csv")); });
+        const QString base = logFolder + QStringLiteral("datalog") + stamp;
+        guarded("Saving the datalog", [&] { SaveDatalogAtClose(HeldDatalog, HeldDatalogTrailer(), base); });
         for (size_t k = 0; k < LogState.SetAside.size(); ++k) {
             guarded("Saving a set-aside datalog", [&] {
                 const TLogState::TSetAside &aside = LogState.SetAside[k];
-                const QString file =
-                    logFolder + QStringLiteral("datalog") + stamp + QStringLiteral("setaside%1.csv").arg(k + 1);
-                QString error;
-                if (!DatalogCsv::Save(file, aside.Lines, aside.Lines.LineCount(), aside.Trailer, &error))
-                    LogEvent(error);
+                SaveDatalogAtClose(aside.Lines, aside.Trailer, base + QStringLiteral("setaside%1").arg(k + 1));
             });
         }
     }
@@ -604,8 +605,14 @@ void TFormMain::FormClose()
     }
     if (haveLogFolder) {
         guarded("Saving the event log", [&] {
-            platform::writeTextLines(logFolder + stamp + QStringLiteral("eventlog.log"),
-                                     MemoEventLog->toPlainText().split(QLatin1Char('\n')));
+            const QString file =
+                platform::claimNewFileName(logFolder + stamp + QStringLiteral("eventlog"), QStringLiteral(".log"));
+            QString error;
+            if (!platform::writeTextLines(file, MemoEventLog->toPlainText().split(QLatin1Char('\n')), &error)) {
+                platform::releaseFileName(file);
+                // The event log itself is what could not be kept.
+                qWarning("%s", qPrintable(error));
+            }
         });
     }
     if (ModbusPanel) {
@@ -619,8 +626,68 @@ void TFormMain::FormClose()
         guarded("Stopping the power meter", [] { HamegWattform->Stop(); });
 }
 
+void TFormMain::SaveDatalogAtClose(const THeldDatalog &Lines, const QString &Trailer, const QString &Base)
+{
+    const QString file = platform::claimNewFileName(Base, QStringLiteral(".csv"));
+    QString error;
+    if (DatalogCsv::Save(file, Lines, Lines.LineCount(), Trailer, &error))
+        return;
+    platform::releaseFileName(file);
+    LogEvent(error);
+    if (Lines.LineCount() == 0)
+        return; // only the trailer is lost
+    const QString lost = QStringLiteral("The datalog (%1 lines) was not saved.").arg(Lines.LineCount());
+    // At a signal's shut-down nobody is there to answer.
+    if (platform::ShutdownRequested()) {
+        LogEvent(lost);
+        qWarning("%s %s", qPrintable(error), qPrintable(lost));
+        return;
+    }
+    const QString proposed = QFileInfo(file).fileName();
+    for (;;) {
+        platform::prompts().showMessage(QStringLiteral("The datalog (%1 lines) could not be saved: %2\n"
+                                                       "Choose another place for it.")
+                                            .arg(Lines.LineCount())
+                                            .arg(error));
+        QString chosen = proposed;
+        if (!platform::prompts().saveFileName(FileDialogText.DialogSaveDatalogFile, QDir::homePath(),
+                                              QStringLiteral("csv (*.csv)"), chosen) ||
+            chosen.isEmpty())
+            break;
+        const QString other = DatalogCsv::CsvFileName(chosen);
+        if (DatalogCsv::Save(other, Lines, Lines.LineCount(), Trailer, &error)) {
+            LogEvent(QStringLiteral("The datalog was saved in %1").arg(QDir::toNativeSeparators(other)));
+            return;
+        }
+        LogEvent(error);
+    }
+    LogEvent(lost);
+    platform::prompts().showMessage(lost);
+}
+
+TFormMain::TLongJob::TLongJob(TFormMain &form) : m_form(form)
+{
+    ++m_form.m_longJobs;
+}
+
+TFormMain::TLongJob::~TLongJob()
+{
+    if (--m_form.m_longJobs > 0 || !m_form.m_closeAfterJob)
+        return;
+    m_form.m_closeAfterJob = false;
+    // Once the job's handler has returned, never from inside it.
+    QTimer::singleShot(0, &m_form, [form = &m_form] { form->close(); });
+}
+
 void TFormMain::closeEvent(QCloseEvent *event)
 {
+    if (!m_closing && m_longJobs > 0) {
+        m_closeAfterJob = true;
+        if (platform::Progress *job = platform::Progress::running())
+            job->cancel();
+        event->ignore();
+        return;
+    }
     if (!m_closing) {
         if (!ToolsAgreeToProgramEnd()) {
             event->ignore();

@@ -7,11 +7,13 @@
 
 #include "mainwindow/commandline.h"
 #include "mainwindow/helddatalog.h"
+#include "mainwindow/loadeddatalog.h"
 
 #include <QDateTime>
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -28,6 +30,7 @@ class TDatalogObserver;
 class TModbusPanel;
 
 namespace platform {
+class Progress;
 class Scope;
 class StringGrid;
 class Timer;
@@ -206,6 +209,9 @@ public:
     void FormShow();
     void FormResize();
     void FormClose();
+    // Writes a datalog the close must not lose as Base + ".csv" (a free name); when that fails the user is told and
+    // chooses another place until it is written or given up. At a signal's shut-down the loss is logged.
+    void SaveDatalogAtClose(const THeldDatalog &Lines, const QString &Trailer, const QString &Base);
     void FormKeyDown(int key);
     void TheTabChange();
     void LoadLanguageTexts();
@@ -297,6 +303,8 @@ public:
     // line with quotes.
     static void SampleFields(const QString &Line, QStringList &Parsed, QList<QStringView> &Fields);
     double ScaleGraphValue(int LineIndex, const QString &Line) const;
+    // The value a sample with these fields gives on channel, as GraphStoreFields stores it.
+    static double SampleValue(const TPlottedChannel &Channel, const QList<QStringView> &Fields);
     int GetLogCount() const;
     void UpdateTestData(int Position);
     // "Zoom all" over every sample the graph holds (not just the page on view), for a picture of a whole run, and
@@ -407,11 +415,14 @@ public:
     bool SdNeedsDateTime = false; // a loaded SD-card file reported the device code 112
     // The dates and times of the loaded lines, apart from the held datalog, which holds only lines of its own:
     // graph sample k is loaded line k while k is below their count, and held line k - count after them.
-    QStringList LoadedLineTimes, LoadedLineDates;
+    TShortTexts LoadedLineTimes, LoadedLineDates;
     int FileLabelsFrom = -1; // the first scope label an SD-card open added; -1 while there is none
     void OpenDatalogfile1Click();
     void OpenDatalogFiles();
     void LoadLinesToGraph(const QStringList &Lines);
+    // The lines of a read that was not cancelled in the cleared graph's place: values holds a row per plotted
+    // channel.
+    void CommitLoadedLines(TLoadedDatalog &Loaded, QVector<QVector<double>> &Values);
     void Open_sd_datalogClick();
     void OpenSdDatalog();
     // Throws AppTools::ConvertError for a header, record or field that cannot be read.
@@ -424,8 +435,9 @@ public:
     std::function<void()> ShowDateTimeDialog;
 
     // ---- device error log
-    bool ErrorLogMode = false; // true while the error log is being read
-    int ErrorLogCycles = 0;    // poll cycles completed since the reading started
+    bool ErrorLogMode = false;                            // true while the error log is being read
+    int ErrorLogCycles = 0;                               // poll cycles completed since the reading started
+    std::unique_ptr<platform::Progress> ErrorLogProgress; // the reading's window, while it runs
     void ShowDeviceErrorLog(const QString &Text);
     QString DecodeErrorLogEntry(int A, int B) const;
     // The cycle-done handler's part while the error log is read.
@@ -435,6 +447,21 @@ public:
 
     // Its shut-down has begun: the program ends.
     bool Closing() const { return m_closing; }
+
+    // A job that shows its progress (a file open, a long save) runs while this lives: no second one starts, and a
+    // close that comes meanwhile cancels the job and closes once it has returned.
+    class TLongJob
+    {
+    public:
+        explicit TLongJob(TFormMain &form);
+        ~TLongJob();
+        TLongJob(const TLongJob &) = delete;
+        TLongJob &operator=(const TLongJob &) = delete;
+
+    private:
+        TFormMain &m_form;
+    };
+    bool LongJobRunning() const { return m_longJobs > 0; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -454,6 +481,8 @@ private:
     void endScanWithoutAnswer();
     void showComportMessage(int position, const QString &tail = QString());
     bool m_closing = false;
+    int m_longJobs = 0;
+    bool m_closeAfterJob = false;
 };
 
 extern TFormMain *FormMain;

@@ -6,6 +6,7 @@
 #include "graphexport.h"
 #include "link/mdevice.h"
 #include "link/modbuspanel.h"
+#include "platform/progress.h"
 #include "platform/prompts.h"
 #include "platform/scope.h"
 #include "splashscreen.h"
@@ -58,6 +59,8 @@ bool TFormMain::SaveDatalogCsv(const QString &FileName)
 
 void TFormMain::SaveUserDatalog1Click()
 {
+    if (LongJobRunning())
+        return;
     StopLog(TrafficButton);
     QString chosen;
     if (!platform::prompts().saveFileName(FileDialogText.DialogSaveDatalogFile,
@@ -67,7 +70,12 @@ void TFormMain::SaveUserDatalog1Click()
         return;
     const QString fileName = DatalogCsv::CsvFileName(chosen);
     QString error;
-    if (!DatalogCsv::Save(fileName, HeldDatalog, HeldDatalog.LineCount(), HeldDatalogTrailer(), &error)) {
+    TLongJob job(*this);
+    auto progress = platform::startProgress(QStringLiteral("Saving datalog"), HeldDatalog.LineCount());
+    const bool saved =
+        DatalogCsv::Save(fileName, HeldDatalog, HeldDatalog.LineCount(), HeldDatalogTrailer(), &error, progress.get());
+    progress.reset();
+    if (!saved) {
         platform::prompts().messageDlg(error, platform::MsgType::Error, platform::OkOnly);
         return;
     }

@@ -6,6 +6,7 @@
 #include "datetimeform.h"
 #include "forms.h"
 #include "link/apptools.h"
+#include "platform/progress.h"
 #include "platform/prompts.h"
 #include "platform/scope.h"
 #include "platform/textfile.h"
@@ -15,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <climits>
 #include <cmath>
 #include <exception>
 
@@ -126,12 +128,14 @@ void restampBackwards(QStringList &lines, const QDateTime &newest)
 }
 
 // SD-card lines straight into the scope's channels, the X counting on by itself, with a time label every
-// labelInterval lines.
-void drawSdLines(TFormMain &form, const QStringList &lines, int labelInterval)
+// labelInterval lines. False when cancelled midway.
+bool drawSdLines(TFormMain &form, const QStringList &lines, int labelInterval, platform::Progress &progress)
 {
     Scope &graph = *form.graph;
     const int channels = std::min(int(form.PlottedChannels.size()), graph.channelCount());
     for (int q = 0; q < lines.size(); ++q) {
+        if (!progress.step(q))
+            return false;
         stepFileProgress(form, q);
         const QStringList fields = lines.at(q).split(QLatin1Char(';'));
         if (q == 0)
@@ -146,6 +150,71 @@ void drawSdLines(TFormMain &form, const QStringList &lines, int labelInterval)
         }
     }
     graph.redrawNow();
+    return true;
+}
+
+// A cancelled SD-card open takes away what it drew: the graph is as the open's clear left it.
+void cancelSdOpen(TFormMain &form)
+{
+    form.ClearGraph();
+    form.LogEvent(QStringLiteral("Opening the SD-card datalog was cancelled; nothing was drawn."));
+}
+
+bool sameChannels(const QVector<TFormMain::TPlottedChannel> &a, const QVector<TFormMain::TPlottedChannel> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int p = 0; p < a.size(); ++p) {
+        const TFormMain::TPlottedChannel &x = a.at(p), &y = b.at(p);
+        if (x.Position != y.Position || x.Offset != y.Offset || x.Decimals != y.Decimals || x.Type != y.Type)
+            return false;
+    }
+    return true;
+}
+
+// The chosen files read beside the graph with the progress shown. Only a read that was not cancelled clears the
+// graph (the held datalog going to its partial file) and takes its place; a cancelled one leaves both as they were.
+// The value rows are made for the lines counted first, so they never grow by copying.
+void openDatalogFiles(TFormMain &form, const QStringList &files)
+{
+    auto progress = platform::startProgress(QStringLiteral("Opening datalog file"), 0);
+    const qint64 expected = TLoadedDatalog::CountLines(files, *progress);
+    progress->setMaximum(expected);
+    form.FileProgressBar->setMaximum(int(std::min<qint64>(expected, INT_MAX)));
+    const QVector<TFormMain::TPlottedChannel> channels = form.PlottedChannels;
+    QVector<QVector<double>> values(channels.size());
+    for (QVector<double> &row : values)
+        row.reserve(qsizetype(expected));
+    TLoadedDatalog loaded;
+    const bool whole = !progress->cancelled() &&
+                       loaded.Read(files, expected, *progress, [&](const QList<QStringView> &fields, int index) {
+                           stepFileProgress(form, index);
+                           for (int p = 0; p < channels.size(); ++p)
+                               values[p].append(TFormMain::SampleValue(channels.at(p), fields));
+                       });
+    progress.reset();
+    for (const QString &error : std::as_const(loaded.Errors))
+        platform::prompts().showMessage(error);
+    if (!whole) {
+        form.LogEvent(QStringLiteral("Opening the datalog file was cancelled; the graph and the held datalog are "
+                                     "as they were."));
+        return;
+    }
+    if (!sameChannels(channels, form.PlottedChannels)) {
+        // A profile loaded meanwhile: the values were read for channels the graph no longer has.
+        form.LogEvent(QStringLiteral("The profile changed while the datalog file was read; nothing was opened."));
+        return;
+    }
+    if (!stopAndClear(form))
+        return;
+    form.GraphHoldsFileData = true;
+    form.TrailerLines = loaded.Trailers;
+    if (form.TrailerLines.isEmpty()) {
+        form.ClearGraph();
+        tellNotValid();
+        return;
+    }
+    form.CommitLoadedLines(loaded, values);
 }
 
 } // namespace
@@ -185,34 +254,15 @@ void TFormMain::OpenDatalogfile1Click()
 
 void TFormMain::OpenDatalogFiles()
 {
-    if (!ProfileLoaded)
+    if (!ProfileLoaded || LongJobRunning())
         return;
     QStringList files;
     if (platform::prompts().openFileNames(FileDialogText.DialogOpenDatalogFileCaption,
                                           CurrentDataRoot() + QStringLiteral("log/userlog"), fileOpenFilters(),
-                                          CsvFilter, true, files) &&
-        stopAndClear(*this)) {
-        GraphHoldsFileData = true;
-        TrailerLines.clear();
-        QStringList lines;
-        for (const QString &file : std::as_const(files)) {
-            QStringList fileLines;
-            QString error;
-            if (!platform::readTextLines(file, fileLines, &error)) {
-                platform::prompts().showMessage(error);
-                continue;
-            }
-            lines += fileLines;
-            takeTrailer(lines, TrailerLines);
-        }
+                                          CsvFilter, true, files)) {
+        TLongJob job(*this);
         showFileProgress(*this, files);
-        FileProgressBar->setMaximum(int(lines.size()));
-        if (TrailerLines.isEmpty()) {
-            ClearGraph();
-            tellNotValid();
-        } else {
-            LoadLinesToGraph(lines);
-        }
+        openDatalogFiles(*this, files);
     }
     graph->redrawNow();
     hideFileProgress(*this);
@@ -220,25 +270,30 @@ void TFormMain::OpenDatalogFiles()
 
 void TFormMain::LoadLinesToGraph(const QStringList &Lines)
 {
-    LoadedLineTimes.reserve(Lines.size());
-    LoadedLineDates.reserve(Lines.size());
-    for (QVector<double> &values : GraphValues)
-        values.reserve(values.size() + Lines.size());
-    // Each line is split once; the legend shows the last line's values, as it would after every line.
-    QStringList parsed;
-    QList<QStringView> fields;
-    for (int v = 0; v < Lines.size(); ++v) {
-        stepFileProgress(*this, v);
-        SampleFields(Lines.at(v), parsed, fields);
-        if (v == 0)
-            LogStartDate = fields.value(1).toString();
-        LoadedLineTimes << fields.value(2).toString();
-        LoadedLineDates << fields.value(1).toString();
-        GraphStoreFields(fields, v);
+    // Every line is data, read as the open reads a file's lines.
+    TLoadedDatalog loaded;
+    QVector<QVector<double>> values(PlottedChannels.size());
+    loaded.TakeLines(Lines, [&](const QList<QStringView> &fields, int) {
+        for (int p = 0; p < PlottedChannels.size(); ++p)
+            values[p].append(SampleValue(PlottedChannels.at(p), fields));
+    });
+    CommitLoadedLines(loaded, values);
+}
+
+void TFormMain::CommitLoadedLines(TLoadedDatalog &Loaded, QVector<QVector<double>> &Values)
+{
+    const int lines = Loaded.LineCount();
+    for (int p = 0; p < GraphValues.size() && p < Values.size(); ++p) {
+        Values[p].resize(lines);
+        GraphValues[p] = std::move(Values[p]);
     }
-    if (!Lines.isEmpty())
-        ShowSampleValues(int(Lines.size()) - 1);
-    LastLoadedLine = Lines.isEmpty() ? QString() : Lines.last();
+    LoadedLineTimes = std::move(Loaded.Times);
+    LoadedLineDates = std::move(Loaded.Dates);
+    if (lines > 0) {
+        LogStartDate = Loaded.FirstDate;
+        ShowSampleValues(lines - 1);
+    }
+    LastLoadedLine = Loaded.LastLine;
     UpdateGraphScroll();
     UpdateTestData(GraphScroll->value());
     UpdateTimeLabels();
@@ -253,6 +308,8 @@ void TFormMain::Open_sd_datalogClick()
 
 void TFormMain::OpenSdDatalog()
 {
+    if (LongJobRunning())
+        return;
     if (platform::prompts().messageDlg(MessagesText.MessageStopLog, platform::MsgType::Information,
                                        platform::OkCancel) != platform::Button::Ok)
         return;
@@ -271,6 +328,7 @@ void TFormMain::OpenSdDatalog()
     if (ProfileLoaded &&
         platform::prompts().openFileNames(FileDialogText.DialogOpenDatalogFileCaption, CurrentDataRoot(),
                                           fileOpenFilters(), DalFilter, true, files)) {
+        TLongJob job(*this);
         try {
             StopLog(TrafficButton);
             ClearGraph();
@@ -279,11 +337,22 @@ void TFormMain::OpenSdDatalog()
             SdLines.clear();
             SdNeedsDateTime = false;
             QStringList lines;
-            for (const QString &file : std::as_const(files)) {
-                ReadSdDatalogFile(file);
-                lines += SdLines;
-                SdLines.clear();
-                takeTrailer(lines, TrailerLines);
+            bool cancelled = false;
+            {
+                auto reading = platform::startProgress(QStringLiteral("Reading SD-card datalog"), files.size());
+                for (int f = 0; f < files.size() && !cancelled; ++f) {
+                    ReadSdDatalogFile(files.at(f));
+                    lines += SdLines;
+                    SdLines.clear();
+                    takeTrailer(lines, TrailerLines);
+                    cancelled = !reading->step(f + 1);
+                }
+            }
+            if (cancelled) {
+                cancelSdOpen(*this);
+                hideFileProgress(*this);
+                ProfileLoaded = false;
+                return;
             }
 
             if (SdNeedsDateTime) {
@@ -322,7 +391,11 @@ void TFormMain::OpenSdDatalog()
                 tellNotValid();
             }
 
-            drawSdLines(*this, lines, labelInterval);
+            auto drawing = platform::startProgress(QStringLiteral("Drawing SD-card datalog"), lines.size());
+            if (!drawSdLines(*this, lines, labelInterval, *drawing)) {
+                drawing.reset();
+                cancelSdOpen(*this);
+            }
         } catch (const std::exception &e) {
             // The file is closed by now; nothing more is drawn.
             platform::prompts().showMessage(QString::fromUtf8(e.what()));

@@ -7,12 +7,14 @@
 #include "link/apptools.h"
 #include "link/modbuspanel.h"
 #include "platform/modbuscontrol.h"
+#include "platform/progress.h"
 #include "platform/prompts.h"
 #include "platform/textfile.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -67,7 +69,7 @@ void restorePollList(TFormMain &form)
 
 void TFormMain::Errorlog1Click()
 {
-    if (!ProfileLoaded || !ModbusPanel)
+    if (!ProfileLoaded || !ModbusPanel || ErrorLogMode || LongJobRunning())
         return;
     if (ErrorLogRequests.isEmpty() || ModbusPanel->Devices.Count() == 0) {
         tell(*this, ErrorLogRequests.isEmpty()
@@ -95,11 +97,25 @@ void TFormMain::Errorlog1Click()
     }
     ErrorLogMode = true;
     ErrorLogCycles = 0;
+    // The reading runs on the poll cycles: its window is shown at once and told of each cycle. A cancel ends the
+    // reading once the button's click has returned, as a stop does, and gives the normal poll list back.
+    ErrorLogProgress = platform::startProgress(QStringLiteral("Reading device error log"), 2);
+    ErrorLogProgress->setOnCancel([this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!ErrorLogMode || Closing())
+                return;
+            EndErrorLogReading(QStringLiteral("The device error log was not read: cancelled."));
+            StopLog(TrafficButton);
+        });
+    });
+    ErrorLogProgress->display(0);
 }
 
 void TFormMain::ErrorLogCycleDone()
 {
     ++ErrorLogCycles;
+    if (ErrorLogProgress)
+        ErrorLogProgress->display(ErrorLogCycles);
     // The first cycle after a new poll list starts at its second request: only later ones hold every answer.
     if (ErrorLogCycles < 2)
         return;
@@ -126,6 +142,7 @@ void TFormMain::EndErrorLogReading(const QString &Reason)
 {
     ErrorLogMode = false;
     ErrorLogCycles = 0;
+    ErrorLogProgress.reset();
     if (ModbusPanel)
         restorePollList(*this);
     if (!Reason.isEmpty())
@@ -136,6 +153,7 @@ void TFormMain::ShowDeviceErrorLog(const QString &Text)
 {
     ErrorLogMode = false;
     ErrorLogCycles = 0;
+    ErrorLogProgress.reset();
     StopLog(TrafficButton);
 
     for (int i = TheTab->count() - 1; i >= 0; --i) {

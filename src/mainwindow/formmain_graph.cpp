@@ -407,6 +407,11 @@ void TFormMain::ShowSampleValues(int Index)
     }
 }
 
+double TFormMain::SampleValue(const TPlottedChannel &Channel, const QList<QStringView> &Fields)
+{
+    return scaleGraphValue(Channel, Fields);
+}
+
 double TFormMain::ScaleGraphValue(int LineIndex, const QString &Line) const
 {
     QStringList parsed;

@@ -13,6 +13,7 @@
 #include "platform/modbuscontrol.h"
 #include "platform/prompts.h"
 #include "platform/scope.h"
+#include "platform/textfile.h"
 #include "platform/timer.h"
 #include "splashscreen.h"
 #include "tools/betriebnametool.h"
@@ -20,7 +21,6 @@
 #include "tools/wartungtool.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QPushButton>
 #include <cmath>
 #include <exception>
@@ -164,16 +164,12 @@ void notifySubscribers(TFormMain &form, const QString &line)
 }
 
 // The partial file for this moment. A file of that name that another held datalog wrote (a clear within the same
-// second) is not overwritten: the name gets a number.
+// second, another Korvel on the folder) is not overwritten: the name gets a number.
 QString partialFileName(const TFormMain &form, const QDateTime &moment)
 {
-    const QString root = CurrentDataRoot();
-    const QString base =
-        root + QStringLiteral("log/userlog/datalog") + AppTools::TimeStampDigits(moment) + QStringLiteral("partial");
-    QString name = base + QStringLiteral(".csv");
-    for (int n = 2; QFileInfo::exists(name) && name != form.LogState.LastPartialFile; ++n)
-        name = base + QStringLiteral("_%1.csv").arg(n);
-    return name;
+    const QString base = CurrentDataRoot() + QStringLiteral("log/userlog/datalog") + AppTools::TimeStampDigits(moment) +
+                         QStringLiteral("partial");
+    return platform::claimNewFileName(base, QStringLiteral(".csv"), form.LogState.LastPartialFile);
 }
 
 QString hoursMinutes(const QTime &time)
@@ -193,6 +189,7 @@ bool TFormMain::KeepHeldDatalog(bool saveEmpty)
         return true;
     const QString file = partialFileName(*this, logNow(*this));
     if (!SaveDatalogCsv(file)) {
+        platform::releaseFileName(file);
         LogEvent(QStringLiteral("The held datalog could not be saved to %1.").arg(file));
         return false;
     }
@@ -403,6 +400,8 @@ void TFormMain::BuildDatalogLine()
             const QString file = partialFileName(*this, now);
             if (SaveDatalogCsv(file))
                 LogState.LastPartialFile = file;
+            else
+                platform::releaseFileName(file);
         });
     }
     if (TestPageEnabled && TestForm)

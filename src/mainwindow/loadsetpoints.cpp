@@ -7,6 +7,7 @@
 #include "link/apptools.h"
 #include "link/confirmedwrite.h"
 #include "platform/localeformat.h"
+#include "platform/progress.h"
 #include "platform/prompts.h"
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
@@ -394,7 +395,15 @@ bool TLoadSetpoints::LoadSetpointFile(const QString &Path)
             setpointgrid->setRowCount(int(FileRows.size()) + 1);
             if (ProductionMode != 1) {
                 logEvent(QStringLiteral("productionmode = false"));
-                FormatRows();
+                if (!FormatRows()) {
+                    // Nothing of the file stays half shown.
+                    AppTools::ClearGrid(*setpointgrid, false);
+                    FileRows.clear();
+                    DisplayTexts.clear();
+                    LoadedFile.clear();
+                    logEvent(QStringLiteral("Loading the setpoint file was cancelled."));
+                    return false;
+                }
                 SetColumnWidths();
                 CheckAllRows(1);
                 progresslabel->clear();
@@ -412,12 +421,15 @@ bool TLoadSetpoints::LoadSetpointFile(const QString &Path)
     return accepted;
 }
 
-void TLoadSetpoints::FormatRows()
+bool TLoadSetpoints::FormatRows()
 {
     DisplayTexts.clear();
     logEvent(QStringLiteral("Formatsetpoint numbers ") + QString::number(FileRows.size()));
     int unreadable = 0;
+    auto progress = platform::startProgress(QStringLiteral("Loading setpoint file"), FileRows.size());
     for (const QString &row : std::as_const(FileRows)) {
+        if (!progress->step(DisplayTexts.size()))
+            return false;
         QString text;
         try {
             text = AppTools::RawToDisplayText(row, AppTools::GetRecordField(row, 2));
@@ -430,11 +442,13 @@ void TLoadSetpoints::FormatRows()
         DisplayTexts.append(text);
         logEvent(text);
     }
+    progress.reset();
     if (unreadable > 0)
         platform::prompts().showMessage(
             QStringLiteral("%1 setpoint row(s) of the file have a decimal or offset that is not a whole number; "
                            "their values are not shown.")
                 .arg(unreadable));
+    return true;
 }
 
 void TLoadSetpoints::CheckAllRows(int Tick)

@@ -95,7 +95,8 @@ public:
     void PlaceResultList();
     void SetColumnWidths();
     void CheckAllRows(int Tick);
-    void FormatRows();
+    // False when the user cancelled it (a long file shows its progress).
+    bool FormatRows();
     void BuildWriteLists();
     void WriteSetpoints(bool ShowDone);
     // In the grid's viewport coordinates; for column 2 the tick box.

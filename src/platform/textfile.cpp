@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -220,6 +221,31 @@ bool appendTextLines(const QString &path, const QStringList &lines, QString *err
         return false;
     }
     return true;
+}
+
+QString claimNewFileName(const QString &base, const QString &extension, const QString &own)
+{
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? base + extension : base + QStringLiteral("_%1").arg(n) + extension;
+        if (!own.isEmpty() && name == own)
+            return name;
+        if (QFileInfo::exists(name))
+            continue;
+        QFile file(name);
+        // NewOnly fails on a file that came meanwhile: the next number is tried.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (QFileInfo::exists(name))
+            continue;
+        return name;
+    }
+}
+
+void releaseFileName(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() == 0)
+        QFile::remove(path);
 }
 
 } // namespace platform

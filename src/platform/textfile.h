@@ -28,4 +28,13 @@ bool writeTextFile(const QString &path, const QString &text, QString *error = nu
 // Appends each line followed by CR LF, creating the file when it is missing.
 bool appendTextLines(const QString &path, const QStringList &lines, QString *error = nullptr);
 
+// A name for a new file that no file has: base + extension, else the first free of base + "_2" + extension, "_3" ...
+// The file is created empty at once, so a second program choosing in the same second takes the next number. own is a
+// file the caller wrote itself and may write again (a datalog renewing its partial file): it is given back as it is.
+// Where nothing can be created (a folder that cannot be written) the first name no file has is given, and the
+// caller's write tells why it fails.
+QString claimNewFileName(const QString &base, const QString &extension, const QString &own = QString());
+// A claimed name whose write failed: its empty file goes again, so it takes no name from a later file.
+void releaseFileName(const QString &path);
+
 } // namespace platform

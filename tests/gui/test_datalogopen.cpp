@@ -7,6 +7,7 @@
 #include "mainwindow/formmain.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/helddatalog.h"
+#include "mainwindow/progressdialog.h"
 #include "mainwindow/sddatalog.h"
 #include "mainwindow/splashscreen.h"
 #include "mainwindow/startup.h"
@@ -17,6 +18,7 @@
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -24,6 +26,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <memory>
 
@@ -423,6 +426,78 @@ private slots:
         QCOMPARE(FormMain->HeldDatalog.LineCount(), 2);
         QCOMPARE(FormMain->GetLogCount(), 0);
         QVERIFY(!FormMain->GraphHoldsFileData);
+    }
+
+    // A long open shows its progress with Cancel. Cancelled, or cut short by the window's close, it leaves the
+    // graph and the held datalog as they were and writes no partial file; while it runs the open cannot start
+    // again.
+    void cancelledOpenChangesNothing_data()
+    {
+        QTest::addColumn<bool>("byClose");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void cancelledOpenChangesNothing()
+    {
+        QFETCH(bool, byClose);
+        QVERIFY(start(10));
+        openCsv({writeCsv(QStringLiteral("fifty.csv"), 50)});
+        QCOMPARE(FormMain->GetLogCount(), 50);
+        fillHeld(FormMain->HeldDatalog, 3, FileStart.addDays(-1));
+        const QString big = writeCsv(QStringLiteral("big.csv"), 100000);
+        const QVector<QVector<double>> values = FormMain->GraphValues;
+        const QString lastLine = FormMain->LastLoadedLine;
+        const QStringList trailers = FormMain->TrailerLines;
+        const int points = graph()->pointCount(0);
+        const QString userlog = m_root + QStringLiteral("log/userlog");
+        const QStringList partials = QDir(userlog).entryList(QDir::Files);
+
+        bool cancelled = false, wasShown = false;
+        QTimer driver;
+        connect(&driver, &QTimer::timeout, this, [&] {
+            if (cancelled)
+                return;
+            TProgressDialog *dialog = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *d = qobject_cast<TProgressDialog *>(w))
+                    dialog = d;
+            }
+            if (!dialog || !dialog->isVisible() || dialog->ProgressBar->value() == 0)
+                return;
+            wasShown = dialog->isModal() && dialog->CancelButton->isVisible();
+            // Asked again meanwhile, the open does nothing (an open dialog would be a prompt nobody expects).
+            FormMain->OpenDatalogfile1->trigger();
+            if (byClose)
+                FormMain->close();
+            else
+                dialog->CancelButton->click();
+            cancelled = true;
+        });
+        driver.start(0);
+        openCsv({big});
+        driver.stop();
+        QVERIFY(cancelled);
+        QVERIFY(wasShown);
+        QVERIFY(eventLog().contains(QStringLiteral("Opening the datalog file was cancelled")));
+        QCOMPARE(FormMain->GetLogCount(), 50);
+        QCOMPARE(FormMain->GraphValues, values);
+        QCOMPARE(FormMain->LoadedLineTimes.size(), 50);
+        QCOMPARE(FormMain->LastLoadedLine, lastLine);
+        QCOMPARE(FormMain->TrailerLines, trailers);
+        QCOMPARE(graph()->pointCount(0), points);
+        QVERIFY(FormMain->GraphHoldsFileData);
+        QCOMPARE(FormMain->HeldDatalog.LineCount(), 3);
+        QCOMPARE(FormMain->HeldDatalog.Value(SetpointColumn, 2), 202);
+        QCOMPARE(QDir(userlog).entryList(QDir::Files), partials);
+        QVERIFY(!FormMain->FileProgressBar->isVisible());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<TProgressDialog *>(w));
+        // The close waits for the open's end, then runs as ever.
+        QCOMPARE(FormMain->Closing(), false);
+        if (byClose) {
+            QVERIFY(QTest::qWaitFor([] { return FormMain->Closing(); }, testsupport::WindowWaitMs));
+            QVERIFY(!FormMain->isVisible());
+        }
     }
 
     // ---- SD-card datalogs

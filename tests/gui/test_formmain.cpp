@@ -1,9 +1,11 @@
 // The main window frame: texts, menus, keys, status bar and the files written at shut-down.
+#include "link/apptools.h"
 #include "link/modbuspanel.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/startup.h"
 #include "platform/inifile.h"
+#include "platform/shutdownsignals.h"
 #include "platform/timer.h"
 #include "support/testsupport.h"
 
@@ -15,6 +17,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 // A start without the connection: no port scan and the profile dialog cancelled.
@@ -24,6 +31,65 @@ QString prepareRoot(const QTemporaryDir &dir)
     platform::IniFile system(root + QStringLiteral("cfg/system_demo.inn"));
     system.writeString(QStringLiteral("Port"), QStringLiteral("PortScan"), QStringLiteral("false"));
     return root;
+}
+
+// A folder nothing can write into while the object lives. Its mode is taken away, and for root, whom modes do not
+// stop, the folder is made immutable. writable() tells whether that worked on this file system.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &path) : m_path(path)
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        if (::geteuid() == 0)
+            m_immutable = setImmutable(true);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_immutable)
+            setImmutable(false);
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool writable() const
+    {
+        QFile probe(m_path + QStringLiteral("/probe"));
+        if (!probe.open(QIODevice::WriteOnly))
+            return false;
+        probe.remove();
+        return true;
+    }
+
+private:
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+    QString m_path;
+    bool m_immutable = false;
+};
+
+const QDateTime CloseMoment(QDate(2026, 12, 17), QTime(13, 5, 9));
+
+// Korvel started on root with a held datalog of three lines and a fixed clock for the shut-down's names.
+bool startWithHeldLines()
+{
+    if (!StartKorvel() || !FormMain)
+        return false;
+    FormMain->InitTimer->setEnabled(false);
+    FormMain->LogClock = [] { return CloseMoment; };
+    for (int i = 0; i < 3; ++i)
+        FormMain->HeldDatalog.AppendLine(CloseMoment.date(), CloseMoment.time().addSecs(i), {10 + i, 0});
+    return FormMain->HeldDatalog.LineCount() == 3;
 }
 } // namespace
 
@@ -200,6 +266,101 @@ private slots:
         QCOMPARE(files.filter(QStringLiteral("debug.log")).size(), debug ? 1 : 0);
         const QByteArray eventLog = testsupport::readFile(logs + files.filter(QStringLiteral("eventlog.log")).first());
         QVERIFY(eventLog.contains("first line\r\n"));
+    }
+
+    // Another Korvel on the same folder that closed in the same second keeps its files: the names get a number,
+    // as the partial files' do.
+    void shutDownFilesNeverTakeATakenName()
+    {
+        QTemporaryDir dir;
+        const QString root = prepareRoot(dir);
+        testsupport::ScopedPrompts script;
+        QVERIFY(startWithHeldLines());
+        const QString logs = root + QStringLiteral("log/systemlog/");
+        const QString stamp = AppTools::TimeStampDigits(CloseMoment);
+        const QString datalog = logs + QStringLiteral("datalog") + stamp;
+        const QString eventLog = logs + stamp + QStringLiteral("eventlog");
+        QVERIFY(testsupport::writeFile(datalog + QStringLiteral(".csv"), "the other one's datalog"));
+        QVERIFY(testsupport::writeFile(eventLog + QStringLiteral(".log"), "the other one's event log"));
+        QVERIFY(testsupport::writeFile(datalog + QStringLiteral("_2.csv"), "a third one's datalog"));
+        FormMain->LogEvent(QStringLiteral("first line"));
+
+        QTest::keyClick(FormMain, Qt::Key_Escape);
+        QCOMPARE(testsupport::readFile(datalog + QStringLiteral(".csv")), QByteArray("the other one's datalog"));
+        QCOMPARE(testsupport::readFile(eventLog + QStringLiteral(".log")), QByteArray("the other one's event log"));
+        QCOMPARE(testsupport::readFile(datalog + QStringLiteral("_2.csv")), QByteArray("a third one's datalog"));
+        const QByteArray mine = testsupport::readFile(datalog + QStringLiteral("_3.csv"));
+        QVERIFY2(mine.startsWith("1;17-12-2026;13:05:09;10;0;\r\n"), mine.constData());
+        QCOMPARE(mine.count("\r\n"), 4);
+        QVERIFY(testsupport::readFile(eventLog + QStringLiteral("_2.log")).contains("first line\r\n"));
+        QVERIFY(script->failures().isEmpty());
+    }
+
+    // A close that cannot write the held datalog where it belongs says so and offers another place; given up, it
+    // says the datalog was not saved, and the program still ends.
+    void closeThatCannotWriteTheDatalog_data()
+    {
+        QTest::addColumn<bool>("otherPlace");
+        QTest::newRow("saved in another place") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void closeThatCannotWriteTheDatalog()
+    {
+        QFETCH(bool, otherPlace);
+        QTemporaryDir dir;
+        const QString root = prepareRoot(dir);
+        testsupport::ScopedPrompts script;
+        QVERIFY(startWithHeldLines());
+        const QString logs = root + QStringLiteral("log/systemlog");
+        ReadOnlyFolder readOnly(logs);
+        if (readOnly.writable())
+            QSKIP("this file system lets the test's user write into any folder");
+
+        const QString elsewhere = root + QStringLiteral("log/userlog/rescued");
+        script->expectMessage(QStringLiteral("The datalog (3 lines) could not be saved"));
+        script->answerSaveFile(otherPlace ? elsewhere : QString());
+        if (!otherPlace)
+            script->expectMessage(QStringLiteral("The datalog (3 lines) was not saved."));
+        QTest::keyClick(FormMain, Qt::Key_Escape);
+
+        QVERIFY(!FormMain->isVisible());
+        QVERIFY(!FormMain->ModbusPanel);
+        QCOMPARE(script->pending(), 0);
+        QVERIFY2(script->failures().isEmpty(), qPrintable(script->failures().join(QLatin1Char('\n'))));
+        const auto &shown = script->shown();
+        QVERIFY(shown.size() >= 2);
+        QCOMPARE(shown.at(1).kind, platform::PromptKind::SaveFile);
+        QCOMPARE(shown.at(1).proposed,
+                 QStringLiteral("datalog") + AppTools::TimeStampDigits(CloseMoment) + QStringLiteral(".csv"));
+        QVERIFY(QDir(logs).entryList(QDir::Files).isEmpty());
+        const QString events = FormMain->MemoEventLog->toPlainText();
+        if (otherPlace) {
+            const QByteArray rescued = testsupport::readFile(elsewhere + QStringLiteral(".csv"));
+            QVERIFY(rescued.startsWith("1;17-12-2026;13:05:09;10;0;\r\n"));
+            QCOMPARE(rescued.count("\r\n"), 4);
+            QVERIFY(events.contains(QStringLiteral("The datalog was saved in")));
+        } else {
+            QVERIFY(events.contains(QStringLiteral("The datalog (3 lines) was not saved.")));
+        }
+    }
+
+    // At a signal's shut-down nobody answers: the loss goes to the event log and no prompt is shown. The signal's
+    // request lasts for the rest of the process, so this case comes last.
+    void signalCloseThatCannotWriteTheDatalog()
+    {
+        QTemporaryDir dir;
+        const QString root = prepareRoot(dir);
+        testsupport::ScopedPrompts script;
+        QVERIFY(startWithHeldLines());
+        ReadOnlyFolder readOnly(root + QStringLiteral("log/systemlog"));
+        if (readOnly.writable())
+            QSKIP("this file system lets the test's user write into any folder");
+        platform::InstallShutdownSignals([] { CloseForShutdownSignal(); });
+        QCOMPARE(::raise(SIGTERM), 0);
+        QVERIFY(QTest::qWaitFor([] { return !FormMain->isVisible(); }, testsupport::WindowWaitMs));
+        QVERIFY(!FormMain->ModbusPanel);
+        QVERIFY(script->shown().isEmpty());
+        QVERIFY(FormMain->MemoEventLog->toPlainText().contains(QStringLiteral("The datalog (3 lines) was not saved.")));
     }
 };
 

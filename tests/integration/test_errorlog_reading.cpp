@@ -3,11 +3,13 @@
 #include "gui/connect_rig.h"
 #include "link/apptools.h"
 #include "link/datalogobserver.h"
+#include "mainwindow/progressdialog.h"
 #include "platform/modbuscontrol.h"
 #include "simcontroller.h"
 #include "unit600model.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -195,6 +197,38 @@ private slots:
         form->ProfileLoaded = false;
         form->Errorlog1->trigger();
         QCOMPARE(rig.script->shown().size(), 3);
+    }
+
+    // The reading shows its window while it runs; its Cancel ends the reading, gives the normal poll list back and
+    // shows no page.
+    void cancelledReading()
+    {
+        SimController controller;
+        ErrorLogRig rig(controller);
+        TFormMain *form = rig.open();
+        QVERIFY(form);
+        controller.setFault(1, Fault::delay(150));
+        rig.read(form);
+        TProgressDialog *dialog = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    if (auto *d = qobject_cast<TProgressDialog *>(w); d && d->isVisible())
+                        dialog = d;
+                }
+                return dialog != nullptr;
+            },
+            WaitMs));
+        QVERIFY(dialog->isModal());
+        rig.script->expectMessage(QStringLiteral("The device error log was not read: cancelled."));
+        dialog->CancelButton->click();
+        QVERIFY(QTest::qWaitFor([&] { return !form->ErrorLogMode; }, WaitMs));
+        QVERIFY(!form->ErrorLogProgress);
+        QCOMPARE(form->ModbusPanel->PollList, rig.normalPollList);
+        QVERIFY(!errorLogPage(form));
+        QVERIFY(rig.portClosed(form));
+        controller.setFault(1, Fault());
+        QVERIFY(rig.script->failures().isEmpty());
     }
 
     // Logging stopped while an error-log answer is on its way: the reading ends, and the answer that comes after

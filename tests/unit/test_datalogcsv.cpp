@@ -8,6 +8,7 @@
 #include "mainwindow/startup.h"
 #include "platform/inifile.h"
 #include "platform/localeformat.h"
+#include "platform/progress.h"
 #include "platform/timer.h"
 #include "support/testsupport.h"
 
@@ -194,6 +195,30 @@ private slots:
         QVERIFY2(DatalogCsv::Save(file, held, lines, QStringLiteral("end"), &error), qPrintable(error));
         QCOMPARE(testsupport::readFile(file), expected);
         QCOMPARE(DatalogCsv::Build(held, lines, QStringLiteral("end")), expected);
+    }
+
+    // A long save shown with its progress can be cancelled: it writes nothing and an older file of the name stays.
+    void cancelledSaveLeavesTheFile()
+    {
+        THeldDatalog held;
+        for (int i = 0; i < 30000; ++i)
+            held.AppendLine(QDate(2026, 12, 14), QTime(0, 0).addSecs(i % 86400), QVector<int>(20, i));
+        QTemporaryDir dir;
+        const QString file = dir.path() + QStringLiteral("/long.csv");
+        QVERIFY(testsupport::writeFile(file, "older"));
+        platform::Progress progress(0);
+        progress.cancel();
+        QString error;
+        QVERIFY(!DatalogCsv::Save(file, held, held.LineCount(), QStringLiteral("end"), &error, &progress));
+        QVERIFY2(error.contains(QStringLiteral("cancelled")), qPrintable(error));
+        QCOMPARE(testsupport::readFile(file), QByteArray("older"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"long.csv"});
+        QCOMPARE(progress.maximum(), 30000);
+
+        platform::Progress going(0);
+        QVERIFY2(DatalogCsv::Save(file, held, held.LineCount(), QStringLiteral("end"), &error, &going),
+                 qPrintable(error));
+        QVERIFY(testsupport::readFile(file).endsWith("end\r\n"));
     }
 
     void missingFolderIsCreatedOneLevelDeep_data()
