@@ -25,6 +25,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -182,6 +184,13 @@ TPIViewForm::TPIViewForm(QWidget *parent) : QMainWindow(parent), StartFirmware(p
     layout->addWidget(PiView, 0, Qt::AlignHCenter);
     layout->addWidget(NotLiveNotice);
     layout->addWidget(PagesTab, 1);
+    // The picture and the pages' columns are wider than a laptop's screen: the window scrolls what does not fit.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("PIViewScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(takeCentralWidget());
+    setCentralWidget(scroll);
     m_login = new QFutureWatcher<AccessCodes::TAccess>(this);
     connect(m_login, &QFutureWatcherBase::finished, this, &TPIViewForm::loginDone);
     m_liveWatch = new platform::Timer(this, LiveWatchMs, true);
@@ -552,7 +561,7 @@ void TPIViewForm::FormCreate()
     VarmefladeImg->hide();
     T7Editor->hide();
     T7Image->hide();
-    resize(TUnitPicture::PictureWidth + 20, 820);
+    fitToScreen();
 
     // The lock dialogue's request and code stay out of the link's debug log.
     if (FormMain && FormMain->ModbusPanel) {
@@ -579,6 +588,16 @@ void TPIViewForm::SetMenuName(QAction *Item, const platform::IniFile &LanguageFi
         for (QAction *sub : menu->actions())
             SetMenuName(sub, LanguageFile);
     }
+}
+
+void TPIViewForm::fitToScreen()
+{
+    // Room for the frame and title bar a window manager adds around the window.
+    const QSize frame(16, 40);
+    QSize wanted(static_cast<QScrollArea *>(centralWidget())->widget()->sizeHint().width(), 820);
+    if (const QScreen *shownOn = screen())
+        wanted = wanted.boundedTo(shownOn->availableGeometry().size() - frame);
+    resize(wanted);
 }
 
 void TPIViewForm::FormShow()

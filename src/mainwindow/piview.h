@@ -130,6 +130,8 @@ private:
     void buildPages();
     void buildMenu();
     void placeSensorPanels(int variant);
+    // The window's size: all of it, but never more than the screen has room for.
+    void fitToScreen();
     void applyVisibility();
     void tellOnce(const QString &text);
     // Ends the program through the main window's close, once the handler that asks for it has returned.

@@ -5,6 +5,7 @@
 #include "kmr600model.h"
 #include "link/apptools.h"
 #include "link/datalogobserver.h"
+#include "mainwindow/accesscodes.h"
 #include "mainwindow/inputdialog.h"
 #include "mainwindow/piview.h"
 #include "platform/led.h"
@@ -149,10 +150,15 @@ private slots:
         QVERIFY(PIViewForm->NotLiveNotice->isHidden());
     }
 
-    // A login derives its keys (the sample's entries, at their full count) while the poll cycle goes on: datalog
-    // lines keep coming until what the code opens is shown.
+    // A login derives its keys while the poll cycle goes on: datalog lines keep coming until what the code opens is
+    // shown. The entries carry the highest count an entry may have, so that the login lasts over several lines.
     void linesGoOnDuringALogin()
     {
+        const std::pair<const char *, const char *> entries[] = {
+            {"FactoryCode", "lantern"}, {"ServiceCode", "harbour"}, {"MainWindowCode", "blackbirds"}};
+        for (const auto &[key, code] : entries)
+            QVERIFY(m_rig->set("PCToolAccess", key,
+                               AccessCodes::MakeEntry(QString::fromLatin1(code), AccessCodes::MaxIterations)));
         QVERIFY(waitLines(FormMain->HeldDatalog.LineCount() + 1));
         const QWidget *factory = PIViewForm->FactoryPage;
         QVERIFY(!PIViewForm->PagesTab->isTabVisible(PIViewForm->PagesTab->indexOf(factory)));
