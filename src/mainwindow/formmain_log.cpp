@@ -10,7 +10,6 @@
 #include "platform/localeformat.h"
 #include "platform/modbuscontrol.h"
 #include "platform/prompts.h"
-#include "platform/scope.h"
 #include "platform/timer.h"
 #include "splashscreen.h"
 #include "tools/betriebnametool.h"
@@ -20,7 +19,6 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QPushButton>
-#include <cmath>
 #include <exception>
 #include <functional>
 
