@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cmath>
 #include <poll.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace sim {
 
@@ -201,6 +203,7 @@ void MeterSim::handleMetrahitLine(const QByteArray &line)
     QByteArray reply;
     int delay = 0;
     int pause = 0;
+    int floodFor = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         Faults &f = m_faults;
@@ -222,6 +225,8 @@ void MeterSim::handleMetrahitLine(const QByteArray &line)
         } else if (f.flood > 0) {
             --f.flood;
             reply = garbage(f.floodBytes);
+        } else if (f.floodForMs > 0) {
+            floodFor = std::exchange(f.floodForMs, 0);
         }
         delay = f.delayMs;
         pause = f.splitPauseMs;
@@ -229,6 +234,16 @@ void MeterSim::handleMetrahitLine(const QByteArray &line)
     }
     if (delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (floodFor > 0) {
+        // Small pieces close together: the line never falls quiet until the time is up.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(floodFor);
+        const QByteArray piece = garbage(64);
+        while (std::chrono::steady_clock::now() < end && !m_pty.stopFlag()->load()) {
+            writeWhileOpen(piece);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return;
+    }
     if (pause > 0) {
         const int half = int(reply.size() / 2);
         writeWhileOpen(reply.left(half));
@@ -260,6 +275,10 @@ void MeterSim::sendHamegReading()
         if (f.withoutU > 0) {
             --f.withoutU;
             reading.replace(0, 2, "V:");
+        }
+        if (f.nothingReadable > 0) {
+            --f.nothingReadable;
+            reading = "U=----E+0 I=----E+0 A  P=----E+0 W\r\n";
         }
         if (f.flood > 0) {
             --f.flood;

@@ -42,9 +42,12 @@ public:
         int otherExponent = 0;   // the next n readings give their first value the exponent "+6"
         int unreadableValue = 0; // the next n readings give their first value a mantissa that is no number
         int withoutU = 0;        // the next n readings lack "U="
+        int nothingReadable = 0; // the next n readings hold "U=" and no value that can be read ("----E+0")
         // Both: the next n replies (readings) are floodBytes of garbage, written as fast as the line takes them
         int flood = 0;
         int floodBytes = 0;
+        // Metrahit: the next reply is garbage written without a pause for this long, however many requests come
+        int floodForMs = 0;
     };
 
     // A command line as it arrived (without CR or LF), or "(open)" / "(closed)" when the program opened or closed

@@ -297,8 +297,15 @@ public:
     void GraphStoreSample(const QString &Line, int Index);
     // The sample of a line given as its fields, without touching the legend; ShowSampleValues shows a sample's
     // values there. A file's open stores every line and shows only the last one.
+    // A channel with no value in a line gets NaN, a gap in its line and "--" in the legend.
     void GraphStoreFields(const QList<QStringView> &Fields, int Index);
     void ShowSampleValues(int Index);
+    // The whole number of 32 bits a channel's field holds; false for a field the line lacks (an empty view) or
+    // one that holds none: the channel has no value there, a gap. The graph and the SD-card drawing both read so.
+    static bool ChannelFieldValue(QStringView Field, qint64 &Value);
+    // Per plotted channel: its gap has been named in the event log since the last clear, so it is named once.
+    QVector<bool> GraphGapsNamed;
+    void NameGraphGap(int Channel, const QList<QStringView> &Fields);
     // The fields of a datalog line as AppTools::ParseFields reads them, as views into Line, or into Parsed for a
     // line with quotes.
     static void SampleFields(const QString &Line, QStringList &Parsed, QList<QStringView> &Fields);
@@ -325,6 +332,8 @@ public:
     void FillBinaryView(int Value);
     double ChannelValueAt(int Index, int ChannelIndex);
     void ShowCursorValues(int X);
+    // The yellow cursor: shown on the page on view when logging stops, hidden when it starts.
+    void ShowGraphCursor(bool Shown);
     void SaveVisibleGraph();
     void SaveGraphPoints();
     void zoomall1Click();
@@ -389,9 +398,15 @@ public:
     // The listed row of a descriptor row; its help id (field 18), when it has one, goes to HelpfileDoc.ParaIds.
     // Throws AppTools::ConvertError when minimum, maximum, decimals or offset is not a whole number.
     QString FormatSetpointRow(const QString &Row);
-    // A row whose data position, decimals or offset is not a whole number gets an empty value, told once.
+    // A row whose data position, decimals or offset is not a whole number gets an empty value, told once. A field
+    // the line lacks reads as 0: the tools that call it judge such fields themselves.
     void ConvertRowValues(const QString &Line, QStringList &Values, const QStringList &Rows);
+    // The same; with GridValues a row whose field the line lacks (or holds no whole number in) gets an empty value
+    // too, named once: the grid shows "--" for it and opens no value entry on it.
+    void convertRowValues(const QString &Line, QStringList &Values, const QStringList &Rows, bool GridValues);
     QString FormatValueText(int Index) const;
+    // What the grid shows in column Col of listed row Index; "--" for a row without a value in the newest line.
+    QString SetpointCellText(int Col, int Index) const;
     void SetpointTreeViewClick();
     void SetpointTreeViewKeyPress(QChar Key);
     void SetpointTreeViewMouseDown(Qt::MouseButton Button, const QPoint &GlobalPos);

@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -104,12 +105,13 @@ template <typename Step> void guardedOpen(TFormMain &form, Step step)
 }
 
 // The value of an SD-card field on a channel. A field is a 16-bit register value written unsigned, so a channel
-// of a signed type reads it as two's complement (65531 is -5); bit and unsigned types take it as it stands.
+// of a signed type reads it as two's complement (65531 is -5); bit and unsigned types take it as it stands. NaN, a
+// gap, for a position the record does not have.
 double sdChannelValue(const TFormMain::TPlottedChannel &channel, const QStringList &fields)
 {
-    bool ok = false;
-    const qint64 wide = fields.value(channel.Position).trimmed().toLongLong(&ok);
-    qint64 f = ok && wide >= INT32_MIN && wide <= INT32_MAX ? wide : 0;
+    qint64 f = 0;
+    if (!TFormMain::ChannelFieldValue(fields.value(channel.Position), f))
+        return std::numeric_limits<double>::quiet_NaN();
     const bool signedType = channel.Type < 200 && channel.Type != 100;
     if (signedType && f >= 0x8000 && f <= 0xFFFF)
         f -= 0x10000;
@@ -140,8 +142,12 @@ bool drawSdLines(TFormMain &form, const QStringList &lines, int labelInterval, p
         const QStringList fields = lines.at(q).split(QLatin1Char(';'));
         if (q == 0)
             form.LogStartDate = fields.value(1);
-        for (int c = 0; c < channels; ++c)
-            graph.addPoint(c, sdChannelValue(form.PlottedChannels.at(c), fields));
+        for (int c = 0; c < channels; ++c) {
+            const double value = sdChannelValue(form.PlottedChannels.at(c), fields);
+            if (std::isnan(value) && !form.GraphGapsNamed.value(c, true))
+                form.NameGraphGap(c, QList<QStringView>(fields.cbegin(), fields.cend()));
+            graph.addPoint(c, value);
+        }
         if (channels > 0 && q % labelInterval == 0) {
             if (form.FileLabelsFrom < 0)
                 form.FileLabelsFrom = graph.labelCount();

@@ -21,6 +21,7 @@
 #include <QWidgetAction>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -79,7 +80,8 @@ TFormMain::TPlottedChannel plottedChannel(const QString &graphPoint, int line)
     TFormMain::TPlottedChannel channel;
     channel.Line = line;
     channel.Name = fields.value(0).trimmed();
-    // A field that is not a whole number counts as 0 (a position as no field): the datalog goes on.
+    // A position that is no whole number stays -1, a field no line has: the channel is a gap, named at set-up.
+    // Offset, decimals and type that are none count as 0: the value is still the device's.
     AppTools::ReadWhole(fields.value(3), channel.Position);
     AppTools::ReadWhole(fields.value(4), channel.Offset);
     AppTools::ReadWhole(fields.value(5), channel.Decimals);
@@ -94,22 +96,24 @@ double decimalDivisor(int decimals)
     return decimals >= 0 && decimals < int(std::size(Powers)) ? Powers[decimals] : std::pow(10.0, decimals);
 }
 
-// The scaled value of a channel in a datalog line given as its fields.
+// The scaled value of a channel in a datalog line given as its fields; NaN, a gap in the graph, when the line has
+// no such field or no whole number of 32 bits in it.
 double scaleGraphValue(const TFormMain::TPlottedChannel &channel, const QList<QStringView> &fields)
 {
-    bool ok = false;
-    const qint64 wide = fields.value(channel.Position).trimmed().toLongLong(&ok);
-    qint64 f = ok && wide >= INT32_MIN && wide <= INT32_MAX ? wide : 0;
+    qint64 f = 0;
+    if (!TFormMain::ChannelFieldValue(fields.value(channel.Position), f))
+        return std::numeric_limits<double>::quiet_NaN();
     if (channel.Type >= 200)
         f &= 0xFFFF;
     return double(f + channel.Offset) / decimalDivisor(channel.Decimals);
 }
 
-// The caption of channel with value: 16 binary digits for a bit channel (type 100), else two decimals.
+// The caption of channel with value: 16 binary digits for a bit channel (type 100), else two decimals; "--" for
+// a sample with no value.
 void showChannelValue(TFormMain &form, int channel, double value)
 {
     const TFormMain::TPlottedChannel plotted = form.PlottedChannels.value(channel);
-    if (plotted.Type == 100)
+    if (plotted.Type == 100 && !std::isnan(value))
         form.graph->setChannelName(channel, plotted.Name + QStringLiteral(":[") +
                                                 binaryText(value, QStringLiteral(" ")) + QLatin1Char(']'));
     else
@@ -258,6 +262,9 @@ void TFormMain::SetupGraph(bool CreateChannels)
         const int channel = graph->addChannel();
         PlottedChannels << plottedChannel(line, k);
         graph->setChannelName(channel, PlottedChannels.last().Name);
+        if (PlottedChannels.last().Position < 0)
+            LogEvent(QStringLiteral("Graph channel %1: data position \"%2\" is no field of the datalog line: not drawn")
+                         .arg(PlottedChannels.last().Name, field(line, 3).trimmed()));
         bool ok = false;
         int axis = AppTools::DigitsOnly(field(line, 1)).toInt(&ok);
         axis = ok ? axis - 1 : -1;
@@ -314,6 +321,10 @@ bool TFormMain::ClearGraph(TClearMode Mode)
         }
     }
     GraphValues = QVector<QVector<double>>(int(PlottedChannels.size()));
+    // A channel whose position the set-up named is not named again with every line.
+    GraphGapsNamed.fill(false, PlottedChannels.size());
+    for (int p = 0; p < PlottedChannels.size(); ++p)
+        GraphGapsNamed[p] = PlottedChannels.at(p).Position < 0;
     HeldDatalog.Clear();
     LogState.HeldTrailer.clear();
     // The next held datalog is another one: it does not overwrite the partial file this one wrote.
@@ -386,6 +397,8 @@ void TFormMain::GraphStoreFields(const QList<QStringView> &Fields, int Index)
     for (int p = 0; p < PlottedChannels.size() && p < GraphValues.size(); ++p) {
         QVector<double> &values = GraphValues[p];
         const double v = scaleGraphValue(PlottedChannels.at(p), Fields);
+        if (std::isnan(v) && !GraphGapsNamed.value(p, true))
+            NameGraphGap(p, Fields);
         if (values.size() == Index) {
             values.append(v);
         } else {
@@ -397,6 +410,26 @@ void TFormMain::GraphStoreFields(const QList<QStringView> &Fields, int Index)
             graph->addPoint(p, Index, v);
     }
     graph->invalidate();
+}
+
+bool TFormMain::ChannelFieldValue(QStringView Field, qint64 &Value)
+{
+    bool ok = false;
+    const qint64 wide = Field.trimmed().toLongLong(&ok);
+    if (!ok || wide < INT32_MIN || wide > INT32_MAX)
+        return false;
+    Value = wide;
+    return true;
+}
+
+void TFormMain::NameGraphGap(int Channel, const QList<QStringView> &Fields)
+{
+    GraphGapsNamed[Channel] = true;
+    const TPlottedChannel &channel = PlottedChannels.at(Channel);
+    LogEvent(QStringLiteral("Graph channel %1: line %2 (%3 %4) has no value in field %5: not drawn")
+                 .arg(channel.Name, Fields.value(0).toString().trimmed(), Fields.value(1).toString().trimmed(),
+                      Fields.value(2).toString().trimmed())
+                 .arg(channel.Position));
 }
 
 void TFormMain::ShowSampleValues(int Index)
@@ -660,7 +693,7 @@ void TFormMain::graphContextPopup(const QPoint &GlobalPos)
 
 QString TFormMain::FormatChannelCaption(const QString &Caption, double Value) const
 {
-    QString value = AppTools::FormatFixed(Value, 2);
+    QString value = std::isnan(Value) ? QStringLiteral("--") : AppTools::FormatFixed(Value, 2);
     value.replace(platform::DecimalSeparator(), QLatin1Char('.'));
     const int at = Caption.indexOf(QLatin1String(":["));
     if (at >= 0)
@@ -675,7 +708,7 @@ double TFormMain::ChannelValueAt(int Index, int ChannelIndex)
     const double v = graph->pointY(ChannelIndex, Index);
     LogEvent(QStringLiteral("Get Y-value"));
     LogEvent(QStringLiteral("XPoint ") + QString::number(Index) + QStringLiteral(" YPoint ") +
-             AppTools::FormatFixed(v, 2));
+             (std::isnan(v) ? QStringLiteral("--") : AppTools::FormatFixed(v, 2)));
     return v;
 }
 
@@ -701,6 +734,17 @@ void TFormMain::ShowCursorValues(int X)
             continue;
         showChannelValue(*this, i, v);
     }
+}
+
+void TFormMain::ShowGraphCursor(bool Shown)
+{
+    if (Shown) {
+        // The cursor comes onto the page on view, so the readout starts there.
+        const Scope::Range x = graph->viewRange(Scope::XAxis);
+        if (graph->cursorX() < x.Min || graph->cursorX() > x.Max)
+            graph->setCursorX(std::floor(x.Min + (x.Max - x.Min) / 2));
+    }
+    graph->setCursorVisible(Shown);
 }
 
 void TFormMain::graphCursorsPositionChange(int, double, double NewX)
@@ -745,7 +789,7 @@ void TFormMain::graphLegendChannelsItemClick(int ChannelIndex)
     const int n = graph->pointCount(ChannelIndex);
     if (n > 1 && IsBitChannel(ChannelIndex)) {
         const double v = ChannelValueAt(n - 1, ChannelIndex);
-        if (v != -1) {
+        if (v != -1 && !std::isnan(v)) {
             FillBinaryView(int(v));
             ShowBinaryPopup();
         }
@@ -754,7 +798,7 @@ void TFormMain::graphLegendChannelsItemClick(int ChannelIndex)
 
 void TFormMain::graphChannelsClick(int ChannelIndex, double, double ClickedY)
 {
-    if (IsBitChannel(ChannelIndex)) {
+    if (!std::isnan(ClickedY) && IsBitChannel(ChannelIndex)) {
         FillBinaryView(int(ClickedY));
         ShowBinaryPopup();
     }
@@ -762,7 +806,9 @@ void TFormMain::graphChannelsClick(int ChannelIndex, double, double ClickedY)
 
 void TFormMain::graphCustomMouseHitLabel(double, double YValue, QString &AxisLabel)
 {
-    if (IsBitChannel(ChannelUnderMouse))
+    if (std::isnan(YValue))
+        AxisLabel = QStringLiteral("--");
+    else if (IsBitChannel(ChannelUnderMouse))
         AxisLabel = binaryText(YValue, QStringLiteral("  "));
 }
 

@@ -22,7 +22,6 @@
 
 #include <QAction>
 #include <QPushButton>
-#include <cmath>
 #include <exception>
 #include <functional>
 
@@ -240,6 +239,7 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
     TrafficButton->setStyleSheet(QStringLiteral("background-color: #3cb043; color: white;"));
     StartLog1->setChecked(true);
     StartPowerMeter();
+    ShowGraphCursor(false);
 
     if (Reset) {
         const QDateTime now = logNow(*this);
@@ -264,6 +264,7 @@ void TFormMain::StopLog(QObject *)
         EndErrorLogReading(QStringLiteral("Error log reading stopped."));
     if (ModbusPanel)
         ModbusPanel->StopRequested = 1;
+    const bool wasLogging = Logging;
     const bool wasPolling = !LogState.PollingStopped;
     LogState.PollingStopped = true;
     TrafficButton->setText(ButtonsText.TrafficButtonOFF);
@@ -280,21 +281,17 @@ void TFormMain::StopLog(QObject *)
         ModbusPanel->ArmPollTimer(); // nothing else would take the stop request to the link
     if (TestPageEnabled)
         ProfileLoaded = false;
+    // Whatever stopped it (the button, F8, the export, a file open): the readout of what was logged.
+    if (wasLogging)
+        ShowGraphCursor(true);
 }
 
 void TFormMain::TrafficButtonClick()
 {
-    if (Logging) {
+    if (Logging)
         StopLog(TrafficButton);
-        // The cursor comes onto the page on view, so the readout starts there.
-        const platform::Scope::Range x = graph->viewRange(platform::Scope::XAxis);
-        if (graph->cursorX() < x.Min || graph->cursorX() > x.Max)
-            graph->setCursorX(std::floor(x.Min + (x.Max - x.Min) / 2));
-        graph->setCursorVisible(true);
-    } else {
+    else
         StartLog(TrafficButton, true, true);
-        graph->setCursorVisible(false);
-    }
 }
 
 // ---- poll-cycle pacing

@@ -33,16 +33,24 @@ constexpr int NameField = 1, MinField = 3, MaxField = 4, DecimalsField = 5, Offs
 constexpr int GridColumns = 5;
 constexpr int DeviceRowCells = 20;
 
-// Its range and scaling are unknown, so no value can be checked or scaled for it.
-bool refuseUnreadableRow(const TFormMain &form, int index)
+// An unreadable row's range and scaling are unknown, so no value can be checked or scaled for it; a row the
+// datalog line has no value for would open on a value the unit never sent.
+bool refuseRowEntry(const TFormMain &form, int index)
 {
-    if (!form.UnreadableListedRows.contains(index))
-        return false;
-    platform::prompts().showMessage(
-        QStringLiteral("The profile row of \"%1\" is unreadable (minimum, maximum, decimals, offset or data position "
-                       "is not a whole number): its value cannot be entered.")
-            .arg(AppTools::GetRecordField(form.ListedRows.at(index), NameField).trimmed()));
-    return true;
+    const QString name = AppTools::GetRecordField(form.ListedRows.at(index), NameField).trimmed();
+    if (form.UnreadableListedRows.contains(index)) {
+        platform::prompts().showMessage(
+            QStringLiteral("The profile row of \"%1\" is unreadable (minimum, maximum, decimals, offset or data "
+                           "position is not a whole number): its value cannot be entered.")
+                .arg(name));
+        return true;
+    }
+    if (!form.ValueTexts.isEmpty() && form.ValueTexts.value(index).isEmpty()) {
+        platform::prompts().showMessage(
+            QStringLiteral("The datalog line has no value for \"%1\": its value cannot be entered.").arg(name));
+        return true;
+    }
+    return false;
 }
 
 int requireWhole(const QString &row, int field, const char *what)
@@ -89,32 +97,7 @@ public:
     }
 
 private:
-    QString cellText(int col, int index) const
-    {
-        if (m_form.ListedRows.isEmpty())
-            return QString();
-        const QString row = m_form.ListedRows.value(index);
-        switch (col) {
-        case 0:
-            return AppTools::GetRecordField(row, NameField).trimmed();
-        case 1: {
-            if (m_form.ValueTexts.isEmpty())
-                return QString();
-            const QString special = m_form.FormatValueText(index);
-            return special.isEmpty() ? m_form.ValueTexts.value(index) : special;
-        }
-        case 2: {
-            const QString type = AppTools::GetRecordField(row, TypeField).trimmed();
-            return m_form.DataUnits.isEmpty() ? type : unitText(m_form.DataUnits, type);
-        }
-        case 3:
-            return AppTools::GetRecordField(row, MinField).trimmed();
-        case 4:
-            return AppTools::GetRecordField(row, MaxField).trimmed();
-        default:
-            return QString();
-        }
-    }
+    QString cellText(int col, int index) const { return m_form.SetpointCellText(col, index); }
 
     TFormMain &m_form;
 };
@@ -305,6 +288,35 @@ void TFormMain::SetpointTreeViewMouseDown(Qt::MouseButton Button, const QPoint &
 
 // ---- rows and values
 
+QString TFormMain::SetpointCellText(int Col, int Index) const
+{
+    if (ListedRows.isEmpty())
+        return QString();
+    const QString row = ListedRows.value(Index);
+    switch (Col) {
+    case 0:
+        return AppTools::GetRecordField(row, NameField).trimmed();
+    case 1: {
+        if (ValueTexts.isEmpty())
+            return QString();
+        if (ValueTexts.value(Index).isEmpty())
+            return QStringLiteral("--"); // no value: the row is unreadable or the line lacks its field
+        const QString special = FormatValueText(Index);
+        return special.isEmpty() ? ValueTexts.value(Index) : special;
+    }
+    case 2: {
+        const QString type = AppTools::GetRecordField(row, TypeField).trimmed();
+        return DataUnits.isEmpty() ? type : unitText(DataUnits, type);
+    }
+    case 3:
+        return AppTools::GetRecordField(row, MinField).trimmed();
+    case 4:
+        return AppTools::GetRecordField(row, MaxField).trimmed();
+    default:
+        return QString();
+    }
+}
+
 QString TFormMain::FormatSetpointRow(const QString &Row)
 {
     QStringList fields;
@@ -326,6 +338,11 @@ QString TFormMain::FormatSetpointRow(const QString &Row)
 
 void TFormMain::ConvertRowValues(const QString &Line, QStringList &Values, const QStringList &Rows)
 {
+    convertRowValues(Line, Values, Rows, false);
+}
+
+void TFormMain::convertRowValues(const QString &Line, QStringList &Values, const QStringList &Rows, bool GridValues)
+{
     platform::SetDecimalSeparator(QLatin1Char('.'));
     Values.clear();
     // Every datalog line comes here: the line is split once, not once per row.
@@ -342,6 +359,19 @@ void TFormMain::ConvertRowValues(const QString &Line, QStringList &Values, const
             if (!ReportedBadRows.contains(row)) {
                 ReportedBadRows.append(row);
                 LogEvent(QStringLiteral("Setpoint row not readable (data position, offset or decimals): ") + row);
+            }
+            continue;
+        }
+        int sent = 0;
+        if (GridValues && (position < 0 || !AppTools::ReadWhole(lineFields.value(position), sent))) {
+            Values.append(QString());
+            const QString key = QStringLiteral("no value: ") + row;
+            if (!ReportedBadRows.contains(key)) {
+                ReportedBadRows.append(key);
+                LogEvent(
+                    QStringLiteral("Setpoint row \"%1\": the datalog line has no value in field %2; shown as \"--\"")
+                        .arg(AppTools::GetRecordField(row, NameField).trimmed())
+                        .arg(position));
             }
             continue;
         }
@@ -374,7 +404,7 @@ void TFormMain::RefreshSetpointValues(const QString &Line)
 {
     if (GridReady != 1)
         return;
-    ConvertRowValues(Line, ValueTexts, ListedRows);
+    convertRowValues(Line, ValueTexts, ListedRows, true);
     if (SetpointGrid)
         SetpointGrid->viewport()->update();
 }
@@ -391,7 +421,7 @@ void TFormMain::SetpointGridKeyPress(QChar Key)
     if (ListedRows.isEmpty() || !Logging)
         return;
     const int r = SetpointGrid->currentRow();
-    if (r < 1 || r > ListedRows.size() || refuseUnreadableRow(*this, r - 1))
+    if (r < 1 || r > ListedRows.size() || refuseRowEntry(*this, r - 1))
         return;
     PrepareValueEntry(ListedRows.at(r - 1));
     if (ValueTexts.isEmpty())
@@ -413,7 +443,7 @@ void TFormMain::SetpointGridDblClick(int ARow)
 {
     if (ListedRows.isEmpty() || !Logging)
         return;
-    if (ARow < 1 || ARow > ListedRows.size() || refuseUnreadableRow(*this, ARow - 1))
+    if (ARow < 1 || ARow > ListedRows.size() || refuseRowEntry(*this, ARow - 1))
         return;
     PrepareValueEntry(ListedRows.at(ARow - 1));
     if (ValueTexts.isEmpty())

@@ -11,7 +11,9 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
 
 namespace GraphExport {
 
@@ -69,14 +71,16 @@ QList<QStringList> BuildTable(const TGraphExportSource &source)
         names << channel->Caption;
     table << names;
 
-    // A channel or a time list shorter than the buffer leaves its cells empty rather than failing the export.
+    // A channel or a time list shorter than the buffer leaves its cells empty rather than failing the export; so
+    // does a sample with no value (a gap in the graph), which is no number to write.
     for (int k = 0; k < samples; ++k) {
         QStringList row;
         row.reserve(columns);
         row << source.Times.value(k);
-        for (const TGraphExportChannel *channel : std::as_const(shown))
-            row << (k < channel->Samples.size() ? AppTools::FormatFixed(channel->Samples.at(k), ValueDecimals)
-                                                : QString());
+        for (const TGraphExportChannel *channel : std::as_const(shown)) {
+            const double value = channel->Samples.value(k, std::numeric_limits<double>::quiet_NaN());
+            row << (std::isnan(value) ? QString() : AppTools::FormatFixed(value, ValueDecimals));
+        }
         table << row;
     }
     return table;

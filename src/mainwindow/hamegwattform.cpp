@@ -239,6 +239,12 @@ void THamegWattform::TakeReply(const QString &Reply)
     bool read[3] = {};
     if (!ReadHamegReply(Reply, Reading1, Reading2, Reading3, read))
         return;
+    // A reply without one readable value is no reading: the meter is not heard by it, and it says so.
+    if (!read[0] && !read[1] && !read[2]) {
+        if (m_running)
+            labhameg->setText(ErrorDeviceText + statusTail());
+        return;
+    }
     for (int i = 0; i < 3; ++i)
         m_read[i] = m_read[i] || read[i];
     // Until then a reading would be the 0 of the start, a value the meter never sent.
@@ -247,6 +253,8 @@ void THamegWattform::TakeReply(const QString &Reply)
     MeterText = FormatMeterText(Reading1, Reading2, Reading3);
     SilenceTimer->setEnabled(false);
     SilenceTimer->setEnabled(m_running);
+    if (m_running)
+        labhameg->setText(CommOkText + statusTail());
     DoCycleDone();
 }
 
@@ -255,15 +263,19 @@ void THamegWattform::PortLost()
     // Under a stop the stop's own text says what could not be sent.
     if (!m_running)
         return;
-    int number = 0;
-    MeterPortNumber(CommPortParameters.CommAdapter, number);
-    labhameg->setText(CommErrorText + QLatin1Char(' ') + CommPortParameters.Name +
-                      QStringLiteral(" COM %1").arg(number));
+    labhameg->setText(CommErrorText + statusTail());
     HamegCommLED->setActive(false);
     Hameg_rx_Timer1->setEnabled(false);
     ErrorFlag = true;
     RestartTimer->setEnabled(true);
     readingLost();
+}
+
+QString THamegWattform::statusTail() const
+{
+    int number = 0;
+    MeterPortNumber(CommPortParameters.CommAdapter, number);
+    return QLatin1Char(' ') + CommPortParameters.Name + QStringLiteral(" COM %1").arg(number);
 }
 
 void THamegWattform::SilenceTimerTick()

@@ -63,7 +63,8 @@ public:
     void Hameg_rx_Timer1Timer();
     // The reply steps after the port was read: LED, readings, meter text. The meter text is announced only once
     // each of the three readings has been read since the logging start (or since the meter was lost). A reply
-    // of MaxMeterReplyLength characters or more is none.
+    // of MaxMeterReplyLength characters or more is none, and so is one without a readable value: it keeps no
+    // reading alive and the label says the meter sent nothing readable (str_errordevice) until it does again.
     void TakeReply(const QString &Reply);
     // The port failed under a running meter: said on the label, then started again once a second until it works.
     void PortLost();
@@ -83,6 +84,8 @@ private:
     static bool sendCommands(platform::SerialComm &Port, const QStringList &commands);
     // The readings are no measurement any more: they come back once all three have been read anew.
     void readingLost();
+    // " " + Name + " COM n": what the label's texts end with.
+    QString statusTail() const;
 
     int m_stops = 0;         // counts Stop calls, so a set-up whose wait a stop ran in sends nothing more
     bool m_inPhase = false;  // a tick of Inittimer is under way

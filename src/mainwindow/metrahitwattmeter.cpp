@@ -81,7 +81,7 @@ void TMetrahitWattmeter::Init()
     if (!settings.Name.isEmpty())
         StatusLabel->setText(settings.Name + QStringLiteral(": Init"));
     Reading1 = Reading2 = Reading3 = 0;
-    m_awaiting = m_overlong = m_lost = false;
+    m_awaiting = m_overlong = m_lost = m_flooding = false;
     ReplyTimer->setEnabled(false);
     ReplyTimer->setInterval(ReplyMs);
     RequestTimer->setEnabled(false);
@@ -135,6 +135,7 @@ void TMetrahitWattmeter::Start()
 void TMetrahitWattmeter::Stop()
 {
     m_awaiting = false;
+    m_flooding = false;
     ReplyTimer->setEnabled(false);
     RequestTimer->setEnabled(false);
     Port->close();
@@ -146,6 +147,21 @@ void TMetrahitWattmeter::Stop()
 void TMetrahitWattmeter::RequestTimerTick()
 {
     RequestTimer->setEnabled(false);
+    if (m_flooding) {
+        if (m_floodSeen) {
+            // Still flooding: no request is heard in it, and the flood counted once. Lasting as long as ten
+            // failed replies, it is a lost meter all the same.
+            m_floodSeen = false;
+            if (++m_floodIntervals == FailuresBeforeError - 1) {
+                StatusLed->setActive(false);
+                StatusLabel->setText(CommErrorText + QLatin1Char(' ') + CommPortParameters.Name + portText());
+                readingLost();
+            }
+            RequestTimer->setEnabled(true);
+            return;
+        }
+        m_flooding = false; // quiet for a whole interval: the flood is over
+    }
     Port->reopenIfLost();
     // The reply is what comes after this request; anything before it answers no question of ours.
     Port->readAllText();
@@ -169,6 +185,11 @@ void TMetrahitWattmeter::PortLost()
 
 void TMetrahitWattmeter::RxChar()
 {
+    if (m_flooding) {
+        Port->readAllText();
+        m_floodSeen = true;
+        return;
+    }
     if (!m_awaiting) {
         Port->readAllText(); // nothing was asked
         return;
@@ -178,6 +199,9 @@ void TMetrahitWattmeter::RxChar()
         Port->readAllText();
         m_overlong = true;
         ReplyTimerTick();
+        m_flooding = true;
+        m_floodSeen = false;
+        m_floodIntervals = 0;
         return;
     }
     // The reply is taken once the meter has been quiet for the whole interval.

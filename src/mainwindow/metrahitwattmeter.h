@@ -81,6 +81,11 @@ private:
     bool m_awaiting = false; // a request went out and its reply has not been taken
     bool m_overlong = false; // the reply under way grew beyond any valid one and was dropped
     bool m_lost = false;     // OnReadingLost was raised and no good reply came since
+    // An over-long reply started a flood: one failed reply, however long it goes on. It ends once a whole request
+    // interval passed without a character; no request goes out before.
+    bool m_flooding = false;
+    bool m_floodSeen = false; // characters came since the last request interval began
+    int m_floodIntervals = 0; // request intervals the flood has lasted
 };
 
 extern TMetrahitWattmeter *MetrahitWattmeter;

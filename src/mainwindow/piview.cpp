@@ -555,6 +555,9 @@ void TPIViewForm::FormCreate()
     m_silentText = text(QStringLiteral("NotLiveSilent"),
                         QStringLiteral("Values not live: the unit does not answer. They come back by themselves once "
                                        "it answers again."));
+    m_refusedText = text(QStringLiteral("NotLiveRefused"),
+                         QStringLiteral("Values not live: the unit refuses a read request of the profile. They do not "
+                                        "come back by themselves: the profile must match the unit."));
     WrongCodeText = language.readString(LanguageSection, QStringLiteral("str_wrongcode"));
     OkCodeText = language.readString(LanguageSection, QStringLiteral("str_okcode"));
 
@@ -750,8 +753,23 @@ QString TPIViewForm::NotLiveReason() const
     if (!FormMain->Logging)
         return m_stoppedForFirmware ? m_firmwareText : m_stoppedText;
     if (!FormMain->LogState.SilentDevices.isEmpty())
-        return m_silentText;
+        return unitRefusesRead() ? m_refusedText : m_silentText;
     return QString();
+}
+
+bool TPIViewForm::unitRefusesRead() const
+{
+    if (!FormMain->ModbusPanel)
+        return false;
+    const TMDeviceList &devices = FormMain->ModbusPanel->Devices;
+    for (int d = 0; d < devices.Count(); ++d) {
+        const TMDevice *device = devices.GetItem(d);
+        // 512 + the exception code: an answer that says no, which asking again will not change.
+        const int failure = device->ReadFailure();
+        if (FormMain->LogState.SilentDevices.contains(device->Name) && failure > 512 && failure < 768)
+            return true;
+    }
+    return false;
 }
 
 void TPIViewForm::liveWatchTick()

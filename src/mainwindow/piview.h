@@ -70,8 +70,8 @@ public:
     // Shown while no datalog lines come: the values on the window are no longer live, and why. The next line takes
     // it away.
     QLabel *NotLiveNotice = nullptr;
-    // Why the values are not live: the firmware programmer has the port, logging is stopped or the unit does not
-    // answer; empty while lines come.
+    // Why the values are not live: the firmware programmer has the port, logging is stopped, the unit does not
+    // answer or it refuses a read (an exception reply); empty while lines come.
     QString NotLiveReason() const;
 
     // ---- the pages
@@ -142,9 +142,11 @@ private:
     bool m_loginUnderWay = false; // from the code's box to the result shown
     bool m_loginRenew = false;    // the login under way met an old entry
     platform::Timer *m_liveWatch = nullptr;
-    bool m_stoppedForFirmware = false;                   // from Firmware until the next line
-    qint64 m_firmwarePid = 0;                            // the programmer started last
-    QString m_firmwareText, m_stoppedText, m_silentText; // the notice's texts, by reason
+    bool m_stoppedForFirmware = false;                                  // from Firmware until the next line
+    qint64 m_firmwarePid = 0;                                           // the programmer started last
+    QString m_firmwareText, m_stoppedText, m_silentText, m_refusedText; // the notice's texts, by reason
+    // A silent device's failure is an exception reply.
+    bool unitRefusesRead() const;
     bool m_lockStepRunning = false;
     int m_unlockRequest = 0; // [ControllerCodes] PanelUnlockRequest, read when the lock is found
     // What went to the event log already, so each problem is told once.

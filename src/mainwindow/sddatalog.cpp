@@ -45,10 +45,20 @@ QDateTime newestRecordTime(const QString &header)
 
 QString SdFieldToValue(const QString &Field)
 {
+    // Two bytes written as digits: anything else (a sign, a seventh digit, a "byte" above 255) is no register value.
+    const QString field = Field.trimmed();
+    const auto byteAt = [&field](int from, int length, int &value) {
+        const QString digits = field.mid(from, length);
+        for (const QChar c : digits) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        }
+        return !digits.isEmpty() && AppTools::ReadWhole(digits, value) && value <= 255;
+    };
     int high = 0, low = 0;
-    if (Field.size() < 4 || !AppTools::ReadWhole(Field.left(3), high) || !AppTools::ReadWhole(Field.mid(3), low))
+    if (field.size() < 4 || field.size() > 6 || !byteAt(0, 3, high) || !byteAt(3, 3, low))
         throw AppTools::ConvertError(QStringLiteral("\"%1\" is not a valid SD-card value").arg(Field));
-    return QString::number(qint64(high) * 256 + low);
+    return QString::number(high * 256 + low);
 }
 
 QString LineDate(const QDate &Date)

@@ -19,8 +19,8 @@ inline const QString UntrustedClockCode = QStringLiteral("112");
 inline const QStringList Signatures = {QStringLiteral("TQ770_SD_datalog_by_Brennholt_A/S"),
                                        QStringLiteral("SD_datalog_by_Brennholt_A/S")};
 
-// H x 256 + L of a field "hhhlll" as a decimal text. Throws AppTools::ConvertError for a field that is not a
-// number of at least four characters.
+// H x 256 + L of a field "hhhlll" as a decimal text. Throws AppTools::ConvertError for a field that is not two
+// bytes: four to six digits, each of the two parts 0 to 255.
 QString SdFieldToValue(const QString &Field);
 
 // The date and time of a datalog line: day-month-year without leading zeros, hours and minutes with two digits.

@@ -764,10 +764,11 @@ int Scope::channelHit(const QPoint &Pos, double *X, double *Y) const
             continue;
         QVariant Details;
         const double D = C->Graph->selectTest(QPointF(Pos), false, &Details);
-        if (D < 0 || D > HitTolerance || D >= BestDistance)
+        // A gap (a NaN point) is nothing to hit: its distance and its value are no numbers.
+        if (!(D >= 0) || D > HitTolerance || D >= BestDistance)
             continue;
         const QCPDataSelection Sel = Details.value<QCPDataSelection>();
-        if (Sel.isEmpty())
+        if (Sel.isEmpty() || std::isnan(C->Graph->data()->at(Sel.dataRange().begin())->value))
             continue;
         Best = I;
         BestDistance = D;

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cmath>
 #include <memory>
 
 using platform::Button;
@@ -184,6 +185,17 @@ private slots:
                                << "";
         QTest::newRow("no number") << "00a255"
                                    << "";
+        // No pair of bytes gives these: refused as the letter is.
+        QTest::newRow("seven digits") << "0012555"
+                                      << "";
+        QTest::newRow("high byte above 255") << "999999"
+                                             << "";
+        QTest::newRow("low byte above 255") << "000256"
+                                            << "";
+        QTest::newRow("a sign") << "-01255"
+                                << "";
+        QTest::newRow("a plus sign") << "+01255"
+                                     << "";
     }
 
     void sdFieldToValue()
@@ -237,6 +249,9 @@ private slots:
         QTest::newRow("record of 15 fields") << 17 << QStringList(15, "000001").join(';');
         QTest::newRow("short field") << 200 << QString("000001;").repeated(15) + "12;";
         QTest::newRow("empty record") << 0 << QString();
+        QTest::newRow("a field of seven digits") << 5 << QString("000001;").repeated(15) + "0012555;";
+        QTest::newRow("a field above two bytes") << 5 << QString("000001;").repeated(15) + "999999;";
+        QTest::newRow("a signed field") << 5 << "-01255;" + QString("000001;").repeated(15);
     }
 
     void sdConversionErrors()
@@ -366,6 +381,48 @@ private slots:
         FormMain->ProfileLoaded = false;
         FormMain->OpenDatalogfile1->trigger();
         QCOMPARE(script().pending(), 0);
+    }
+
+    // A file cut in its last line, opened beside a whole one: the channels whose fields that line lacks have a gap
+    // there (never 0), each named once with the line, and the cursor reads "--" at it.
+    void aCutLineIsAGap()
+    {
+        QVERIFY(start());
+        QString cut = writeCsv(QStringLiteral("cut.csv"), 3, false);
+        QByteArray bytes = testsupport::readFile(cut);
+        bytes += "4;17-12-2026;02:14:05;0;0;";
+        QVERIFY(testsupport::writeFile(cut, bytes));
+        const QString whole = writeCsv(QStringLiteral("whole.csv"), 5);
+        openCsv({cut, whole});
+        QCOMPARE(FormMain->GetLogCount(), 9);
+        int gaps = 0;
+        for (int p = 0; p < FormMain->PlottedChannels.size(); ++p) {
+            const TFormMain::TPlottedChannel &channel = FormMain->PlottedChannels.at(p);
+            const QVector<double> &values = FormMain->GraphValues.at(p);
+            QVERIFY(!std::isnan(values.at(2)));
+            QVERIFY(!std::isnan(values.at(4)));
+            if (channel.Position <= 4) {
+                QVERIFY(!std::isnan(values.at(3)));
+                continue;
+            }
+            ++gaps;
+            QVERIFY2(std::isnan(values.at(3)), qPrintable(channel.Name));
+            QVERIFY(std::isnan(graph()->pointY(p, 3)));
+            QCOMPARE(eventLog().count(QStringLiteral("Graph channel %1: line 4 (17-12-2026 02:14:05) has no value in "
+                                                     "field %2: not drawn")
+                                          .arg(channel.Name)
+                                          .arg(channel.Position)),
+                     1);
+            QCOMPARE(eventLog().count(QStringLiteral("Graph channel %1:").arg(channel.Name)), 1);
+            // The legend shows the whole file's last line.
+            QVERIFY2(!graph()->channelName(p).endsWith(QLatin1String("[--]")), qPrintable(graph()->channelName(p)));
+        }
+        QVERIFY(gaps > 0);
+        graph()->setCursorX(3);
+        for (int p = 0; p < FormMain->PlottedChannels.size(); ++p) {
+            if (FormMain->PlottedChannels.at(p).Position > 4 && graph()->channelVisible(p))
+                QVERIFY2(graph()->channelName(p).endsWith(QLatin1String(":[--]")), qPrintable(graph()->channelName(p)));
+        }
     }
 
     // Loaded lines stay apart from the held datalog: a logging start answered No adds live lines behind them, the

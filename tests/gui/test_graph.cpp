@@ -1,8 +1,11 @@
 // The graph page of the main window against the real scope offscreen: scaling, channel set-up, paging and
 // scrolling with a small page, zoom, captions and bit channels, the cursor readout, hold, and the channel settings
 // written back into the profile.
+#include "link/apptools.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/forms.h"
+#include "mainwindow/graphexport.h"
+#include "mainwindow/setupdialog.h"
 #include "mainwindow/splashscreen.h"
 #include "mainwindow/startup.h"
 #include "platform/inifile.h"
@@ -20,7 +23,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidgetAction>
+#include <cmath>
 #include <memory>
 #include <qcustomplot.h>
 
@@ -126,14 +131,23 @@ private slots:
                                                     << "-1" << 65535.0;
         QTest::newRow("negative decimals multiply") << "T;1;clRed;3;2;-1;200;;;;;;1;"
                                                     << "-1" << 655370.0;
+        // No value in the line: a gap (NaN), never the offset or 0.
         QTest::newRow("not a number") << "T;1;clRed;3;4;0;0;;;;;;1;"
-                                      << "abc" << 4.0;
+                                      << "abc" << qQNaN();
         QTest::newRow("beyond 32 bits") << "T;1;clRed;3;0;0;0;;;;;;1;"
-                                        << "4294967296" << 0.0;
+                                        << "4294967296" << qQNaN();
         QTest::newRow("missing field") << "T;1;clRed;30;0;0;0;;;;;;1;"
-                                       << "7" << 0.0;
+                                       << "7" << qQNaN();
+        QTest::newRow("empty field") << "T;1;clRed;3;4;0;0;;;;;;1;"
+                                     << "" << qQNaN();
+        QTest::newRow("the date field") << "T;1;clRed;1;0;0;0;;;;;;1;"
+                                        << "7" << qQNaN();
+        QTest::newRow("position not a whole number") << "T;1;clRed;4x;0;0;0;;;;;;1;"
+                                                     << "7" << qQNaN();
         QTest::newRow("fields not whole numbers") << "T;1;clRed;x;y;z;w;;;;;;1;"
-                                                  << "7" << 0.0;
+                                                  << "7" << qQNaN();
+        QTest::newRow("offset, decimals, type not whole numbers") << "T;1;clRed;3;y;z;w;;;;;;1;"
+                                                                  << "7" << 7.0;
     }
 
     void scaleGraphValue()
@@ -318,6 +332,109 @@ private slots:
         QCOMPARE(graph()->channelName(1), QStringLiteral("Raw:[24.00]"));
     }
 
+    // A line without a channel's field (cut, or a meter block that has left the lines) is a gap in that channel:
+    // NaN in the buffer, no point to hit, "--" in the legend and at the cursor, an empty export cell, and the
+    // channel named once; a profile row whose position is no number is named at the set-up and never drawn.
+    void aFieldTheLineLacksIsAGap()
+    {
+        QVERIFY(
+            start({QStringLiteral("1=Temp;1;clRed;3;0;1;0;;;;;;1;"), QStringLiteral("2=Raw;2;clBlue;4;0;0;0;;;;;;1;"),
+                   QStringLiteral("3=Broken position;1;clRed;4x;0;0;0;;;;;;1;"),
+                   QStringLiteral("4=Far;1;clRed;500;0;0;0;;;;;;1;")}));
+        QCOMPARE(eventLogCount(QStringLiteral("Graph channel Broken position: data position \"4x\"")), 1);
+        QCOMPARE(eventLogCount(QStringLiteral("Graph channel Far")), 0);
+        FormMain->GraphAddLine(datalogLine(0, {10, 1}));
+        FormMain->GraphAddLine(datalogLine(1, {20}));
+        FormMain->GraphAddLine(datalogLine(2, {30, 3}));
+        FormMain->GraphAddLine(datalogLine(3, {40}));
+        const QVector<QVector<double>> &values = FormMain->GraphValues;
+        QCOMPARE(values.at(0), QVector<double>({1.0, 2.0, 3.0, 4.0}));
+        QCOMPARE(values.at(1).at(0), 1.0);
+        QVERIFY(std::isnan(values.at(1).at(1)));
+        QCOMPARE(values.at(1).at(2), 3.0);
+        for (int p : {2, 3}) {
+            for (double v : values.at(p))
+                QVERIFY(std::isnan(v));
+        }
+        QVERIFY(std::isnan(graph()->pointY(1, 1)));
+        QCOMPARE(graph()->channelName(1), QStringLiteral("Raw:[--]"));
+        QCOMPARE(graph()->channelName(2), QStringLiteral("Broken position:[--]"));
+        QCOMPARE(
+            eventLogCount(QStringLiteral("Graph channel Raw: line 1 (15.12.2026 10:00:01) has no value in field 4")),
+            1);
+        QCOMPARE(eventLogCount(QStringLiteral("Graph channel Raw:")), 1);
+        QCOMPARE(
+            eventLogCount(QStringLiteral("Graph channel Far: line 0 (15.12.2026 10:00:00) has no value in field 500")),
+            1);
+        QCOMPARE(eventLogCount(QStringLiteral("Graph channel Far:")), 1);
+        QCOMPARE(eventLogCount(QStringLiteral("Graph channel Broken position:")), 1);
+
+        // The cursor reads "--" at the gap and the value beside it; the event log names no number for it.
+        graph()->setCursorX(1);
+        QCOMPARE(graph()->channelName(0), QStringLiteral("Temp:[2.00]"));
+        QCOMPARE(graph()->channelName(1), QStringLiteral("Raw:[--]"));
+        QCOMPARE(eventLogCount(QStringLiteral("YPoint nan")), 0);
+        graph()->setCursorX(2);
+        QCOMPARE(graph()->channelName(1), QStringLiteral("Raw:[3.00]"));
+        QString label = QStringLiteral("nan");
+        FormMain->graphCustomMouseHitLabel(1, qQNaN(), label);
+        QCOMPARE(label, QStringLiteral("--"));
+
+        // Nothing of the gap is exported as a number.
+        const QList<QStringList> table = GraphExport::BuildTable(
+            {QStringLiteral("15.12.2026"),
+             profile(),
+             {"a", "b", "c", "d"},
+             {{QStringLiteral("Raw"), true, values.at(1)}, {QStringLiteral("Far"), true, values.at(3)}}});
+        QCOMPARE(table.at(3), QStringList({"b", QString(), QString()}));
+        QCOMPARE(table.at(4).at(1), AppTools::FormatFixed(3, 2));
+
+        // After a clear a new gap is named again.
+        FormMain->ClearGraph();
+        FormMain->GraphAddLine(datalogLine(0, {10}));
+        QCOMPARE(eventLogCount(QStringLiteral("Graph channel Raw:")), 2);
+        QCOMPARE(eventLogCount(QStringLiteral("Graph channel Broken position:")), 1);
+    }
+
+    // Every stop of logging brings the yellow cursor onto the page on view, whatever stopped it; a start takes
+    // it away.
+    void theCursorComesWithEveryStop_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("logging button") << "button";
+        QTest::newRow("F8 set-up") << "setup";
+        QTest::newRow("export") << "export";
+    }
+    void theCursorComesWithEveryStop()
+    {
+        QFETCH(QString, stop);
+        QVERIFY(startTwoChannels());
+        FormMain->StartLog(FormMain->TrafficButton, false, true);
+        QVERIFY(FormMain->Logging);
+        QVERIFY(!graph()->cursorVisible());
+        feed(5);
+        graph()->setCursorX(400);
+        if (stop == QLatin1String("button")) {
+            FormMain->TrafficButtonClick();
+        } else if (stop == QLatin1String("setup")) {
+            QTimer::singleShot(0, SetupForm, [] { SetupForm->reject(); });
+            FormMain->Setup1->trigger();
+        } else {
+            (*m_script)->answerSaveFile(m_root + QStringLiteral("log/exported/graph.csv"));
+            FormMain->Exportdatatocsv1->trigger();
+        }
+        QVERIFY2((*m_script)->failures().isEmpty(), qPrintable((*m_script)->failures().join('\n')));
+        QVERIFY(!FormMain->Logging);
+        QVERIFY(graph()->cursorVisible());
+        const Scope::Range x = graph()->viewRange(Scope::XAxis);
+        QVERIFY(graph()->cursorX() >= x.Min && graph()->cursorX() <= x.Max);
+        (*m_script)->answerQuestion(platform::Button::No);
+        FormMain->TrafficButtonClick();
+        QVERIFY(FormMain->Logging);
+        QVERIFY(!graph()->cursorVisible());
+        FormMain->StopLog(FormMain->TrafficButton);
+    }
+
     void bitChannel()
     {
         QVERIFY(start({QStringLiteral("5=Status;1;clGray;3;0;0;100;a,b, c;;;;;1;")}));
@@ -355,6 +472,16 @@ private slots:
         FormMain->graphCustomMouseHitLabel(0, 21.5, label);
         QCOMPARE(label, QStringLiteral("21.5"));
         FormMain->graphChannelsClick(0, 0, 5);
+        QCOMPARE(popups, 2);
+
+        // A bit channel's gap opens no pop-up and shows no bits.
+        QVERIFY(start({QStringLiteral("5=Status;1;clGray;3;0;0;100;a,b, c;;;;;1;")}));
+        FormMain->ShowBinaryPopup = [&popups] { ++popups; };
+        FormMain->GraphAddLine(datalogLine(0, {5}));
+        FormMain->GraphAddLine(datalogLine(1, {}));
+        QCOMPARE(graph()->channelName(0), QStringLiteral("Status:[--]"));
+        FormMain->graphLegendChannelsItemClick(0);
+        FormMain->graphChannelsClick(0, 1, qQNaN());
         QCOMPARE(popups, 2);
     }
 

@@ -396,22 +396,42 @@ private slots:
         QCOMPARE(FormMain->FormatValueText(2), QString(QChar(17)) + QChar(0));
     }
 
-    // An unreadable row has no range and no scaling: the value entry does not open for it, and a message says so.
+    // An unreadable row has no range and no scaling, and a row whose data position the line does not have has no
+    // value the unit sent: each shows "--", the value entry does not open for it, and a message says why; the row
+    // the line lacks is named once in the event log.
     void unreadableRowOpensNoValueEntry()
     {
         testsupport::ScopedPrompts script;
         QVERIFY(start("H030=Broken minimum;;x;10;1;0;30;33;1;;;;;;Temperatures;;;230;\r\n"
-                      "H031=Broken position;;0;10;1;0;31;y;1;;;;;;Temperatures;;;231;\r\n"));
+                      "H031=Broken position;;0;10;1;0;31;y;1;;;;;;Temperatures;;;231;\r\n"
+                      "H032=Broken value position;;0;100;0;0;32;500;1;;;;;;Temperatures;;;232;\r\n"));
         int shown = 0;
         FormMain->ShowValueEntry = [&] { ++shown; };
         clickGroup(groupNode(QString(), QStringLiteral("Temperatures")));
         const QStringList names = listedNames();
-        QCOMPARE(names.mid(0, 2), (QStringList{QStringLiteral("Broken minimum"), QStringLiteral("Broken position")}));
-        FormMain->UpdateTimerCallBackEvents.ModbusData = payload({{1, 215}});
+        QCOMPARE(names.mid(0, 3), (QStringList{QStringLiteral("Broken minimum"), QStringLiteral("Broken position"),
+                                               QStringLiteral("Broken value position")}));
+        FormMain->UpdateTimerCallBackEvents.ModbusData = payload({{1, 215}, {32, 77}});
         FormMain->BuildDatalogLine();
+        FormMain->BuildDatalogLine();
+        // The broken minimum leaves the value readable; the position that is no number and the one past the line
+        // give none.
+        for (int row : {2, 3}) {
+            QVERIFY(FormMain->ValueTexts.at(row - 1).isEmpty());
+            QCOMPARE(FormMain->SetpointCellText(1, row - 1), QStringLiteral("--"));
+        }
+        QCOMPARE(FormMain->SetpointCellText(1, 5), QStringLiteral("21.5"));
+        QCOMPARE(eventLogCount(
+                     QStringLiteral("Setpoint row \"Broken value position\": the datalog line has no value in field "
+                                    "500; shown as \"--\"")),
+                 1);
         FormMain->Logging = true;
-        for (int row : {1, 2}) {
-            const QString message = QStringLiteral("The profile row of \"%1\" is unreadable").arg(names.at(row - 1));
+        for (int row : {1, 2, 3}) {
+            const QString message =
+                row < 3
+                    ? QStringLiteral("The profile row of \"%1\" is unreadable").arg(names.at(row - 1))
+                    : QStringLiteral("The datalog line has no value for \"Broken value position\": its value cannot be "
+                                     "entered.");
             script->expectMessage(message).expectMessage(message);
             FormMain->SetpointGridDblClick(row);
             FormMain->SetpointGrid->setCurrentCell(row, 0);
@@ -420,7 +440,7 @@ private slots:
         QCOMPARE(shown, 0);
         QCOMPARE(script->failures(), QStringList());
         QCOMPARE(script->pending(), 0);
-        FormMain->SetpointGridDblClick(3);
+        FormMain->SetpointGridDblClick(4);
         QCOMPARE(shown, 1);
         FormMain->Logging = false;
     }

@@ -345,6 +345,7 @@ private slots:
         QTest::newRow("Metrahit ten failed replies") << true << "failures";
         QTest::newRow("Hameg port gone") << false << "gone";
         QTest::newRow("Hameg silent") << false << "silent";
+        QTest::newRow("Hameg sends nothing readable") << false << "unreadable";
     }
     void lostMeterLeavesTheLines()
     {
@@ -367,32 +368,43 @@ private slots:
         form->StartLog(form->TrafficButton, false, true);
         QVERIFY(QTest::qWaitFor([&] { return lines.filter(reading).size() >= 2; }, WaitMs));
 
-        if (fault == QLatin1String("gone")) {
-            m_meter->stop();
-            QVERIFY(QFile::remove(link));
-        } else {
-            MeterSim::Faults faults;
-            faults.fiveFields = fault == QLatin1String("failures") ? 1000 : 0;
-            faults.silence = fault == QLatin1String("silent");
-            meter->setFaults(faults);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(form->UpdateTimerCallBackEvents.WattmeterData.isEmpty(), WaitMs);
-        const qsizetype lost = lines.size();
-        QVERIFY(QTest::qWaitFor([&] { return lines.size() >= lost + 3; }, WaitMs));
-        for (qsizetype i = lost; i < lines.size(); ++i)
-            QVERIFY2(!lines.at(i).endsWith(reading), qPrintable(lines.at(i)));
-
-        // The next reading the meter sends comes back into the lines.
+        // Lost, back, and lost again in the same logging: each loss takes the reading off the lines.
         const QString next = metrahit ? QStringLiteral("40;500;300;") : QStringLiteral("100;2000;300;");
-        if (fault == QLatin1String("gone")) {
-            m_meter = std::make_unique<MeterSim>(metrahit ? MeterSim::Kind::Metrahit : MeterSim::Kind::Hameg);
-            QVERIFY(m_meter->start());
-            m_meter->setIntervalMs(100);
-            QVERIFY(linkMeter(rig, link));
+        for (const QString &held : {reading, next}) {
+            if (fault == QLatin1String("gone")) {
+                m_meter->stop();
+                QVERIFY(QFile::remove(link));
+            } else {
+                MeterSim::Faults faults;
+                faults.fiveFields = fault == QLatin1String("failures") ? 1000 : 0;
+                faults.silence = fault == QLatin1String("silent");
+                faults.nothingReadable = fault == QLatin1String("unreadable") ? 1000000 : 0;
+                m_meter->setFaults(faults);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(form->UpdateTimerCallBackEvents.WattmeterData.isEmpty(), WaitMs);
+            const qsizetype lost = lines.size();
+            QVERIFY(QTest::qWaitFor([&] { return lines.size() >= lost + 3; }, WaitMs));
+            for (qsizetype i = lost; i < lines.size(); ++i)
+                QVERIFY2(!lines.at(i).endsWith(held), qPrintable(lines.at(i)));
+            // Replies without a readable value are no sign of a working meter.
+            if (fault == QLatin1String("unreadable"))
+                QVERIFY2(HamegWattform->labhameg->text().startsWith(QLatin1String("Device error")),
+                         qPrintable(HamegWattform->labhameg->text()));
+
+            // The next reading the meter sends comes back into the lines.
+            if (fault == QLatin1String("gone")) {
+                m_meter = std::make_unique<MeterSim>(metrahit ? MeterSim::Kind::Metrahit : MeterSim::Kind::Hameg);
+                QVERIFY(m_meter->start());
+                m_meter->setIntervalMs(100);
+                QVERIFY(linkMeter(rig, link));
+            }
+            m_meter->setReadings(metrahit ? QVector<double>{3, 0, 0, 0, 40, 0.5} : QVector<double>{100, 2, 3});
+            m_meter->setFaults(MeterSim::Faults());
+            QVERIFY(QTest::qWaitFor([&] { return !lines.mid(lost).filter(next).isEmpty(); }, WaitMs));
+            if (!metrahit)
+                QVERIFY2(HamegWattform->labhameg->text().startsWith(QLatin1String("Comm OK")),
+                         qPrintable(HamegWattform->labhameg->text()));
         }
-        m_meter->setReadings(metrahit ? QVector<double>{3, 0, 0, 0, 40, 0.5} : QVector<double>{100, 2, 3});
-        m_meter->setFaults(MeterSim::Faults());
-        QVERIFY(QTest::qWaitFor([&] { return lines.filter(next).size() >= 1; }, WaitMs));
         form->StopLog(form->TrafficButton);
     }
 
@@ -422,19 +434,23 @@ private slots:
     void floodIsNotGathered_data()
     {
         QTest::addColumn<bool>("metrahit");
-        QTest::newRow("Metrahit") << true;
-        QTest::newRow("Hameg") << false;
+        QTest::addColumn<int>("floodForMs"); // 0: a megabyte as fast as the line takes it
+        QTest::newRow("Metrahit") << true << 0;
+        QTest::newRow("Metrahit, a flood over several requests") << true << 3000;
+        QTest::newRow("Hameg") << false << 0;
     }
     void floodIsNotGathered()
     {
         QFETCH(bool, metrahit);
+        QFETCH(int, floodForMs);
         ConnectRig rig;
         MeterSim *meter = startMeter(rig, metrahit ? MeterSim::Kind::Metrahit : MeterSim::Kind::Hameg);
         QVERIFY(meter);
         meter->setIntervalMs(100);
         MeterSim::Faults faults;
-        faults.flood = 1;
+        faults.flood = floodForMs > 0 ? 0 : 1;
         faults.floodBytes = 1 << 20;
+        faults.floodForMs = floodForMs;
         meter->setFaults(faults);
         std::unique_ptr<TMetrahitWattmeter> metrahitMeter;
         std::unique_ptr<THamegWattform> hameg;
@@ -467,7 +483,7 @@ private slots:
             QVERIFY(hameg->ReadSettings());
             hameg->Inittimer->setEnabled(true);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(meter->faults().flood == 0, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(meter->faults().flood == 0 && meter->faults().floodForMs == 0, WaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), WaitMs);
         QCOMPARE(texts.first(), metrahit ? QStringLiteral("250;500;125;") : QStringLiteral("230;1500;34500;"));
         QVERIFY2(gathered < 8192, qPrintable(QString::number(gathered)));

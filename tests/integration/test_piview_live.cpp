@@ -132,17 +132,31 @@ private slots:
         m_controller.setHolding(1, RoomTemp, 210);
     }
 
-    // While the unit does not answer the window says its values are not live, and why; the first line after it
-    // answers again takes the notice away.
+    // While the unit does not answer, or refuses one of its reads, the window says its values are not live, and
+    // why; the first line after it answers again takes the notice away.
+    void silentUnitIsShownAsNotLive_data()
+    {
+        QTest::addColumn<bool>("refuses");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("silent") << false << "the unit does not answer";
+        QTest::newRow("the third read refused") << true << "the unit refuses a read request of the profile";
+    }
     void silentUnitIsShownAsNotLive()
     {
+        QFETCH(bool, refuses);
+        QFETCH(QString, notice);
         QVERIFY(PIViewForm->NotLiveNotice->isHidden());
-        m_controller.setFault(1, sim::Fault::silence());
+        // R3 of the profile: the unit's measurements, function 4 from 0; the two reads before it are answered.
+        if (refuses)
+            m_controller.failRequests(1, 4, 0, 1000000, sim::Fault::exception(2));
+        else
+            m_controller.setFault(1, sim::Fault::silence());
         QTRY_VERIFY_WITH_TIMEOUT(!PIViewForm->NotLiveNotice->isHidden(), WaitMs);
-        QVERIFY2(PIViewForm->NotLiveNotice->text().contains(QStringLiteral("the unit does not answer")),
-                 qPrintable(PIViewForm->NotLiveNotice->text()));
+        QVERIFY2(PIViewForm->NotLiveNotice->text().contains(notice), qPrintable(PIViewForm->NotLiveNotice->text()));
+        if (refuses) // nothing brings them back by itself
+            QVERIFY(!PIViewForm->NotLiveNotice->text().contains(QStringLiteral("They come back by themselves")));
         const int seen = FormMain->HeldDatalog.LineCount();
-        m_controller.setFault(1, sim::Fault());
+        m_controller.clearFaults();
         QVERIFY(waitLines(seen + 1));
         QTRY_VERIFY_WITH_TIMEOUT(PIViewForm->NotLiveNotice->isHidden(), WaitMs);
         // Lines go on, and the notice stays away while they come.

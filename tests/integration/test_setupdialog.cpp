@@ -2,6 +2,7 @@
 // of a typed Modbus ID on the chosen port against the simulated controller.
 #include "gui/connect_rig.h"
 #include "mainwindow/setupdialog.h"
+#include "ptyport.h"
 #include "simcontroller.h"
 
 #include <QCheckBox>
@@ -160,6 +161,13 @@ private slots:
                                                    << "stored:device" << true << true;
         QTest::newRow("another real device") << "COM5"
                                              << "COM7" << true << false;
+        // COM8 a pseudo-terminal's bare device name, COM9 its /dev path.
+        QTest::newRow("a bare device name beside its /dev path") << "COM8"
+                                                                 << "COM9" << true << true;
+        QTest::newRow("a /dev path beside its bare device name") << "COM9"
+                                                                 << "COM8" << true << true;
+        QTest::newRow("a bare device name beside another device") << "COM8"
+                                                                  << "COM7" << true << false;
     }
     void oneBusyPortForBoth()
     {
@@ -178,6 +186,13 @@ private slots:
         QVERIFY(rig.set("SerialPorts", "COM5", byId));
         QVERIFY(rig.set("SerialPorts", "COM6", device));
         QVERIFY(rig.set("SerialPorts", "COM7", other));
+        QString pty;
+        const int master = sim::openPtyMaster(pty, nullptr);
+        QVERIFY(master >= 0);
+        const auto closeMaster = qScopeGuard([master] { ::close(master); });
+        QVERIFY(pty.startsWith(QLatin1String("/dev/")));
+        QVERIFY(rig.set("SerialPorts", "COM8", pty.mid(5)));
+        QVERIFY(rig.set("SerialPorts", "COM9", pty));
         QVERIFY(rig.set("CommInitModbus", "CommAdapter", modbusPort));
         const bool stored = meterPort.startsWith(QLatin1String("stored:"));
         if (stored)
