@@ -186,11 +186,19 @@ void openDatalogFiles(TFormMain &form, const QStringList &files)
     for (QVector<double> &row : values)
         row.reserve(qsizetype(expected));
     TLoadedDatalog loaded;
+    loaded.FieldsRead = 3;
+    for (const TFormMain::TPlottedChannel &channel : channels)
+        loaded.FieldsRead = std::max(loaded.FieldsRead, channel.Position + 1);
     const bool whole = !progress->cancelled() &&
                        loaded.Read(files, expected, *progress, [&](const QList<QStringView> &fields, int index) {
                            stepFileProgress(form, index);
-                           for (int p = 0; p < channels.size(); ++p)
-                               values[p].append(TFormMain::SampleValue(channels.at(p), fields));
+                           // A file that failed midway gave back its lines: its values go too.
+                           for (int p = 0; p < channels.size(); ++p) {
+                               QVector<double> &row = values[p];
+                               if (row.size() > index)
+                                   row.resize(index);
+                               row.append(TFormMain::SampleValue(channels.at(p), fields));
+                           }
                        });
     progress.reset();
     for (const QString &error : std::as_const(loaded.Errors))
