@@ -436,8 +436,9 @@ public:
     void OpenDatalogFiles();
     void LoadLinesToGraph(const QStringList &Lines);
     // The lines of a read that was not cancelled in the cleared graph's place: values holds a row per plotted
-    // channel.
-    void CommitLoadedLines(TLoadedDatalog &Loaded, QVector<QVector<double>> &Values);
+    // channel, FirstGaps per channel the first line without a value for it (number, date, time), named here.
+    void CommitLoadedLines(TLoadedDatalog &Loaded, QVector<QVector<double>> &Values,
+                           const QVector<QStringList> &FirstGaps);
     void Open_sd_datalogClick();
     void OpenSdDatalog();
     // Throws AppTools::ConvertError for a header, record or field that cannot be read.

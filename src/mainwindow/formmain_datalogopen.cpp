@@ -178,6 +178,18 @@ bool sameChannels(const QVector<TFormMain::TPlottedChannel> &a, const QVector<TF
     return true;
 }
 
+// A loaded line's sample of a channel; the first line without a value for it is kept (number, date, time) to be
+// named once the lines are in the graph.
+double sampleOrGap(const TFormMain::TPlottedChannel &Channel, const QList<QStringView> &Fields, QStringList &FirstGap)
+{
+    const double value = TFormMain::SampleValue(Channel, Fields);
+    if (std::isnan(value) && FirstGap.isEmpty()) {
+        for (int f = 0; f < 3; ++f)
+            FirstGap << Fields.value(f).toString();
+    }
+    return value;
+}
+
 // The chosen files read beside the graph with the progress shown. Only a read that was not cancelled clears the
 // graph (the held datalog going to its partial file) and takes its place; a cancelled one leaves both as they were.
 // The value rows are made for the lines counted first, so they never grow by copying.
@@ -192,11 +204,20 @@ void openDatalogFiles(TFormMain &form, const QStringList &files)
     for (QVector<double> &row : values)
         row.reserve(qsizetype(expected));
     TLoadedDatalog loaded;
+    loaded.FieldsRead = 3;
+    for (const TFormMain::TPlottedChannel &channel : channels)
+        loaded.FieldsRead = std::max(loaded.FieldsRead, channel.Position + 1);
+    QVector<QStringList> gaps(channels.size());
     const bool whole = !progress->cancelled() &&
                        loaded.Read(files, expected, *progress, [&](const QList<QStringView> &fields, int index) {
                            stepFileProgress(form, index);
-                           for (int p = 0; p < channels.size(); ++p)
-                               values[p].append(TFormMain::SampleValue(channels.at(p), fields));
+                           // A file that failed midway gave back its lines: its values go too.
+                           for (int p = 0; p < channels.size(); ++p) {
+                               QVector<double> &row = values[p];
+                               if (row.size() > index)
+                                   row.resize(index);
+                               row.append(sampleOrGap(channels.at(p), fields, gaps[p]));
+                           }
                        });
     progress.reset();
     for (const QString &error : std::as_const(loaded.Errors))
@@ -220,7 +241,7 @@ void openDatalogFiles(TFormMain &form, const QStringList &files)
         tellNotValid();
         return;
     }
-    form.CommitLoadedLines(loaded, values);
+    form.CommitLoadedLines(loaded, values, gaps);
 }
 
 } // namespace
@@ -279,14 +300,16 @@ void TFormMain::LoadLinesToGraph(const QStringList &Lines)
     // Every line is data, read as the open reads a file's lines.
     TLoadedDatalog loaded;
     QVector<QVector<double>> values(PlottedChannels.size());
+    QVector<QStringList> gaps(PlottedChannels.size());
     loaded.TakeLines(Lines, [&](const QList<QStringView> &fields, int) {
         for (int p = 0; p < PlottedChannels.size(); ++p)
-            values[p].append(SampleValue(PlottedChannels.at(p), fields));
+            values[p].append(sampleOrGap(PlottedChannels.at(p), fields, gaps[p]));
     });
-    CommitLoadedLines(loaded, values);
+    CommitLoadedLines(loaded, values, gaps);
 }
 
-void TFormMain::CommitLoadedLines(TLoadedDatalog &Loaded, QVector<QVector<double>> &Values)
+void TFormMain::CommitLoadedLines(TLoadedDatalog &Loaded, QVector<QVector<double>> &Values,
+                                  const QVector<QStringList> &FirstGaps)
 {
     const int lines = Loaded.LineCount();
     for (int p = 0; p < GraphValues.size() && p < Values.size(); ++p) {
@@ -300,6 +323,13 @@ void TFormMain::CommitLoadedLines(TLoadedDatalog &Loaded, QVector<QVector<double
         ShowSampleValues(lines - 1);
     }
     LastLoadedLine = Loaded.LastLine;
+    // Named once the graph holds the lines: the clear before them forgets what was named.
+    for (int p = 0; p < FirstGaps.size() && p < GraphGapsNamed.size(); ++p) {
+        if (!FirstGaps.at(p).isEmpty() && !GraphGapsNamed.at(p)) {
+            const QStringList &line = FirstGaps.at(p);
+            NameGraphGap(p, QList<QStringView>(line.cbegin(), line.cend()));
+        }
+    }
     UpdateGraphScroll();
     UpdateTestData(GraphScroll->value());
     UpdateTimeLabels();

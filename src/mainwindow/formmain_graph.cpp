@@ -96,6 +96,28 @@ double decimalDivisor(int decimals)
     return decimals >= 0 && decimals < int(std::size(Powers)) ? Powers[decimals] : std::pow(10.0, decimals);
 }
 
+// A field as an integer, as trimmed().toLongLong() reads it. Plain decimal digits, as the program writes them, are
+// read here: a file's open reads every value of every line, and the general reading costs several times the rest.
+qint64 fieldInteger(QStringView field, bool &ok)
+{
+    const qsizetype n = field.size();
+    qsizetype i = n > 0 && (field[0] == QLatin1Char('-') || field[0] == QLatin1Char('+')) ? 1 : 0;
+    if (n - i >= 1 && n - i <= 18) {
+        qint64 v = 0;
+        for (; i < n; ++i) {
+            const char16_t c = field[i].unicode();
+            if (c < u'0' || c > u'9')
+                break;
+            v = v * 10 + (c - u'0');
+        }
+        if (i == n) {
+            ok = true;
+            return field[0] == QLatin1Char('-') ? -v : v;
+        }
+    }
+    return field.trimmed().toLongLong(&ok);
+}
+
 // The scaled value of a channel in a datalog line given as its fields; NaN, a gap in the graph, when the line has
 // no such field or no whole number of 32 bits in it.
 double scaleGraphValue(const TFormMain::TPlottedChannel &channel, const QList<QStringView> &fields)
@@ -415,7 +437,7 @@ void TFormMain::GraphStoreFields(const QList<QStringView> &Fields, int Index)
 bool TFormMain::ChannelFieldValue(QStringView Field, qint64 &Value)
 {
     bool ok = false;
-    const qint64 wide = Field.trimmed().toLongLong(&ok);
+    const qint64 wide = fieldInteger(Field, ok);
     if (!ok || wide < INT32_MIN || wide > INT32_MAX)
         return false;
     Value = wide;

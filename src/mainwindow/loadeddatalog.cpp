@@ -124,24 +124,33 @@ void TLoadedDatalog::TakeLines(const QStringList &lines, const SampleFn &sample)
 
 void TLoadedDatalog::takeLine(QStringView line, const SampleFn &sample)
 {
-    // Without quotes a field is the text between two ";" and needs no copy; a line with quotes is read as the
-    // live lines are.
+    // Without quotes a field is the text between two ";" and needs no copy, and the fields after the last one
+    // anybody reads are not looked at; a line with quotes is read as the live lines are.
     m_fields.clear();
-    if (line.contains(QLatin1Char('"'))) {
+    const QChar *d = line.data();
+    const qsizetype n = line.size();
+    const qsizetype limit = std::max(FieldsRead, 3);
+    bool quoted = false;
+    qsizetype start = 0, i = 0;
+    for (; i < n; ++i) {
+        const QChar c = d[i];
+        if (c == QLatin1Char(';')) {
+            m_fields.append(QStringView(d + start, i - start));
+            start = i + 1;
+            if (m_fields.size() == limit)
+                break;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+            break;
+        }
+    }
+    if (quoted) {
+        m_fields.clear();
         m_quoted = line.toString();
         m_parsed = AppTools::ParseFields(m_quoted);
         for (const QString &field : std::as_const(m_parsed))
             m_fields.append(QStringView(field));
-    } else {
-        const QChar *d = line.data();
-        const qsizetype n = line.size();
-        qsizetype start = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            if (d[i] == QLatin1Char(';')) {
-                m_fields.append(QStringView(d + start, i - start));
-                start = i + 1;
-            }
-        }
+    } else if (i == n) {
         m_fields.append(QStringView(d + start, n - start));
     }
     const int index = LineCount();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -58,8 +59,11 @@ public:
     int LineCount() const { return int(Dates.size()); }
     // How much of a file is read at once: large enough that the reads cost nothing beside the lines, small beside
     // what the graph keeps. Tests make it small to split lines and line ends.
-    static constexpr qint64 DefaultPieceBytes = qint64(1) << 22;
+    static constexpr qint64 DefaultPieceBytes = qint64(1) << 20;
     qint64 PieceBytes = DefaultPieceBytes;
+    // The fields a line is split into at most (at least the number, date and time): the ones after the last
+    // field anybody reads cost time and are never looked at. A line with quotes is split whole.
+    int FieldsRead = INT_MAX;
 
     // Lines of the files as counted before the read (line ends); what the buffers are made for.
     static qint64 CountLines(const QStringList &files, platform::Progress &progress);

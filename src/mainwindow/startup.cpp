@@ -38,6 +38,9 @@ protected:
         QWidget *main = ApplicationMainWindow();
         if (event->type() != QEvent::Close || !main || watched != main)
             return false;
+        // A long job first stops; the window then closes again, and only that close asks.
+        if (FormMain && main == FormMain && FormMain->LongJobRunning())
+            return false;
         // The tools are asked before their windows close, so a run is ended by its own rules, not by a close.
         if (!ToolsAgreeToProgramEnd()) {
             event->ignore();

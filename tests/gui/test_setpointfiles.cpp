@@ -7,6 +7,7 @@
 #include "link/mdevice.h"
 #include "mainwindow/formmain_toolhost.h"
 #include "mainwindow/loadsetpoints.h"
+#include "platform/progress.h"
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
 #include "tools/testform.h"
@@ -351,6 +352,36 @@ private slots:
         QCOMPARE(LoadSetpoints->setpointgrid->cell(2, 2), QStringLiteral("1"));
         QVERIFY(rig.eventLog().contains(QStringLiteral("Number of setpoints 6")));
         QVERIFY(rig.eventLog().contains(QStringLiteral("productionmode = false")));
+    }
+
+    // A load whose progress is cancelled accepts nothing and leaves no row of the file on view.
+    void cancelledLoad()
+    {
+        SetpointFileRig rig;
+        QVERIFY(rig.open(profileWith({"Supply;;100;300;1;0;0;3;1;"})));
+        const QString path = rig.writeSetpointFile(
+            {setpointLine("Supply", "21.5 °C", "215", "1", "1"), setpointLine("Mode", "Normal", "2", "0")});
+        QStringList shown;
+        const platform::ProgressFactory before =
+            platform::installProgressFactory([&shown](const QString &text, qint64 maximum) {
+                shown << text;
+                auto progress = std::make_unique<platform::Progress>(maximum);
+                progress->cancel();
+                return progress;
+            });
+        const bool accepted = LoadSetpoints->LoadSetpointFile(path);
+        platform::installProgressFactory(before);
+        QVERIFY(!accepted);
+        QCOMPARE(shown, QStringList{QStringLiteral("Loading setpoint file")});
+        QVERIFY(LoadSetpoints->LoadedFile.isEmpty());
+        QVERIFY(LoadSetpoints->FileRows.isEmpty());
+        QVERIFY(LoadSetpoints->DisplayTexts.isEmpty());
+        QCOMPARE(LoadSetpoints->setpointgrid->cell(0, 1), QString());
+        QVERIFY(rig.eventLog().contains(QStringLiteral("Loading the setpoint file was cancelled.")));
+        VERIFY_SCRIPT(rig);
+        // Not cancelled, the same file loads.
+        QVERIFY(LoadSetpoints->LoadSetpointFile(path));
+        QCOMPARE(LoadSetpoints->DisplayTexts, QStringList({QStringLiteral("21.5"), QStringLiteral("2")}));
     }
 
     // A click toggles a row's tick only inside its box grown by 2 pixels.
