@@ -13,6 +13,7 @@
 #include "piview.h"
 #include "setupdialog.h"
 #include "splashscreen.h"
+#include "startup.h"
 #include "tools/betriebnametool.h"
 #include "tools/betriebsstunden.h"
 #include "tools/servicebericht.h"
@@ -106,6 +107,13 @@ bool ToolsAgreeToProgramEnd()
         TestForm->ProgramEnds();
     if (agreed && Betriebnametool)
         Betriebnametool->ProgramEnds();
+    // A restart belongs to the end it came with: refused, the next ordinary end must not start the program again.
+    // A tool that only put the end off asks for it again itself, and the restart waits for that.
+    const bool putOff = (TestForm && TestForm->ProgramEndPending()) ||
+                        (Betriebnametool && Betriebnametool->ProgramEndPending()) ||
+                        (Wartungtool && Wartungtool->ProgramEndPending());
+    if (!agreed && !putOff)
+        DropRestartRequest();
     asking = false;
     return agreed;
 }

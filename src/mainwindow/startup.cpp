@@ -95,6 +95,11 @@ void RequestRestartAtExit()
     g_restartAtExit = true;
 }
 
+void DropRestartRequest()
+{
+    g_restartAtExit = false;
+}
+
 bool RestartRequested()
 {
     return g_restartAtExit;

@@ -13,6 +13,8 @@ int RunKorvel();
 // The language change ends the program and starts it anew. The new instance is started only at the very end of
 // the shut-down, once this one has written its files and released its ports.
 void RequestRestartAtExit();
+// The end the restart came with was refused.
+void DropRestartRequest();
 bool RestartRequested();
 
 // What a shut-down signal does: nobody is there to answer a box any more, so every open one closes as cancelled,

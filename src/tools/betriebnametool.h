@@ -179,6 +179,8 @@ public:
     // program stays. Another tool may still keep the program after this one agreed: the tool works on until
     // ProgramEnds.
     bool QueryProgramEnd();
+    // Said no only for now: the tool asks for the end again itself once its action has returned.
+    bool ProgramEndPending() const { return Run.pendingEnd() == TCommissioningRun::PendingEnd::Program; }
     // Every tool agreed: the tool stops its timers and touches the link no more.
     void ProgramEnds();
     void FormResize();

@@ -210,6 +210,9 @@ public:
 
     // The moment of every date and stamp the station writes; empty: the system clock. Tests set it.
     std::function<QDateTime()> Clock;
+    // How long (real time, from the confirmed end) an ending program gives the done sequence's writes; the ones due
+    // later are not made and are named. Tests shorten it.
+    int EndBoundMs = 15000;
 
     // ---- confirmed write (testform_write.cpp)
     // Writes Value to the holding register at offset Address through the link's write slot and returns once the
@@ -233,6 +236,8 @@ public:
     // program ends once its done sequence has put the unit back: until then the answer is false and the station
     // closes the main window again itself. Nothing the station does is left under way when it answers true.
     bool QueryProgramEnd();
+    // Said no only for now: the station asks for the end again itself once its run's end is over.
+    bool ProgramEndPending() const { return m_endPending; }
     // Every tool agreed: the station stops its timers and its tester and touches the link no more.
     void ProgramEnds();
     // The profile names the test spec file (the main window's [TestPage] UnitTestFile): loaded as at creation while no

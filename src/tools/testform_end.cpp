@@ -260,8 +260,6 @@ void TTestForm::watchSilence()
 // ---- the end of the program
 
 namespace {
-// How long an ending program gives the done sequence's writes (real time: the bus is not scaled).
-constexpr int EndBoundMs = 15000;
 constexpr int EndWatchMs = 50;
 } // namespace
 
@@ -332,5 +330,5 @@ void TTestForm::ProgramEnds()
 
 bool TTestForm::endTimeUsedUp() const
 {
-    return m_endClock.isValid() && m_endClock.elapsed() > EndBoundMs;
+    return m_endClock.isValid() && m_endClock.elapsed() >= EndBoundMs;
 }

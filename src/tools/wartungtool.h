@@ -110,6 +110,8 @@ public:
     // and asks for the end again once the wait is over. Once it agrees it uses the link no more. False: the
     // program stays.
     bool QueryProgramEnd();
+    // Said no only for now: the tool asks for the end again itself once its wait is over.
+    bool ProgramEndPending() const { return Run.endDeferred(); }
     void FormResize();
     void ServiceberichtBtnClick();
     void BetriebsstundenBtnClick();

@@ -75,6 +75,11 @@ public:
         }
         if (!connectAndLog())
             return false;
+        return prepareNext(serial, moment, retry);
+    }
+    // The same on the unit already found and logging: the station prepared for the next unit.
+    bool prepareNext(const QString &serial, const QDateTime &moment, platform::Button retry = platform::Button::None)
+    {
         TestForm->Clock = [moment] { return moment; };
         script->answerQuestion(platform::Button::Ok, QStringLiteral("Bitte Geräteangaben prüfen:"));
         if (retry != platform::Button::None)

@@ -6,9 +6,13 @@
 #include "mainwindow/formmain.h"
 #include "mainwindow/formmain_toolhost.h"
 #include "mainwindow/forms.h"
+#include "mainwindow/startup.h"
+#include "tools/betriebnametool.h"
 
 #include <QAction>
+#include <QPlainTextEdit>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -62,22 +66,27 @@ private slots:
         QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("moment");
         QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("restart");
         QTest::newRow("station closed while a step's write is on the bus") << "station"
-                                                                           << "write on the bus" << 16;
+                                                                           << "write on the bus" << 16 << false;
         QTest::newRow("station closed while a step's write retries") << "station"
-                                                                     << "write retrying" << 16;
+                                                                     << "write retrying" << 16 << false;
         QTest::newRow("main window closed at test 22") << "main window"
-                                                       << "test 22" << 16;
+                                                       << "test 22" << 16 << false;
         QTest::newRow("Esc at test 22") << "Esc"
-                                        << "test 22" << 16;
+                                        << "test 22" << 16 << false;
         QTest::newRow("menu in the done sequence") << "menu"
-                                                   << "done sequence" << 0;
+                                                   << "done sequence" << 0 << false;
+        // The station only puts the end off: the restart comes with the end once the unit is back.
+        QTest::newRow("language change at test 22") << "main window"
+                                                    << "test 22" << 16 << true;
     }
     void closeDuringARun()
     {
         QFETCH(QString, way);
         QFETCH(QString, moment);
         QFETCH(int, code);
+        QFETCH(bool, restart);
         StationSimRig rig;
         rig.enableOnly(moment.startsWith(QLatin1String("write")) ? QList<int>{17}
                        : moment == QLatin1String("test 22")      ? QList<int>{22}
@@ -97,6 +106,8 @@ private slots:
         QObject::connect(&closer, &QTimer::timeout, [&] {
             if (!closed && isMoment(moment)) {
                 closed = true;
+                if (restart)
+                    RequestRestartAtExit();
                 closeBy(way);
             } else if (closed && TestForm->Run.ending() && FormMain->isVisible()) {
                 notice = TestForm->PanelTest_header->text();
@@ -112,6 +123,7 @@ private slots:
         QVERIFY(closed);
         QCOMPARE(notice, QStringLiteral("The unit is put back, then the program ends"));
         QCOMPARE(TestForm->Run.failCode(), code);
+        QCOMPARE(RestartRequested(), restart);
         QVERIFY(!TestForm->TestRunning());
         QVERIFY(TestForm->Run.notWrittenAtEnd().isEmpty());
         // The link is gone, and the unit was put back before it went.
@@ -128,12 +140,16 @@ private slots:
     void declinedCloseKeepsTheRun_data()
     {
         QTest::addColumn<QString>("way");
-        QTest::newRow("station") << "station";
-        QTest::newRow("main window") << "main window";
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("station") << "station" << false;
+        QTest::newRow("main window") << "main window" << false;
+        // Declined, the language change's restart goes with the end: the next ordinary end must not restart.
+        QTest::newRow("main window after a language change") << "main window" << true;
     }
     void declinedCloseKeepsTheRun()
     {
         QFETCH(QString, way);
+        QFETCH(bool, restart);
         StationSimRig rig;
         rig.enableOnly({22});
         QVERIFY(rig.prepareUnit(Serial, Moment));
@@ -142,8 +158,11 @@ private slots:
         rig.script->answerQuestion(platform::Button::No, Question);
         TestForm->Button_TESTClick();
         QVERIFY(QTest::qWaitFor([] { return isMoment(QStringLiteral("test 22")); }, 60000));
+        if (restart)
+            RequestRestartAtExit();
         closeBy(way);
         VERIFY_SCRIPT(rig);
+        QVERIFY(!RestartRequested());
         QVERIFY(FormMain->isVisible());
         QVERIFY(TestForm->isVisible());
         QVERIFY(TestForm->Run.running());
@@ -155,6 +174,97 @@ private slots:
         QCOMPARE(rig.controller.holding(1, 16), quint16(0));
         QVERIFY(FormMain->isVisible());
     }
+
+    // Confirmed, the unit put back, and then another tool keeps the program (the commissioning tool's balancing is
+    // on and its question is answered No): the station opens again for the next unit and runs it, no restart.
+    void endRefusedByAnotherToolAfterThePutBack_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("main window closed") << false;
+        QTest::newRow("closed by a language change") << true;
+    }
+    void endRefusedByAnotherToolAfterThePutBack()
+    {
+        QFETCH(bool, restart);
+        StationSimRig rig;
+        rig.enableOnly({22});
+        QVERIFY(rig.prepareUnit(Serial, Moment));
+        FormMain->show();
+        TestForm->show();
+        QVERIFY(Betriebnametool->Run.prepare() && Betriebnametool->Run.start() &&
+                Betriebnametool->Run.startBalancing());
+        rig.script->answerQuestion(platform::Button::Yes, Question)
+            .expectMessage(QStringLiteral("Fehler Test abgebrochen"))
+            .answerQuestion(platform::Button::No, QStringLiteral("Balancing is still on"));
+        TestForm->Button_TESTClick();
+        QVERIFY(QTest::qWaitFor([] { return isMoment(QStringLiteral("test 22")); }, 60000));
+        if (restart)
+            RequestRestartAtExit();
+        closeBy(QStringLiteral("main window"));
+        QVERIFY(QTest::qWaitFor([&rig] { return rig.script->pending() == 0 && !TestForm->TestRunning(); }, 60000));
+        VERIFY_SCRIPT(rig);
+        QVERIFY(!RestartRequested());
+        QVERIFY(FormMain->isVisible());
+        QVERIFY(FormMain->ModbusPanel);
+        QCOMPARE(rig.controller.holding(1, 16), quint16(0));
+        QVERIFY(rig.runLog().contains(QStringLiteral("Testdone state 3")));
+        Betriebnametool->Run.close(); // the commissioning visit is over
+
+        const QString next = QStringLiteral("KV243Q111235");
+        QVERIFY(rig.prepareNext(next, Moment));
+        QCOMPARE(TestForm->Edit_serienummer->text(), next);
+        rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"));
+        TestForm->Button_TESTClick();
+        QVERIFY(QTest::qWaitFor([] { return isMoment(QStringLiteral("test 22")); }, 60000));
+        QVERIFY(TestForm->Run.running());
+        TestForm->ButTestHaltClick();
+        QVERIFY(QTest::qWaitFor([] { return !TestForm->TestRunning(); }, 60000));
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(TestForm->Run.failCode(), 16);
+        QCOMPARE(rig.controller.holding(1, 16), quint16(0));
+        QVERIFY(FormMain->isVisible());
+    }
+
+    // The program ends and the done sequence's time runs out before the unit leaves test mode: the writes not made
+    // are named, and the program ends all the same.
+    void doneSequenceOutOfTimeNamesTheWritesNotMade()
+    {
+        StationSimRig rig;
+        rig.enableOnly({22});
+        QVERIFY(rig.prepareUnit(Serial, Moment));
+        FormMain->show();
+        TestForm->show();
+        const QString leaveTestMode =
+            QStringLiteral("Testdone state ") + QString::number(int(TTestRun::DoneStep::LeaveTestMode));
+        QObject::connect(TestForm->Memo1, &QPlainTextEdit::textChanged, TestForm, [&] {
+            if (TestForm->Memo1->toPlainText().endsWith(leaveTestMode))
+                TestForm->EndBoundMs = 0;
+        });
+        rig.script->answerQuestion(platform::Button::Yes, Question)
+            .expectMessage(QStringLiteral("Unit still in test mode: register 16, 22 not written at the end of the run"))
+            .expectMessage(QStringLiteral("Fehler Test abgebrochen"));
+        TestForm->Button_TESTClick();
+        QVERIFY(QTest::qWaitFor([] { return isMoment(QStringLiteral("test 22")); }, 60000));
+        closeBy(QStringLiteral("main window"));
+        QVERIFY(QTest::qWaitFor([] { return !FormMain->isVisible(); }, 120000));
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(rig.script->pending(), 0);
+        QCOMPARE(TestForm->Run.notWrittenAtEnd(), (QList<int>{16, 22}));
+        QVERIFY(rig.controller.holding(1, 16) != 0);
+        const QStringList log = rig.runLog();
+        for (const int reg : {16, 22}) {
+            QVERIFY2(std::any_of(log.cbegin(), log.cend(),
+                                 [reg](const QString &line) {
+                                     return line.startsWith(QStringLiteral("Write not made, the program ends")) &&
+                                            line.endsWith(QStringLiteral(" Adr= %1").arg(reg));
+                                 }),
+                     qPrintable(log.join('\n')));
+        }
+        QVERIFY(
+            log.contains(QStringLiteral("Unit still in test mode: register 16, 22 not written at the end of the run")));
+    }
+
+    void cleanup() { DropRestartRequest(); }
 };
 
 QTEST_MAIN(TestProductionClose)

@@ -2,6 +2,7 @@
 // unasked, a reading no tester measures and an earlier answer still held by the port never make a decision.
 
 #include "tester_rig.h"
+#include "tools/testerlink.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -127,6 +128,35 @@ private slots:
         QVERIFY(rig.run(hv));
         QVERIFY(rig.tester.commands().count(query) >= nth); // the line went out
         rig.expectTrueDecisionOrError(hv, pass, pass ? (hv ? HvPassBlock : EcPassBlock) : failBlock(hv));
+    }
+
+    // The identification is one line: a line more is a COM error, and nothing is configured on a tester that
+    // answers so.
+    void unaskedLineInTheIdentificationIsAComError_data()
+    {
+        QTest::addColumn<Sim::Model>("model");
+        QTest::addColumn<bool>("hv");
+        for (Sim::Model model : {Sim::Model::PX2400, Sim::Model::VT6610}) {
+            for (bool hv : {false, true})
+                QTest::newRow(qPrintable(Sim::modelName(model) + (hv ? " HV" : " EC"))) << model << hv;
+        }
+    }
+    void unaskedLineInTheIdentificationIsAComError()
+    {
+        QFETCH(Sim::Model, model);
+        QFETCH(bool, hv);
+        TesterRig rig(model);
+        Sim::Faults faults;
+        faults.strayAfter = TesterLink::IdentQuery;
+        faults.strayAt = 1;
+        faults.strayLine = QStringLiteral("5");
+        rig.tester.setFaults(faults);
+        QVERIFY(rig.open(Sim::modelName(model)));
+        QVERIFY(rig.run(hv));
+        QCOMPARE(rig.tester.commands(), QStringList{TesterLink::IdentQuery});
+        QCOMPARE(rig.script->shownTexts(), QStringList{QStringLiteral("COM Fehler!")});
+        rig.expectComError(hv);
+        QVERIFY(rig.trace(hv).contains(QStringLiteral("Identification with lines not asked for: 2 lines, 1 asked")));
     }
 
     // A reading no tester measures (negative, nan, infinite) is no value to judge: "COM Fehler!", no block.
