@@ -53,6 +53,24 @@ bool isMoment(const QString &moment)
     return f->Run.ending() && f->Run.doneStep() == TTestRun::DoneStep::LeaveTestMode;
 }
 
+// A unit prepared whose run has test 22 only, the main window and the station shown.
+bool prepareForTest22(StationSimRig &rig)
+{
+    rig.enableOnly({22});
+    if (!rig.prepareUnit(Serial, Moment))
+        return false;
+    FormMain->show();
+    TestForm->show();
+    return true;
+}
+
+// The run started; true once it waits in test 22.
+bool runToTest22()
+{
+    TestForm->Button_TESTClick();
+    return QTest::qWaitFor([] { return isMoment(QStringLiteral("test 22")); }, 60000);
+}
+
 } // namespace
 
 class TestProductionClose : public QObject
@@ -151,13 +169,9 @@ private slots:
         QFETCH(QString, way);
         QFETCH(bool, restart);
         StationSimRig rig;
-        rig.enableOnly({22});
-        QVERIFY(rig.prepareUnit(Serial, Moment));
-        FormMain->show();
-        TestForm->show();
+        QVERIFY(prepareForTest22(rig));
         rig.script->answerQuestion(platform::Button::No, Question);
-        TestForm->Button_TESTClick();
-        QVERIFY(QTest::qWaitFor([] { return isMoment(QStringLiteral("test 22")); }, 60000));
+        QVERIFY(runToTest22());
         if (restart)
             RequestRestartAtExit();
         closeBy(way);
@@ -187,17 +201,13 @@ private slots:
     {
         QFETCH(bool, restart);
         StationSimRig rig;
-        rig.enableOnly({22});
-        QVERIFY(rig.prepareUnit(Serial, Moment));
-        FormMain->show();
-        TestForm->show();
+        QVERIFY(prepareForTest22(rig));
         QVERIFY(Betriebnametool->Run.prepare() && Betriebnametool->Run.start() &&
                 Betriebnametool->Run.startBalancing());
         rig.script->answerQuestion(platform::Button::Yes, Question)
             .expectMessage(QStringLiteral("Fehler Test abgebrochen"))
             .answerQuestion(platform::Button::No, QStringLiteral("Balancing is still on"));
-        TestForm->Button_TESTClick();
-        QVERIFY(QTest::qWaitFor([] { return isMoment(QStringLiteral("test 22")); }, 60000));
+        QVERIFY(runToTest22());
         if (restart)
             RequestRestartAtExit();
         closeBy(QStringLiteral("main window"));
@@ -214,8 +224,7 @@ private slots:
         QVERIFY(rig.prepareNext(next, Moment));
         QCOMPARE(TestForm->Edit_serienummer->text(), next);
         rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"));
-        TestForm->Button_TESTClick();
-        QVERIFY(QTest::qWaitFor([] { return isMoment(QStringLiteral("test 22")); }, 60000));
+        QVERIFY(runToTest22());
         QVERIFY(TestForm->Run.running());
         TestForm->ButTestHaltClick();
         QVERIFY(QTest::qWaitFor([] { return !TestForm->TestRunning(); }, 60000));
@@ -230,10 +239,7 @@ private slots:
     void doneSequenceOutOfTimeNamesTheWritesNotMade()
     {
         StationSimRig rig;
-        rig.enableOnly({22});
-        QVERIFY(rig.prepareUnit(Serial, Moment));
-        FormMain->show();
-        TestForm->show();
+        QVERIFY(prepareForTest22(rig));
         const QString leaveTestMode =
             QStringLiteral("Testdone state ") + QString::number(int(TTestRun::DoneStep::LeaveTestMode));
         QObject::connect(TestForm->Memo1, &QPlainTextEdit::textChanged, TestForm, [&] {
@@ -243,8 +249,7 @@ private slots:
         rig.script->answerQuestion(platform::Button::Yes, Question)
             .expectMessage(QStringLiteral("Unit still in test mode: register 16, 22 not written at the end of the run"))
             .expectMessage(QStringLiteral("Fehler Test abgebrochen"));
-        TestForm->Button_TESTClick();
-        QVERIFY(QTest::qWaitFor([] { return isMoment(QStringLiteral("test 22")); }, 60000));
+        QVERIFY(runToTest22());
         closeBy(QStringLiteral("main window"));
         QVERIFY(QTest::qWaitFor([] { return !FormMain->isVisible(); }, 120000));
         VERIFY_SCRIPT(rig);
