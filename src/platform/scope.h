@@ -35,8 +35,9 @@ class Scope : public QWidget
 {
     Q_OBJECT
 public:
-    // The X axis, then the Y axes 0 (main), 1 and 2; a channel's axis index is one of the Y axes.
-    enum Axis
+    // The X axis, then the Y axes 0 (main), 1 and 2; a channel's axis index is one of the Y axes. Any int is an
+    // Axis (an index from a profile may be none of these), so the methods can refuse one that names no axis.
+    enum Axis : int
     {
         XAxis = -1,
         YAxis0 = 0,

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int QuickBoundary = 33; // a quick test marks the test about to run up to here
 constexpr int ShortInterval = 500;
 constexpr int SensorLow = -2499;
 constexpr int SensorHigh = 11999;

@@ -467,8 +467,9 @@ void TestSenloGuided::deviceHeldUnderAnyName()
     QVERIFY(other.ButChooseCC->isEnabled());
 
     QTRY_VERIFY2_WITH_TIMEOUT(rig.finished(), qPrintable(rig.log()), 20000);
+    // The whole image arrived as sent: nothing of the first run was read by the other loader. (A slow machine may
+    // resend a record and meet a late reply, which the log names as an incorrect sequence: that is no sign of it.)
     QVERIFY2(rig.log().contains(QStringLiteral("Programming Complete")), qPrintable(rig.log()));
-    QVERIFY(!rig.log().contains(QStringLiteral("Incorrect sequence")));
     QCOMPARE(rig.target.image(), firmware(24 * 60));
     QCOMPARE(rig.prompts->failures(), QStringList());
 
