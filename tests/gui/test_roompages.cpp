@@ -448,6 +448,36 @@ private slots:
         QCOMPARE(control<QLabel>(tool, "LabName_Sensor5")->text(), QStringLiteral("Wohnzimmer"));
     }
 
+    // A room pointer that cannot be read selects no entry of the list, as the name beside it shows "--": entry 0
+    // ("kein Raum") would say the unit holds 0.
+    void unreadableSensorPointerSelectsNoEntry()
+    {
+        CommissioningRig rig;
+        TBetriebnametool *tool = openTool(rig);
+        QVERIFY(tool);
+        tool->PageValues = QStringList{"18", "0", "--", "0", "0", "3"};
+        tool->RebuildSensorPanels();
+        auto *box = control<QComboBox>(tool, "Cbox_Sensor2");
+        QVERIFY(box);
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(box->currentText(), QStringLiteral("--"));
+        QCOMPARE(control<QLabel>(tool, "LabName_Sensor2")->text(), QStringLiteral("--"));
+        tool->DatalogLines << lineWith({{734, "47"}});
+        tool->RefreshSensorPanels();
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(box->currentText(), QStringLiteral("--"));
+        QCOMPARE(control<QLabel>(tool, "LabName_Sensor2")->text(), QStringLiteral("--"));
+        // A pointer read before and lost afterwards leaves its entry as well.
+        auto *other = control<QComboBox>(tool, "Cbox_Sensor5");
+        QCOMPARE(other->currentIndex(), 3);
+        tool->PageValues[5] = QStringLiteral("3x");
+        tool->RefreshSensorPanels();
+        QCOMPARE(other->currentIndex(), -1);
+        QCOMPARE(other->currentText(), QStringLiteral("--"));
+        QCOMPARE(control<QLabel>(tool, "LabName_Sensor5")->text(), QStringLiteral("--"));
+        QVERIFY(tool->infomemo->toPlainText().isEmpty());
+    }
+
     void roomButtonsEditTheirRows()
     {
         CommissioningRig rig;
