@@ -224,6 +224,20 @@ QString TBetriebnametool::Text(const char *Key, const QString &English) const
     return text.isEmpty() ? English : text;
 }
 
+bool TBetriebnametool::AskYesNo(const QString &Question) const
+{
+    platform::ButtonTexts captions;
+    const std::pair<platform::Button, QLatin1String> keys[] = {{platform::Button::Yes, QLatin1String("MsgYes")},
+                                                               {platform::Button::No, QLatin1String("MsgNo")}};
+    for (const auto &[button, key] : keys) {
+        const QString caption = Commissioning::KeyValue(File.MischLines, key);
+        if (!caption.isEmpty())
+            captions.insert(button, caption);
+    }
+    return platform::prompts().messageDlgCaptioned(Question, platform::MsgType::Confirmation, platform::YesNo,
+                                                   captions) == platform::Button::Yes;
+}
+
 void TBetriebnametool::setSecretRegisters()
 {
     // The two passwords' registers join the link's secrets, so that no log shows a code written to them.
@@ -410,8 +424,7 @@ bool TBetriebnametool::endBalancing(bool Ask)
         const QString question = Text("MsgEndBalancing", QStringLiteral("Balancing is still on: the unit may be in "
                                                                         "mode 9. \"%1\" now, then close?"))
                                      .arg(off);
-        if (platform::prompts().messageDlg(question, platform::MsgType::Confirmation, platform::YesNo) !=
-            platform::Button::Yes)
+        if (!AskYesNo(question))
             return false;
     }
     bool done = false;

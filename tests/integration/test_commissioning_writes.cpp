@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 
@@ -465,6 +466,14 @@ private slots:
             QCOMPARE(tool->QueryProgramEnd(), yes);
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n') + rig.memo()));
         QCOMPARE(rig.rig.script->pending(), 0);
+        // The German question has German buttons.
+        const auto shown = rig.rig.script->shown();
+        const auto asked = std::find_if(shown.cbegin(), shown.cend(), [](const auto &s) {
+            return s.text.contains(QStringLiteral("Die Einregulierung läuft noch"));
+        });
+        QVERIFY(asked != shown.cend());
+        QCOMPARE(asked->captions.value(platform::Button::Yes), QStringLiteral("Ja"));
+        QCOMPARE(asked->captions.value(platform::Button::No), QStringLiteral("Nein"));
         const Writes writes = rig.writesFrom(first);
         QVERIFY(!writes.isEmpty());
         QCOMPARE(writes.first(), qMakePair(0, 9));
