@@ -135,12 +135,15 @@ void TBetriebnametool::buildControls()
     infomemo->setReadOnly(true);
     infomemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     infomemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    LabUnitState = new QLabel(this);
+    LabUnitState = new QLabel(ActionArea);
     LabUnitState->setObjectName(QStringLiteral("LabUnitState"));
     LabUnitState->setStyleSheet(QStringLiteral("background-color: #c00000; color: white; padding: 4px;"));
-    // Beside the page's tab, where the row is empty: showing it moves nothing under the cursor.
+    // Over the tab row's empty end, in no layout: showing it moves nothing under the cursor. It lies over the page's
+    // scroll area rather than in the page, whose end a narrow window scrolls out of sight (placeUnitState).
     LabUnitState->setVisible(false);
-    Steppage->setCornerWidget(LabUnitState, Qt::TopRightCorner);
+    PageScroll->viewport()->installEventFilter(this);
+    connect(PageScroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeUnitState(); });
+    connect(Steppage, &QTabWidget::currentChanged, this, [this] { placeUnitState(); });
     layout->addWidget(ActionArea, 1);
     layout->addWidget(infomemo);
 

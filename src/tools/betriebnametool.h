@@ -359,6 +359,7 @@ private:
     QString nextCaption() const;
     QString finishCaption() const;
     void showUnitState(bool Silent);
+    void placeUnitState();
     void fitMemo();
     void setSecretRegisters();
     QWidget *buildSelectionPage();
