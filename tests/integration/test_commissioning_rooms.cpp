@@ -180,25 +180,29 @@ private slots:
     }
 
     // The box starts from the name as the technician sees it, so text added at its end is kept; a name the unit
-    // cannot hold is refused with the reason, before anything is written.
+    // cannot hold is refused with the reason, before anything is written; one of 20 characters is written whole.
     void renameStartsFromTheTrimmedNameAndTakesOnlyWhatTheUnitHolds_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("end + OG") << QStringLiteral("+ OG") << QString();
-        QTest::newRow("21 characters") << QStringLiteral("Wohnzimmer mit Balkon") << QStringLiteral("21 Zeichen");
-        QTest::newRow("Omega") << QStringLiteral("Raum Ω") << QStringLiteral("die Zeichen Ω nicht");
-        QTest::newRow("emoji") << QStringLiteral("Bad 🛁") << QStringLiteral("die Zeichen 🛁 nicht");
+        QTest::addColumn<QString>("expected"); // the name written, when it is
+        QTest::newRow("end + OG") << QStringLiteral("+ OG") << QString() << QStringLiteral("Wohnzimmer OG");
+        QTest::newRow("20 characters") << QStringLiteral("Wohnzimmer mit Balk.") << QString()
+                                       << QStringLiteral("Wohnzimmer mit Balk.");
+        QTest::newRow("21 characters") << QStringLiteral("Wohnzimmer mit Balkon") << QStringLiteral("21 Zeichen")
+                                       << QString();
+        QTest::newRow("Omega") << QStringLiteral("Raum Ω") << QStringLiteral("die Zeichen Ω nicht") << QString();
+        QTest::newRow("emoji") << QStringLiteral("Bad 🛁") << QStringLiteral("die Zeichen 🛁 nicht") << QString();
     }
     void renameStartsFromTheTrimmedNameAndTakesOnlyWhatTheUnitHolds()
     {
         QFETCH(QString, typed);
         QFETCH(QString, refusal);
+        QFETCH(QString, expected);
         QzvRig rig;
         QString why;
         QVERIFY2(onPage(rig, &rooms, why), qPrintable(why));
         QVERIFY(QTest::qWaitFor([&] { return control<QPushButton>(rig, "RoomRaum200"); }, WaitMs));
-        const QString expected = QStringLiteral("Wohnzimmer OG");
         auto typing = std::make_unique<TypingPrompts>();
         TypingPrompts *used = typing.get();
         used->Typed = typed;
