@@ -109,6 +109,8 @@ void TBetriebnametool::refreshPage()
     // Panels are freed only while no action runs: a rename, a combo write or a value entry pumps events, and its
     // panel must outlive its handler.
     const bool mayRebuild = !Run.actionRunning();
+    // The names follow the unit's lines: a setpoint file or the unit's panel may rename a room during the run.
+    ReadRoomNames();
     QWidget *page = Steppage->currentWidget();
     if (page == Einregulerung) {
         convertPageValues();
