@@ -1,5 +1,6 @@
 #include "prompts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -76,6 +77,11 @@ void QtPrompts::showMessage(const QString &text)
 
 Button QtPrompts::messageDlg(const QString &text, MsgType type, Buttons buttons)
 {
+    return messageDlgCaptioned(text, type, buttons, ButtonTexts());
+}
+
+Button QtPrompts::messageDlgCaptioned(const QString &text, MsgType type, Buttons buttons, const ButtonTexts &captions)
+{
     QMessageBox box(QApplication::activeWindow());
     box.setText(text);
     switch (type) {
@@ -103,6 +109,11 @@ Button QtPrompts::messageDlg(const QString &text, MsgType type, Buttons buttons)
         }
     }
     box.setStandardButtons(standard ? standard : QMessageBox::Ok);
+    for (const QtButton &b : kButtons) {
+        QAbstractButton *shown = box.button(b.standard);
+        if (shown && captions.contains(b.button))
+            shown->setText(captions.value(b.button));
+    }
     const int pressed = box.exec();
     for (const QtButton &b : kButtons) {
         if (pressed == b.standard && (buttons & buttonBit(b.button)))
@@ -259,12 +270,19 @@ void ScriptedPrompts::showMessage(const QString &text)
     take(PromptKind::Message, text, answer);
 }
 
-Button ScriptedPrompts::messageDlg(const QString &text, MsgType, Buttons buttons)
+Button ScriptedPrompts::messageDlg(const QString &text, MsgType type, Buttons buttons)
+{
+    return messageDlgCaptioned(text, type, buttons, ButtonTexts());
+}
+
+Button ScriptedPrompts::messageDlgCaptioned(const QString &text, MsgType, Buttons buttons, const ButtonTexts &captions)
 {
     Answer answer;
     // A plain OK box is a message; anything that offers a choice is a question.
     const PromptKind kind = (buttons == OkOnly || buttons == 0) ? PromptKind::Message : PromptKind::Question;
-    if (!take(kind, text, answer))
+    const bool taken = take(kind, text, answer);
+    m_shown.last().captions = captions;
+    if (!taken)
         return (buttons & buttonBit(Button::Cancel)) ? Button::Cancel : Button::No;
     if (kind == PromptKind::Message)
         return Button::Ok;

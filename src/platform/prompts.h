@@ -2,6 +2,7 @@
 // Every message box, input box and file or print dialog of the program goes through this service, so tests can
 // answer them from a script. Product code never calls QMessageBox or QFileDialog itself.
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -40,6 +41,9 @@ constexpr Buttons YesNo = buttonBit(Button::Yes) | buttonBit(Button::No);
 constexpr Buttons YesNoCancel = YesNo | buttonBit(Button::Cancel);
 constexpr Buttons OkCancel = buttonBit(Button::Ok) | buttonBit(Button::Cancel);
 constexpr Buttons OkOnly = buttonBit(Button::Ok);
+// Captions for a box's buttons where the text is in another language than the buttons' own; a button not named keeps
+// its caption, and a script still answers by the button.
+using ButtonTexts = QMap<Button, QString>;
 
 enum class PromptKind
 {
@@ -60,6 +64,12 @@ public:
     virtual void showMessage(const QString &text) = 0;
     // A message with the given buttons; returns the one pressed (Cancel or the last button when closed).
     virtual Button messageDlg(const QString &text, MsgType type, Buttons buttons) = 0;
+    // The same with the buttons captioned in the text's language. A service without captions asks as above.
+    virtual Button messageDlgCaptioned(const QString &text, MsgType type, Buttons buttons, const ButtonTexts &captions)
+    {
+        Q_UNUSED(captions);
+        return messageDlg(text, type, buttons);
+    }
     // Input box: true with value set on OK, false on Cancel (value unchanged).
     virtual bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool secret = false) = 0;
     // File dialogs: true with path set when the user chose a file. filter in Qt form ("CSV (*.csv)").
@@ -88,6 +98,8 @@ class QtPrompts : public Prompts
 public:
     void showMessage(const QString &text) override;
     Button messageDlg(const QString &text, MsgType type, Buttons buttons) override;
+    Button messageDlgCaptioned(const QString &text, MsgType type, Buttons buttons,
+                               const ButtonTexts &captions) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool secret) override;
     bool openFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) override;
     bool openFileNames(const QString &caption, const QString &dir, const QStringList &filters, int filterIndex,
@@ -114,7 +126,8 @@ public:
         int filterIndex = 0;
         bool multiple = false;
         QString filter, proposed;
-        bool secret = false; // an input box that masks what is typed
+        bool secret = false;  // an input box that masks what is typed
+        ButtonTexts captions; // a question's button captions where they are not the buttons' own
     };
 
     // Queue answers. expectText, when not empty, must be contained in the prompt's text.
@@ -122,10 +135,10 @@ public:
     ScriptedPrompts &answerQuestion(Button answer, const QString &expectText = QString());
     ScriptedPrompts &answerInput(const QString &value, const QString &expectText = QString()); // OK with value
     ScriptedPrompts &cancelInput(const QString &expectText = QString());
-    ScriptedPrompts &answerOpenFile(const QString &path);     // empty path: cancelled
+    ScriptedPrompts &answerOpenFile(const QString &path);       // empty path: cancelled
     ScriptedPrompts &answerOpenFiles(const QStringList &paths); // empty list: cancelled
-    ScriptedPrompts &answerSaveFile(const QString &path);     // empty path: cancelled
-    ScriptedPrompts &answerPrint(const QString &printerName); // empty: cancelled
+    ScriptedPrompts &answerSaveFile(const QString &path);       // empty path: cancelled
+    ScriptedPrompts &answerPrint(const QString &printerName);   // empty: cancelled
 
     const QList<Shown> &shown() const { return m_shown; }
     QStringList shownTexts() const;
@@ -134,6 +147,8 @@ public:
 
     void showMessage(const QString &text) override;
     Button messageDlg(const QString &text, MsgType type, Buttons buttons) override;
+    Button messageDlgCaptioned(const QString &text, MsgType type, Buttons buttons,
+                               const ButtonTexts &captions) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool secret) override;
     bool openFileName(const QString &caption, const QString &dir, const QString &filter, QString &path) override;
     bool openFileNames(const QString &caption, const QString &dir, const QStringList &filters, int filterIndex,

@@ -135,12 +135,15 @@ void TBetriebnametool::buildControls()
     infomemo->setReadOnly(true);
     infomemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     infomemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    LabUnitState = new QLabel(this);
+    LabUnitState = new QLabel(ActionArea);
     LabUnitState->setObjectName(QStringLiteral("LabUnitState"));
     LabUnitState->setStyleSheet(QStringLiteral("background-color: #c00000; color: white; padding: 4px;"));
-    // Beside the page's tab, where the row is empty: showing it moves nothing under the cursor.
+    // Over the tab row's empty end, in no layout: showing it moves nothing under the cursor. It lies over the page's
+    // scroll area rather than in the page, whose end a narrow window scrolls out of sight (placeUnitState).
     LabUnitState->setVisible(false);
-    Steppage->setCornerWidget(LabUnitState, Qt::TopRightCorner);
+    PageScroll->viewport()->installEventFilter(this);
+    connect(PageScroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeUnitState(); });
+    connect(Steppage, &QTabWidget::currentChanged, this, [this] { placeUnitState(); });
     layout->addWidget(ActionArea, 1);
     layout->addWidget(infomemo);
 
@@ -222,6 +225,20 @@ QString TBetriebnametool::Text(const char *Key, const QString &English) const
 {
     const QString text = Commissioning::KeyValue(File.MischLines, QLatin1String(Key));
     return text.isEmpty() ? English : text;
+}
+
+bool TBetriebnametool::AskYesNo(const QString &Question) const
+{
+    platform::ButtonTexts captions;
+    const std::pair<platform::Button, QLatin1String> keys[] = {{platform::Button::Yes, QLatin1String("MsgYes")},
+                                                               {platform::Button::No, QLatin1String("MsgNo")}};
+    for (const auto &[button, key] : keys) {
+        const QString caption = Commissioning::KeyValue(File.MischLines, key);
+        if (!caption.isEmpty())
+            captions.insert(button, caption);
+    }
+    return platform::prompts().messageDlgCaptioned(Question, platform::MsgType::Confirmation, platform::YesNo,
+                                                   captions) == platform::Button::Yes;
 }
 
 void TBetriebnametool::setSecretRegisters()
@@ -410,8 +427,7 @@ bool TBetriebnametool::endBalancing(bool Ask)
         const QString question = Text("MsgEndBalancing", QStringLiteral("Balancing is still on: the unit may be in "
                                                                         "mode 9. \"%1\" now, then close?"))
                                      .arg(off);
-        if (platform::prompts().messageDlg(question, platform::MsgType::Confirmation, platform::YesNo) !=
-            platform::Button::Yes)
+        if (!AskYesNo(question))
             return false;
     }
     bool done = false;

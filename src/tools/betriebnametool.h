@@ -237,6 +237,8 @@ public:
     bool LoadCommissioningFile(const QString &FileName);
     // The tool's own message Key in the language of its commissioning file ([Misch]), else the English text.
     QString Text(const char *Key, const QString &English) const;
+    // A yes/no question in that language, its buttons too: true on yes.
+    bool AskYesNo(const QString &Question) const;
     // The unit's answers have stopped: a device of the link keeps failing, or the last cycle lacked one.
     bool UnitSilent() const;
     void UnitWatchTimer();
@@ -359,6 +361,7 @@ private:
     QString nextCaption() const;
     QString finishCaption() const;
     void showUnitState(bool Silent);
+    void placeUnitState();
     void fitMemo();
     void setSecretRegisters();
     QWidget *buildSelectionPage();

@@ -101,6 +101,11 @@ void TBetriebnametool::guardWheel(QComboBox *Box)
 
 bool TBetriebnametool::eventFilter(QObject *watched, QEvent *event)
 {
+    if (PageScroll && watched == PageScroll->viewport()) {
+        if (event->type() == QEvent::Resize)
+            placeUnitState();
+        return QWidget::eventFilter(watched, event);
+    }
     auto *box = qobject_cast<QComboBox *>(watched);
     if (!box && watched->parent())
         box = qobject_cast<QComboBox *>(watched->parent()); // its line edit

@@ -7,9 +7,10 @@
 #include "link/modbuspanel.h"
 #include "tools/toolhost.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
 
@@ -108,6 +109,8 @@ void TBetriebnametool::refreshPage()
     // Panels are freed only while no action runs: a rename, a combo write or a value entry pumps events, and its
     // panel must outlive its handler.
     const bool mayRebuild = !Run.actionRunning();
+    // The names follow the unit's lines: a setpoint file or the unit's panel may rename a room during the run.
+    ReadRoomNames();
     QWidget *page = Steppage->currentWidget();
     if (page == Einregulerung) {
         convertPageValues();
@@ -187,11 +190,30 @@ void TBetriebnametool::showUnitState(bool Silent)
     LabUnitState->setText(Text("MsgUnitSilent", QStringLiteral("The unit does not answer: values are not updated "
                                                                "and writes cannot be confirmed.")));
     LabUnitState->setVisible(Silent);
-    // The tab row lays out its corner only when asked.
-    QCoreApplication::postEvent(Steppage, new QEvent(QEvent::LayoutRequest));
+    placeUnitState();
     if (Run.active())
         memo(Silent ? Text("MsgUnitSilentMemo", QStringLiteral("The unit does not answer."))
                     : Text("MsgUnitAnswers", QStringLiteral("The unit answers again.")));
+}
+
+void TBetriebnametool::placeUnitState()
+{
+    if (!LabUnitState->isVisibleTo(this))
+        return;
+    // Right-aligned in what the page's area shows beside the tab; where the whole line does not fit, it wraps.
+    const QWidget *view = PageScroll->viewport();
+    const QRect area(view->mapTo(ActionArea, QPoint()), view->size());
+    const QTabBar *tabs = Steppage->tabBar();
+    const int tabsEnd = tabs->mapTo(ActionArea, QPoint(tabs->width(), 0)).x() + 4;
+    const int room = std::max(area.right() + 1 - std::max(area.left(), tabsEnd), 1);
+    LabUnitState->setWordWrap(false);
+    const QSize whole = LabUnitState->sizeHint();
+    const bool wrap = whole.width() > room;
+    LabUnitState->setWordWrap(wrap);
+    const int width = wrap ? room : whole.width();
+    const int height = wrap ? LabUnitState->heightForWidth(width) : whole.height();
+    LabUnitState->setGeometry(area.right() + 1 - width, area.top(), width, height);
+    LabUnitState->raise();
 }
 
 void TBetriebnametool::UnitWatchTimer()

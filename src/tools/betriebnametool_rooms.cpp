@@ -458,8 +458,7 @@ void TBetriebnametool::renameEntry(int Entry, const QString &Caption, const QStr
                                                  "\"%2\". Write the old name \"%3\" back?"))
                 .arg(answer, held, before);
         memo(question);
-        if (platform::prompts().messageDlg(question, platform::MsgType::Confirmation, platform::YesNo) !=
-            platform::Button::Yes)
+        if (!AskYesNo(question))
             return;
         bool restored = false;
         QString again;
@@ -627,7 +626,10 @@ void TBetriebnametool::BuildSensorPanel(const QString &Prefix, int Sensor)
         placedButton(Prefix + Prefix + s + QStringLiteral("0"), listTextOr(File.RaumButNames, 0), 0, height, panel);
     connect(button, &QPushButton::clicked, this, [this, button] { SensorButtonClick(button); });
     const QString pointer = PageValues.value(Sensor);
-    const int p = AppTools::WholeOr(pointer, 0);
+    // A pointer that cannot be read selects no entry: entry 0 ("kein Raum") would claim the unit holds 0.
+    int p = -1;
+    if (!AppTools::ReadWhole(pointer, p))
+        p = -1;
     placedLabel(QStringLiteral("LabName_") + Prefix + s, pointer == QLatin1String("0") ? QString() : roomNameOr(p - 1),
                 14, 20, 10, 185, panel);
     placedLabel(QStringLiteral("LabHum_") + Prefix + s, QStringLiteral("--"), 8, 90, 10, 185, panel);
@@ -658,7 +660,12 @@ void TBetriebnametool::RefreshSensorPanels()
         for (QComboBox *box : panel->findChildren<QComboBox *>(QString(), Qt::FindDirectChildrenOnly)) {
             const int s = number(box, 0);
             if (s >= 1 && s <= Sensors)
-                selectFromUnit(box, [this, s] { return AppTools::WholeOr(pageValue(s), 0); });
+                selectFromUnit(box, [this, s] {
+                    int p = 0;
+                    if (!AppTools::ReadWhole(pageValue(s), p))
+                        throw TRefreshStop();
+                    return p;
+                });
         }
         for (QLabel *label : panel->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
             const int n = number(label, 0);

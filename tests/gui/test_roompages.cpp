@@ -69,6 +69,17 @@ class TestRoomPages : public QObject
         return tool;
     }
 
+    // The sensor page's panels built from values: the sensor mask, then each sensor's room pointer.
+    TBetriebnametool *withSensorPanels(CommissioningRig &rig, const QStringList &values)
+    {
+        TBetriebnametool *tool = openTool(rig);
+        if (tool) {
+            tool->PageValues = values;
+            tool->RebuildSensorPanels();
+        }
+        return tool;
+    }
+
     template <typename T> static T *control(TBetriebnametool *tool, const QString &name)
     {
         return tool->findChild<T *>(name);
@@ -430,10 +441,8 @@ private slots:
     void sensorRefresh()
     {
         CommissioningRig rig;
-        TBetriebnametool *tool = openTool(rig);
+        TBetriebnametool *tool = withSensorPanels(rig, {"18", "0", "3", "0", "0", "0"});
         QVERIFY(tool);
-        tool->PageValues = QStringList{"18", "0", "3", "0", "0", "0"};
-        tool->RebuildSensorPanels();
         tool->DatalogLines << lineWith({{734, "47"}, {744, "655"}, {737, "51"}, {747, "700"}});
         tool->RefreshSensorPanels();
         QCOMPARE(control<QLabel>(tool, "LabHum_Sensor2")->text(), QStringLiteral("Ist:47 %"));
@@ -446,6 +455,34 @@ private slots:
         tool->RefreshSensorPanels();
         QCOMPARE(control<QLabel>(tool, "LabName_Sensor2")->text(), QString());
         QCOMPARE(control<QLabel>(tool, "LabName_Sensor5")->text(), QStringLiteral("Wohnzimmer"));
+    }
+
+    // A room pointer that cannot be read selects no entry of the list, as the name beside it shows "--": entry 0
+    // ("kein Raum") would say the unit holds 0.
+    void unreadableSensorPointerSelectsNoEntry()
+    {
+        CommissioningRig rig;
+        TBetriebnametool *tool = withSensorPanels(rig, {"18", "0", "--", "0", "0", "3"});
+        QVERIFY(tool);
+        auto *box = control<QComboBox>(tool, "Cbox_Sensor2");
+        QVERIFY(box);
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(box->currentText(), QStringLiteral("--"));
+        QCOMPARE(control<QLabel>(tool, "LabName_Sensor2")->text(), QStringLiteral("--"));
+        tool->DatalogLines << lineWith({{734, "47"}});
+        tool->RefreshSensorPanels();
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(box->currentText(), QStringLiteral("--"));
+        QCOMPARE(control<QLabel>(tool, "LabName_Sensor2")->text(), QStringLiteral("--"));
+        // A pointer read before and lost afterwards leaves its entry as well.
+        auto *other = control<QComboBox>(tool, "Cbox_Sensor5");
+        QCOMPARE(other->currentIndex(), 3);
+        tool->PageValues[5] = QStringLiteral("3x");
+        tool->RefreshSensorPanels();
+        QCOMPARE(other->currentIndex(), -1);
+        QCOMPARE(other->currentText(), QStringLiteral("--"));
+        QCOMPARE(control<QLabel>(tool, "LabName_Sensor5")->text(), QStringLiteral("--"));
+        QVERIFY(tool->infomemo->toPlainText().isEmpty());
     }
 
     void roomButtonsEditTheirRows()

@@ -111,6 +111,31 @@ private slots:
         QVERIFY(!rig.tool->CategoryPanelGroupHBDE->isVisibleTo(rig.tool));
     }
 
+    // A room renamed in the unit during the run (a setpoint file, the unit's panel): the panel and the rename box
+    // take the name from the unit's lines.
+    void aNameChangedInTheUnitIsShown()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(onPage(rig, &rooms, why), qPrintable(why));
+        QVERIFY(QTest::qWaitFor([&] { return control<QPushButton>(rig, "RoomRaum200"); }, WaitMs));
+        const QString renamed = QStringLiteral("Wintergarten");
+        const QVector<int> values = Commissioning::EncodeRoomName(renamed);
+        for (int j = 0; j < values.size(); ++j)
+            rig.controller.setHolding(1, 630 + j, quint16(values.at(j)));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return control<QLabel>(rig, "LabName_Room20")->text() == renamed.leftJustified(20); }, WaitMs));
+        auto typing = std::make_unique<TypingPrompts>();
+        TypingPrompts *used = typing.get();
+        used->Typed = QStringLiteral("+ Nord");
+        std::unique_ptr<platform::Prompts> previous = platform::installPrompts(std::move(typing));
+        control<QPushButton>(rig, "RoomRaum200")->click();
+        const std::unique_ptr<platform::Prompts> done = platform::installPrompts(std::move(previous));
+        QCOMPARE(used->Shown, renamed);
+        QVERIFY2(used->failures().isEmpty(), qPrintable(used->failures().join('\n')));
+        QCOMPARE(rig.tool->RoomNames.at(1), QStringLiteral("Wintergarten Nord").leftJustified(20));
+    }
+
     void renamingRoom20WritesItsRegisters()
     {
         QzvRig rig;
@@ -180,25 +205,29 @@ private slots:
     }
 
     // The box starts from the name as the technician sees it, so text added at its end is kept; a name the unit
-    // cannot hold is refused with the reason, before anything is written.
+    // cannot hold is refused with the reason, before anything is written; one of 20 characters is written whole.
     void renameStartsFromTheTrimmedNameAndTakesOnlyWhatTheUnitHolds_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("end + OG") << QStringLiteral("+ OG") << QString();
-        QTest::newRow("21 characters") << QStringLiteral("Wohnzimmer mit Balkon") << QStringLiteral("21 Zeichen");
-        QTest::newRow("Omega") << QStringLiteral("Raum Ω") << QStringLiteral("die Zeichen Ω nicht");
-        QTest::newRow("emoji") << QStringLiteral("Bad 🛁") << QStringLiteral("die Zeichen 🛁 nicht");
+        QTest::addColumn<QString>("expected"); // the name written, when it is
+        QTest::newRow("end + OG") << QStringLiteral("+ OG") << QString() << QStringLiteral("Wohnzimmer OG");
+        QTest::newRow("20 characters") << QStringLiteral("Wohnzimmer mit Balk.") << QString()
+                                       << QStringLiteral("Wohnzimmer mit Balk.");
+        QTest::newRow("21 characters") << QStringLiteral("Wohnzimmer mit Balkon") << QStringLiteral("21 Zeichen")
+                                       << QString();
+        QTest::newRow("Omega") << QStringLiteral("Raum Ω") << QStringLiteral("die Zeichen Ω nicht") << QString();
+        QTest::newRow("emoji") << QStringLiteral("Bad 🛁") << QStringLiteral("die Zeichen 🛁 nicht") << QString();
     }
     void renameStartsFromTheTrimmedNameAndTakesOnlyWhatTheUnitHolds()
     {
         QFETCH(QString, typed);
         QFETCH(QString, refusal);
+        QFETCH(QString, expected);
         QzvRig rig;
         QString why;
         QVERIFY2(onPage(rig, &rooms, why), qPrintable(why));
         QVERIFY(QTest::qWaitFor([&] { return control<QPushButton>(rig, "RoomRaum200"); }, WaitMs));
-        const QString expected = QStringLiteral("Wohnzimmer OG");
         auto typing = std::make_unique<TypingPrompts>();
         TypingPrompts *used = typing.get();
         used->Typed = typed;

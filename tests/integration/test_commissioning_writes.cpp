@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 
@@ -180,11 +181,22 @@ private slots:
     }
 
     // The unit stops answering: the tool's own window says so, and says when it answers again.
+    // Small, the window still shows the red line whole: wrapped, never cut.
+    void aSilentUnitIsShownOnTheTool_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("as opened") << QSize();
+        QTest::newRow("800 x 500") << QSize(800 - 16, 500 - 44);
+    }
     void aSilentUnitIsShownOnTheTool()
     {
+        QFETCH(QSize, size);
         QzvRig rig;
         QString why;
         QVERIFY2(started(rig, why), qPrintable(why));
+        if (size.isValid())
+            rig.tool->resize(size);
+        QApplication::processEvents();
         QVERIFY(!rig.tool->LabUnitState->isVisibleTo(rig.tool));
         // Where the page and the buttons are: the red line must not move them under the cursor.
         const auto places = [&] {
@@ -199,6 +211,29 @@ private slots:
         QCOMPARE(places(), before);
         QVERIFY(rig.tool->LabUnitState->width() > 100);
         QVERIFY(rig.tool->LabUnitState->text().contains(QStringLiteral("antwortet nicht")));
+        if (qEnvironmentVariableIsSet("SHOT"))
+            rig.tool->grab().save(QStringLiteral("/tmp/commui_%1.png").arg(rig.tool->width()));
+        const QLabel *line = rig.tool->LabUnitState;
+        const QRect shown(line->mapTo(rig.tool, QPoint()), line->size());
+        QVERIFY2(rig.tool->rect().contains(shown), qPrintable(QStringLiteral("%1 %2 %3 x %4 in %5 x %6")
+                                                                  .arg(shown.x())
+                                                                  .arg(shown.y())
+                                                                  .arg(shown.width())
+                                                                  .arg(shown.height())
+                                                                  .arg(rig.tool->width())
+                                                                  .arg(rig.tool->height())));
+        const QRect viewport(rig.tool->PageScroll->viewport()->mapTo(rig.tool, QPoint()),
+                             rig.tool->PageScroll->viewport()->size());
+        // Inside the page's scroll area it is seen only where the area shows it.
+        QVERIFY(!rig.tool->PageScroll->viewport()->isAncestorOf(line) || viewport.contains(shown));
+        const QRect need = line->fontMetrics().boundingRect(QRect(0, 0, line->contentsRect().width(), 10000),
+                                                            Qt::TextWordWrap, line->text());
+        QVERIFY2(need.width() <= line->contentsRect().width() && need.height() <= line->contentsRect().height(),
+                 qPrintable(QStringLiteral("needs %1 x %2, has %3 x %4")
+                                .arg(need.width())
+                                .arg(need.height())
+                                .arg(line->contentsRect().width())
+                                .arg(line->contentsRect().height())));
         QVERIFY(rig.memo().contains(QStringLiteral("Das Gerät antwortet nicht.")));
         rig.controller.setFault(1, sim::Fault());
         QVERIFY(QTest::qWaitFor([&] { return !rig.tool->LabUnitState->isVisibleTo(rig.tool); }, QzvRig::LineWaitMs));
@@ -465,6 +500,14 @@ private slots:
             QCOMPARE(tool->QueryProgramEnd(), yes);
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n') + rig.memo()));
         QCOMPARE(rig.rig.script->pending(), 0);
+        // The German question has German buttons.
+        const auto shown = rig.rig.script->shown();
+        const auto asked = std::find_if(shown.cbegin(), shown.cend(), [](const auto &s) {
+            return s.text.contains(QStringLiteral("Die Einregulierung läuft noch"));
+        });
+        QVERIFY(asked != shown.cend());
+        QCOMPARE(asked->captions.value(platform::Button::Yes), QStringLiteral("Ja"));
+        QCOMPARE(asked->captions.value(platform::Button::No), QStringLiteral("Nein"));
         const Writes writes = rig.writesFrom(first);
         QVERIFY(!writes.isEmpty());
         QCOMPARE(writes.first(), qMakePair(0, 9));
