@@ -1,6 +1,7 @@
 #include "confirmedwrite.h"
 
 #include "link/modbuspanel.h"
+#include "platform/modbuscontrol.h"
 #include "platform/timer.h"
 
 #include <exception>
@@ -65,6 +66,7 @@ bool TConfirmedWrite::Write(int Value, int Address, const TPolicy &Policy)
     m_policy = Policy;
     m_callActive = true;
     m_outcome = false;
+    m_lastResult = -1;
     PendingValue = Value;
     PendingAddress = Address;
     WriteAttempt = 0;
@@ -120,6 +122,8 @@ void TConfirmedWrite::retryTick()
         log(QStringLiteral("kick question first time "));
         if (attempt()) {
             finish(true);
+        } else if (refusedByUnit()) {
+            return;
         } else {
             WriteAttempt = 1;
             TimerRetryControllerWrite->setInterval(RetryInterval);
@@ -139,6 +143,8 @@ void TConfirmedWrite::retryTick()
             log(QStringLiteral("kick question Retry ") + QString::number(WriteAttempt));
             if (attempt()) {
                 finish(true);
+            } else if (refusedByUnit()) {
+                return;
             } else {
                 ++WriteAttempt;
                 TimerRetryControllerWrite->setInterval(RetryInterval);
@@ -153,6 +159,19 @@ void TConfirmedWrite::retryTick()
         if (m_policy.Failed)
             m_policy.Failed();
     }
+}
+
+bool TConfirmedWrite::refusedByUnit()
+{
+    // Asking again gets the same answer: only silence is worth a retry.
+    if (!TModbusPanel::IsException(m_lastResult))
+        return false;
+    log(QStringLiteral("Write refused by the unit, exception %1").arg(m_lastResult - 512));
+    log(QStringLiteral("Error setpoint not written"));
+    finish(false);
+    if (m_policy.Failed)
+        m_policy.Failed();
+    return true;
 }
 
 void TConfirmedWrite::finish(bool Ok)
@@ -170,6 +189,19 @@ bool TConfirmedWrite::attempt()
         QString::number(PendingAddress));
     // Index 0: the first write request of the link's write list.
     const TModbusPanel::TSlotWriteOutcome outcome = link->SlotWrite(0, PendingAddress, PendingValue);
+    switch (outcome) {
+    case TModbusPanel::TSlotWriteOutcome::Written:
+    case TModbusPanel::TSlotWriteOutcome::Failed:
+        m_lastResult = link->LastWrite.Result;
+        break;
+    case TModbusPanel::TSlotWriteOutcome::NotTaken:
+    case TModbusPanel::TSlotWriteOutcome::NotCompleted:
+        m_lastResult = platform::ModbusControl::ResultNoReply;
+        break;
+    default:
+        m_lastResult = platform::ModbusControl::ResultRefused;
+        break;
+    }
     if (outcome == TModbusPanel::TSlotWriteOutcome::Busy)
         log(QStringLiteral("Write refused, another write is under way in the link"));
     log(QStringLiteral("Result of Datawrite -> ") + QString::number(link->LastResult));

@@ -1,7 +1,8 @@
 #pragma once
 // The confirmed register write, one for the whole program: one holding register through the link's write slot,
 // confirmed only by that write's own completed transaction; a failed attempt is retried twice, each time only after
-// two more completed poll cycles. The call blocks (pumping events) until the write is confirmed or given up.
+// two more completed poll cycles; a write the unit refused (an exception answer) is an answer and is not retried.
+// The call blocks (pumping events) until the write is confirmed or given up.
 // One write at a time: a call made while another is under way, even from inside its wait, is refused.
 // Each caller gives its policy: when to refuse, when to give up, where its lines go, what a final failure does.
 
@@ -45,6 +46,9 @@ public:
     // Writes Value to the holding register at offset Address; true when the link's own completed write
     // transaction confirmed it.
     bool Write(int Value, int Address, const TPolicy &Policy = TPolicy());
+    // The link's result of the last write's last attempt: 0 written, 256 no answer, 512 + the exception code when
+    // the unit refused it, another link code when it could not go out; -1 when no attempt was made.
+    int LastResult() const { return m_lastResult; }
     // A write has not returned to its caller yet.
     bool UnderWay() const { return WriteAttempt != -1 || m_callActive; }
     // Called by the main window at every completed poll cycle.
@@ -72,9 +76,12 @@ private:
     TModbusPanel *link(const TPolicy &Policy) const;
     void retryTick();
     void finish(bool Ok);
+    // The last attempt was refused by the unit: the write ends failed, not retried.
+    bool refusedByUnit();
     bool attempt();
 
     TPolicy m_policy;
     bool m_callActive = false; // a call has not returned yet, even when its write is already finished
     bool m_outcome = false;    // the running write's own outcome
+    int m_lastResult = -1;
 };

@@ -94,6 +94,37 @@ QString hex2(int value)
     return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }
 
+// Whether the cycle sends a request with this node address in poll mode Mode, and to which address.
+bool sentInMode(const QString &Node, quint8 Mode, QString *Target = nullptr)
+{
+    const QString node = Node.trimmed();
+    QString target = node;
+    bool send = true;
+    int number = 0;
+    if (!AppTools::ReadWhole(node, number) || number == CycleFinished) {
+        const QStringList parts = node.split(QStringLiteral("NU"));
+        if (parts.size() < 2) {
+            send = false;
+        } else {
+            const QString mark = parts.at(0);
+            if (mark == QLatin1String("W"))
+                send = Mode != 1;
+            else if (mark == QLatin1String("I"))
+                send = Mode != 2;
+            else if (mark == QLatin1String("WI") || mark == QLatin1String("IW"))
+                send = Mode != 1 && Mode != 2;
+            else if (mark.isEmpty())
+                send = false;
+            if (send && (mark == QLatin1String("W") || mark == QLatin1String("I") || mark == QLatin1String("WI") ||
+                         mark == QLatin1String("IW")))
+                target = parts.at(1);
+        }
+    }
+    if (Target)
+        *Target = target;
+    return send;
+}
+
 } // namespace
 
 TModbusPanel::TModbusPanel(QWidget *Owner, platform::ModbusControl *control) : QWidget(Owner)
@@ -378,6 +409,67 @@ TModbusPanel::TSlotWriteOutcome TModbusPanel::SlotWrite(int Index, int Address, 
     return LastWrite.Result == 0 ? TSlotWriteOutcome::Written : TSlotWriteOutcome::Failed;
 }
 
+std::optional<int> TModbusPanel::SlotRead(int Index, int Address, int *Result)
+{
+    const auto fail = [&](int Code) -> std::optional<int> {
+        if (Result)
+            *Result = Code;
+        return std::nullopt;
+    };
+    if (Index < 0 || Index >= WriteList.size() || !IsRegisterOffset(Address) || ReadUnderWay())
+        return fail(platform::ModbusControl::ResultRefused);
+    ReadIndex = Index;
+    ReadAddress = Address;
+    ReadComplete = 0;
+    ReadPending = 1;
+    for (int rounds = 0; ReadPending == 1 && rounds < WaitRounds; ++rounds)
+        platform::PumpWait(1);
+    if (ReadPending == 1) {
+        ReadPending = 0; // withdrawn: nobody waits for it any more
+        return fail(platform::ModbusControl::ResultNoReply);
+    }
+    for (int rounds = 0; ReadComplete == 0 && rounds < WaitRounds; ++rounds)
+        platform::PumpWait(1);
+    if (ReadComplete == 0)
+        return fail(platform::ModbusControl::ResultNoReply);
+    if (Result)
+        *Result = LastRead.Result;
+    if (LastRead.Result != 0 || LastRead.Register != Address)
+        return std::nullopt;
+    return LastRead.Value;
+}
+
+std::optional<int> TModbusPanel::PolledHolding(int Index, int Register, int AfterCycle, bool *Polled) const
+{
+    if (Polled)
+        *Polled = false;
+    if (Index < 0 || Index >= WriteList.size())
+        return std::nullopt;
+    const int d = DeviceIndexByName(AppTools::ParseFields(WriteList.at(Index)).value(5));
+    if (d >= Devices.Count())
+        return std::nullopt;
+    const TMDevice *device = Devices.GetItem(d);
+    for (int k = 0; k < device->ReadRequests.size(); ++k) {
+        const QString &record = device->ReadRequests.at(k);
+        const QStringList fields = AppTools::ParseFields(record);
+        int offset = 0;
+        int quantity = 0;
+        if (functionCode(fields.value(1)) != 3 || !AppTools::ReadWhole(fields.value(2), offset) ||
+            !AppTools::ReadWhole(fields.value(3), quantity) || Register < offset || Register >= offset + quantity ||
+            !PollList.contains(record) || !sentInMode(fields.value(0), PollMode))
+            continue;
+        if (Polled)
+            *Polled = true;
+        if (device->AnswerCycles.value(k, -1) <= AfterCycle)
+            return std::nullopt;
+        int value = 0;
+        if (!AppTools::ReadWhole(AppTools::ParseFields(device->ReadAnswer(k)).value(Register - offset), value))
+            return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
 void TModbusPanel::ArmPollTimer()
 {
     if (StopRequested == 1)
@@ -438,6 +530,14 @@ void TModbusPanel::pollTick()
         record = WriteList.at(WriteIndex);
         kind = Kind::Write;
         AddDebugLine(QStringLiteral("Write device: ") + record);
+    } else if (ReadPending == 1) {
+        if (ReadIndex < 0 || ReadIndex >= WriteList.size()) {
+            failSlotRead(QStringLiteral("Read refused, no write request at index %1").arg(ReadIndex));
+            return;
+        }
+        record = WriteList.at(ReadIndex);
+        kind = Kind::Read;
+        AddDebugLine(QStringLiteral("Read back device: ") + record);
     } else {
         const int n = int(PollList.size());
         const int p = PollIndex;
@@ -471,7 +571,8 @@ void TModbusPanel::pollTick()
 
 void TModbusPanel::startRequest(Kind kind, const QString &record, const Request &request)
 {
-    const int fc = functionCode(request.function);
+    // The read slot reads one holding register, whatever the write request it borrows its node from says.
+    const int fc = kind == Kind::Read ? 3 : functionCode(request.function);
     // Only what the cycle knows how to send goes out; the slot only ever sends a single-register write.
     const bool allowed = kind == Kind::Write ? fc == 6 : pollFunction(fc);
     int offset = 0;
@@ -483,6 +584,8 @@ void TModbusPanel::startRequest(Kind kind, const QString &record, const Request 
     if (!reason.isEmpty()) {
         if (kind == Kind::Write) {
             failSlotWrite(reason);
+        } else if (kind == Kind::Read) {
+            failSlotRead(reason);
         } else {
             AddDebugLine(reason);
             if (kind == Kind::Poll)
@@ -499,15 +602,20 @@ void TModbusPanel::startRequest(Kind kind, const QString &record, const Request 
     if (kind == Kind::Write) {
         WritePending = 0;
         WriteComplete = 0;
+    } else if (kind == Kind::Read) {
+        ReadPending = 0;
+        ReadComplete = 0;
     }
     ModbusControl->Function_ = fc;
-    int quantity = 0;
-    if (!AppTools::ReadWhole(request.quantity, quantity))
+    int quantity = 1;
+    if (kind != Kind::Read && !AppTools::ReadWhole(request.quantity, quantity))
         quantity = 0;
     ModbusControl->MemQty = quantity;
     if (kind == Kind::Write && WriteAddress >= 0) {
         offset = WriteAddress;
         WriteAddress = -1;
+    } else if (kind == Kind::Read) {
+        offset = ReadAddress;
     } else if (!AppTools::ReadWhole(request.offset, offset)) {
         offset = 0;
     }
@@ -515,28 +623,8 @@ void TModbusPanel::startRequest(Kind kind, const QString &record, const Request 
 
     // Node address marks: a whole number other than 9999 is sent; otherwise mark + "NU" + address decides by mode.
     const QString node = request.node.trimmed();
-    QString target = node;
-    bool send = true;
-    int number = 0;
-    if (!AppTools::ReadWhole(node, number) || number == CycleFinished) {
-        const QStringList parts = node.split(QStringLiteral("NU"));
-        if (parts.size() < 2) {
-            send = false;
-        } else {
-            const QString mark = parts.at(0);
-            if (mark == QLatin1String("W"))
-                send = PollMode != 1;
-            else if (mark == QLatin1String("I"))
-                send = PollMode != 2;
-            else if (mark == QLatin1String("WI") || mark == QLatin1String("IW"))
-                send = PollMode != 1 && PollMode != 2;
-            else if (mark.isEmpty())
-                send = false;
-            if (send && (mark == QLatin1String("W") || mark == QLatin1String("I") || mark == QLatin1String("WI") ||
-                         mark == QLatin1String("IW")))
-                target = parts.at(1);
-        }
-    }
+    QString target;
+    const bool send = sentInMode(node, PollMode, &target);
     ModbusControl->NodeAddress = target;
 
     CurrentDevice = request.device;
@@ -551,6 +639,9 @@ void TModbusPanel::startRequest(Kind kind, const QString &record, const Request 
         switch (kind) {
         case Kind::Write:
             failSlotWrite(QStringLiteral("Write skipped by node address mark -> ") + node);
+            break;
+        case Kind::Read:
+            failSlotRead(QStringLiteral("Read skipped by node address mark -> ") + node);
             break;
         case Kind::Ping:
             failPing(QStringLiteral("Ping skipped by node address mark -> ") + node);
@@ -583,6 +674,15 @@ void TModbusPanel::failSlotWrite(const QString &reason)
     LastResultString = reason;
     LastFunction = 6;
     WriteComplete = 1;
+    ArmPollTimer();
+}
+
+void TModbusPanel::failSlotRead(const QString &reason)
+{
+    ReadPending = 0;
+    LastRead = {platform::ModbusControl::ResultRefused, ReadAddress, 0};
+    AddDebugLine(reason);
+    ReadComplete = 1;
     ArmPollTimer();
 }
 
@@ -650,6 +750,11 @@ void TModbusPanel::completeTransaction(int n)
         }
         AddDebugLine(dataword);
         AddDebugLine(QStringLiteral("length ->") + length);
+    }
+
+    if (m_kind == Kind::Read) {
+        LastRead = {n, m_register, n == 0 ? int(qint16(m_answer.value(0))) : 0};
+        ReadComplete = 1;
     }
 
     if (m_kind == Kind::Ping) {
@@ -729,7 +834,7 @@ void TModbusPanel::storePayload()
             text += QString::number(qint16(m_answer.value(i))) + QLatin1Char(';');
     }
     // The answer of a write to the unlock register would show the unlock value.
-    const bool secret = m_kind == Kind::Write && IsSecretRegister(m_register);
+    const bool secret = (m_kind == Kind::Write || m_kind == Kind::Read) && IsSecretRegister(m_register);
     AddDebugLine(m_answerPadded ? QStringLiteral("Padding Payload") : QStringLiteral("Payload"));
     AddDebugLine(secret ? QStringLiteral("****") : text);
     AddDebugLine(m_answerPadded ? QStringLiteral("End Padding Payload") : QStringLiteral("End Payload"));
@@ -741,6 +846,8 @@ void TModbusPanel::storePayload()
     TMDevice *device = Devices.GetItem(d);
     if (m_kind == Kind::Write) {
         device->LastWriteAnswer = text;
+    } else if (m_kind == Kind::Read) {
+        // A read-back belongs to its caller, never to a poll request's slot.
     } else if (!PollList.contains(m_record)) {
         // The poll list changed while the request was under way: its slot may now belong to another request.
         AddDebugLine(QStringLiteral("Answer of a request no longer polled, not stored"));

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 
@@ -59,7 +60,7 @@ public:
     QString DataRoot; // empty: nothing is read from the profile or the system file
     QString ProfileFile;
     QString LanguageFile;
-    int PollIndex = 0; // position of the last polled request; 9999 = cycle finished
+    int PollIndex = 0;   // position of the last polled request; 9999 = cycle finished
     int CycleNumber = 0; // the cycle under way; a device is complete in it when every read answered in it
     QStringList PollList;
     QStringList WriteList;
@@ -117,6 +118,8 @@ public:
     // A raw register value, signed or unsigned; a holding register's offset.
     static bool FitsRegister(qint64 Value) { return Value >= -32768 && Value <= 0xFFFF; }
     static bool IsRegisterOffset(qint64 Offset) { return Offset >= 0 && Offset <= 0xFFFF; }
+    // A link result that is the unit's exception answer (512 + the exception code): it refused the request.
+    static bool IsException(int Result) { return Result > 512 && Result < 768; }
 
     // The controller codes (unlock, output override, heat-pump run), and the registers a tool adds (the
     // commissioning passwords), never go to a log in the clear.
@@ -172,6 +175,29 @@ public:
     // Switches the stop timer on while a stop is requested, else the poll timer.
     void ArmPollTimer();
 
+    // ---- reading back what a write left in the unit, while the cycle runs
+    // The read slot: one holding register read with function 3 before the cycle's next read request, on the node
+    // and device of write request Index (the unit a tool writes to). Waits, pumping events, as the write slot does.
+    // The value the unit sent, or nothing when the read did not answer (Result: the link's result code, 256 when it
+    // was never sent).
+    std::optional<int> SlotRead(int Index, int Address, int *Result = nullptr);
+    bool ReadUnderWay() const { return ReadPending == 1 || (m_inFlight && m_kind == Kind::Read); }
+    // Holding register Register of the device of write request Index as the cycle's own read stored it in a cycle
+    // numbered above AfterCycle; nothing while no such answer is there. Polled false: no request the cycle sends
+    // in this poll mode reads that register.
+    std::optional<int> PolledHolding(int Index, int Register, int AfterCycle, bool *Polled = nullptr) const;
+    quint8 ReadPending = 0;
+    quint8 ReadComplete = 0;
+    int ReadIndex = 0;
+    int ReadAddress = 0;
+    struct TLastRead
+    {
+        int Result = 0;
+        int Register = -1;
+        int Value = 0;
+    };
+    TLastRead LastRead;
+
     // ---- settings, port, stop, ping
     // Throws AppTools::ConvertError for a missing or bad DebugEnable or Enabled (the rest is then not read).
     void ReadSettings();
@@ -219,6 +245,7 @@ private:
         None,
         Poll,
         Write,
+        Read,
         Ping
     };
     struct Request
@@ -231,6 +258,7 @@ private:
     void completeTransaction(int n);
     void startRequest(Kind kind, const QString &record, const Request &request);
     void failSlotWrite(const QString &reason);
+    void failSlotRead(const QString &reason);
     void failPing(const QString &reason);
     void storePayload();
     void flushPendingPayload();

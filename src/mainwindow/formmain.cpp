@@ -515,7 +515,8 @@ void TFormMain::TestPage1Click()
 void TFormMain::Inbreibnametool1Click()
 {
     // A second start in the middle of one of the tool's own actions would reset its pages under it.
-    if (!Betriebnametool || Betriebnametool->Run.actionRunning())
+    if (!Betriebnametool || Betriebnametool->Run.actionRunning() ||
+        !BusActionAgreed(QStringLiteral("Commissioning tool (F10)"), false, Betriebnametool))
         return;
     TheTab->setCurrentWidget(TabSetpoint);
     const int graphIndex = TheTab->indexOf(TabGraph);
@@ -530,6 +531,8 @@ void TFormMain::Inbreibnametool1Click()
 
 void TFormMain::WartungTool1Click()
 {
+    if (!BusActionAgreed(QStringLiteral("Maintenance tool (F12)"), false, Wartungtool))
+        return;
     TheTab->setCurrentWidget(TabGraph);
     if (Wartungtool) {
         Wartungtool->show();
@@ -540,6 +543,8 @@ void TFormMain::WartungTool1Click()
 
 void TFormMain::PCTool1Click()
 {
+    if (!BusActionAgreed(QStringLiteral("PC tool"), false, PIViewForm))
+        return;
     hide();
     if (PIViewForm)
         PIViewForm->show();
@@ -553,8 +558,15 @@ void TFormMain::ShowGraphPage()
     TheTab->insertTab(1, TabGraph, language.readString(QStringLiteral("HeadAppl"), QStringLiteral("TabGraph")));
 }
 
+bool TFormMain::BusActionAgreed(const QString &Name, bool GetOut, const QWidget *Opens)
+{
+    return ToolsAgreeToBusAction(TBusAction{Name, GetOut, Opens});
+}
+
 void TFormMain::Setup1Click()
 {
+    if (!BusActionAgreed(QStringLiteral("Setup (F8)")))
+        return;
     StopLog(TrafficButton);
     if (SetupForm && SetupForm->LoadCommSettings())
         SetupForm->exec();
@@ -567,7 +579,7 @@ void TFormMain::Close1Click()
 
 void TFormMain::Changelanguage1Click()
 {
-    if (languagedialog)
+    if (languagedialog && BusActionAgreed(QStringLiteral("Change language")))
         languagedialog->exec();
 }
 

@@ -236,6 +236,8 @@ public:
     void Setup1Click();
     void Close1Click();
     void Changelanguage1Click();
+    // Action of this window takes the bus: whoever works on a unit agrees first (ToolsAgreeToBusAction).
+    bool BusActionAgreed(const QString &Name, bool GetOut = false, const QWidget *Opens = nullptr);
     // Puts the Graph page back at its place after a tool took it away; nothing when it is there.
     void ShowGraphPage();
 
@@ -370,6 +372,9 @@ public:
     // written; false when there was nothing to save, the user cancelled or writing failed.
     bool SaveSetpoints(const QString &DeviceName);
     void Loadsetpointfromfile1Click();
+    // The setpoint-file writer on a file the user picks, as a tool asks for it (the menu's command asks the bus's
+    // owner first).
+    void LoadSetpointsFromFile();
     bool SaveDatalogCsv(const QString &FileName);
 
     // ---- setpoint tree and grid

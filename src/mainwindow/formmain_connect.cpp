@@ -640,6 +640,8 @@ void TFormMain::OpenProfileDialog()
 void TFormMain::OpenProfile2Click()
 {
     guarded(*this, QStringLiteral("Open profile"), [this] {
+        if (!BusActionAgreed(QStringLiteral("Open profile (F2)")))
+            return;
         if (platform::prompts().messageDlg(MessagesText.MessageStopLog, platform::MsgType::Information,
                                            platform::OkCancel) != platform::Button::Ok)
             return;
@@ -653,7 +655,7 @@ void TFormMain::OpenProfile2Click()
 void TFormMain::ScanForDevice1Click()
 {
     guarded(*this, QStringLiteral("Scan for device"), [this] {
-        if (!TestPageEnabled)
+        if (!TestPageEnabled && BusActionAgreed(QStringLiteral("Scan for device (F9)")))
             ConnectDevice();
     });
 }

@@ -59,7 +59,7 @@ bool TFormMain::SaveDatalogCsv(const QString &FileName)
 
 void TFormMain::SaveUserDatalog1Click()
 {
-    if (LongJobRunning())
+    if (LongJobRunning() || !BusActionAgreed(QStringLiteral("Save user datalog (F4)")))
         return;
     StopLog(TrafficButton);
     QString chosen;
@@ -85,6 +85,8 @@ void TFormMain::SaveUserDatalog1Click()
 
 void TFormMain::ExportDatatocsv1Click()
 {
+    if (!BusActionAgreed(QStringLiteral("Export data to csv")))
+        return;
     StopLog(TrafficButton);
     GraphExport::Export(graphExportSource(*this), CurrentDataRoot(), FileDialogText.DialogSaveDatalogFile,
                         [this](const QString &line) { LogEvent(line); });

@@ -276,6 +276,8 @@ void TFormMain::ClearFileData()
 
 void TFormMain::OpenDatalogfile1Click()
 {
+    if (!BusActionAgreed(QStringLiteral("Open datalog file (F3)")))
+        return;
     guardedOpen(*this, [this] { OpenDatalogFiles(); });
 }
 
@@ -339,6 +341,8 @@ void TFormMain::CommitLoadedLines(TLoadedDatalog &Loaded, QVector<QVector<double
 
 void TFormMain::Open_sd_datalogClick()
 {
+    if (!BusActionAgreed(QStringLiteral("SD-card datalog")))
+        return;
     guardedOpen(*this, [this] { OpenSdDatalog(); });
 }
 

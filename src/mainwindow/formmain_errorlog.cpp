@@ -69,7 +69,8 @@ void restorePollList(TFormMain &form)
 
 void TFormMain::Errorlog1Click()
 {
-    if (!ProfileLoaded || !ModbusPanel || ErrorLogMode || LongJobRunning())
+    if (!ProfileLoaded || !ModbusPanel || ErrorLogMode || LongJobRunning() ||
+        !BusActionAgreed(QStringLiteral("Show device error log")))
         return;
     if (ErrorLogRequests.isEmpty() || ModbusPanel->Devices.Count() == 0) {
         tell(*this, ErrorLogRequests.isEmpty()

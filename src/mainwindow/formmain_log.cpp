@@ -288,10 +288,16 @@ void TFormMain::StopLog(QObject *)
 
 void TFormMain::TrafficButtonClick()
 {
-    if (Logging)
-        StopLog(TrafficButton);
-    else
+    const bool stopping = Logging;
+    if (!BusActionAgreed(QStringLiteral("Start/Stop logging (F5)"), stopping))
+        return;
+    // An owner that put its unit back may have stopped logging itself.
+    if (stopping) {
+        if (Logging)
+            StopLog(TrafficButton);
+    } else {
         StartLog(TrafficButton, true, true);
+    }
 }
 
 // ---- poll-cycle pacing

@@ -79,7 +79,8 @@ QList<TCollectedRow> collectHoldingRows(const TMDevice &device)
 
 void TFormMain::Savesetpoints1Click()
 {
-    SaveSetpoints(PopupDevice);
+    if (BusActionAgreed(QStringLiteral("Save setpoints")))
+        SaveSetpoints(PopupDevice);
 }
 
 bool TFormMain::SaveSetpoints(const QString &DeviceName)
@@ -157,6 +158,12 @@ bool TFormMain::SaveSetpoints(const QString &DeviceName)
 }
 
 void TFormMain::Loadsetpointfromfile1Click()
+{
+    if (BusActionAgreed(QStringLiteral("Load setpoint from file")))
+        LoadSetpointsFromFile();
+}
+
+void TFormMain::LoadSetpointsFromFile()
 {
     if (!LoadSetpoints)
         return;

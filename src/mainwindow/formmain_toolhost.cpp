@@ -33,8 +33,7 @@ TFormMainToolHost::TFormMainToolHost()
     : m_writer(std::make_unique<TWriterAdapter>()),
       m_confirmedWrite(std::make_unique<TConfirmedWrite>([] { return FormMain ? FormMain->ModbusPanel : nullptr; },
                                                          [] { return FormMain && FormMain->Logging; }))
-{
-}
+{}
 
 TFormMainToolHost::~TFormMainToolHost() = default;
 
@@ -97,8 +96,7 @@ void TFormMainToolHost::ShowGraphPage()
         FormMain->ShowGraphPage();
 }
 
-bool TFormMainToolHost::SaveWholeGraphPicture(const QString &File,
-                                              const std::function<bool(const QString &)> &Picture)
+bool TFormMainToolHost::SaveWholeGraphPicture(const QString &File, const std::function<bool(const QString &)> &Picture)
 {
     if (!FormMain || !FormMain->graph)
         return Picture ? Picture(File) : false;
@@ -116,7 +114,7 @@ bool TFormMainToolHost::SaveSetpoints(const QString &DeviceName)
 void TFormMainToolHost::LoadSetpointsFromFile()
 {
     if (FormMain)
-        FormMain->Loadsetpointfromfile1Click();
+        FormMain->LoadSetpointsFromFile();
 }
 
 bool TFormMainToolHost::SaveDatalogCsv(const QString &FileName)
@@ -146,8 +144,8 @@ TConfirmedWrite *TFormMainToolHost::ConfirmedWrite()
     return m_confirmedWrite.get();
 }
 
-void TFormMainToolHost::Countdown(const QString &Headline, const QString &Info, const QString &InfoBelow,
-                                  int Seconds, bool Modal)
+void TFormMainToolHost::Countdown(const QString &Headline, const QString &Info, const QString &InfoBelow, int Seconds,
+                                  bool Modal)
 {
     if (!FormClosedialog)
         return;

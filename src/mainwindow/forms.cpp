@@ -92,6 +92,21 @@ void CentreOnMainWindow(QWidget &window)
         window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
 }
 
+bool ToolsAgreeToBusAction(const TBusAction &Action)
+{
+    // An owner's answer may pump events: a second action meanwhile waits for the first one's answer, refused.
+    static bool asking = false;
+    if (asking)
+        return false;
+    asking = true;
+    const bool agreed = (!TestForm || TestForm->QueryBusAction(Action)) &&
+                        (!Betriebnametool || Betriebnametool->QueryBusAction(Action)) &&
+                        (!Wartungtool || Wartungtool->QueryBusAction(Action)) &&
+                        (!PIViewForm || PIViewForm->QueryBusAction(Action));
+    asking = false;
+    return agreed;
+}
+
 bool ToolsAgreeToProgramEnd()
 {
     // A tool's answer may pump events, and another close may come in meanwhile: that one waits for this one.

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QWidget;
+struct TBusAction;
 class TBetriebnametool;
 class TFormClosedialog;
 class TInfoDialogForm;
@@ -34,5 +35,8 @@ QWidget *ApplicationMainWindow();
 void CentreOnMainWindow(QWidget &window);
 // Asks each tool window whether the program may end now (see their QueryProgramEnd); false when one says no.
 bool ToolsAgreeToProgramEnd();
+// Asks whoever works on a unit (each tool window, the PC tool's firmware programmer) whether Action of the main
+// window may take the bus now (see their QueryBusAction); false when one refused. Every such action asks here.
+bool ToolsAgreeToBusAction(const TBusAction &Action);
 // Frees every window, the start-up window last, then the Metrahit meter.
 void FreeWindows();

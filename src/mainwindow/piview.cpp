@@ -715,7 +715,7 @@ void TPIViewForm::showEvent(QShowEvent *event)
 
 void TPIViewForm::LanguageClick()
 {
-    if (languagedialog)
+    if (languagedialog && ToolsAgreeToBusAction(TBusAction{QStringLiteral("Language"), false}))
         languagedialog->exec();
 }
 
@@ -727,7 +727,7 @@ void TPIViewForm::ConfigLoadClick()
 
 void TPIViewForm::ConfigSaveClick()
 {
-    if (!FormMain)
+    if (!FormMain || !ToolsAgreeToBusAction(TBusAction{QStringLiteral("Config → Save"), false}))
         return;
     if (!FormMain->ModbusPanel || FormMain->ModbusPanel->Devices.Count() == 0) {
         platform::prompts().showMessage(QStringLiteral("No device is loaded: there are no setpoints to save."));

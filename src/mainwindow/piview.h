@@ -6,6 +6,7 @@
 
 #include "mainwindow/accesscodes.h"
 #include "mainwindow/sdvieweditor.h"
+#include "tools/toolhost.h"
 
 #include <QFutureWatcher>
 #include <QMainWindow>
@@ -56,6 +57,9 @@ public:
     std::function<bool(const QString &Path, qint64 *Pid)> StartFirmware;
     // The firmware programmer this window started still runs: Firmware does not start a second one.
     bool FirmwareRunning() const;
+    // An action of the main window that takes the bus (see TBusAction): refused while the firmware programmer
+    // started from here runs, since it holds the unit's port.
+    bool QueryBusAction(const TBusAction &Action);
 
     // ---- the unit picture
     QWidget *PiView = nullptr;

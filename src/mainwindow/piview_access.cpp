@@ -238,6 +238,9 @@ void TPIViewForm::FirmwareClick()
                                                        "it before starting it again."));
         return;
     }
+    // A tool's run would lose its bus in the middle.
+    if (!ToolsAgreeToBusAction(TBusAction{QStringLiteral("Firmware"), false}))
+        return;
     // Senlo needs the serial port the link polls on: logging stops and stays off while it programs.
     if (FormMain) {
         if (!FormMain->StopLogAndWaitLinkClosed()) {
@@ -255,4 +258,9 @@ void TPIViewForm::FirmwareClick()
     m_firmwarePid = 0;
     if (!StartFirmware || !StartFirmware(path, &m_firmwarePid))
         platform::prompts().showMessage(QStringLiteral("The firmware programmer could not be started: ") + path);
+}
+
+bool TPIViewForm::QueryBusAction(const TBusAction &)
+{
+    return true;
 }

@@ -227,7 +227,7 @@ void TSetupForm::FormKeyDown(int Key)
 
 void TSetupForm::ButPingClick()
 {
-    if (FormMain)
+    if (FormMain && FormMain->BusActionAgreed(QStringLiteral("Ping")))
         FormMain->PingById();
 }
 

@@ -1056,3 +1056,8 @@ bool TBetriebnametool::WriteRoomName(const QString &Name, int Index)
     }
     return true;
 }
+
+bool TBetriebnametool::QueryBusAction(const TBusAction &)
+{
+    return true;
+}

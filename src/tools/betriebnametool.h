@@ -11,6 +11,7 @@
 #include "link/apptools.h"
 #include "tools/commissioningfile.h"
 #include "tools/commissioningrun.h"
+#include "tools/toolhost.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -179,6 +180,9 @@ public:
     // program stays. Another tool may still keep the program after this one agreed: the tool works on until
     // ProgramEnds.
     bool QueryProgramEnd();
+    // An action of the main window that takes the bus (see TBusAction): true when this tool has nothing under way
+    // on the unit, or once it put the unit back for an action that lets the user get out; else it says why not.
+    bool QueryBusAction(const TBusAction &Action);
     // Said no only for now: the tool asks for the end again itself once its action has returned.
     bool ProgramEndPending() const { return Run.pendingEnd() == TCommissioningRun::PendingEnd::Program; }
     // Every tool agreed: the tool stops its timers and touches the link no more.

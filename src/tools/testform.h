@@ -16,6 +16,7 @@
 #include "tools/testerlink.h"
 #include "tools/testreport.h"
 #include "tools/testrun.h"
+#include "tools/toolhost.h"
 #include "tools/unittestfile.h"
 
 #include <QDateTime>
@@ -236,6 +237,9 @@ public:
     // program ends once its done sequence has put the unit back: until then the answer is false and the station
     // closes the main window again itself. Nothing the station does is left under way when it answers true.
     bool QueryProgramEnd();
+    // An action of the main window that takes the bus (see TBusAction): true when this tool has nothing under way
+    // on the unit, or once it put the unit back for an action that lets the user get out; else it says why not.
+    bool QueryBusAction(const TBusAction &Action);
     // Said no only for now: the station asks for the end again itself once its run's end is over.
     bool ProgramEndPending() const { return m_endPending; }
     // Every tool agreed: the station stops its timers and its tester and touches the link no more.

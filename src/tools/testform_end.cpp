@@ -332,3 +332,8 @@ bool TTestForm::endTimeUsedUp() const
 {
     return m_endClock.isValid() && m_endClock.elapsed() >= EndBoundMs;
 }
+
+bool TTestForm::QueryBusAction(const TBusAction &)
+{
+    return true;
+}

@@ -667,3 +667,8 @@ void TWartungtool::PlacePopup()
     }
     WartungPopupForm->move(chosen.topLeft());
 }
+
+bool TWartungtool::QueryBusAction(const TBusAction &)
+{
+    return true;
+}

@@ -6,6 +6,7 @@
 
 #include "link/apptools.h"
 #include "tools/stepresult.h"
+#include "tools/toolhost.h"
 #include "tools/wartungrun.h"
 #include "tools/wartungsteps.h"
 
@@ -110,6 +111,9 @@ public:
     // and asks for the end again once the wait is over. Once it agrees it uses the link no more. False: the
     // program stays.
     bool QueryProgramEnd();
+    // An action of the main window that takes the bus (see TBusAction): true when this tool has nothing under way
+    // on the unit, or once it put the unit back for an action that lets the user get out; else it says why not.
+    bool QueryBusAction(const TBusAction &Action);
     // Said no only for now: the tool asks for the end again itself once its wait is over.
     bool ProgramEndPending() const { return Run.endDeferred(); }
     void FormResize();

@@ -245,7 +245,7 @@ private slots:
         StationSimRig rig;
         rig.enableOnly({17});
         QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), Moment));
-        rig.controller.failRequests(1, 6, 108, 1, sim::Fault::exception(sim::ServerDeviceFailure));
+        rig.controller.failRequests(1, 6, 108, 1, sim::Fault::silence());
         bool halted = false;
         QTimer halt;
         halt.setInterval(2);

@@ -29,7 +29,7 @@ private slots:
         FormMain->show();
         const qsizetype asked = rig.script->shown().size();
         platform::InstallShutdownSignals(CloseForShutdownSignal);
-        rig.controller.failRequests(1, 6, 108, 1, sim::Fault::exception(sim::ServerDeviceFailure));
+        rig.controller.failRequests(1, 6, 108, 1, sim::Fault::silence());
         bool raised = false;
         QTimer signaller;
         signaller.setInterval(2);

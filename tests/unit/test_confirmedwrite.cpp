@@ -21,6 +21,7 @@ const QString OneDevice = QStringLiteral("[Device A]\r\n"
                                          "W1=2;6;0;1;G;\r\n");
 
 constexpr int ExceptionResult = 512 + 2;
+constexpr int NoAnswerResult = 256;
 
 // The program's write on a fake link and a fake host, whose cycle handler counts the wait down as the main window's
 // does; the caller's policy logs into lines and records what it was told.
@@ -81,13 +82,13 @@ struct WriteRig
                 found << t;
         return found;
     }
-    // Function 6 fails with an exception answer; reads succeed.
-    void failWrites(std::function<void()> onWrite = {})
+    // Function 6 gets no answer (or Result); reads succeed.
+    void failWrites(std::function<void()> onWrite = {}, int Result = NoAnswerResult)
     {
-        rig.control->answer = [onWrite](const FakeTransaction &t) {
+        rig.control->answer = [onWrite, Result](const FakeTransaction &t) {
             FakeOutcome o;
             if (t.function == 6) {
-                o.result = ExceptionResult;
+                o.result = Result;
                 if (onWrite)
                     onWrite();
             } else {
@@ -123,6 +124,7 @@ private slots:
     void immediateSuccessLog_data();
     void immediateSuccessLog();
     void threeFailuresThenGivenUp();
+    void refusalIsAnAnswerNotRetried();
     void stalledPollingGivesUpAfterSixteenWaits();
     void waitingOfBothRetriesCountsTogether();
     void leftoversOfAnEarlierWriteDoNotConfirm();
@@ -246,6 +248,25 @@ void TestConfirmedWrite::threeFailuresThenGivenUp()
     }
 }
 
+// The unit answers with an exception: asking again would get the same answer, so the write ends at once.
+void TestConfirmedWrite::refusalIsAnAnswerNotRetried()
+{
+    WriteRig w;
+    w.failWrites({}, ExceptionResult);
+
+    QVERIFY(!w.write(5, 120));
+    QCOMPARE(w.writes().size(), 1);
+    QCOMPARE(w.service().LastResult(), ExceptionResult);
+    QCOMPARE(
+        w.memoStartingWith({QStringLiteral("kick question"), QStringLiteral("Write refused"), QStringLiteral("Error")}),
+        QStringList({QStringLiteral("kick question first time "),
+                     QStringLiteral("Write refused by the unit, exception 2"),
+                     QStringLiteral("Error setpoint not written")}));
+    QCOMPARE(w.failed, 1);
+    QCOMPARE(w.outcomeAtFailure, 0);
+    QVERIFY(!w.service().TimerRetryControllerWrite->Enabled());
+}
+
 // A unit that stops answering after the first failure: no cycle completes, the waiting gives up.
 void TestConfirmedWrite::stalledPollingGivesUpAfterSixteenWaits()
 {
@@ -366,7 +387,7 @@ void TestConfirmedWrite::nestedCallDuringTheRetryWaitIsRefused()
     w.rig.control->answer = [&writesSeen](const FakeTransaction &t) {
         FakeOutcome o;
         if (t.function == 6 && ++writesSeen == 1)
-            o.result = ExceptionResult;
+            o.result = NoAnswerResult;
         for (int i = 0; t.function != 6 && i < t.memQty; ++i)
             o.registers << 0;
         return o;

@@ -1,0 +1,93 @@
+#pragma once
+// Putting a unit back, and storing the user's data in it: one piece that every tool's end uses. The writes go out
+// in order; a write is done only when the unit then holds the value (read back as the caller's unit says). A write
+// the unit refused (an exception answer) is named and the writes after it still go out: asking again would get the
+// same answer. A write the unit did not answer, and every one after it, is returned to be sent again: silence is the
+// only thing worth a retry, and a later write would act on a unit that missed the one before. A write acknowledged
+// but not held is named with what the unit holds. Registers that act and do not keep what was written (the
+// controller codes, the flash block commands) count on their echo.
+
+#include "link/confirmedwrite.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class TModbusPanel;
+
+namespace UnitPutBack {
+
+struct TWrite
+{
+    int Register = 0;
+    int Value = 0;
+    bool operator==(const TWrite &Other) const { return Register == Other.Register && Value == Other.Value; }
+};
+
+// The unit's answer to one write: the link's result code (0 acknowledged, 256 no answer, 512 + the exception code
+// refused), or Reason when the caller could not send it (no link, the program ends); such a write counts as unsent.
+struct TAnswer
+{
+    int Result = 0;
+    QString Reason;
+};
+
+// How the writes reach the unit, and how what it holds is read back (nothing when it could not be read).
+struct TUnit
+{
+    std::function<TAnswer(const TWrite &)> Write;
+    std::function<std::optional<int>(int Register)> Read;
+};
+
+struct TMissed
+{
+    enum class TWhy
+    {
+        Refused, // an exception answer: named, the writes after it went out
+        NotHeld, // acknowledged, but the unit holds another value
+        Silent,  // no answer (or acknowledged and then not readable): sent again later
+        NotSent  // after a silent one, or the caller could not send it
+    };
+    TWrite Write;
+    TWhy Why = TWhy::Silent;
+    int Result = 0;          // the link's result for Refused and Silent
+    std::optional<int> Held; // what the unit holds, for NotHeld
+    QString Reason;          // the caller's reason for NotSent
+};
+
+struct TResult
+{
+    QList<TMissed> Missed;
+    bool Done() const { return Missed.isEmpty(); }
+    // The writes worth sending again: from the first the unit did not answer on.
+    QList<TWrite> ToResend() const;
+    // The registers of every write not made, in order.
+    QList<int> Registers() const;
+    // "16 := 0 (refused, exception 2), 22 := 2 (the unit holds 9)"; a code as "****" (Link knows the secret ones).
+    QString Text(const TModbusPanel *Link) const;
+};
+
+// False for the registers whose echo confirms them: they act, and what they hold afterwards is not what was written.
+bool HoldsWrittenValue(int Register);
+
+TResult Run(const QList<TWrite> &Writes, const TUnit &Unit);
+
+// A write through the program's confirmed write, as Run counts it (a write the policy refused counts as unsent).
+TAnswer ConfirmedAnswer(TConfirmedWrite &Writer, const TWrite &W, const TConfirmedWrite::TPolicy &Policy);
+
+// One missed write as Text shows it.
+QString MissedText(const TMissed &Missed, const TModbusPanel *Link);
+
+// The unit outside the poll cycle (port open, logging off): each write and read-back synchronous, on the selected
+// device. Link must outlive the run.
+TUnit DirectUnit(TModbusPanel &Link);
+
+// The unit while the poll cycle runs: each write through Write (the caller's own: the confirmed write, a slot
+// write), read back from the cycle's own answer once a read after the write came in where a request the cycle
+// sends polls the register, else through the read slot, on the device of write request WriteIndex. Polling false
+// (the cycle stopped, the program ends) or the register's request failing for three cycles: not readable.
+TUnit PolledUnit(std::function<TModbusPanel *()> Link, int WriteIndex, std::function<TAnswer(const TWrite &)> Write,
+                 std::function<bool()> Polling);
+
+} // namespace UnitPutBack
