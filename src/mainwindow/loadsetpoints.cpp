@@ -6,7 +6,9 @@
 #include "gridrowpaint.h"
 #include "link/apptools.h"
 #include "link/confirmedwrite.h"
+#include "link/unitputback.h"
 #include "platform/localeformat.h"
+#include "platform/modbuscontrol.h"
 #include "platform/progress.h"
 #include "platform/prompts.h"
 #include "platform/stringgrid.h"
@@ -52,6 +54,22 @@ QRect checkBoxIn(const QRect &cell)
     const int left = qMax(right - 20, cell.left()) + 4;
     const int top = cell.top() + (cell.height() - BoxSize) / 2;
     return QRect(left, top, BoxSize, BoxSize);
+}
+
+// The unit as both writers reach it: every row through the program's confirmed write while the cycle polls, done
+// only when the unit then holds the value (read back from the poll where it polls the register, else through the
+// read slot of the confirmed write's own write request).
+UnitPutBack::TUnit setpointUnit()
+{
+    return UnitPutBack::PolledUnit(
+        [] { return MainToolHost ? MainToolHost->Link() : nullptr; }, 0,
+        [](const UnitPutBack::TWrite &W) {
+            TConfirmedWrite *writer = MainToolHost ? MainToolHost->ConfirmedWrite() : nullptr;
+            if (!writer)
+                return UnitPutBack::TAnswer{platform::ModbusControl::ResultRefused, QStringLiteral("no link")};
+            return UnitPutBack::ConfirmedAnswer(*writer, W, writer->ProgramPolicy);
+        },
+        [] { return MainToolHost && MainToolHost->Logging(); });
 }
 
 QRect atLeastRowHigh(const platform::StringGrid &grid, QRect cell)
@@ -619,6 +637,7 @@ void TLoadSetpoints::WriteSetpoints(bool ShowDone)
         m_running = true;
         {
             const auto release = qScopeGuard([this] { m_running = false; });
+            const UnitPutBack::TUnit unit = setpointUnit();
             for (int k = 0; k < values.size(); ++k) {
                 WriteRow = k;
                 const QStringList target = AppTools::ParseFields(values.at(k));
@@ -640,13 +659,17 @@ void TLoadSetpoints::WriteSetpoints(bool ShowDone)
                     line += QStringLiteral("Skipped");
                     addResultLine(line, SkippedColour);
                 } else {
-                    // A failed row is counted; it never ends a production run.
-                    TConfirmedWrite *writer = MainToolHost ? MainToolHost->ConfirmedWrite() : nullptr;
-                    const bool written = writer && writer->Write(value, address, writer->ProgramPolicy);
+                    // A failed row is counted and named; it never ends a production run, and the rows after it
+                    // still go out: each row is a value of its own.
+                    const UnitPutBack::TResult result = UnitPutBack::Run({{address, value}}, unit);
+                    const bool written = result.Done();
                     line += written ? QStringLiteral("OK") : QStringLiteral("Bad");
                     addResultLine(line, written ? OkColour : BadColour);
-                    if (!written)
+                    if (!written) {
                         ++ErrorCount;
+                        logEvent(QStringLiteral("Setpoint not written: ") + shown.value(0).trimmed() +
+                                 QStringLiteral(", ") + result.Text(MainToolHost ? MainToolHost->Link() : nullptr));
+                    }
                 }
                 ResultLines.append(line);
             }

@@ -1,8 +1,8 @@
 #pragma once
 // The setpoint-file writer: loads a setpoint CSV file, shows its setpoints with a tick box each and writes the
-// raw values of the ticked rows into the controller one by one through the confirmed write. Each row's outcome
-// is shown as a coloured line, counted and saved in a result file in log/systemlog. In production mode it writes
-// every row on its own two seconds after the load and closes.
+// raw values of the ticked rows into the controller one by one through the confirmed write; a row is written when
+// the unit then holds its value. Each row's outcome is shown as a coloured line, counted and saved in a result
+// file in log/systemlog. In production mode it writes every row on its own two seconds after the load and closes.
 
 #include <QDateTime>
 #include <QDialog>

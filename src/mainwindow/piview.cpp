@@ -550,6 +550,10 @@ void TPIViewForm::FormCreate()
     for (QLabel *label : {co2sensorheader, NotLiveNotice})
         label->setText(text(label->objectName(), label->text()));
     m_firmwareText = NotLiveNotice->text();
+    m_firmwareRunningText =
+        text(QStringLiteral("NotLiveFirmwareRunning"),
+             QStringLiteral("Values not live: the firmware programmer is programming the controller on the link's "
+                            "port. Logging can be started again once it has finished."));
     m_stoppedText = text(QStringLiteral("NotLiveStopped"),
                          QStringLiteral("Values not live: logging is stopped. Start/Stop Log starts it again."));
     m_silentText = text(QStringLiteral("NotLiveSilent"),
@@ -747,6 +751,9 @@ void TPIViewForm::StartStopLogClick()
 
 QString TPIViewForm::NotLiveReason() const
 {
+    // Until it has finished, starting logging is refused: the notice must not offer it.
+    if (FirmwareRunning())
+        return m_firmwareRunningText;
     if (!FormMain)
         return m_stoppedForFirmware ? m_firmwareText : QString();
     // Once logging runs again the firmware programmer is no reason any more, whatever the unit says.

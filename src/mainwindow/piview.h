@@ -57,8 +57,8 @@ public:
     std::function<bool(const QString &Path, qint64 *Pid)> StartFirmware;
     // The firmware programmer this window started still runs: Firmware does not start a second one.
     bool FirmwareRunning() const;
-    // An action of the main window that takes the bus (see TBusAction): refused while the firmware programmer
-    // started from here runs, since it holds the unit's port.
+    // An action of the main window that takes the bus (see TBusAction): every one is refused, stopping logging
+    // too, while the firmware programmer started from here runs, since it holds the unit's port.
     bool QueryBusAction(const TBusAction &Action);
 
     // ---- the unit picture
@@ -74,8 +74,9 @@ public:
     // Shown while no datalog lines come: the values on the window are no longer live, and why. The next line takes
     // it away.
     QLabel *NotLiveNotice = nullptr;
-    // Why the values are not live: the firmware programmer has the port, logging is stopped, the unit does not
-    // answer or it refuses a read (an exception reply); empty while lines come.
+    // Why the values are not live: the firmware programmer has the port (or had it, and logging is still off),
+    // logging is stopped, the unit does not answer or it refuses a read (an exception reply); empty while lines
+    // come.
     QString NotLiveReason() const;
 
     // ---- the pages
@@ -146,9 +147,10 @@ private:
     bool m_loginUnderWay = false; // from the code's box to the result shown
     bool m_loginRenew = false;    // the login under way met an old entry
     platform::Timer *m_liveWatch = nullptr;
-    bool m_stoppedForFirmware = false;                                  // from Firmware until the next line
-    qint64 m_firmwarePid = 0;                                           // the programmer started last
-    QString m_firmwareText, m_stoppedText, m_silentText, m_refusedText; // the notice's texts, by reason
+    bool m_stoppedForFirmware = false; // from Firmware until the next line
+    qint64 m_firmwarePid = 0;          // the programmer started last
+    // The notice's texts, by reason; the firmware programmer's while it runs and once it has finished.
+    QString m_firmwareRunningText, m_firmwareText, m_stoppedText, m_silentText, m_refusedText;
     // A silent device's failure is an exception reply.
     bool unitRefusesRead() const;
     bool m_lockStepRunning = false;

@@ -253,14 +253,21 @@ void TPIViewForm::FirmwareClick()
         FormMain->LogEvent(QStringLiteral("Logging stopped and the port closed for the firmware programmer ") + path +
                            QStringLiteral("; start logging again once it has finished."));
         m_stoppedForFirmware = true;
-        liveWatchTick();
     }
     m_firmwarePid = 0;
     if (!StartFirmware || !StartFirmware(path, &m_firmwarePid))
         platform::prompts().showMessage(QStringLiteral("The firmware programmer could not be started: ") + path);
+    // Only now is it known whether the programmer runs, and so which notice is the true one.
+    liveWatchTick();
 }
 
-bool TPIViewForm::QueryBusAction(const TBusAction &)
+bool TPIViewForm::QueryBusAction(const TBusAction &Action)
 {
-    return true;
+    // The programmer holds the unit's port: any poll on it, even the one a stop finishes, cuts into its erase and
+    // leaves the controller without firmware. Nothing here can put that back, so even a way out is refused.
+    if (!FirmwareRunning())
+        return true;
+    platform::prompts().showMessage(
+        Action.Refusal(QStringLiteral("the firmware programmer"), QStringLiteral("it is programming the controller")));
+    return false;
 }

@@ -1,6 +1,8 @@
 // The PC-tool window against the simulated KMR600 unit on a pseudo-terminal: the user-panel lock dialogue as the
 // unit's transaction log shows it (not locked, right code, wrong code, cancel, a failed check, a large code, variant
-// 1 and a window never shown), and the start of the firmware programmer with the port released.
+// 1 and a window never shown), and the start of the firmware programmer with the port released and the bus held
+// for it while it runs.
+#include "gui/busactions.h"
 #include "gui/connect_rig.h"
 #include "kmr600model.h"
 #include "mainwindow/piview.h"
@@ -279,6 +281,8 @@ private slots:
         // The window says that its values are those from before the stop, and why, until lines come again.
         QVERIFY(!PIViewForm->NotLiveNotice->isHidden());
         QVERIFY(PIViewForm->NotLiveNotice->text().contains(QStringLiteral("firmware programmer")));
+        // Logging starts again only once the programmer has let go of the port.
+        QVERIFY(QTest::qWaitFor([] { return !PIViewForm->FirmwareRunning(); }, WaitMs));
         m_rig->script->answerQuestion(platform::Button::No);
         PIViewForm->StartStopLog->trigger();
         QCOMPARE(m_rig->script->pending(), 0);
@@ -343,6 +347,62 @@ private slots:
         PIViewForm->FirmwareClick();
         QVERIFY(QTest::qWaitFor([&] { return startCount() == 2; }, WaitMs));
         QVERIFY(testsupport::writeFile(release, ""));
+    }
+
+    // While the programmer runs it holds the unit's port: every action of the main window that would take the bus
+    // is refused, a logging stop too, nothing reaches the unit, and the notice does not offer what is refused. Once
+    // the programmer has ended, logging starts as before.
+    void firmwareHoldsTheBusWhileItRuns()
+    {
+        QVERIFY(start(sim::Kmr600PanelLock()));
+        const QString folder = m_rig->root + QStringLiteral("sw_upgrade/");
+        QVERIFY(QDir().mkpath(folder));
+        const QString stub = folder + TPIViewForm::SenloFileName;
+        const QString release = folder + QStringLiteral("release");
+        const QString ended = folder + QStringLiteral("ended");
+        QVERIFY(testsupport::writeFile(stub,
+                                       "#!/bin/sh\ni=0\n"
+                                       "while [ ! -e release ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                       "touch ended\n"));
+        QVERIFY(QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        PIViewForm->Firmware->trigger();
+        QVERIFY(PIViewForm->FirmwareRunning());
+        QVERIFY(!FormMain->Logging);
+        const QString startAgain = QStringLiteral("Start/Stop Log starts it again");
+        QVERIFY(!PIViewForm->NotLiveNotice->isHidden());
+        QVERIFY2(PIViewForm->NotLiveNotice->text().contains(QStringLiteral("once it has finished")),
+                 qPrintable(PIViewForm->NotLiveNotice->text()));
+        QVERIFY(!PIViewForm->NotLiveNotice->text().contains(startAgain));
+
+        const int first = m_controller.nextTransactionNumber();
+        const QString refusal =
+            QStringLiteral(" is not possible now: the firmware programmer holds the unit (it is programming the "
+                           "controller).");
+        QList<busactions::Action> actions = busactions::refusedActions();
+        actions += busactions::loggingButton();
+        for (const busactions::Action &action : std::as_const(actions)) {
+            m_rig->script->expectMessage(refusal);
+            action.trigger();
+            QVERIFY2(m_rig->script->pending() == 0, action.name);
+            QVERIFY2(m_rig->script->failures().isEmpty(), action.name);
+            QVERIFY2(!FormMain->Logging, action.name);
+            QVERIFY2(!FormMain->ModbusPanel->ModbusControl->Enabled(), action.name);
+            QVERIFY2(PIViewForm->isVisible(), action.name);
+            QVERIFY2(!PIViewForm->NotLiveNotice->text().contains(startAgain), action.name);
+        }
+        QCOMPARE(m_controller.nextTransactionNumber(), first);
+        QVERIFY(PIViewForm->FirmwareRunning());
+
+        // Ended: the notice says how logging starts again, and it does.
+        QVERIFY(testsupport::writeFile(release, ""));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(ended) && !PIViewForm->FirmwareRunning(); }, WaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return PIViewForm->NotLiveNotice->text().contains(startAgain); }, WaitMs));
+        m_rig->script->answerQuestion(platform::Button::No);
+        PIViewForm->StartStopLog->trigger();
+        QCOMPARE(m_rig->script->pending(), 0);
+        QVERIFY(FormMain->Logging);
+        QVERIFY(waitLines(FormMain->HeldDatalog.LineCount() + 1));
+        QVERIFY(PIViewForm->NotLiveNotice->isHidden());
     }
 
     void missingFirmwareChangesNothing()

@@ -1,5 +1,6 @@
 // A device's setpoints saved to a setpoint file by the main window and written back into the simulated controller
-// by the command line's production write, through the confirmed write and the running poll cycle.
+// by the command line's production write, through the confirmed write and the running poll cycle; a row counts as
+// written, in the window and on the command line alike, only when the unit then holds its value.
 #include "gui/connect_rig.h"
 #include "link/apptools.h"
 #include "mainwindow/loadsetpoints.h"
@@ -8,6 +9,7 @@
 #include "simcontroller.h"
 #include "tools/testform.h"
 
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -23,7 +25,18 @@ QStringList readLines(const QString &path)
     return lines;
 }
 
+// What the unit does with the write of the first row of the file.
+enum class Unit
+{
+    Stores,
+    KeepsOldValue, // acknowledges, does not store
+    Refuses,       // exception 2
+    Silent
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Unit)
 
 class TestSetpointFileWrite : public QObject
 {
@@ -114,6 +127,94 @@ private slots:
         }
         QCOMPARE(writes, setpoints.size());
         QVERIFY(rig.eventLog().contains(QStringLiteral("Saved file ") + LoadSetpoints->ResultFile));
+    }
+
+    void rowsCountOnlyWhatTheUnitHolds_data()
+    {
+        QTest::addColumn<bool>("commandLine"); // the command line's production write, else "Load setpoint from file"
+        QTest::addColumn<Unit>("unit");
+        QTest::addColumn<QString>("named"); // how the event log names the row not written; empty: written
+        for (const bool commandLine : {false, true}) {
+            const char *writer = commandLine ? "command line: " : "window: ";
+            QTest::addRow("%sstored", writer) << commandLine << Unit::Stores << QString();
+            QTest::addRow("%sacknowledged, not stored", writer)
+                << commandLine << Unit::KeepsOldValue << QStringLiteral("1 := 215 (the unit holds 250)");
+            QTest::addRow("%srefused", writer)
+                << commandLine << Unit::Refuses << QStringLiteral("1 := 215 (refused, exception 2)");
+            QTest::addRow("%ssilent", writer) << commandLine << Unit::Silent << QStringLiteral("1 := 215 (no answer)");
+        }
+    }
+    void rowsCountOnlyWhatTheUnitHolds()
+    {
+        QFETCH(bool, commandLine);
+        QFETCH(Unit, unit);
+        QFETCH(QString, named);
+        sim::SimController controller;
+        QString error;
+        QVERIFY2(controller.start(&error), qPrintable(error));
+        ConnectRig rig;
+        QVERIFY2(controller.loadProfile(rig.profile(), &error), qPrintable(error));
+        TFormMain *form = rig.startOn(controller.portPath(), rig.profile());
+        QVERIFY(form);
+        QVERIFY(LoadSetpoints && TestForm);
+        controller.setHolding(1, 1, 250);
+        controller.setHolding(1, 9, 40);
+        // The unlock register acts and is never readable: its echo is its confirmation.
+        const QString file = rig.root + QStringLiteral("setpoint/rows.csv");
+        QVERIFY(platform::writeTextLines(
+            file, {QStringLiteral("Created at : 14-03-2025;"), QStringLiteral("Device name : Device Unit 1;"),
+                   QStringLiteral("Profile : unit600_english.pls;"),
+                   QStringLiteral("SetpointName;Formatted value;RawValue;Min;Max;Decimal;Offset;ModbusAdr;Enhed;User1;"
+                                  "User2;User3;User4;User5;"),
+                   QStringLiteral("Room temperature setpoint;  21.5 °C  ;215;150;300;1;0;1;1; ; ; ; ; ;"),
+                   QStringLiteral("Unlock;  0  ;0;0;65535;0;0;438;0; ; ; ; ; ;"),
+                   QStringLiteral("Supply fan speed normal;  77  ;77;0;100;0;0;9;0; ; ; ; ; ;")}));
+        switch (unit) {
+        case Unit::Stores:
+            break;
+        case Unit::KeepsOldValue:
+            controller.failRequests(1, 6, 1, 100, sim::Fault::unstored());
+            break;
+        case Unit::Refuses:
+            controller.failRequests(1, 6, 1, 100, sim::Fault::exception(2));
+            break;
+        case Unit::Silent:
+            controller.failRequests(1, 6, 1, 100, sim::Fault::silence());
+            break;
+        }
+        const bool written = named.isEmpty();
+        // A window that never closed would hold the test for ever.
+        QTimer::singleShot(60000, LoadSetpoints, [] { LoadSetpoints->done(QDialog::Rejected); });
+        if (commandLine) {
+            form->SystemParameters.SetpointFile = file;
+            form->ProductionWrite();
+        } else {
+            rig.script->answerOpenFile(file);
+            rig.script->expectMessage(
+                QStringLiteral("Setpointwrite is done. Number of Errors %1 ").arg(written ? 0 : 1));
+            LoadSetpoints->ShowModalHook = [] { LoadSetpoints->ButWriteSetpointsClick(); };
+            form->Loadsetpointfromfile1Click();
+        }
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QCOMPARE(rig.script->pending(), 0);
+
+        QCOMPARE(controller.holding(1, 1), quint16(written ? 215 : 250));
+        QCOMPARE(controller.holding(1, 9), quint16(77)); // the rows after a failed one still go out
+        QCOMPARE(LoadSetpoints->ErrorCount, written ? 0 : 1);
+        const QStringList results = LoadSetpoints->ResultLines;
+        QCOMPARE(results.size(), 3);
+        QVERIFY2(results.at(0).endsWith(written ? QLatin1String(" WriteResult: -> OK")
+                                                : QLatin1String(" WriteResult: -> Bad")),
+                 qPrintable(results.at(0)));
+        QVERIFY(results.at(1).endsWith(QLatin1String(" WriteResult: -> OK")));
+        QVERIFY(results.at(2).endsWith(QLatin1String(" WriteResult: -> OK")));
+        QCOMPARE(readLines(LoadSetpoints->ResultFile), results);
+        QCOMPARE(LoadSetpoints->ResultList->item(0)->foreground().color(),
+                 written ? QColor(0, 128, 0) : QColor(255, 0, 0));
+        const QString told = QStringLiteral("Setpoint not written: Room temperature setpoint, ") + named;
+        QCOMPARE(rig.eventLog().contains(told), !written);
+        QVERIFY(!rig.eventLog().contains(QStringLiteral("Setpoint not written: Unlock")));
+        QVERIFY(!form->Logging);
     }
 };
 
