@@ -1,8 +1,9 @@
 // The device link on the real bus control, over a pseudo-terminal, against the simulated controller: the poll
-// cycle, the write slot, the ping, the block and protected operations, and how the link lives through every fault
-// the controller can inject.
+// cycle, the write slot, the read slot and a write read back while polling, the ping, the block and protected
+// operations, and how the link lives through every fault the controller can inject.
 #include "integration/linkrig.h"
 #include "link/modbuspanel.h"
+#include "link/unitputback.h"
 #include "platform/led.h"
 #include "platform/modbuscontrol.h"
 #include "platform/timer.h"
@@ -17,6 +18,7 @@ using sim::Transaction;
 
 Q_DECLARE_METATYPE(sim::Fault)
 Q_DECLARE_METATYPE(sim::Transaction::Outcome)
+Q_DECLARE_METATYPE(UnitPutBack::TMissed::TWhy)
 
 namespace {
 
@@ -94,6 +96,8 @@ private slots:
     void fullCycle();
     void writeSlot_data();
     void writeSlot();
+    void readBackWhilePolling_data();
+    void readBackWhilePolling();
     void ping_data();
     void ping();
     void blockReads_data();
@@ -215,6 +219,97 @@ void TestModbusPanelLink::writeSlot()
     QCOMPARE(device->ReadAnswer(0).split(QLatin1Char(';')).at(reg), QString::number(qint16(value)));
     QCOMPARE(device->ReadAnswer(0), rig.holdingText());
     QCOMPARE(device->ReadAnswer(1), rig.inputText());
+}
+
+void TestModbusPanelLink::readBackWhilePolling_data()
+{
+    QTest::addColumn<int>("reg"); // 5 is polled (R1: 0..39), 100 is not
+    QTest::addColumn<int>("function");
+    QTest::addColumn<Fault>("fault");          // on the next requests of that function at reg
+    QTest::addColumn<int>("why");              // -1: written and held, else TMissed::TWhy
+    QTest::addColumn<bool>("throughReadSlot"); // a one-register read of reg went out
+    using W = UnitPutBack::TMissed::TWhy;
+    QTest::newRow("polled, held: read back from the poll") << 5 << 6 << Fault() << -1 << false;
+    QTest::newRow("not polled, held: read back through the read slot") << 100 << 6 << Fault() << -1 << true;
+    QTest::newRow("polled, acknowledged, not stored") << 5 << 6 << Fault::unstored() << int(W::NotHeld) << false;
+    QTest::newRow("not polled, acknowledged, not stored") << 100 << 6 << Fault::unstored() << int(W::NotHeld) << true;
+    QTest::newRow("refused: nothing to read back") << 5 << 6 << Fault::exception(2) << int(W::Refused) << false;
+    QTest::newRow("silent write") << 100 << 6 << Fault::silence() << int(W::Silent) << false;
+    QTest::newRow("not polled, read back silent") << 100 << 3 << Fault::silence() << int(W::Silent) << true;
+    QTest::newRow("not polled, read back refused") << 100 << 3 << Fault::exception(2) << int(W::Silent) << true;
+}
+
+void TestModbusPanelLink::readBackWhilePolling()
+{
+    QFETCH(int, reg);
+    QFETCH(int, function);
+    QFETCH(Fault, fault);
+    QFETCH(int, why);
+    QFETCH(bool, throughReadSlot);
+    // The slots' waits count rounds of the event loop: on the shortened time scale a busy machine would outlast them.
+    const ScopedTimeScale realTime(1.0);
+    LinkRig rig;
+    QString error;
+    QVERIFY2(rig.setUp({}, &error), qPrintable(error));
+    rig.seed(1);
+    rig.sim.setHolding(1, 100, 4242);
+    const int held = rig.sim.holding(1, reg);
+    QVERIFY(rig.startPolling());
+    QVERIFY(rig.runCycles(2));
+    rig.stopAfter = 1 << 30;
+    rig.panel->ArmPollTimer();
+    TModbusPanel &panel = *rig.panel;
+    if (!fault.isNone())
+        rig.sim.failRequests(1, function, reg, 100, fault);
+
+    const int first = rig.sim.nextTransactionNumber();
+    const UnitPutBack::TUnit unit =
+        UnitPutBack::PolledUnit([&] { return rig.panel.get(); }, 0,
+                                [&](const UnitPutBack::TWrite &w) {
+                                    switch (panel.SlotWrite(0, w.Register, w.Value)) {
+                                    case TModbusPanel::TSlotWriteOutcome::Written:
+                                    case TModbusPanel::TSlotWriteOutcome::Failed:
+                                        return UnitPutBack::TAnswer{panel.LastWrite.Result, QString()};
+                                    default:
+                                        return UnitPutBack::TAnswer{platform::ModbusControl::ResultNoReply, QString()};
+                                    }
+                                },
+                                [&] { return panel.StopRequested == 0 && panel.ModbusControl->Enabled(); });
+    const UnitPutBack::TResult result = UnitPutBack::Run({{reg, 777}}, unit);
+
+    if (why < 0) {
+        QVERIFY2(result.Done(), qPrintable(result.Text(&panel)));
+    } else {
+        QCOMPARE(result.Missed.size(), 1);
+        QCOMPARE(int(result.Missed.first().Why), why);
+        if (result.Missed.first().Why == UnitPutBack::TMissed::TWhy::NotHeld)
+            QCOMPARE(result.Missed.first().Held, std::optional<int>(qint16(held)));
+    }
+    int slotReads = 0;
+    int slotWrites = 0;
+    for (const Transaction &t : rig.transactionsFrom(first)) {
+        slotReads += t.function == 3 && t.start == reg && t.quantity == 1;
+        slotWrites += t.function == 6 && t.start == reg;
+    }
+    QCOMPARE(slotReads > 0, throughReadSlot);
+    QVERIFY(slotWrites >= 1);
+    QCOMPARE(rig.sim.holding(1, reg), quint16(why < 0 || function == 3 ? 777 : held));
+
+    // The read slot on its own: the value the unit holds, or its failure's code and no value.
+    if (reg == 100) {
+        int code = -1;
+        const std::optional<int> read = panel.SlotRead(0, reg, &code);
+        if (function == 3 && !fault.isNone()) {
+            QVERIFY(!read);
+            QCOMPARE(code, fault.kind == Fault::Silence ? platform::ModbusControl::ResultNoReply : 512 + 2);
+        } else {
+            QCOMPARE(read, std::optional<int>(qint16(rig.sim.holding(1, reg))));
+            QCOMPARE(code, 0);
+        }
+    }
+    // The poll went on meanwhile.
+    QVERIFY(rig.runCycles(1));
+    QCOMPARE(rig.device()->ReadAnswer(0), rig.holdingText());
 }
 
 void TestModbusPanelLink::ping_data()
