@@ -78,7 +78,8 @@ void TTestForm::FinishTest(int Code)
 bool TTestForm::LinkLost() const
 {
     const TModbusPanel *link = currentLink();
-    return !loggingRuns() || !link || link->LastResult != 0;
+    // A refusal (an exception answer) is the unit answering: the link is there, the refused write is judged as such.
+    return !loggingRuns() || !link || (link->LastResult != 0 && !TModbusPanel::IsException(link->LastResult));
 }
 
 int TTestForm::NextEnabledTest(int A)
