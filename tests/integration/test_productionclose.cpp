@@ -400,6 +400,33 @@ private slots:
         QVERIFY(FormMain->isVisible());
     }
 
+    // The logging stop while the done sequence runs asks nothing: logging stops once the unit is put back.
+    void loggingStopDuringThePutBack()
+    {
+        StationSimRig rig;
+        rig.enableOnly({33});
+        QVERIFY(rig.prepareUnit(Serial, Moment));
+        rig.passSafetyTests();
+        bool pressed = false;
+        QTimer watch;
+        watch.setInterval(2);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!pressed && isMoment(QStringLiteral("done sequence"))) {
+                pressed = true;
+                FormMain->TrafficButton->click();
+            }
+        });
+        watch.start();
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QVERIFY(pressed);
+        QVERIFY(!FormMain->Logging);
+        QCOMPARE(TestForm->Run.failCode(), 0);
+        QVERIFY(TestForm->Run.passed());
+        QCOMPARE(rig.controller.holding(1, 16), quint16(0));
+        QCOMPARE(rig.controller.holding(1, 22), quint16(2));
+    }
+
     void cleanup() { DropRestartRequest(); }
 };
 
