@@ -381,7 +381,7 @@ QString TTestForm::holdReason() const
 
 bool TTestForm::QueryBusAction(const TBusAction &Action)
 {
-    // The station's own window is no bus action of anyone else's; no other window is the station's.
+    // Opening the station's own window leaves the unit alone; opening any other window does not.
     if (!Run.underWay() || Action.Opens == this)
         return true;
     if (!Action.GetOut) {
@@ -393,10 +393,10 @@ bool TTestForm::QueryBusAction(const TBusAction &Action)
     // Stopping logging: the unit is put back first. A done sequence under way goes on without a question.
     if (Run.running() && !operatorHalts(QStringLiteral("stop logging")))
         return false;
-    haltForPutBack(QStringLiteral("Logging is to stop: the run is halted and the unit put back first"));
+    haltForPutBack(QStringLiteral("Logging is to stop: the unit is put back first"));
     if (waitUntilPutBack())
         return true;
-    // Called from inside the station's own wait: the done sequence stops logging itself once the unit is back.
-    log(QStringLiteral("Logging stops once the unit is put back"));
+    // Asked from inside a step's or the done sequence's own wait: the done sequence stops logging at its end.
+    log(QStringLiteral("Logging stops at the end of the done sequence"));
     return false;
 }

@@ -427,6 +427,42 @@ private slots:
         QCOMPARE(rig.controller.holding(1, 22), quint16(2));
     }
 
+    // Asked while a step's write is on the bus (its wait beneath the question), yes halts the run all the same: the
+    // done sequence puts the unit back and then stops logging.
+    void loggingStopDuringAStepsWrite()
+    {
+        StationSimRig rig;
+        rig.enableOnly({17});
+        QVERIFY(rig.prepareUnit(Serial, Moment));
+        FormMain->show();
+        TestForm->show();
+        rig.controller.failRequests(1, 6, 108, 1, sim::Fault::delay(100));
+        bool pressed = false;
+        QTimer watch;
+        watch.setInterval(2);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!pressed && isMoment(QStringLiteral("write on the bus"))) {
+                pressed = true;
+                FormMain->TrafficButton->click();
+            }
+        });
+        watch.start();
+        rig.script
+            ->answerQuestion(
+                platform::Button::Yes,
+                QStringLiteral("The controller test of KV243Q111234 is under way. Halt it and stop logging?"))
+            .expectMessage(QStringLiteral("Fehler Test abgebrochen"));
+        TestForm->Button_TESTClick();
+        QVERIFY(QTest::qWaitFor([] { return !TestForm->TestRunning(); }, 60000));
+        VERIFY_SCRIPT(rig);
+        QVERIFY(pressed);
+        QCOMPARE(TestForm->Run.failCode(), 16);
+        QVERIFY(!FormMain->Logging);
+        QVERIFY(TestForm->Run.notWrittenAtEnd().isEmpty());
+        QCOMPARE(rig.controller.holding(1, 16), quint16(0));
+        QCOMPARE(rig.controller.holding(1, 22), quint16(2));
+    }
+
     void cleanup() { DropRestartRequest(); }
 };
 
