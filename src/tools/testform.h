@@ -471,8 +471,9 @@ private:
     TLoadOutcome loadSetpoints(const QString &File);
 
     // the end of a run
-    // A write of the done sequence; a register it could not write is kept for the operator and the report.
-    void doneWrite(int Value, int Register);
+    // Writes of the done sequence (value, register), in order, through the put-back of a unit; a register it could
+    // not write (the unit silent or refusing, or not holding the value) is kept for the operator and the report.
+    void putBack(const QList<std::pair<int, int>> &ValueRegister);
     void tellNotWritten();
     // The safety tester stops: its port closed, its timers off, both tests idle and not passed.
     void stopTester();
@@ -487,6 +488,16 @@ private:
     bool busy() const;
     // Once the station is no longer busy, the main window is closed again, which this time ends the program.
     void closeWhenQuiet();
+    // The operator's answer to a question whether to halt the run under way (yes/no); true on yes, and on a
+    // signal's shut-down, where nobody answers.
+    bool operatorHalts(const QString &Then);
+    // The run is halted (a done sequence under way goes on as it is): its done sequence puts the unit back.
+    void haltForPutBack(const QString &Why);
+    // Pumps events until the run's end is over; false at once when a step, a write or a done tick of the station
+    // has not returned yet, since it would go on only once this call returned.
+    bool waitUntilPutBack();
+    // Why the unit is held: the test under way or the done sequence.
+    QString holdReason() const;
     // The pop-up's header says that the program ends once the done sequence is over.
     void showEndNotice();
     // The done sequence of an ending program has this long (real time) for its writes; later ones are not made.

@@ -4,6 +4,7 @@
 
 #include "link/apptools.h"
 #include "link/modbuspanel.h"
+#include "link/unitputback.h"
 #include "platform/prompts.h"
 #include "platform/serialcomm.h"
 #include "platform/shutdownsignals.h"
@@ -87,8 +88,7 @@ void TTestForm::TimerTestDoneTimer()
             Run.toDoneStep(Step::Close);
         } else {
             TestPanel_ExpextedValue->setText(QStringLiteral("Lade Sollwert Test zu stoppen "));
-            for (const auto &[value, reg] : std::as_const(outputs))
-                doneWrite(value, reg);
+            putBack(outputs);
             StartWaitClock();
             Run.toDoneStep(Step::LeaveTestMode);
             TestPanel_ExpextedValue->setText(QStringLiteral("- Bitte 5 Sec Warten "));
@@ -99,8 +99,7 @@ void TTestForm::TimerTestDoneTimer()
     case Step::LeaveTestMode:
         StopWaitClock();
         if (!LinkLost()) {
-            for (const auto &[value, reg] : testMode)
-                doneWrite(value, reg);
+            putBack(testMode);
         } else {
             notWritten(testMode);
         }
@@ -162,22 +161,40 @@ void TTestForm::stopTester()
     VrProgressBar_HV_test->setValue(0);
 }
 
-void TTestForm::doneWrite(int Value, int Register)
+void TTestForm::putBack(const QList<std::pair<int, int>> &ValueRegister)
 {
-    // An ending program gives the done sequence a bounded time: what is left is told as not written.
-    if (m_endPending && endTimeUsedUp()) {
-        log(QStringLiteral("Write not made, the program ends Value= %1 Adr= %2")
-                .arg(shownValue(Value, Register))
-                .arg(Register));
-        Run.notWritten(Register);
-        return;
+    QList<UnitPutBack::TWrite> writes;
+    for (const auto &[value, reg] : ValueRegister)
+        writes << UnitPutBack::TWrite{reg, value};
+    // Each write through the confirmed write, done once the unit holds it: read back from the poll where the
+    // profile polls the register, else through the read slot.
+    const auto write = [this](const UnitPutBack::TWrite &W) -> UnitPutBack::TAnswer {
+        // An ending program gives the done sequence a bounded time: what is left is told as not written.
+        if (m_endPending && endTimeUsedUp())
+            return {0, QStringLiteral("the program ends")};
+        TConfirmedWrite *writer = confirmedWrite();
+        if (!writer) {
+            log(QStringLiteral("Error setpoint not written"));
+            return {0, QStringLiteral("no link")};
+        }
+        FailOnWriteError = 0;
+        Run.setDoneWrite(true);
+        const UnitPutBack::TAnswer answer = UnitPutBack::ConfirmedAnswer(*writer, W, writePolicy());
+        Run.setDoneWrite(false);
+        return answer;
+    };
+    const UnitPutBack::TUnit unit = UnitPutBack::PolledUnit([this] { return currentLink(); }, 0, write,
+                                                            [this] { return !m_linkReleased && loggingRuns(); });
+    const UnitPutBack::TResult result = UnitPutBack::Run(writes, unit);
+    for (const UnitPutBack::TMissed &missed : result.Missed) {
+        if (missed.Why == UnitPutBack::TMissed::TWhy::NotSent && m_endPending && endTimeUsedUp())
+            log(QStringLiteral("Write not made, the program ends Value= %1 Adr= %2")
+                    .arg(shownValue(missed.Write.Value, missed.Write.Register))
+                    .arg(missed.Write.Register));
+        else
+            log(QStringLiteral("Not written: ") + UnitPutBack::MissedText(missed, currentLink()));
+        Run.notWritten(missed.Write.Register);
     }
-    FailOnWriteError = 0;
-    Run.setDoneWrite(true);
-    WriteRegisterConfirmed(Value, Register);
-    Run.setDoneWrite(false);
-    if (LastWriteOk == 0)
-        Run.notWritten(Register);
 }
 
 QString TTestForm::NotWrittenText() const
@@ -272,17 +289,8 @@ bool TTestForm::QueryProgramEnd()
 {
     if (m_endPending)
         return false; // the run's end is under way; the station closes the main window again once it is over
-    if (Run.underWay() && mayAsk()) {
-        const QString question =
-            QStringLiteral("The controller test of %1 is under way. Halt it and end the program? The unit is put "
-                           "back first.")
-                .arg(Edit_serienummer->text());
-        const platform::Button answer =
-            platform::prompts().messageDlg(question, platform::MsgType::Confirmation, platform::YesNo);
-        // A signal that came while the question was open ends the program all the same.
-        if (answer != platform::Button::Yes && mayAsk())
-            return false;
-    }
+    if (Run.underWay() && !operatorHalts(QStringLiteral("end the program")))
+        return false;
     // A step, a write or the done sequence still on the stack would use the link after the main window freed it:
     // the program ends once they are over.
     if (!busy())
@@ -290,12 +298,39 @@ bool TTestForm::QueryProgramEnd()
     m_endPending = true;
     m_endClock.start();
     Run.setClosed(true);
-    log(QStringLiteral("The program is to end: the run is halted and the unit put back first"));
-    if (Run.running())
-        FinishTest(Halted);
+    haltForPutBack(QStringLiteral("The program is to end: the run is halted and the unit put back first"));
     showEndNotice();
     m_endWatch->start(EndWatchMs);
     return false;
+}
+
+bool TTestForm::operatorHalts(const QString &Then)
+{
+    if (!mayAsk())
+        return true;
+    const QString question =
+        QStringLiteral("The controller test of %1 is under way. Halt it and %2? The unit is put back first.")
+            .arg(Edit_serienummer->text(), Then);
+    const platform::Button answer =
+        platform::prompts().messageDlg(question, platform::MsgType::Confirmation, platform::YesNo);
+    // A signal that came while the question was open ends the program all the same.
+    return answer == platform::Button::Yes || !mayAsk();
+}
+
+void TTestForm::haltForPutBack(const QString &Why)
+{
+    log(Why);
+    if (Run.running())
+        FinishTest(Halted);
+}
+
+bool TTestForm::waitUntilPutBack()
+{
+    if (Run.stepRunning() || WriteUnderWay() || m_doneTickRunning)
+        return false;
+    while (busy() && !m_linkReleased)
+        platform::PumpWait(EndWatchMs);
+    return !busy();
 }
 
 void TTestForm::showEndNotice()
@@ -333,7 +368,35 @@ bool TTestForm::endTimeUsedUp() const
     return m_endClock.isValid() && m_endClock.elapsed() >= EndBoundMs;
 }
 
-bool TTestForm::QueryBusAction(const TBusAction &)
+QString TTestForm::holdReason() const
 {
-    return true;
+    if (Run.ending())
+        return QStringLiteral("it is putting the unit back");
+    if (CurrentTest < 1 || CurrentTest > TestCount)
+        return QStringLiteral("it puts the unit into test mode");
+    if (!ButPanel->isHidden() && UnitTestVar.OkPressed == 0)
+        return QStringLiteral("test %1 waits for OK").arg(CurrentTest);
+    return QStringLiteral("test %1 runs").arg(CurrentTest);
+}
+
+bool TTestForm::QueryBusAction(const TBusAction &Action)
+{
+    // Opening the station's own window leaves the unit alone; opening any other window does not.
+    if (!Run.underWay() || Action.Opens == this)
+        return true;
+    if (!Action.GetOut) {
+        tell(Action.Refusal(QStringLiteral("the production test of ") + Edit_serienummer->text(), holdReason()));
+        return false;
+    }
+    if (m_endPending)
+        return false; // the program ends once the unit is back, and logging with it
+    // Stopping logging: the unit is put back first. A done sequence under way goes on without a question.
+    if (Run.running() && !operatorHalts(QStringLiteral("stop logging")))
+        return false;
+    haltForPutBack(QStringLiteral("Logging is to stop: the unit is put back first"));
+    if (waitUntilPutBack())
+        return true;
+    // Asked from inside a step's or the done sequence's own wait: the done sequence stops logging at its end.
+    log(QStringLiteral("Logging stops at the end of the done sequence"));
+    return false;
 }

@@ -1,6 +1,8 @@
-// Ending the program while a controller test runs against the simulated production unit: every way to close asks
-// first; confirmed, the run is halted and its done sequence puts the unit back before the main window frees the link
-// (a step's write still retrying among them); declined, the run goes on.
+// Ending the program, or stopping logging, while a controller test runs against the simulated production unit: every
+// way asks first; confirmed, the run is halted and its done sequence puts the unit back before the main window frees
+// the link or logging stops (a step's write still retrying among them); declined, the run goes on. Every other action
+// of the main window that takes the bus is refused meanwhile.
+#include "gui/busactions.h"
 #include "integration/station_sim_rig.h"
 #include "link/confirmedwrite.h"
 #include "mainwindow/formmain.h"
@@ -113,8 +115,8 @@ private slots:
         rig.passSafetyTests();
         FormMain->show();
         TestForm->show();
-        if (moment == QLatin1String("write retrying"))
-            rig.controller.failRequests(1, 6, 108, 1, sim::Fault::exception(sim::ServerDeviceFailure));
+        if (moment == QLatin1String("write retrying")) // unanswered: a refusal would be final, not retried
+            rig.controller.failRequests(1, 6, 108, 1, sim::Fault::silence());
         if (moment == QLatin1String("write on the bus")) // answered late: the write is still on the bus at the close
             rig.controller.failRequests(1, 6, 108, 1, sim::Fault::delay(100));
         bool closed = false;
@@ -267,6 +269,198 @@ private slots:
         }
         QVERIFY(
             log.contains(QStringLiteral("Unit still in test mode: register 16, 22 not written at the end of the run")));
+    }
+
+    // While test 22 waits for OK, every other action that takes the bus is refused with who holds the unit and why;
+    // logging and the poll go on, and the run then passes with the unit put back.
+    void busActionsRefusedAtTest22()
+    {
+        StationSimRig rig;
+        QVERIFY(prepareForTest22(rig));
+        rig.passSafetyTests();
+        QVERIFY(runToTest22());
+        for (const busactions::Action &action : busactions::refusedActions()) {
+            const QString name = QString::fromUtf8(action.name);
+            // The PC tool's Config → Load is the main window's setpoint load.
+            const QString asked =
+                name == QStringLiteral("Config → Load") ? QStringLiteral("Load setpoint from file") : name;
+            // In production test mode F9 does nothing at all (the logging button finds the unit).
+            if (name != QLatin1String("Scan for device (F9)"))
+                rig.script->expectMessage(QStringLiteral("%1 is not possible now: the production test of %2 holds the "
+                                                         "unit (test 22 waits for OK).")
+                                              .arg(asked, Serial));
+            action.trigger();
+            QVERIFY2(rig.script->failures().isEmpty(), qPrintable(name + ": " + rig.script->failures().join('\n')));
+            QVERIFY2(rig.script->pending() == 0, qPrintable(name));
+            QVERIFY2(FormMain->Logging && FormMain->ModbusPanel, qPrintable(name));
+            const int cycle = FormMain->ModbusPanel->CycleNumber;
+            QVERIFY2(QTest::qWaitFor([cycle] { return FormMain->ModbusPanel->CycleNumber > cycle + 1; }, 30000),
+                     qPrintable(name));
+            QVERIFY2(TestForm->Run.running() && TestForm->CurrentTest == 22, qPrintable(name));
+        }
+        StationOperator op;
+        QVERIFY(QTest::qWaitFor([] { return !TestForm->TestRunning(); }, 60000));
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(TestForm->Run.failCode(), 0);
+        QVERIFY(TestForm->Run.passed());
+        QCOMPARE(TestForm->label_OK->text(), QStringLiteral("OK"));
+        QCOMPARE(rig.controller.holding(1, 16), quint16(0));
+    }
+
+    // In the done sequence's wait before it leaves test mode an action is refused the same way, and the unit is put
+    // back all the same.
+    void busActionRefusedDuringThePutBack_data()
+    {
+        QTest::addColumn<int>("row");
+        const QList<busactions::Action> actions = busactions::refusedActions();
+        for (int i = 0; i < actions.size(); ++i) {
+            const QByteArray name = actions.at(i).name;
+            if (name == "Setup (F8)" || name == "Open profile (F2)")
+                QTest::newRow(name.constData()) << i;
+        }
+    }
+    void busActionRefusedDuringThePutBack()
+    {
+        QFETCH(int, row);
+        const busactions::Action action = busactions::refusedActions().at(row);
+        StationSimRig rig;
+        QVERIFY(prepareForTest22(rig));
+        rig.passSafetyTests();
+        rig.script->expectMessage(QStringLiteral("%1 is not possible now: the production test of %2 holds the unit "
+                                                 "(it is putting the unit back).")
+                                      .arg(QString::fromUtf8(action.name), Serial));
+        bool triggered = false, loggingOn = false;
+        QTimer watch;
+        watch.setInterval(2);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!triggered && isMoment(QStringLiteral("done sequence"))) {
+                triggered = true;
+                action.trigger();
+                loggingOn = FormMain->Logging;
+            }
+        });
+        watch.start();
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QVERIFY(triggered);
+        QVERIFY(loggingOn);
+        QCOMPARE(TestForm->Run.failCode(), 0);
+        QVERIFY(TestForm->Run.passed());
+        QCOMPARE(rig.controller.holding(1, 16), quint16(0));
+        QCOMPARE(rig.controller.holding(1, 22), quint16(2));
+    }
+
+    // Each way of stopping logging at test 22 asks. Yes halts the run, and logging stops only once the done sequence
+    // has put the unit back; no changes nothing.
+    void loggingStopAtTest22_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<bool>("yes");
+        const QList<busactions::Action> ways = busactions::loggingButton();
+        for (int i = 0; i < ways.size(); ++i) {
+            QTest::addRow("%s, yes", ways.at(i).name) << i << true;
+            QTest::addRow("%s, no", ways.at(i).name) << i << false;
+        }
+    }
+    void loggingStopAtTest22()
+    {
+        QFETCH(int, way);
+        QFETCH(bool, yes);
+        StationSimRig rig;
+        QVERIFY(prepareForTest22(rig));
+        QVERIFY(runToTest22());
+        const int from = rig.controller.nextTransactionNumber();
+        rig.script->answerQuestion(yes ? platform::Button::Yes : platform::Button::No,
+                                   QStringLiteral("The controller test of KV243Q111234 is under way. Halt it and "
+                                                  "stop logging? The unit is put back first."));
+        if (yes)
+            rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"));
+        busactions::loggingButton().at(way).trigger();
+        VERIFY_SCRIPT(rig);
+        QCOMPARE(rig.script->pending(), 0);
+        if (!yes) {
+            QVERIFY(FormMain->Logging);
+            QVERIFY(TestForm->Run.running());
+            QCOMPARE(TestForm->CurrentTest, 22);
+            QCOMPARE(rig.writtenRegisters(from), QList<int>());
+            rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"));
+            TestForm->ButTestHaltClick();
+            QVERIFY(QTest::qWaitFor([] { return !TestForm->TestRunning(); }, 60000));
+            VERIFY_SCRIPT(rig);
+            return;
+        }
+        QVERIFY(!FormMain->Logging);
+        QVERIFY(!TestForm->TestRunning());
+        QCOMPARE(TestForm->Run.failCode(), 16);
+        QVERIFY(TestForm->Run.notWrittenAtEnd().isEmpty());
+        const QList<int> regs = rig.writtenRegisters(from);
+        QCOMPARE(regs.mid(regs.size() - 2), (QList<int>{16, 22}));
+        QCOMPARE(rig.controller.holding(1, 16), quint16(0));
+        QCOMPARE(rig.controller.holding(1, 22), quint16(2));
+        QVERIFY(FormMain->isVisible());
+    }
+
+    // The logging stop while the done sequence runs asks nothing: logging stops once the unit is put back.
+    void loggingStopDuringThePutBack()
+    {
+        StationSimRig rig;
+        rig.enableOnly({33});
+        QVERIFY(rig.prepareUnit(Serial, Moment));
+        rig.passSafetyTests();
+        bool pressed = false;
+        QTimer watch;
+        watch.setInterval(2);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!pressed && isMoment(QStringLiteral("done sequence"))) {
+                pressed = true;
+                FormMain->TrafficButton->click();
+            }
+        });
+        watch.start();
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QVERIFY(pressed);
+        QVERIFY(!FormMain->Logging);
+        QCOMPARE(TestForm->Run.failCode(), 0);
+        QVERIFY(TestForm->Run.passed());
+        QCOMPARE(rig.controller.holding(1, 16), quint16(0));
+        QCOMPARE(rig.controller.holding(1, 22), quint16(2));
+    }
+
+    // Asked while a step's write is on the bus (its wait beneath the question), yes halts the run all the same: the
+    // done sequence puts the unit back and then stops logging.
+    void loggingStopDuringAStepsWrite()
+    {
+        StationSimRig rig;
+        rig.enableOnly({17});
+        QVERIFY(rig.prepareUnit(Serial, Moment));
+        FormMain->show();
+        TestForm->show();
+        rig.controller.failRequests(1, 6, 108, 1, sim::Fault::delay(100));
+        bool pressed = false;
+        QTimer watch;
+        watch.setInterval(2);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!pressed && isMoment(QStringLiteral("write on the bus"))) {
+                pressed = true;
+                FormMain->TrafficButton->click();
+            }
+        });
+        watch.start();
+        rig.script
+            ->answerQuestion(
+                platform::Button::Yes,
+                QStringLiteral("The controller test of KV243Q111234 is under way. Halt it and stop logging?"))
+            .expectMessage(QStringLiteral("Fehler Test abgebrochen"));
+        TestForm->Button_TESTClick();
+        QVERIFY(QTest::qWaitFor([] { return !TestForm->TestRunning(); }, 60000));
+        VERIFY_SCRIPT(rig);
+        QVERIFY(pressed);
+        QCOMPARE(TestForm->Run.failCode(), 16);
+        QVERIFY(!FormMain->Logging);
+        QVERIFY(TestForm->Run.notWrittenAtEnd().isEmpty());
+        QCOMPARE(rig.controller.holding(1, 16), quint16(0));
+        QCOMPARE(rig.controller.holding(1, 22), quint16(2));
     }
 
     void cleanup() { DropRestartRequest(); }

@@ -278,7 +278,8 @@ private slots:
     {
         QTest::addColumn<bool>("afterFirstWrite");
         QTest::addColumn<QString>("registers");
-        QTest::newRow("right after the first write") << true << "109, 16, 22";
+        // 108 is acknowledged, but the unit falls silent before its read-back shows that it holds the 0.
+        QTest::newRow("right after the first write") << true << "108, 109, 16, 22";
         QTest::newRow("before leaving test mode") << false << "16, 22";
     }
     void silentDuringTheDoneSequence()
@@ -323,6 +324,70 @@ private slots:
         QVERIFY2(report.contains(line), qPrintable(report.join('\n')));
         QVERIFY(report.contains(QStringLiteral("Fehler")));
         QVERIFY(!report.contains(QStringLiteral("OK")));
+    }
+
+    // The done sequence of a passed run meets a write the unit acknowledges without keeping it (16 or 22 of test
+    // mode) or refuses (108): that write is not made, so the unit does not pass and its report names the register;
+    // every other write still goes out.
+    void doneWriteNotMade_data()
+    {
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("16 := 0 acknowledged, not kept") << 16 << false << "Unit still in test mode: register 16"
+                                                        << "Not written: 16 := 0 (the unit holds 9)";
+        QTest::newRow("22 := 2 acknowledged, not kept") << 22 << false << "Unit still in test mode: register 22"
+                                                        << "Not written: 22 := 2 (the unit holds 0)";
+        QTest::newRow("108 := 0 refused") << 108 << true << "Unit outputs not released: register 108"
+                                          << "Not written: 108 := 0 (refused, exception 2)";
+    }
+    void doneWriteNotMade()
+    {
+        QFETCH(int, reg);
+        QFETCH(bool, refused);
+        QFETCH(QString, told);
+        QFETCH(QString, logged);
+        StationSimRig rig;
+        rig.enableOnly({33});
+        QVERIFY(rig.prepareUnit(QStringLiteral("KV243Q111234"), Moment));
+        rig.passSafetyTests();
+        // Only the done sequence's write: the test-mode entry writes 16 too.
+        bool faulted = false;
+        QTimer watch;
+        watch.setInterval(2);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!faulted && TestForm->Run.ending()) {
+                faulted = true;
+                rig.controller.failRequests(
+                    1, 6, reg, 1, refused ? sim::Fault::exception(sim::IllegalDataAddress) : sim::Fault::unstored());
+            }
+        });
+        watch.start();
+        const QString line = told + QStringLiteral(" not written at the end of the run");
+        rig.script->expectMessage(line).expectMessage(QStringLiteral("RM240 Test nicht durchgeführt"));
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QVERIFY(faulted);
+        QCOMPARE(TestForm->Run.failCode(), 0);
+        QCOMPARE(TestForm->Run.notWrittenAtEnd(), QList<int>{reg});
+        QCOMPARE(TestForm->label_OK->text(), QStringLiteral("Fehler"));
+        const QStringList log = rig.runLog();
+        QVERIFY2(log.contains(logged), qPrintable(log.join('\n')));
+        const QString base = rig.resultFolder(QStringLiteral("KV243Q111234"), QStringLiteral("QZV 1H-L")) +
+                             QStringLiteral("/KV243Q111234_QZV 1H-L_Result");
+        QVERIFY(!QFileInfo::exists(base + QStringLiteral(".Txt")));
+        const QStringList report = rig.fileLines(base + QStringLiteral(".Err"));
+        QVERIFY2(report.contains(line), qPrintable(report.join('\n')));
+        QVERIFY(!report.contains(QStringLiteral("OK")));
+        // The other writes went out and hold, those after the one not made included.
+        for (const auto &[r, value] : {std::pair{16, 0}, std::pair{22, 2}}) {
+            if (r != reg)
+                QCOMPARE(rig.controller.holding(1, r), quint16(value));
+            else
+                QVERIFY(rig.controller.holding(1, r) != quint16(value));
+        }
+        QCOMPARE(rig.writesTo(109).value(rig.writesTo(109).size() - 1, -1), 0);
     }
 
     // Test 3's store is test 3's: a store that fails ends the run in test 3 (no report before 33), and the pop-up
