@@ -171,7 +171,11 @@ private slots:
         QVERIFY(!form.isVisible());
         const QStringList written = briefs(rig.transactionsFrom(first));
         QCOMPARE(written.mid(0, 3).join(','), unlock(6));
-        QCOMPARE(written.last(), QStringLiteral("w179=2"));
+        // Stored, then read back under a fresh unlock: only what the unit holds counts.
+        const int commit = int(written.lastIndexOf(QStringLiteral("w179=2")));
+        QVERIFY(commit > 3);
+        QCOMPARE(written.mid(commit + 1, 3).join(','), unlock(6));
+        QVERIFY(written.last().startsWith(QStringLiteral("r20")));
         // The tool, idle, took the report's result for step 0.
         QCOMPARE(Wartungtool->StepResults[0].Bits, 4096);
         QCOMPARE(Wartungtool->ProgressBar1->value(), 1);
@@ -273,7 +277,8 @@ private slots:
         first = rig.sim.nextTransactionNumber();
         hours.stundenSaveButton->click();
         QCOMPARE(briefs(rig.transactionsFrom(first)).join(','),
-                 unlock(4) + QStringLiteral(",m20000x11,m20011x16,w179=2"));
+                 unlock(4) + QStringLiteral(",m20000x11,m20011x16,w179=2,") + unlock(4) +
+                     QStringLiteral(",r20000x27"));
         QVector<quint16> snapshot;
         for (const QString &v : current)
             snapshot << quint16(v.toInt());
@@ -286,14 +291,14 @@ private slots:
         Wartungtool->LoadOperatingHours();
         QCOMPARE(column(*hours.letzteWartungStringGrid), QStringList(27, QStringLiteral("0")));
 
-        // A failed commit is told, and the result still reaches the tool.
+        // A failed commit is told; not stored, the window stays for another try.
         rig.rig.script->expectMessage(
             QStringLiteral("Betriebsstunden dieser Wartung nicht im Gerät gespeichert: das Gerät hat abgelehnt "
                            "(Ausnahme 4)"));
         rig.sim.failTransaction(rig.sim.nextTransactionNumber() + 5, sim::Fault::exception(4));
         hours.show();
         hours.stundenSaveButton->click();
-        QVERIFY(!hours.isVisible());
+        QVERIFY(hours.isVisible());
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QCOMPARE(rig.rig.script->pending(), 0);
     }
