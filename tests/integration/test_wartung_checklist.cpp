@@ -680,6 +680,10 @@ private slots:
         QVERIFY(writes(rig.transactionsFrom(after)).isEmpty());
         QCOMPARE(rig.sim.holding(1, 28), quint16(0));
         QVERIFY(putBack(rig));
+        // The press belonged to the stopped visit: it tried no write (with polling on again it would go out) and
+        // left the tool as the stop left it.
+        QVERIFY2(!rig.rig.eventLog().contains(QStringLiteral("Wartung: 28 := 4")), qPrintable(rig.rig.eventLog()));
+        QVERIFY(!WartungPopupForm->isVisible());
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
     }
 
