@@ -109,12 +109,16 @@ void TBetriebsStundenForm::storeSnapshot()
         const QString values = SnapshotText;
         const WartungLink::TResult stored =
             WartungLink::Transfer(Host, WartungLink::TAfter::ClosePort, [&values](TModbusPanel &link) {
-                return link.ProtectedWriteBlock(FlashBlocks::SnapshotRegister, FlashBlocks::HoursCount,
-                                                FlashBlocks::SnapshotArea, values);
+                return WartungLink::StoreBlock(link, FlashBlocks::SnapshotRegister, FlashBlocks::HoursCount,
+                                               FlashBlocks::SnapshotArea, values);
             });
-        if (WartungLink::Failed(stored.Text) && !stored.Told)
-            platform::prompts().showMessage(
-                QStringLiteral("Betriebsstunden dieser Wartung nicht im Gerät gespeichert: ") + stored.Reason);
+        if (WartungLink::Failed(stored.Text)) {
+            if (!stored.Told)
+                platform::prompts().showMessage(
+                    QStringLiteral("Betriebsstunden dieser Wartung nicht im Gerät gespeichert: ") + stored.Reason);
+            // Not stored is not done: the window stays for another "Speichern", the visit at this step.
+            return;
+        }
     }
     if (BetriebsStunden::OnStepResult)
         BetriebsStunden::OnStepResult(StoredResult);

@@ -254,7 +254,8 @@ void TServiceberichtForm::LoadReport()
     NTEditChange();
     if (Host)
         Host->CloseInfo();
-    if (WartungLink::Failed(read.Text) && !read.Told)
+    m_loadFailed = WartungLink::Failed(read.Text);
+    if (m_loadFailed && !read.Told)
         platform::prompts().showMessage(QStringLiteral("Servicebericht konnte nicht gelesen werden: ") + read.Reason);
 }
 
@@ -303,6 +304,11 @@ void TServiceberichtForm::storeReport()
     // A click queued behind a stop comes too late.
     if (!Servicebericht::OnStepResult || m_withdrawn)
         return;
+    // The fields of a report that could not be read are empty, not the unit's: they would erase its notes.
+    if (m_loadFailed) {
+        platform::prompts().showMessage(QStringLiteral("Servicebericht nicht gelesen: nichts gespeichert"));
+        return;
+    }
     const QString text = FlashBlocks::EncodeReport(ReportFields());
     const int count = FlashBlocks::ValueCount(text);
     // A cut block would lose the end of the remarks without a word: the technician shortens them instead.
@@ -313,13 +319,17 @@ void TServiceberichtForm::storeReport()
     }
     const WartungLink::TResult stored =
         WartungLink::Transfer(Host, WartungLink::TAfter::OpenAgain, [&](TModbusPanel &link) {
-            return link.ProtectedWriteBlock(FlashBlocks::ReportRegister, count, FlashBlocks::ReportArea, text);
+            return WartungLink::StoreBlock(link, FlashBlocks::ReportRegister, count, FlashBlocks::ReportArea, text);
         });
-    if (WartungLink::Failed(stored.Text) && !stored.Told)
-        platform::prompts().showMessage(
-            QStringLiteral("Servicebericht (Kundendaten, Zählerstände, Filterbestellung, Bewertung, Bemerkungen) nicht "
-                           "im Gerät gespeichert: ") +
-            stored.Reason);
+    if (WartungLink::Failed(stored.Text)) {
+        if (!stored.Told)
+            platform::prompts().showMessage(QStringLiteral("Servicebericht (Kundendaten, Zählerstände, "
+                                                           "Filterbestellung, Bewertung, Bemerkungen) nicht "
+                                                           "im Gerät gespeichert: ") +
+                                            stored.Reason);
+        // Not stored is not done: the window stays for another OK, and the visit does not go on to its report.
+        return;
+    }
     // The callback may be replaced from inside the transfer's event handling.
     if (Servicebericht::OnStepResult)
         Servicebericht::OnStepResult(StoredResult);

@@ -56,7 +56,8 @@ public:
     // Empties the customer, new-reading, order and remark controls and marks "1" in both groups; the old readings
     // and the consumptions keep their texts.
     void ClearFields();
-    // Reads the stored report into the controls; the new readings start empty (an empty one stores the old).
+    // Reads the stored report into the controls; the new readings start empty (an empty one stores the old). A
+    // failed read is told, and OK stores nothing until a read succeeds.
     void LoadReport();
     // A new visit: empties what belongs to one visit (filter orders, new readings, marks back to "1", remarks) and
     // keeps the customer and the old readings.
@@ -86,6 +87,7 @@ private:
     static void showConsumption(const QLineEdit &NewReading, const QLabel &OldReading, QLabel &Consumption);
 
     bool m_withdrawn = false;
+    bool m_loadFailed = false; // the last load read nothing: OK stores nothing until a load succeeds
 };
 
 extern TServiceberichtForm *ServiceberichtForm;

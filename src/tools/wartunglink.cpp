@@ -39,6 +39,32 @@ QString FailureReason(const QString &Text, int Code)
     return why + QStringLiteral(" (Ergebnis %1)").arg(Code);
 }
 
+QString StoreBlock(TModbusPanel &Link, int Register, int Quantity, int Area, const QString &Values)
+{
+    const QString stored = Link.ProtectedWriteBlock(quint16(Register), Quantity, quint16(Area), Values);
+    if (Failed(stored))
+        return stored;
+    // An acknowledged frame may still not be stored: only what the unit holds afterwards counts.
+    const QString read = Link.ProtectedReadBlock(quint16(Register), Quantity, quint16(Area));
+    if (Failed(read))
+        return QStringLiteral("_Error nicht zurückgelesen: ") +
+               FailureReason(read, Link.ModbusControl ? Link.ModbusControl->Result() : 0);
+    const QStringList written = Values.split(QLatin1Char(';'));
+    const QStringList held = AppTools::ParseFields(read);
+    for (int i = 0; i < Quantity; ++i) {
+        // As the block write takes them: an item that is no number goes out as 0.
+        int want = 0, have = 0;
+        if (!AppTools::ReadWhole(written.value(i), want))
+            want = 0;
+        if (!AppTools::ReadWhole(held.value(i), have) || quint16(want) != quint16(have))
+            return QStringLiteral("_Error das Gerät hält in Register %1 %2 statt %3")
+                .arg(Register + i)
+                .arg(held.value(i))
+                .arg(quint16(want));
+    }
+    return stored;
+}
+
 namespace {
 int g_transfers = 0;
 int g_slotWrites = 0;
@@ -107,42 +133,52 @@ TResult Transfer(TToolHost *Host, TAfter After, const std::function<QString(TMod
 
 bool SlotWrite(TToolHost *Host, int Register, int Value, QString *Reason, bool Log)
 {
-    const auto fail = [&](const QString &why) {
-        if (Reason)
-            *Reason = why;
-        return false;
-    };
+    const UnitPutBack::TAnswer answer = SlotAnswer(Host, Register, Value, Log);
+    if (answer.Result == 0 && answer.Reason.isEmpty())
+        return true;
+    if (Reason)
+        *Reason = answer.Reason.isEmpty() ? FailureReason(QString(), answer.Result) : answer.Reason;
+    return false;
+}
+
+UnitPutBack::TAnswer SlotAnswer(TToolHost *Host, int Register, int Value, bool Log)
+{
+    using platform::ModbusControl;
     if (!Host || !Host->Link())
-        return fail(QStringLiteral("keine Verbindung zum Gerät"));
+        return {ModbusControl::ResultRefused, QStringLiteral("keine Verbindung zum Gerät")};
     TModbusPanel &link = *Host->Link();
     const QString what =
         QStringLiteral("Wartung: %1 := %2 ").arg(Register).arg(TModbusPanel::LoggedValue(&link, Register, Value));
-    const auto logged = [&](const QString &text, const QString &why) {
+    const auto logged = [&](const QString &text, int Result, const QString &why) {
         if (Log)
             Host->LogEvent(what + text);
-        return fail(why);
+        return UnitPutBack::TAnswer{Result, why};
     };
     // Only the poll cycle takes a slot write: waiting for one with polling off would only lose time.
     if (Host->PollingStopped())
-        return logged(QStringLiteral("not written: logging is off"), QStringLiteral("die Aufzeichnung ist aus"));
+        return logged(QStringLiteral("not written: logging is off"), ModbusControl::ResultRefused,
+                      QStringLiteral("die Aufzeichnung ist aus"));
     const int index = link.WriteIndexOfDevice(link.SelectedDevice);
     if (index < 0)
-        return logged(QStringLiteral("not written: the device has no write request"),
+        return logged(QStringLiteral("not written: the device has no write request"), ModbusControl::ResultRefused,
                       QStringLiteral("das Geräteprofil hat keine Schreibanfrage"));
     const TUseMark mark(g_slotWrites);
     switch (link.SlotWrite(index, Register, Value)) {
     case TModbusPanel::TSlotWriteOutcome::Written:
-        return true;
+        return {0, QString()};
     case TModbusPanel::TSlotWriteOutcome::NotTaken:
     case TModbusPanel::TSlotWriteOutcome::NotCompleted:
-        return logged(QStringLiteral("not written: the link did not send it in time"),
-                      QStringLiteral("das Gerät antwortet nicht rechtzeitig"));
+        // Whether it reached the unit is unknown: as silence, it goes out again.
+        return logged(QStringLiteral("not written: the link did not send it in time"), ModbusControl::ResultNoReply,
+                      QString());
     case TModbusPanel::TSlotWriteOutcome::Busy:
-        return logged(QStringLiteral("not written: another write is under way"),
+        return logged(QStringLiteral("not written: another write is under way"), ModbusControl::ResultRefused,
                       QStringLiteral("ein anderer Schreibbefehl läuft noch"));
+    case TModbusPanel::TSlotWriteOutcome::Failed:
+        return logged(QStringLiteral("failed, result %1").arg(link.LastWrite.Result), link.LastWrite.Result, QString());
     default:
-        return logged(QStringLiteral("failed, result %1").arg(link.LastWrite.Result),
-                      FailureReason(QString(), link.LastWrite.Result));
+        return logged(QStringLiteral("not written: the link does not take it"), ModbusControl::ResultRefused,
+                      QStringLiteral("die Anfrage wurde nicht gesendet"));
     }
 }
 

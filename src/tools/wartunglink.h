@@ -3,6 +3,8 @@
 // closed first, then the port opened, the work done with the synchronous operations, and the port closed again
 // (or left open, as the report window does).
 
+#include "link/unitputback.h"
+
 #include <QString>
 #include <functional>
 
@@ -37,6 +39,10 @@ QString FailureReason(const QString &Text, int Code);
 // again later).
 TResult Transfer(TToolHost *Host, TAfter After, const std::function<QString(TModbusPanel &)> &Work, bool Quiet = false);
 
+// Stores a protected flash block (Values: ";"-separated) and reads it back: "Succes" only when the unit holds
+// every value written, else an "_Error" text that says why (for Transfer's Reason).
+QString StoreBlock(TModbusPanel &Link, int Register, int Quantity, int Area, const QString &Values);
+
 // A transfer is running (its waits handle events, so a timer may come in the middle of it).
 bool TransferUnderWay();
 // A transfer or a write-slot write is waiting for the link.
@@ -46,5 +52,8 @@ bool LinkInUse();
 // the poll cycle runs. Nothing is retried; a write that cannot go out or fails is noted in the event log (the
 // controller codes as "****"). True when it was written; else Reason says why. Log false: nothing in the event log.
 bool SlotWrite(TToolHost *Host, int Register, int Value, QString *Reason = nullptr, bool Log = true);
+// The same write as the put-back counts it: acknowledged (0), the link's result (no answer, refused), or a Reason
+// when it could not go out.
+UnitPutBack::TAnswer SlotAnswer(TToolHost *Host, int Register, int Value, bool Log = true);
 
 } // namespace WartungLink

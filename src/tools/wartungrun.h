@@ -11,6 +11,8 @@
 // step; the program-end question and its deferral; and whether the main window feeds datalog lines (from START
 // until the window closes, so after a stop too).
 
+#include "link/unitputback.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -27,11 +29,7 @@ public:
         Ended
     };
     // A register write of the checklist.
-    struct TWrite
-    {
-        int Register = 0;
-        int Value = 0;
-    };
+    using TWrite = UnitPutBack::TWrite;
 
     Phase phase() const { return m_phase; }
     // Between START and its stop (a pop-up button queued behind a stop belongs to the stopped visit).

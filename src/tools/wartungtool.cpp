@@ -524,11 +524,7 @@ bool TWartungtool::QueryProgramEnd()
         if (Run.visitRunning()) {
             stopRun(CurrentStep, false);
         } else if (!Run.notWrittenAtEnd().isEmpty()) {
-            QString reason;
-            if (!Run.resent(sendWrites(Run.notWrittenAtEnd(), &reason, true)))
-                Run.setNotWrittenReason(reason);
-            else
-                logEvent(QStringLiteral("Wartung: the unit answers again, the writes of the stop were sent"));
+            resendNow(true, false);
         }
     };
     // Busy with no link in use: an action of the tool waits in a message box (a signal's end comes in there).
@@ -668,7 +664,62 @@ void TWartungtool::PlacePopup()
     WartungPopupForm->move(chosen.topLeft());
 }
 
-bool TWartungtool::QueryBusAction(const TBusAction &)
+bool TWartungtool::QueryBusAction(const TBusAction &Action)
 {
+    using Phase = TWartungRun::Phase;
+    if (Run.programEnded() || Run.phase() == Phase::Idle || Action.Opens == this)
+        return true;
+    const auto refuse = [&](const QString &Why) {
+        tell(Action.Refusal(QStringLiteral("the maintenance tool"), Why));
+        return false;
+    };
+    const QString notReset = QStringLiteral("the unit is not reset yet");
+    if (!Action.GetOut || Run.phase() == Phase::Stopping)
+        return refuse(Run.visitRunning() ? QStringLiteral("a visit runs") : notReset);
+    // Asked while a write or transfer of the tool waits for the unit: the stop would nest in it.
+    if (WartungLink::LinkInUse())
+        return refuse(QStringLiteral("a write to the unit is under way"));
+    const platform::Button answer = platform::prompts().messageDlg(
+        (Run.visitRunning() ? QStringLiteral("Eine Wartung läuft: %1 beendet die Datenaufzeichnung.\n"
+                                             "Ablauf STOP (das Gerät wird zurückgesetzt) und die Aufzeichnung beenden?")
+                            : QStringLiteral("Das Gerät ist noch nicht zurückgesetzt: %1 beendet die "
+                                             "Datenaufzeichnung.\nDie fehlenden Schreibbefehle jetzt senden und die "
+                                             "Aufzeichnung beenden?"))
+            .arg(Action.Name),
+        platform::MsgType::Confirmation, platform::YesNo);
+    if (answer != platform::Button::Yes)
+        return false;
+    // The question waited for the technician: whatever came meanwhile decides what is left to do.
+    bool back = Run.phase() == Phase::Idle;
+    const auto putBackNow = [this, &back] {
+        if (Run.visitRunning())
+            back = stopRun(CurrentStep);
+        else if (Run.phase() == Phase::WritesMissing)
+            back = resendNow(true, true);
+    };
+    if (!back && !WartungLink::LinkInUse()) {
+        // Busy with no link in use: an action of the tool waits in a message box.
+        if (Run.busy())
+            putBackNow();
+        else
+            runSerialized(putBackNow);
+    }
+    return back || refuse(notReset);
+}
+
+bool TWartungtool::resendNow(bool Log, bool TellMissing)
+{
+    const UnitPutBack::TResult result = putBack(Run.notWrittenAtEnd(), Log);
+    if (!Run.resent(result.ToResend())) {
+        Run.setNotWrittenReason(resendReason(result));
+        if (TellMissing)
+            tell(QStringLiteral("Gerät nicht zurückgesetzt (%1). Nicht geschrieben: %2.")
+                     .arg(Run.notWrittenReason(), writesText(Run.notWrittenAtEnd())));
+        return false;
+    }
+    m_resendTimer->setEnabled(false);
+    if (!tellPutBack(result, true))
+        return false;
+    logEvent(QStringLiteral("Wartung: the unit answers again, the writes of the stop were sent"));
     return true;
 }

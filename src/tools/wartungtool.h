@@ -204,21 +204,29 @@ private:
     void preheatRun();
     void secondsText();
     // STOP: the end writes of StepUnderWay, then the controller's normal state, logging off, the tool idle. Tell:
-    // a notice names the writes the unit missed.
-    void stopRun(int StepUnderWay, bool Tell = true);
+    // a notice names the writes the unit missed. True when the unit holds every write.
+    bool stopRun(int StepUnderWay, bool Tell = true);
     // Hides the step pop-up and takes the hours and report windows back: nothing of theirs acts for a stopped visit.
     void withdrawWindows();
     // A message shown once no action of the tool is under way, so the retries and buttons work while it is open.
     void tell(const QString &Text);
     // The program ends: no timer, queued action or button of the tool reaches the link any more.
     void endLinkUse();
-    // Sends the writes in order, through the write slot while polling runs, else directly; returns the ones that
-    // did not go out (from the first that failed on), with the reason.
-    QList<TWrite> sendWrites(const QList<TWrite> &Writes, QString *Reason, bool Log);
+    // Puts the unit back: the writes in order, through the write slot while polling runs, else directly, each
+    // read back where the unit keeps its value. Log false: quiet (a resend that comes again later).
+    UnitPutBack::TResult putBack(const QList<TWrite> &Writes, bool Log);
+    // Names what a put-back left undone (notice, event log, the step list) and sets the silent rest up for resend;
+    // true when nothing is missing.
+    bool tellPutBack(const UnitPutBack::TResult &Result, bool Tell);
+    // Why the first write of a resend list did not go out.
+    static QString resendReason(const UnitPutBack::TResult &Result);
     QString writesText(const QList<TWrite> &Writes) const;
     void logEvent(const QString &Line) const;
     // The stop's writes a silent unit missed, tried again until it answers.
     void resendMissingWrites();
+    // Sends them once now; true when the unit holds them all. What it refused or does not hold is told; Log: the
+    // event log notes each write that fails; TellMissing: a notice names what is still missing.
+    bool resendNow(bool Log, bool TellMissing);
     bool readControllerCodes();
     void drawPage1(const QDateTime &Now);
     void saveReport(const QDateTime &Now);

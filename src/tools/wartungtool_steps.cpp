@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -183,10 +184,10 @@ void TWartungtool::StopBtnClick()
     stopRun(CurrentStep);
 }
 
-void TWartungtool::stopRun(int StepUnderWay, bool Tell)
+bool TWartungtool::stopRun(int StepUnderWay, bool Tell)
 {
     if (!Run.stop())
-        return;
+        return false;
     Timer1->setEnabled(false);
     // First, as the writes below wait for the unit handling events: no button of these windows acts for this visit.
     withdrawWindows();
@@ -196,10 +197,11 @@ void TWartungtool::stopRun(int StepUnderWay, bool Tell)
     Run.setPreheatSaved(false);
     writes += {{Functions, 9}, {Override, m_overrideCode}, {OutputCode, 1000}, {Functions, 0}, {OutputCode, 0},
                {Override, 0},  {ServiceState, 2}};
-    QString reason;
+    UnitPutBack::TResult result;
     // Without a link (no main window) there is no unit to put back.
     if (Host && Host->Link())
-        Run.setNotWritten(sendWrites(writes, &reason, true));
+        result = putBack(writes, true);
+    Run.setNotWritten(result.ToResend());
     Run.stopped();
     if (Host)
         Host->StopLog();
@@ -209,17 +211,51 @@ void TWartungtool::stopRun(int StepUnderWay, bool Tell)
     NextStep = 1;
     if (Host && Host->Link())
         Host->Link()->SetPollMode(0);
-    if (Run.notWrittenAtEnd().isEmpty())
-        return;
-    // The unit may be left in test mode with its heat pump running: the technician must know, and the writes go
-    // out as soon as it answers again, the notice open or not.
-    Run.setNotWrittenReason(reason);
-    logEvent(QStringLiteral("Wartung: unit not reset, not written: ") + writesText(Run.notWrittenAtEnd()));
-    m_resendTimer->setEnabled(true);
+    return tellPutBack(result, Tell);
+}
+
+bool TWartungtool::tellPutBack(const UnitPutBack::TResult &Result, bool Tell)
+{
+    if (Result.Done())
+        return true;
+    const TModbusPanel *link = Host ? Host->Link() : nullptr;
+    const QList<TWrite> resend = Result.ToResend();
+    // What the unit refused or does not hold is final; the silent rest (the list's end) goes out again.
+    QStringList named;
+    for (int i = 0; i < Result.Missed.size() - resend.size(); ++i)
+        named << UnitPutBack::MissedText(Result.Missed.at(i), link);
+    QStringList notice;
+    logEvent(QStringLiteral("Wartung: unit not reset, not written: ") + Result.Text(link));
+    if (!named.isEmpty()) {
+        const QString line = QStringLiteral("Gerät nicht zurückgesetzt: ") + named.join(QStringLiteral(", "));
+        // The tool stays marked as not reset: an idle window would look like a unit put back.
+        AbluftpunkteMemo->appendPlainText(line);
+        notice << line + QLatin1Char('.');
+    }
+    if (!resend.isEmpty()) {
+        // The unit may be left in test mode with its heat pump running: the technician must know, and the writes
+        // go out as soon as it answers again, the notice open or not.
+        Run.setNotWrittenReason(resendReason(Result));
+        m_resendTimer->setEnabled(true);
+        notice << QStringLiteral("Gerät nicht zurückgesetzt (%1). Nicht geschrieben: %2.\n"
+                                 "Sie werden gesendet, sobald das Gerät wieder antwortet.")
+                      .arg(Run.notWrittenReason(), writesText(resend));
+    }
     if (Tell)
-        tell(QStringLiteral("Gerät nicht zurückgesetzt (%1). Nicht geschrieben: %2.\n"
-                            "Sie werden gesendet, sobald das Gerät wieder antwortet.")
-                 .arg(reason, writesText(Run.notWrittenAtEnd())));
+        tell(notice.join(QLatin1Char('\n')));
+    return false;
+}
+
+QString TWartungtool::resendReason(const UnitPutBack::TResult &Result)
+{
+    using UnitPutBack::TMissed;
+    for (const TMissed &m : Result.Missed) {
+        if (m.Why == TMissed::TWhy::Silent)
+            return WartungLink::FailureReason(QString(), m.Result);
+        if (m.Why == TMissed::TWhy::NotSent)
+            return m.Reason.isEmpty() ? QStringLiteral("nicht gesendet") : m.Reason;
+    }
+    return QString();
 }
 
 void TWartungtool::withdrawWindows()
@@ -245,39 +281,38 @@ QString TWartungtool::writesText(const QList<TWrite> &Writes) const
     return out.join(QStringLiteral(", "));
 }
 
-QList<TWartungtool::TWrite> TWartungtool::sendWrites(const QList<TWrite> &Writes, QString *Reason, bool Log)
+UnitPutBack::TResult TWartungtool::putBack(const QList<TWrite> &Writes, bool Log)
 {
+    const auto unsent = [&Writes](const QString &Why) {
+        UnitPutBack::TResult result;
+        for (const TWrite &w : Writes)
+            result.Missed << UnitPutBack::TMissed{w, UnitPutBack::TMissed::TWhy::NotSent, 0, std::nullopt, Why};
+        return result;
+    };
     if (Run.programEnded())
-        return Writes;
-    // In order, and none after the first that failed: a later one would act on a unit that missed the one before.
-    int sent = 0;
-    if (Host && !Host->PollingStopped()) {
-        while (sent < Writes.size() &&
-               WartungLink::SlotWrite(Host, Writes[sent].Register, Writes[sent].Value, Reason, Log))
-            ++sent;
-    } else {
-        // Logging is off (the hours and report steps, or after a stop): the writes go out directly.
-        const WartungLink::TResult result = WartungLink::Transfer(
-            Host, WartungLink::TAfter::ClosePort,
-            [&](TModbusPanel &link) {
-                QString text = QStringLiteral("Succes");
-                for (; sent < Writes.size(); ++sent) {
-                    text = link.WriteSingleRegister(quint16(Writes[sent].Register), Writes[sent].Value);
-                    if (WartungLink::Failed(text))
-                        break;
-                }
-                return text;
-            },
-            !Log);
-        if (sent < Writes.size()) {
-            const QString why = result.Reason.isEmpty() ? QStringLiteral("das Gerät antwortet nicht") : result.Reason;
-            if (Reason)
-                *Reason = why;
-            if (Log)
-                logEvent(QStringLiteral("Wartung: %1 not written: %2").arg(writesText(Writes.mid(sent, 1)), why));
-        }
+        return unsent(QStringLiteral("Korvel endet"));
+    if (!Host || !Host->Link())
+        return unsent(QStringLiteral("keine Verbindung zum Gerät"));
+    TModbusPanel &link = *Host->Link();
+    if (!Host->PollingStopped()) {
+        const UnitPutBack::TUnit unit = UnitPutBack::PolledUnit(
+            [this] { return Host->Link(); }, link.WriteIndexOfDevice(link.SelectedDevice),
+            [this, Log](const TWrite &w) { return WartungLink::SlotAnswer(Host, w.Register, w.Value, Log); },
+            [this] { return !Host->PollingStopped() && !Run.programEnded(); });
+        return UnitPutBack::Run(Writes, unit);
     }
-    return Writes.mid(sent);
+    // Logging is off (the hours and report steps, or after a stop): the writes go out directly.
+    UnitPutBack::TResult result;
+    bool ran = false;
+    const WartungLink::TResult transfer = WartungLink::Transfer(
+        Host, WartungLink::TAfter::ClosePort,
+        [&](TModbusPanel &direct) {
+            ran = true;
+            result = UnitPutBack::Run(Writes, UnitPutBack::DirectUnit(direct));
+            return QStringLiteral("Succes");
+        },
+        !Log);
+    return ran ? result : unsent(transfer.Reason);
 }
 
 void TWartungtool::resendMissingWrites()
@@ -291,12 +326,8 @@ void TWartungtool::resendMissingWrites()
     // Never inside another transfer: the next tick tries again.
     if (WartungLink::TransferUnderWay())
         return;
-    QString reason;
-    if (!Run.resent(sendWrites(Run.notWrittenAtEnd(), &reason, false)))
-        return;
-    m_resendTimer->setEnabled(false);
-    logEvent(QStringLiteral("Wartung: the unit answers again, the writes of the stop were sent"));
-    tell(QStringLiteral("Gerät zurückgesetzt: die fehlenden Schreibbefehle wurden gesendet."));
+    if (resendNow(false, false))
+        tell(QStringLiteral("Gerät zurückgesetzt: die fehlenden Schreibbefehle wurden gesendet."));
 }
 
 // ---- the tick

@@ -1,5 +1,6 @@
 // The maintenance checklist on the real link against the simulated maintenance demo unit: the start step, whole
 // runs answered the way a technician would, and what STOP, "Abbrechen" and closing leave in the controller.
+#include "gui/busactions.h"
 #include "integration/wartungrig.h"
 #include "link/modbuspanel.h"
 #include "platform/modbuscontrol.h"
@@ -7,6 +8,7 @@
 #include "platform/scope.h"
 #include "platform/timer.h"
 #include "tools/betriebsstunden.h"
+#include "tools/flashblocks.h"
 #include "tools/servicebericht.h"
 #include "tools/wartungpopup.h"
 #include "tools/wartungsteps.h"
@@ -162,6 +164,19 @@ bool linkClosed(const WartungRig &rig)
            !link.StopTimer->Enabled() && !link.ModbusControl->Busy() && !link.ModbusControl->Enabled();
 }
 
+// The writes a log holds after the stop's last one ("449=2"); all of them when there is none.
+QStringList writesAfterTheStop(const QVector<sim::Transaction> &log)
+{
+    const QStringList all = writes(log);
+    return all.mid(int(all.lastIndexOf(QStringLiteral("449=2"))) + 1);
+}
+
+// The unit as a stop leaves it: service state ended, normal mode, no forced heat-pump run.
+bool putBack(const WartungRig &rig)
+{
+    return rig.sim.holding(1, 449) == 2 && rig.sim.holding(1, 16) == 0 && rig.sim.holding(1, 111) == 0;
+}
+
 } // namespace
 
 class TestWartungChecklist : public QObject
@@ -180,6 +195,17 @@ class TestWartungChecklist : public QObject
             m_rig->sim.setLiveRunning(true, 20, speed);
         Wartungtool->show();
         return *m_rig;
+    }
+
+    // The heating run under way (the forced run code and heat-pump mode in the unit), the unit held still so the
+    // run does not pass meanwhile.
+    void driveToTheHeatingRun(WartungRig &rig)
+    {
+        Wartungtool->StartBtn->click();
+        QVERIFY(drive(rig, 29, TAnswers{}));
+        QVERIFY(
+            QTest::qWaitFor([&] { return rig.sim.holding(1, 111) == 13107 && rig.sim.holding(1, 69) == 1; }, 10000));
+        rig.sim.setLiveRunning(false);
     }
 
 private slots:
@@ -508,6 +534,198 @@ private slots:
         QVERIFY(!tool.Run.linesWanted());
         QCOMPARE(rig.form->ModbusPanel->PollMode, quint8(0));
         QVERIFY(!rig.form->Logging);
+    }
+
+    void busActionsDuringAVisitAreRefused()
+    {
+        WartungRig &rig = startRig(true);
+        TWartungtool &tool = *Wartungtool;
+        // The error-log read gets as far as its reading only with a request to read.
+        rig.form->ErrorLogRequests = QStringList{QStringLiteral("Q1=1;3;540;20;A;D;")};
+        driveToTheHeatingRun(rig);
+        if (QTest::currentTestFailed())
+            return;
+        for (const busactions::Action &action : busactions::refusedActions()) {
+            rig.rig.script->expectMessage(
+                QStringLiteral(" is not possible now: the maintenance tool holds the unit (a visit runs)."));
+            const int lines = rig.form->HeldDatalog.LineCount();
+            action.trigger();
+            QVERIFY2(rig.rig.script->pending() == 0, action.name);
+            QVERIFY2(rig.form->Logging && tool.Run.visitRunning() && tool.CurrentStep == 29, action.name);
+            // Nothing stopped: the poll cycle goes on.
+            QVERIFY2(QTest::qWaitFor([&] { return rig.form->HeldDatalog.LineCount() > lines; }, 10000), action.name);
+        }
+        QCOMPARE(rig.sim.holding(1, 111), quint16(13107));
+        tool.StopBtn->click();
+        QVERIFY(putBack(rig));
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+    }
+
+    void loggingStopDuringAVisitAsksAndStopsFirst_data()
+    {
+        QTest::addColumn<int>("way");
+        const QList<busactions::Action> ways = busactions::loggingButton();
+        for (int i = 0; i < ways.size(); ++i)
+            QTest::newRow(ways.at(i).name) << i;
+    }
+    void loggingStopDuringAVisitAsksAndStopsFirst()
+    {
+        QFETCH(int, way);
+        const busactions::Action action = busactions::loggingButton().at(way);
+        WartungRig &rig = startRig(true);
+        TWartungtool &tool = *Wartungtool;
+        driveToTheHeatingRun(rig);
+        if (QTest::currentTestFailed())
+            return;
+        // No: nothing changes, the visit goes on.
+        rig.rig.script->answerQuestion(platform::Button::No, QStringLiteral("Ablauf STOP"));
+        action.trigger();
+        QVERIFY2(rig.rig.script->pending() == 0, action.name);
+        QVERIFY2(rig.form->Logging && tool.Run.visitRunning(), action.name);
+        QCOMPARE(rig.sim.holding(1, 111), quint16(13107));
+        // Yes: the visit stops, the unit is put back, then logging is off.
+        const int first = rig.sim.nextTransactionNumber();
+        rig.rig.script->answerQuestion(platform::Button::Yes, QStringLiteral("Ablauf STOP"));
+        action.trigger();
+        QVERIFY2(rig.rig.script->pending() == 0, action.name);
+        QVERIFY2(putBack(rig), action.name);
+        QVERIFY2(!rig.form->Logging && tool.StartBtn->isEnabled() && !tool.Timer1->Enabled(), action.name);
+        QCOMPARE(writes(rig.transactionsFrom(first)).mid(0, 3), (QStringList{"69=0", "449=2", "111=0"}));
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
+    void stopWritesTheRestPastAWriteTheUnitDoesNotTake_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<bool>("refused"); // else acknowledged and not kept
+        QTest::addColumn<QString>("named");
+        QTest::newRow("69 refused in the heating run") << 29 << 69 << true << "69 := 0 (refused, exception 2)";
+        QTest::newRow("21 refused in the bypass step") << 24 << 21 << true << "21 := 0 (refused, exception 2)";
+        QTest::newRow("99 refused in the pre-heat run") << 30 << 99 << true << "99 := 1200 (refused, exception 2)";
+        QTest::newRow("449 not kept") << 2 << 449 << false << "449 := 2 (the unit holds 1)";
+    }
+    void stopWritesTheRestPastAWriteTheUnitDoesNotTake()
+    {
+        QFETCH(int, step);
+        QFETCH(int, reg);
+        QFETCH(bool, refused);
+        QFETCH(QString, named);
+        WartungRig &rig = startRig(true);
+        TWartungtool &tool = *Wartungtool;
+        tool.StartBtn->click();
+        QVERIFY(drive(rig, step, TAnswers{}));
+        // The step has driven what it drives (an inspection drives nothing).
+        QVERIFY(QTest::qWaitFor([&] { return step < 9 || tool.TickCount >= 1; }, 10000));
+        rig.sim.setLiveRunning(false);
+        rig.sim.failRequests(1, 6, reg, 1000, refused ? sim::Fault::exception(2) : sim::Fault::unstored());
+        const int first = rig.sim.nextTransactionNumber();
+        rig.rig.script->expectMessage(QStringLiteral("Gerät nicht zurückgesetzt: ") + named);
+        tool.StopBtn->click();
+        QCOMPARE(rig.rig.script->pending(), 0);
+        const QString told = rig.rig.script->shown().last().text;
+        // Named, not resent: the unit answered.
+        QVERIFY2(!told.contains(QStringLiteral("Nicht geschrieben")), qPrintable(told));
+        QVERIFY(tool.Run.notWrittenAtEnd().isEmpty());
+        QVERIFY(tool.AbluftpunkteMemo->toPlainText().contains(QStringLiteral("Gerät nicht zurückgesetzt: ") + named));
+        // The writes after it went out all the same.
+        QCOMPARE(writes(rig.transactionsFrom(first)).mid(writes(rig.transactionsFrom(first)).size() - 7), StopWrites);
+        QCOMPARE(rig.sim.holding(1, 16), quint16(0));
+        QCOMPARE(rig.sim.holding(1, 111), quint16(0));
+        QCOMPARE(rig.sim.holding(1, 449), quint16(refused ? 2 : 1));
+        // And nothing is sent again: the resends are for a unit that did not answer.
+        const int after = rig.sim.nextTransactionNumber();
+        QTest::qWait(300);
+        QVERIFY(writes(rig.transactionsFrom(after)).isEmpty());
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
+    void pressQueuedBehindAWriteAndOvertakenByTheStopWritesNothing_data()
+    {
+        QTest::addColumn<bool>("abbrechen"); // else "Ablauf STOP"
+        QTest::newRow("Abbrechen") << true;
+        QTest::newRow("Ablauf STOP") << false;
+    }
+    void pressQueuedBehindAWriteAndOvertakenByTheStopWritesNothing()
+    {
+        QFETCH(bool, abbrechen);
+        WartungRig &rig = startRig(true);
+        TWartungtool &tool = *Wartungtool;
+        TWartungPopupForm &popup = *WartungPopupForm;
+        tool.StartBtn->click();
+        QVERIFY(drive(rig, 25, TAnswers{}));
+        // The slider at position 0, OK offered: OK moves it on to position 1 with the next tick's write.
+        QVERIFY(QTest::qWaitFor([&] { return usable(popup.OKBtn) && tool.TickCount == 2; }, 10000));
+        const int first = rig.sim.nextTransactionNumber();
+        bool pressed = false;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (!pressed && tool.CurrentStep == 25 && tool.TickCount == 3 && rig.form->ModbusPanel->WritePending == 1 &&
+                usable(popup.AbbrechenBtn) && usable(popup.PosBtn[4])) {
+                pressed = true;
+                (abbrechen ? popup.AbbrechenBtn : tool.StopBtn)->click();
+                popup.PosBtn[4]->click();
+            }
+        });
+        probe.start(1);
+        popup.OKBtn->click();
+        QVERIFY(QTest::qWaitFor([&] { return pressed && tool.StartBtn->isEnabled(); }, 20000));
+        probe.stop();
+        const int after = rig.sim.nextTransactionNumber();
+        QTest::qWait(300);
+        const QVector<sim::Transaction> log = rig.transactionsFrom(first);
+        QVERIFY2(writes(log).contains(QStringLiteral("28=1")), qPrintable(writes(log).join(',')));
+        QVERIFY2(writesAfterTheStop(log).isEmpty(), qPrintable(writes(log).join(',')));
+        QVERIFY(writes(rig.transactionsFrom(after)).isEmpty());
+        QCOMPARE(rig.sim.holding(1, 28), quint16(0));
+        QVERIFY(putBack(rig));
+        // The press belonged to the stopped visit: it tried no write (with polling on again it would go out) and
+        // left the tool as the stop left it.
+        QVERIFY2(!rig.rig.eventLog().contains(QStringLiteral("Wartung: 28 := 4")), qPrintable(rig.rig.eventLog()));
+        QVERIFY(!WartungPopupForm->isVisible());
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
+    void nextVisitAfterAStopAtTheHoursStepStoresItsSnapshot()
+    {
+        WartungRig &rig = startRig(true);
+        TWartungtool &tool = *Wartungtool;
+        tool.StartBtn->click();
+        QVERIFY(drive(rig, 32, TAnswers{}));
+        QVERIFY(QTest::qWaitFor([&] { return BetriebsStundenForm->isVisible(); }, 10000));
+        tool.StopBtn->click();
+        QVERIFY(tool.StartBtn->isEnabled());
+        const QVector<quint16> before = rig.sim.flashArea(1, 4).mid(0, FlashBlocks::HoursCount);
+        tool.StartBtn->click();
+        QVERIFY(drive(rig, 32, TAnswers{}));
+        QVERIFY(QTest::qWaitFor([&] { return BetriebsStundenForm->isVisible(); }, 10000));
+        BetriebsStundenForm->stundenSaveButton->click();
+        QVERIFY(QTest::qWaitFor([&] { return tool.CurrentStep == 33; }, 10000));
+        QVector<quint16> counters;
+        for (int reg : FlashBlocks::HoursRegisters)
+            counters << rig.sim.holding(1, reg);
+        QCOMPARE(rig.sim.flashArea(1, 4).mid(0, FlashBlocks::HoursCount), counters);
+        QVERIFY(counters != before);
+        QCOMPARE(tool.StepResults[32].Bits, 2048);
+
+        // The report's last frame acknowledged but not kept: told, and no PDF as if it were stored.
+        TServiceberichtForm &report = *ServiceberichtForm;
+        QVERIFY(QTest::qWaitFor([&] { return report.isVisible(); }, 10000));
+        report.BemerkungEdit->setPlainText(QStringLiteral("Filter gewechselt, Gerät gereinigt und geprüft"));
+        const int count = FlashBlocks::ValueCount(FlashBlocks::EncodeReport(report.ReportFields()));
+        QVERIFY(count > 16);
+        const int lastFrame = FlashBlocks::ReportRegister + count % 16 + 16 * (count / 16 - 1);
+        rig.sim.failRequests(1, 16, lastFrame, 1, sim::Fault::unstored());
+        rig.rig.script->expectMessage(QStringLiteral("nicht im Gerät gespeichert"));
+        report.OKBtn->click();
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QVERIFY(report.isVisible());
+        QCOMPARE(tool.CurrentStep, quint8(33));
+        QCOMPARE(tool.StepResults[33].Bits, 0);
+        QVERIFY(!tool.StartBtn->isEnabled());
+        tool.StopBtn->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
     }
 
     void startStep()

@@ -171,7 +171,11 @@ private slots:
         QVERIFY(!form.isVisible());
         const QStringList written = briefs(rig.transactionsFrom(first));
         QCOMPARE(written.mid(0, 3).join(','), unlock(6));
-        QCOMPARE(written.last(), QStringLiteral("w179=2"));
+        // Stored, then read back under a fresh unlock: only what the unit holds counts.
+        const int commit = int(written.lastIndexOf(QStringLiteral("w179=2")));
+        QVERIFY(commit > 3);
+        QCOMPARE(written.mid(commit + 1, 3).join(','), unlock(6));
+        QVERIFY(written.last().startsWith(QStringLiteral("r20")));
         // The tool, idle, took the report's result for step 0.
         QCOMPARE(Wartungtool->StepResults[0].Bits, 4096);
         QCOMPARE(Wartungtool->ProgressBar1->value(), 1);
@@ -231,6 +235,78 @@ private slots:
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
     }
 
+    void blockNotKeptByTheUnitIsNotStored_data()
+    {
+        QTest::addColumn<bool>("report"); // else the hours snapshot
+        QTest::newRow("service report") << true;
+        QTest::newRow("hours snapshot") << false;
+    }
+    void blockNotKeptByTheUnitIsNotStored()
+    {
+        QFETCH(bool, report);
+        WartungRig &rig = startRig();
+        QWidget *window = report ? static_cast<QWidget *>(ServiceberichtForm) : BetriebsStundenForm;
+        const int area = report ? 6 : 4;
+        if (report) {
+            Wartungtool->ServiceberichtBtnClick();
+            ServiceberichtForm->BemerkungEdit->setPlainText(QStringLiteral("Filter gewechselt, Gerät geprüft"));
+        } else {
+            Wartungtool->BetriebsstundenBtnClick();
+        }
+        QVERIFY(window->isVisible());
+        // The block's last frame is acknowledged and dropped.
+        const int count = report
+                              ? FlashBlocks::ValueCount(FlashBlocks::EncodeReport(ServiceberichtForm->ReportFields()))
+                              : FlashBlocks::HoursCount;
+        const int start = report ? FlashBlocks::ReportRegister : FlashBlocks::SnapshotRegister;
+        QVERIFY(count > 16);
+        rig.sim.failRequests(1, 16, start + count % 16 + 16 * (count / 16 - 1), 1, sim::Fault::unstored());
+        const QVector<quint16> before = rig.sim.flashArea(1, area);
+        rig.rig.script->expectMessage(QStringLiteral("nicht im Gerät gespeichert: das Gerät hält in Register "));
+        (report ? ServiceberichtForm->OKBtn : BetriebsStundenForm->stundenSaveButton)->click();
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QVERIFY(rig.sim.flashArea(1, area) != before); // the first frames are in
+        // Not stored is not done: the window stays for another try, the tool took no result.
+        QVERIFY(window->isVisible());
+        QCOMPARE(Wartungtool->ProgressBar1->value(), 0);
+        QCOMPARE(Wartungtool->StepResults[0].Bits, 0);
+        // Tried again on a unit that keeps it: stored.
+        (report ? ServiceberichtForm->OKBtn : BetriebsStundenForm->stundenSaveButton)->click();
+        QVERIFY(!window->isVisible());
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+    }
+
+    void failedReportLoadStoresNothingOverTheNotes()
+    {
+        WartungRig &rig = startRig();
+        TServiceberichtForm &form = *ServiceberichtForm;
+        rig.sim.setFault(1, sim::Fault::silence());
+        rig.rig.script->expectMessage(QStringLiteral("Servicebericht konnte nicht gelesen werden: "));
+        Wartungtool->ServiceberichtBtnClick();
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QVERIFY(form.isVisible());
+        QVERIFY(form.nameEdit->text().isEmpty() && form.BemerkungEdit->toPlainText().isEmpty());
+        // The unit answers again; the empty fields are not its notes.
+        rig.sim.setFault(1, sim::Fault());
+        const QVector<quint16> notes = rig.sim.flashArea(1, 6);
+        const int count = rig.sim.transactionCount();
+        rig.rig.script->expectMessage(QStringLiteral("Servicebericht nicht gelesen: nichts gespeichert"));
+        form.OKBtn->click();
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QCOMPARE(rig.sim.transactionCount(), count);
+        QCOMPARE(rig.sim.flashArea(1, 6), notes);
+        QCOMPARE(Wartungtool->ProgressBar1->value(), 0);
+        // Read again, the window holds the unit's report and stores it.
+        form.Button2Click();
+        QCOMPARE(form.nameEdit->text(), QStringLiteral("Demo Customer"));
+        form.OKBtn->click();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(Wartungtool->StepResults[0].Bits, 4096);
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+    }
+
     void tooLongReportIsRefused()
     {
         WartungRig &rig = startRig();
@@ -273,7 +349,7 @@ private slots:
         first = rig.sim.nextTransactionNumber();
         hours.stundenSaveButton->click();
         QCOMPARE(briefs(rig.transactionsFrom(first)).join(','),
-                 unlock(4) + QStringLiteral(",m20000x11,m20011x16,w179=2"));
+                 unlock(4) + QStringLiteral(",m20000x11,m20011x16,w179=2,") + unlock(4) + QStringLiteral(",r20000x27"));
         QVector<quint16> snapshot;
         for (const QString &v : current)
             snapshot << quint16(v.toInt());
@@ -286,14 +362,14 @@ private slots:
         Wartungtool->LoadOperatingHours();
         QCOMPARE(column(*hours.letzteWartungStringGrid), QStringList(27, QStringLiteral("0")));
 
-        // A failed commit is told, and the result still reaches the tool.
+        // A failed commit is told; not stored, the window stays for another try.
         rig.rig.script->expectMessage(
             QStringLiteral("Betriebsstunden dieser Wartung nicht im Gerät gespeichert: das Gerät hat abgelehnt "
                            "(Ausnahme 4)"));
         rig.sim.failTransaction(rig.sim.nextTransactionNumber() + 5, sim::Fault::exception(4));
         hours.show();
         hours.stundenSaveButton->click();
-        QVERIFY(!hours.isVisible());
+        QVERIFY(hours.isVisible());
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QCOMPARE(rig.rig.script->pending(), 0);
     }
