@@ -149,32 +149,57 @@ private slots:
         QCOMPARE(vcl(rig.tool->but_einregulerung_an), QStringLiteral("clGray"));
     }
 
-    // Balancing off stopped at a write the unit refuses: balancing stays on, and the run names the registers not
-    // put back yet; done again, it puts all of them back.
-    void aStoppedBalancingOffKeepsBalancingOn()
+    // Balancing off with one write not made: a refused one is named and the writes after it still go out; the mode
+    // acknowledged but not kept is told, not counted as put back. Balancing stays on, the run names that register;
+    // done again, it puts all of them back.
+    void aBalancingOffWriteNotMadeIsNamedAndTheRestGoOut_data()
     {
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("T06 refused") << 22 << true
+                                     << QStringLiteral("\"Beenden\" hat das Gerät nicht zurückgesetzt: \"Energieregler "
+                                                       "Position\" 0 in Register 22: das Gerät hat es abgelehnt "
+                                                       "(Ausnahme 4). Es kann in Betriebsart 9 bleiben.");
+        QTest::newRow("mode not stored") << 0 << false
+                                         << QStringLiteral("\"Beenden\" hat das Gerät nicht zurückgesetzt: "
+                                                           "\"Betriebsart\" 0 in Register 0: das Gerät hält 9. Es kann "
+                                                           "in Betriebsart 9 bleiben.");
+    }
+    void aBalancingOffWriteNotMadeIsNamedAndTheRestGoOut()
+    {
+        QFETCH(int, reg);
+        QFETCH(bool, refused);
+        QFETCH(QString, told);
         QzvRig rig;
         QString why;
         QVERIFY2(started(rig, why), qPrintable(why));
         TBetriebnametool *tool = rig.tool;
         tool->but_einregulerung_an->click();
         QVERIFY(tool->Run.balancingOn());
-        rig.controller.failRequests(1, 6, 22, 3, sim::Fault::exception(sim::ServerDeviceFailure)); // T06
-        rig.rig.script->expectMessage(QStringLiteral("\"Beenden\" abgebrochen: \"Energieregler Position\""));
+        QCOMPARE(rig.controller.holding(1, 0), quint16(9));
+        rig.controller.failRequests(1, 6, reg, 1,
+                                    refused ? sim::Fault::exception(sim::ServerDeviceFailure) : sim::Fault::unstored());
+        rig.rig.script->expectMessage(told);
         int first = rig.nextTransaction();
         tool->but_einregulerung_aus->click();
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QCOMPARE(rig.rig.script->pending(), 0);
-        QCOMPARE(rig.writesFrom(first), (Writes{{0, 0}, {20, 0}}));
+        const Writes all{{0, 0}, {20, 0}, {22, 0}, {23, 0}, {21, 0}, {24, 0}, {30, 1}, {330, 1}};
+        Writes acknowledged = all;
+        if (refused)
+            acknowledged.removeOne(qMakePair(22, 0));
+        QCOMPARE(rig.writesFrom(first), acknowledged);
+        QCOMPARE(rig.controller.holding(1, 0), quint16(refused ? 0 : 9));
         QVERIFY(tool->Run.balancingOn());
-        QCOMPARE(tool->Run.notWrittenAtEnd(), (QList<int>{22, 23, 21, 24, 30, 330}));
+        QCOMPARE(tool->Run.notWrittenAtEnd(), QList<int>{reg});
         QCOMPARE(vcl(tool->but_einregulerung_aus), QStringLiteral("clGray"));
+        QVERIFY(rig.form->MemoEventLog->toPlainText().contains(told));
 
-        rig.controller.clearFaults();
         first = rig.nextTransaction();
         tool->but_einregulerung_aus->click();
-        QCOMPARE(rig.writesFrom(first),
-                 (Writes{{0, 0}, {20, 0}, {22, 0}, {23, 0}, {21, 0}, {24, 0}, {30, 1}, {330, 1}}));
+        QCOMPARE(rig.writesFrom(first), all);
+        QCOMPARE(rig.controller.holding(1, 0), quint16(0));
         QVERIFY(!tool->Run.balancingOn());
         QVERIFY(tool->Run.notWrittenAtEnd().isEmpty());
         QCOMPARE(vcl(tool->but_einregulerung_aus), QStringLiteral("clGreen"));
