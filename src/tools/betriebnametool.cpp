@@ -521,6 +521,16 @@ bool TBetriebnametool::waitForCycles(int Count)
     return DatalogLines.size() >= wanted;
 }
 
+bool TBetriebnametool::waitForFreshCycle()
+{
+    const qsizetype wanted = DatalogLines.size() + 1;
+    for (int step = 0; step < FirstLineWaitSteps && DatalogLines.size() < wanted && actionGoesOn() && Host->Logging() &&
+                       !UnitSilent();
+         ++step)
+        platform::PumpWait(100);
+    return DatalogLines.size() >= wanted && !UnitSilent();
+}
+
 bool TBetriebnametool::startLogging(int Seconds)
 {
     if (!Host)
@@ -604,8 +614,14 @@ bool TBetriebnametool::saveDeviceSetpoints()
                      .arg(DeviceName));
         return false;
     }
-    // Values of a unit that no longer answers would be saved as if it still held them.
-    if (UnitSilent() || Host->CycleData().isEmpty()) {
+    if (!Host->Logging()) {
+        notSaved(Text("MsgNotLoggingNotSaved", QStringLiteral("Logging is off: no values come from the unit, so the "
+                                                              "setpoints were not saved.")));
+        return false;
+    }
+    // Values of a unit that no longer answers would be saved as if it still held them: a cycle that ends from now
+    // on shows that it does.
+    if (UnitSilent() || Host->CycleData().isEmpty() || !waitForFreshCycle()) {
         notSaved(Text("MsgSilentNotSaved", QStringLiteral("The unit does not answer: it has sent no complete set of "
                                                           "values, so the setpoints were not saved.")));
         return false;

@@ -387,6 +387,8 @@ private:
     bool waitForFirstLine();
     // Until Count more datalog lines came, at most 10 s; false when they did not.
     bool waitForCycles(int Count);
+    // Until a datalog line came from now on, at most 30 s; false when none came or the unit is known silent.
+    bool waitForFreshCycle();
     void countdown(const QString &Info, int Seconds);
     // True when the setpoint file was written; otherwise the memo and the event log say why.
     bool saveDeviceSetpoints();
