@@ -993,8 +993,6 @@ bool TBetriebnametool::WriteSequence(const QVector<TNamedValue> &Writes, const Q
         const QString row = rowName(rows, name);
         const bool ok = NamedWrite(name, rows, w.Rooms ? SectionRaumkonfiguration : SectionEinregulerung, w.Value,
                                    What + QStringLiteral(", ") + row);
-        if (ok)
-            Run.written(registerOf(rows, name));
         if (!actionGoesOn())
             return false;
         if (!ok) {

@@ -588,7 +588,7 @@ private slots:
         QString why;
         QVERIFY2(started(rig, why), qPrintable(why));
         TBetriebnametool *tool = rig.tool;
-        rig.controller.failRequests(1, 6, 20, 1, sim::Fault::delay(150)); // T01, the second write
+        rig.controller.failRequests(1, 6, 20, 1, sim::Fault::delay(50)); // T01, the second write
         rig.rig.script->answerQuestion(platform::Button::Yes, QStringLiteral("Die Einregulierung läuft noch"));
         const int first = rig.nextTransaction();
         bool asked = false, agreed = true, pending = false;
