@@ -5,6 +5,7 @@
 #include "link/mdevice.h"
 #include "link/modbuspanel.h"
 #include "platform/formresizer.h"
+#include "platform/modbuscontrol.h"
 #include "platform/prompts.h"
 #include "platform/shutdownsignals.h"
 #include "platform/timer.h"
@@ -418,29 +419,32 @@ void TBetriebnametool::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-bool TBetriebnametool::endBalancing(bool Ask)
+bool TBetriebnametool::endBalancing(bool Ask, const QString &Question)
 {
     if (!Run.balancingOn())
         return true;
     const QString off = but_einregulerung_aus->text();
     if (Ask) {
-        const QString question = Text("MsgEndBalancing", QStringLiteral("Balancing is still on: the unit may be in "
-                                                                        "mode 9. \"%1\" now, then close?"))
-                                     .arg(off);
+        const QString question =
+            !Question.isEmpty() ? Question
+                                : Text("MsgEndBalancing", QStringLiteral("Balancing is still on: the unit may be in "
+                                                                         "mode 9. \"%1\" now, then close?"))
+                                      .arg(off);
         if (!AskYesNo(question))
             return false;
     }
-    bool done = false;
+    bool told = false;
     // A signal's shut-down does not wait for the retries of writes that a silent unit cannot confirm.
     if ((Ask || !UnitSilent()) && Run.beginAction()) {
         ActionArea->setEnabled(false);
-        done = BalancingOffSequence(Ask);
+        // What it could not put back, it tells itself, unless the program's end stopped it.
+        told = BalancingOffSequence(Ask) || actionGoesOn();
         ActionArea->setEnabled(true);
         Run.endAction();
     } else {
         Run.beginEndWrites(registersOf(BalancingOffWrites())); // none of them written
     }
-    if (!done) {
+    if (!told) {
         const QString text = Text("MsgLeftInMode9", QStringLiteral("The unit was not put back (\"%1\" was not "
                                                                    "written completely): it may stay in mode 9."))
                                  .arg(off);
@@ -515,6 +519,16 @@ bool TBetriebnametool::waitForCycles(int Count)
     for (int step = 0; step < CycleWaitSteps && DatalogLines.size() < wanted && actionGoesOn(); ++step)
         platform::PumpWait(100);
     return DatalogLines.size() >= wanted;
+}
+
+bool TBetriebnametool::waitForFreshCycle()
+{
+    const qsizetype wanted = DatalogLines.size() + 1;
+    for (int step = 0; step < FirstLineWaitSteps && DatalogLines.size() < wanted && actionGoesOn() && Host->Logging() &&
+                       !UnitSilent();
+         ++step)
+        platform::PumpWait(100);
+    return DatalogLines.size() >= wanted && !UnitSilent();
 }
 
 bool TBetriebnametool::startLogging(int Seconds)
@@ -600,8 +614,14 @@ bool TBetriebnametool::saveDeviceSetpoints()
                      .arg(DeviceName));
         return false;
     }
-    // Values of a unit that no longer answers would be saved as if it still held them.
-    if (UnitSilent() || Host->CycleData().isEmpty()) {
+    if (!Host->Logging()) {
+        notSaved(Text("MsgNotLoggingNotSaved", QStringLiteral("Logging is off: no values come from the unit, so the "
+                                                              "setpoints were not saved.")));
+        return false;
+    }
+    // Values of a unit that no longer answers would be saved as if it still held them: a cycle that ends from now
+    // on shows that it does.
+    if (UnitSilent() || Host->CycleData().isEmpty() || !waitForFreshCycle()) {
         notSaved(Text("MsgSilentNotSaved", QStringLiteral("The unit does not answer: it has sent no complete set of "
                                                           "values, so the setpoints were not saved.")));
         return false;
@@ -876,13 +896,21 @@ void TBetriebnametool::message(const QString &Text)
 
 bool TBetriebnametool::confirmedWrite(int Value, int Register, const QString &What)
 {
+    const UnitPutBack::TAnswer answer = writeToUnit(Value, Register, What);
+    return answer.Result == 0 && answer.Reason.isEmpty();
+}
+
+UnitPutBack::TAnswer TBetriebnametool::writeToUnit(int Value, int Register, const QString &What)
+{
     if (!Run.mayWrite())
-        return false;
+        return {platform::ModbusControl::ResultRefused, writeFailure(Register)};
     TConfirmedWrite *writer = Host ? Host->ConfirmedWrite() : nullptr;
     if (!writer) {
-        memo(Text("MsgNoWritePath", QStringLiteral("No write path to the controller: register %1 not written"))
-                 .arg(Register));
-        return false;
+        const QString text =
+            Text("MsgNoWritePath", QStringLiteral("No write path to the controller: register %1 not written"))
+                .arg(Register);
+        memo(text);
+        return {platform::ModbusControl::ResultRefused, text};
     }
     TConfirmedWrite::TPolicy policy;
     policy.Refuse = [this]() -> QString {
@@ -896,17 +924,21 @@ bool TBetriebnametool::confirmedWrite(int Value, int Register, const QString &Wh
         if (TModbusPanel *link = Host->Link())
             link->AddDebugLine(Line);
     };
-    const bool ok = writer->Write(Value, Register, policy);
+    UnitPutBack::TAnswer answer = UnitPutBack::ConfirmedAnswer(*writer, {Register, Value}, policy);
     // A code written to a secret register stays hidden.
     const QString shown = writer->ShownValue(Value, Register);
-    if (ok)
+    if (answer.Result == 0 && answer.Reason.isEmpty()) {
         memo(Text("MsgWriteOk", QStringLiteral("%1: %2 written to register %3")).arg(What, shown).arg(Register));
-    else
-        memo(Text("MsgWriteFailed", QStringLiteral("%1: %2 not written to register %3: %4"))
-                 .arg(What, shown)
-                 .arg(Register)
-                 .arg(writeFailure(Register)));
-    return ok;
+        return answer;
+    }
+    const QString why = writeFailure(Register);
+    memo(Text("MsgWriteFailed", QStringLiteral("%1: %2 not written to register %3: %4"))
+             .arg(What, shown)
+             .arg(Register)
+             .arg(why));
+    if (!answer.Reason.isEmpty())
+        answer.Reason = why;
+    return answer;
 }
 
 QString TBetriebnametool::writeFailure(int Register) const
@@ -961,8 +993,6 @@ bool TBetriebnametool::WriteSequence(const QVector<TNamedValue> &Writes, const Q
         const QString row = rowName(rows, name);
         const bool ok = NamedWrite(name, rows, w.Rooms ? SectionRaumkonfiguration : SectionEinregulerung, w.Value,
                                    What + QStringLiteral(", ") + row);
-        if (ok)
-            Run.written(registerOf(rows, name));
         if (!actionGoesOn())
             return false;
         if (!ok) {
@@ -1002,17 +1032,99 @@ QList<int> TBetriebnametool::registersOf(const QVector<TNamedValue> &Writes) con
     return registers;
 }
 
+QString TBetriebnametool::missedText(const UnitPutBack::TMissed &Missed, const QString &Row) const
+{
+    QString why;
+    switch (Missed.Why) {
+    case UnitPutBack::TMissed::TWhy::Refused:
+        why = Text("MsgWhyRefused", QStringLiteral("the unit refused it (exception %1)")).arg(Missed.Result - 512);
+        break;
+    case UnitPutBack::TMissed::TWhy::NotHeld:
+        why = Text("MsgWhyNotHeld", QStringLiteral("the unit holds %1")).arg(Missed.Held.value_or(0));
+        break;
+    case UnitPutBack::TMissed::TWhy::Silent:
+        why = Text("MsgWhySilent", QStringLiteral("the unit does not answer"));
+        break;
+    case UnitPutBack::TMissed::TWhy::NotSent:
+        why = Missed.Reason;
+        break;
+    }
+    return Text("MsgMissedWrite", QStringLiteral("\"%1\" %2 to register %3: %4"))
+        .arg(Row)
+        .arg(Missed.Write.Value)
+        .arg(Missed.Write.Register)
+        .arg(why);
+}
+
 bool TBetriebnametool::BalancingOffSequence(bool Tell)
 {
+    // The writes go out in order; one the unit refused is named and the ones after it still go out. A write counts
+    // once the unit holds its value.
+    const QString what = but_einregulerung_aus->text();
+    QList<UnitPutBack::TWrite> writes;
+    QHash<int, QString> rows;
+    QStringList missed;
+    for (const TNamedValue &w : BalancingOffWrites()) {
+        const QString name = QLatin1String(w.Name);
+        const QStringList &section = w.Rooms ? File.raumkonfiguration : File.einregulerung;
+        const int reg = registerOf(section, name);
+        if (reg == Commissioning::NoRegister) {
+            missed << QStringLiteral("\"%1\": %2")
+                          .arg(rowName(section, name), Text("MsgWhyNoRegister", QStringLiteral("the commissioning "
+                                                                                               "file names no register "
+                                                                                               "for it")));
+            continue;
+        }
+        writes << UnitPutBack::TWrite{reg, w.Value};
+        rows.insert(reg, rowName(section, name));
+    }
     // With balancing on these are the writes that put the unit back: the run names those not written yet.
     Run.beginEndWrites(registersOf(BalancingOffWrites()));
-    const bool done = WriteSequence(BalancingOffWrites(), but_einregulerung_aus->text(), Tell);
+    const UnitPutBack::TUnit unit = UnitPutBack::PolledUnit(
+        [this] { return Host && !Run.released() ? Host->Link() : nullptr; }, 0,
+        [this, &rows, &what](const UnitPutBack::TWrite &W) {
+            return writeToUnit(W.Value, W.Register, what + QStringLiteral(", ") + rows.value(W.Register));
+        },
+        [this] { return Host && Host->Logging() && !Run.released(); });
+    const UnitPutBack::TResult result = UnitPutBack::Run(writes, unit);
+    const QList<int> notMade = result.Registers();
+    for (const UnitPutBack::TWrite &w : writes) {
+        if (!notMade.contains(w.Register))
+            Run.written(w.Register);
+    }
+    const bool done = result.Done() && missed.isEmpty();
     Run.endWritesOver(done);
-    if (!done)
+    if (done) {
+        ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Gray());
+        ToolWidgets::SetColour(but_einregulerung_aus, ToolWidgets::Green());
+        return true;
+    }
+    // A close or the program's end stopped the writes: it says what happens next.
+    if (!actionGoesOn())
         return false;
-    ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Gray());
-    ToolWidgets::SetColour(but_einregulerung_aus, ToolWidgets::Green());
-    return true;
+    QList<int> unsent;
+    for (const UnitPutBack::TMissed &m : result.Missed) {
+        if (m.Why == UnitPutBack::TMissed::TWhy::NotSent && m.Reason.isEmpty())
+            unsent << m.Write.Register;
+        else
+            missed << missedText(m, rows.value(m.Write.Register));
+    }
+    if (!unsent.isEmpty()) {
+        QStringList registers;
+        for (int reg : unsent)
+            registers << QString::number(reg);
+        missed << Text("MsgNotSentAfter", QStringLiteral("nothing after it was sent (registers %1)"))
+                      .arg(registers.join(QStringLiteral(", ")));
+    }
+    const QString text = Text("MsgNotPutBack", QStringLiteral("\"%1\" did not put the unit back: %2. It may stay in "
+                                                              "mode 9."))
+                             .arg(what, missed.join(QStringLiteral("; ")));
+    memo(text);
+    if (Host)
+        Host->LogEvent(QStringLiteral("Commissioning tool: ") + text);
+    if (Tell)
+        message(text);
+    return false;
 }
 
 void TBetriebnametool::EditDescriptorRow(const QString &ShownValue, const QString &Row)
@@ -1057,7 +1169,21 @@ bool TBetriebnametool::WriteRoomName(const QString &Name, int Index)
     return true;
 }
 
-bool TBetriebnametool::QueryBusAction(const TBusAction &)
+bool TBetriebnametool::QueryBusAction(const TBusAction &Action)
 {
-    return true;
+    // Showing the tool's own window restarts nothing: the open visit goes on.
+    if (Run.released() || Action.Opens == this || (!Run.balancingOn() && !Run.actionRunning()))
+        return true;
+    // An action of the tool is further down the asker's own stack: nothing can wait for it here.
+    if (Run.actionRunning() || !Action.GetOut) {
+        const QString why = Run.actionRunning() ? QStringLiteral("a write waits on the unit")
+                                                : QStringLiteral("the air balancing runs, operating mode 9");
+        message(Action.Refusal(QStringLiteral("the commissioning tool"), why));
+        return false;
+    }
+    const QString question =
+        Text("MsgEndBalancingLog", QStringLiteral("Balancing is still on: the unit may be in mode 9. \"%1\" now (the "
+                                                  "unit is put back), then stop logging?"))
+            .arg(but_einregulerung_aus->text());
+    return endBalancing(true, question);
 }

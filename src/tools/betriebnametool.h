@@ -9,6 +9,7 @@
 // commissioningrun.h: where the visit stands, the action under way, the end writes and the program end.
 
 #include "link/apptools.h"
+#include "link/unitputback.h"
 #include "tools/commissioningfile.h"
 #include "tools/commissioningrun.h"
 #include "tools/toolhost.h"
@@ -386,6 +387,8 @@ private:
     bool waitForFirstLine();
     // Until Count more datalog lines came, at most 10 s; false when they did not.
     bool waitForCycles(int Count);
+    // Until a datalog line came from now on, at most 30 s; false when none came or the unit is known silent.
+    bool waitForFreshCycle();
     void countdown(const QString &Info, int Seconds);
     // True when the setpoint file was written; otherwise the memo and the event log say why.
     bool saveDeviceSetpoints();
@@ -393,9 +396,10 @@ private:
     // Why the last save failed; empty when its dialog was cancelled.
     QString m_saveFailure;
     QString whyNotSaved(const QString &Then) const;
-    // The window's close or the program's end: the action under way ends first; balancing still on is ended (the
-    // balancing-off writes) before the window goes. Ask: whether the user is asked first. False: stay.
-    bool endBalancing(bool Ask);
+    // The window's close, the program's end or a logging stop: the action under way ends first; balancing still on
+    // is ended (the balancing-off writes) before the window goes. Ask: whether the user is asked first (Question, or
+    // the close's question when empty). False: stay.
+    bool endBalancing(bool Ask, const QString &Question = QString());
     // A close that came while an action ran: done once the action has ended.
     void pendingEnd();
     QTimer *m_pageSettle = nullptr;
@@ -403,6 +407,10 @@ private:
     // Waits for a whole cycle's values to save, logging on if it was off. False when none came.
     bool waitForSnapshot();
     bool confirmedWrite(int Value, int Register, const QString &What);
+    // The confirmed write as the put-back counts it; the memo gets its outcome, a write not sent the reason.
+    UnitPutBack::TAnswer writeToUnit(int Value, int Register, const QString &What);
+    // One write the put-back did not make, in the installer's words; Row names its register.
+    QString missedText(const UnitPutBack::TMissed &Missed, const QString &Row) const;
     // Why the write to Register was not confirmed, in the user's words.
     QString writeFailure(int Register) const;
     int registerOf(const QStringList &Rows, const QString &RegisterName) const;

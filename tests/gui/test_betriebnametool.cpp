@@ -192,8 +192,9 @@ private slots:
         // finish stops there, saying so; nothing after it is sent, and the tool stays open.
         form->StopLog(form->TrafficButton);
         rig.script->expectMessage(
-            QStringLiteral("\"Beenden\" abgebrochen: \"Betriebsart\" wurde nicht geschrieben (die "
-                           "Datenaufzeichnung läuft nicht), danach wurde nichts mehr gesendet."));
+            QStringLiteral("\"Beenden\" hat das Gerät nicht zurückgesetzt: \"Betriebsart\" 0 in Register 0: die "
+                           "Datenaufzeichnung läuft nicht; danach wurde nichts mehr gesendet (Register 20, 22, 23, 21, "
+                           "24, 30, 330). Es kann in Betriebsart 9 bleiben."));
         tool->ButNextClick();
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);

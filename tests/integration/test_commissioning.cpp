@@ -287,6 +287,37 @@ private slots:
         QVERIFY(rig.form->MemoEventLog->toPlainText().contains(QStringLiteral("Nicht gespeichert")));
     }
 
+    // "Speichern und Zurück" on a unit that goes silent after it sent its values (during the countdown after the
+    // balancing-off writes): nothing is saved, and the tool says why.
+    void aSaveAndBackOnASilentUnitSavesNothing()
+    {
+        BEGIN_RIG(rig);
+        START_RUN(rig);
+        for (int page = 2; page <= 4; ++page)
+            rig.tool->ButNextClick();
+        QVERIFY(QTest::qWaitFor([&] { return !rig.form->UpdateTimerCallBackEvents.ModbusData.isEmpty(); },
+                                QzvRig::LineWaitMs));
+        bool silenced = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, rig.tool, [&] {
+            if (silenced || !FormClosedialog->isVisible())
+                return;
+            silenced = true;
+            rig.controller.setFault(1, sim::Fault::silence());
+        });
+        watch.start(1);
+        // No save dialog is answered: one shown would be a failure.
+        rig.rig.script->expectMessage(QStringLiteral("Das Gerät antwortet nicht: es hat keinen vollständigen Satz "
+                                                     "Werte geschickt, die Einstellungen wurden nicht gespeichert."));
+        rig.tool->butBackAndsaveClick();
+        QVERIFY(silenced);
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QCOMPARE(rig.tool->Steppage->currentWidget(), rig.tool->Sensorkonfiguration);
+        QVERIFY(rig.memo().contains(QStringLiteral("die Einstellungen wurden nicht gespeichert")));
+        QVERIFY(!rig.form->MemoEventLog->toPlainText().contains(QStringLiteral("Saved Setpointfile")));
+    }
+
     // The sample's commissioning file, profile and simulated unit agree: every register name has a row, the row's
     // register is polled at the datalog field the row names, and the unit seeds it.
     void everyRegisterNameResolvesIsPolledAndSeeded()
