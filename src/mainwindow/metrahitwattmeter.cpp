@@ -54,9 +54,11 @@ TMetrahitWattmeter::TMetrahitWattmeter()
     StatusLed->setObjectName(QStringLiteral("MetrahitStatusLed"));
     ReplyTimer = new platform::Timer(this, ReplyMs, false);
     RequestTimer = new platform::Timer(this, RequestMs, false);
+    QuietTimer = new platform::Timer(this, RequestMs, false);
     Port = new platform::SerialComm(this);
     connect(ReplyTimer, &platform::Timer::OnTimer, this, &TMetrahitWattmeter::ReplyTimerTick);
     connect(RequestTimer, &platform::Timer::OnTimer, this, &TMetrahitWattmeter::RequestTimerTick);
+    connect(QuietTimer, &platform::Timer::OnTimer, this, &TMetrahitWattmeter::QuietTimerTick);
     connect(Port, &platform::SerialComm::rxChar, this, &TMetrahitWattmeter::RxChar);
     connect(Port, &platform::SerialComm::portLost, this, &TMetrahitWattmeter::PortLost);
 }
@@ -86,6 +88,7 @@ void TMetrahitWattmeter::Init()
     ReplyTimer->setInterval(ReplyMs);
     RequestTimer->setEnabled(false);
     RequestTimer->setInterval(RequestMs);
+    QuietTimer->setEnabled(false);
 
     const QString file = MeterSettingsFile(SettingsFile);
     const platform::IniFile system(file);
@@ -138,6 +141,7 @@ void TMetrahitWattmeter::Stop()
     m_flooding = false;
     ReplyTimer->setEnabled(false);
     RequestTimer->setEnabled(false);
+    QuietTimer->setEnabled(false);
     Port->close();
     ReplyFields.clear();
     StatusLed->setActive(false);
@@ -148,19 +152,15 @@ void TMetrahitWattmeter::RequestTimerTick()
 {
     RequestTimer->setEnabled(false);
     if (m_flooding) {
-        if (m_floodSeen) {
-            // Still flooding: no request is heard in it, and the flood counted once. Lasting as long as ten
-            // failed replies, it is a lost meter all the same.
-            m_floodSeen = false;
-            if (++m_floodIntervals == FailuresBeforeError - 1) {
-                StatusLed->setActive(false);
-                StatusLabel->setText(CommErrorText + QLatin1Char(' ') + CommPortParameters.Name + portText());
-                readingLost();
-            }
-            RequestTimer->setEnabled(true);
-            return;
+        // Still flooding: no request is heard in it, and the flood counted once. Lasting as long as ten failed
+        // replies, it is a lost meter all the same.
+        if (++m_floodIntervals == FailuresBeforeError - 1) {
+            StatusLed->setActive(false);
+            StatusLabel->setText(CommErrorText + QLatin1Char(' ') + CommPortParameters.Name + portText());
+            readingLost();
         }
-        m_flooding = false; // quiet for a whole interval: the flood is over
+        RequestTimer->setEnabled(true);
+        return;
     }
     Port->reopenIfLost();
     // The reply is what comes after this request; anything before it answers no question of ours.
@@ -185,13 +185,16 @@ void TMetrahitWattmeter::PortLost()
 
 void TMetrahitWattmeter::RxChar()
 {
-    if (m_flooding) {
-        Port->readAllText();
-        m_floodSeen = true;
-        return;
-    }
     if (!m_awaiting) {
-        Port->readAllText(); // nothing was asked
+        // Nothing was asked: a flood, or a reply that came after its time (on a busy machine a flood can begin
+        // only then). Its end is a whole quiet interval from this character; a request sent before would take
+        // the tail for its answer.
+        Port->readAllText();
+        if (!m_flooding)
+            m_floodIntervals = 0;
+        m_flooding = true;
+        QuietTimer->setEnabled(false);
+        QuietTimer->setEnabled(true);
         return;
     }
     if (Port->bufferedCount() >= MaxMeterReplyLength) {
@@ -199,14 +202,27 @@ void TMetrahitWattmeter::RxChar()
         Port->readAllText();
         m_overlong = true;
         ReplyTimerTick();
-        m_flooding = true;
-        m_floodSeen = false;
-        m_floodIntervals = 0;
+        RxChar(); // the flood has begun
         return;
     }
     // The reply is taken once the meter has been quiet for the whole interval.
     ReplyTimer->setEnabled(false);
     ReplyTimer->setEnabled(true);
+}
+
+void TMetrahitWattmeter::QuietTimerTick()
+{
+    QuietTimer->setEnabled(false);
+    if (!m_flooding)
+        return;
+    // A busy machine may run this before the port handed over the last characters that came: taken in now, they
+    // raise RxChar, which starts the quiet interval again.
+    Port->discardInput();
+    if (QuietTimer->Enabled() || !m_flooding)
+        return;
+    m_flooding = false;
+    RequestTimer->setEnabled(false);
+    RequestTimerTick();
 }
 
 void TMetrahitWattmeter::ReplyTimerTick()

@@ -37,6 +37,8 @@ public:
     double Reading1 = 0, Reading2 = 0, Reading3 = 0; // reply fields 4, 5 and 0
     platform::Timer *ReplyTimer = nullptr;
     platform::Timer *RequestTimer = nullptr;
+    // A flood is over once the meter has sent nothing for this timer's whole interval (a request interval).
+    platform::Timer *QuietTimer = nullptr;
     platform::SerialComm *Port = nullptr;
     QStringList ReplyFields;
     struct TCommPortParametersMetrahit
@@ -65,6 +67,8 @@ public:
     void RequestTimerTick();
     void ReplyTimerTick();
     void RxChar();
+    // The meter fell quiet after a flood: unless something still waits at the port, the next request goes out.
+    void QuietTimerTick();
     // The port failed: LED off and the CommErrorText label; the requests go on and reopen it.
     void PortLost();
     // The reply steps after the port was read: fields, readings, failure count, label and LED. A reply of
@@ -81,10 +85,9 @@ private:
     bool m_awaiting = false; // a request went out and its reply has not been taken
     bool m_overlong = false; // the reply under way grew beyond any valid one and was dropped
     bool m_lost = false;     // OnReadingLost was raised and no good reply came since
-    // An over-long reply started a flood: one failed reply, however long it goes on. It ends once a whole request
-    // interval passed without a character; no request goes out before.
+    // An over-long reply, or characters nobody asked for, started a flood: one failed reply at most, however long
+    // it goes on. It ends when QuietTimer runs out; no request goes out before.
     bool m_flooding = false;
-    bool m_floodSeen = false; // characters came since the last request interval began
     int m_floodIntervals = 0; // request intervals the flood has lasted
 };
 

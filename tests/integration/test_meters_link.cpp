@@ -476,8 +476,16 @@ private slots:
                 failures = std::max(failures, metrahitMeter->FailureCount);
         };
         QObject::connect(port, &platform::SerialComm::rxChar, port, look);
+        // What the flood itself counted, seen when the meter takes the line as quiet again: on a busy machine the
+        // good reply after it may come late, a failure of its own.
+        int failuresAtFloodEnd = -1;
         if (metrahit) {
             QObject::connect(metrahitMeter->ReplyTimer, &platform::Timer::OnTimer, port, look);
+            QObject::connect(metrahitMeter->QuietTimer, &platform::Timer::OnTimer, port, [&] {
+                look();
+                if (failuresAtFloodEnd < 0 && !metrahitMeter->QuietTimer->Enabled())
+                    failuresAtFloodEnd = failures;
+            });
             metrahitMeter->Start();
         } else {
             QVERIFY(hameg->ReadSettings());
@@ -488,7 +496,7 @@ private slots:
         QCOMPARE(texts.first(), metrahit ? QStringLiteral("250;500;125;") : QStringLiteral("230;1500;34500;"));
         QVERIFY2(gathered < 8192, qPrintable(QString::number(gathered)));
         if (metrahit) {
-            QCOMPARE(failures, 1);
+            QCOMPARE(failuresAtFloodEnd, 1);
             QCOMPARE(metrahitMeter->FailureCount, 0);
             metrahitMeter->Stop();
         } else {
