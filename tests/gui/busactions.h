@@ -62,4 +62,17 @@ inline QList<Action> loggingButton()
     };
 }
 
+// The rows of a test of the logging stop: each way in (column "way", an index into loggingButton()), answered yes
+// and no (column "yes").
+inline void loggingStopRows()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<bool>("yes");
+    const QList<Action> ways = loggingButton();
+    for (int i = 0; i < ways.size(); ++i) {
+        QTest::addRow("%s, yes", ways.at(i).name) << i << true;
+        QTest::addRow("%s, no", ways.at(i).name) << i << false;
+    }
+}
+
 } // namespace busactions

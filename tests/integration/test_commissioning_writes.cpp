@@ -532,16 +532,7 @@ private slots:
 
     // The logging stop during the balancing asks: yes ends the balancing first (the mode put back), then logging
     // stops; no changes nothing. The tool's close works either way afterwards.
-    void theLoggingStopDuringBalancingAsksAndPutsTheUnitBack_data()
-    {
-        QTest::addColumn<int>("way");
-        QTest::addColumn<bool>("yes");
-        const QList<busactions::Action> ways = busactions::loggingButton();
-        for (int i = 0; i < ways.size(); ++i) {
-            QTest::addRow("%s, yes", ways.at(i).name) << i << true;
-            QTest::addRow("%s, no", ways.at(i).name) << i << false;
-        }
-    }
+    void theLoggingStopDuringBalancingAsksAndPutsTheUnitBack_data() { busactions::loggingStopRows(); }
     void theLoggingStopDuringBalancingAsksAndPutsTheUnitBack()
     {
         QFETCH(int, way);

@@ -352,16 +352,7 @@ private slots:
 
     // Each way of stopping logging at test 22 asks. Yes halts the run, and logging stops only once the done sequence
     // has put the unit back; no changes nothing.
-    void loggingStopAtTest22_data()
-    {
-        QTest::addColumn<int>("way");
-        QTest::addColumn<bool>("yes");
-        const QList<busactions::Action> ways = busactions::loggingButton();
-        for (int i = 0; i < ways.size(); ++i) {
-            QTest::addRow("%s, yes", ways.at(i).name) << i << true;
-            QTest::addRow("%s, no", ways.at(i).name) << i << false;
-        }
-    }
+    void loggingStopAtTest22_data() { busactions::loggingStopRows(); }
     void loggingStopAtTest22()
     {
         QFETCH(int, way);
