@@ -595,6 +595,38 @@ private slots:
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
     }
 
+    // While a stop's writes wait for a silent unit (logging is off then, the tool sends them itself), the unit is
+    // still in service mode: the actions are refused, the logging start too, until the resends have put it back.
+    void busActionsWhileTheStopsWritesAreMissingAreRefused()
+    {
+        WartungRig &rig = startRig(true);
+        TWartungtool &tool = *Wartungtool;
+        rig.form->ErrorLogRequests = QStringList{QStringLiteral("Q1=1;3;540;20;A;D;")};
+        driveToTheHeatingRun(rig);
+        if (QTest::currentTestFailed())
+            return;
+        rig.sim.setFault(1, sim::Fault::silence());
+        rig.rig.script->expectMessage(QStringLiteral("Gerät nicht zurückgesetzt"));
+        tool.StopBtn->click();
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QVERIFY(!tool.Run.notWrittenAtEnd().isEmpty());
+        QList<busactions::Action> actions = busactions::refusedActions();
+        actions += busactions::loggingButton(); // logging is off: each would start it
+        for (const busactions::Action &action : std::as_const(actions)) {
+            rig.rig.script->expectMessage(QStringLiteral(
+                " is not possible now: the maintenance tool holds the unit (the unit is not reset yet)."));
+            action.trigger();
+            QVERIFY2(rig.rig.script->pending() == 0, action.name);
+            QVERIFY2(!rig.form->Logging && !tool.Run.notWrittenAtEnd().isEmpty(), action.name);
+        }
+        QCOMPARE(rig.sim.holding(1, 111), quint16(13107));
+        rig.rig.script->expectMessage(QStringLiteral("Gerät zurückgesetzt"));
+        rig.sim.setFault(1, sim::Fault());
+        QVERIFY(QTest::qWaitFor([&] { return putBack(rig) && tool.Run.notWrittenAtEnd().isEmpty(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return rig.rig.script->pending() == 0; }, 10000));
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
     void stopWritesTheRestPastAWriteTheUnitDoesNotTake_data()
     {
         QTest::addColumn<int>("step");
