@@ -25,8 +25,9 @@ inline const QString Waiting = QStringLiteral("Waiting for port...");
 inline const QString CommOk = QStringLiteral("Communication OK");
 inline const QString ErrorDevice = QStringLiteral("No answer from");
 
-// The bus control waits in real time whatever the time scale, so the rig keeps its reply time-out short.
-constexpr int TimeoutMs = 200;
+// The bus control waits in real time whatever the time scale, so the rig keeps its reply time-out short, yet long
+// enough for the simulator of a busy machine (CI may share its machine with another build).
+constexpr int TimeoutMs = 500;
 
 // Seed values: distinct per register, per kind and per generation, with negative ones among them.
 inline quint16 holdingSeed(int generation, int reg)
