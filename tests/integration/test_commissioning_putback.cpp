@@ -27,6 +27,17 @@ class TestCommissioningPutBack : public QObject
 
     // The unit found, the tool opened and started: page 1, logging on.
     static bool started(QzvRig &rig, QString &why) { return rig.begin(why) && rig.start(why); }
+    // Started, and "Starten" of the air balancing pressed: the unit in mode 9.
+    static bool balancing(QzvRig &rig, QString &why)
+    {
+        if (!started(rig, why))
+            return false;
+        rig.tool->but_einregulerung_an->click();
+        if (rig.tool->Run.balancingOn() && rig.controller.holding(1, 0) == 9)
+            return true;
+        why = QStringLiteral("the balancing did not start");
+        return false;
+    }
 
 private slots:
     void initTestCase() { platform::setTimeScale(0.01); }
@@ -55,11 +66,8 @@ private slots:
         QFETCH(QString, told);
         QzvRig rig;
         QString why;
-        QVERIFY2(started(rig, why), qPrintable(why));
+        QVERIFY2(balancing(rig, why), qPrintable(why));
         TBetriebnametool *tool = rig.tool;
-        tool->but_einregulerung_an->click();
-        QVERIFY(tool->Run.balancingOn());
-        QCOMPARE(rig.controller.holding(1, 0), quint16(9));
         rig.controller.failRequests(1, 6, reg, 1,
                                     refused ? sim::Fault::exception(sim::ServerDeviceFailure) : sim::Fault::unstored());
         rig.rig.script->expectMessage(told);
@@ -93,11 +101,8 @@ private slots:
     {
         QzvRig rig;
         QString why;
-        QVERIFY2(started(rig, why), qPrintable(why));
+        QVERIFY2(balancing(rig, why), qPrintable(why));
         TBetriebnametool *tool = rig.tool;
-        tool->but_einregulerung_an->click();
-        QVERIFY(tool->Run.balancingOn());
-        QCOMPARE(rig.controller.holding(1, 0), quint16(9));
         const QString refusal =
             QStringLiteral("is not possible now: the commissioning tool holds the unit (the air balancing runs, "
                            "operating mode 9).");
@@ -139,11 +144,8 @@ private slots:
         QFETCH(bool, yes);
         QzvRig rig;
         QString why;
-        QVERIFY2(started(rig, why), qPrintable(why));
+        QVERIFY2(balancing(rig, why), qPrintable(why));
         TBetriebnametool *tool = rig.tool;
-        tool->but_einregulerung_an->click();
-        QVERIFY(tool->Run.balancingOn());
-        QCOMPARE(rig.controller.holding(1, 0), quint16(9));
         rig.rig.script->answerQuestion(yes ? platform::Button::Yes : platform::Button::No,
                                        QStringLiteral("und die Datenaufzeichnung beenden?"));
         const int first = rig.nextTransaction();
