@@ -4,6 +4,8 @@
 // give a small fake (tests/support/fakehost.h). A tool made without a host runs as if no program were there: no
 // link, no logging, nothing logged.
 
+#include "link/busaction.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -35,24 +37,6 @@ public:
     virtual QStringList &ResultLines() = 0;
     // Failed writes of the last run; 9999 when the file dialog was cancelled.
     virtual int ErrorCount() const = 0;
-};
-
-// An action of the main window that stops, restarts or reopens the link or changes what is polled (the logging
-// button, the set-up, a profile load, a datalog open, ...). Whoever works on a unit (a tool's run or the put-back
-// after it, the firmware programmer) answers it first, as it answers the program's end (QueryBusAction of each
-// tool): it refuses, saying who holds the unit and why, or, for an action that lets the user get out, asks and puts
-// the unit back first.
-struct TBusAction
-{
-    QString Name;        // as the user knows it: "Setup (F8)"
-    bool GetOut = false; // stopping logging: the owner may ask and put the unit back first, then agree
-    // The tool window the action opens (its showing sets the poll mode or reads the unit); null for other actions.
-    const QWidget *Opens = nullptr;
-    // The owner's refusal, in the program's words: "<Name> is not possible now: <Owner> holds the unit (<Why>)."
-    QString Refusal(const QString &Owner, const QString &Why) const
-    {
-        return QStringLiteral("%1 is not possible now: %2 holds the unit (%3).").arg(Name, Owner, Why);
-    }
 };
 
 class TToolHost
