@@ -407,12 +407,8 @@ void TFormMain::BuildDatalogLine()
                 platform::releaseFileName(file);
         });
     }
-    if (TestPageEnabled && TestForm)
-        runReceiver(*this, QStringLiteral("production test"), [&] { TestForm->DatalogLines.append(line); });
-    if (commissioning)
-        Betriebnametool->DatalogLines.append(line);
-    if (Wartungtool && Wartungtool->Run.linesWanted())
-        runReceiver(*this, QStringLiteral("maintenance tool"), [&] { Wartungtool->AddDatalogLine(line); });
+    for (const TUnitOwnerList::TEntry &tool : Tools.Entries())
+        runReceiver(*this, tool.Name, [&] { tool.Owner->DatalogLine(line); });
     runReceiver(*this, QStringLiteral("write lock"), [&] { CheckWritingForbidden(line); });
 
     if (number == 0)

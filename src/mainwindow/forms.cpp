@@ -32,7 +32,39 @@ TInfoDialogForm *InfoDialogForm = nullptr;
 TBetriebnametool *Betriebnametool = nullptr;
 TInputDialog *InputDialog = nullptr;
 
+TUnitOwnerList Tools;
+
 namespace {
+// The commissioning tool answers both phases at once: it asks, puts its unit back and answers in one go.
+class TCommissioningOwner : public TUnitOwner
+{
+public:
+    Answer QueryBusAction(const TBusAction &Action) override
+    {
+        return !Betriebnametool || Betriebnametool->QueryBusAction(Action) ? Answer::Agree : Answer::Refuse;
+    }
+    bool BusActionAgreed(const TBusAction &) override { return true; }
+    Answer QueryProgramEnd() override
+    {
+        if (!Betriebnametool || Betriebnametool->QueryProgramEnd())
+            return Answer::Agree;
+        return Betriebnametool->ProgramEndPending() ? Answer::PutOff : Answer::Refuse;
+    }
+    bool ProgramEndAgreed() override { return false; }
+    void ProgramEnds() override
+    {
+        if (Betriebnametool)
+            Betriebnametool->ProgramEnds();
+    }
+    bool ProgramEndPending() const override { return Betriebnametool && Betriebnametool->ProgramEndPending(); }
+    void DatalogLine(const QString &Line) override
+    {
+        if (Betriebnametool && Betriebnametool->Run.active())
+            Betriebnametool->DatalogLines.append(Line);
+    }
+};
+TCommissioningOwner CommissioningOwner;
+
 template <typename T> void freeWindow(T *&window)
 {
     delete window;
@@ -59,6 +91,10 @@ void CreateFirstWindowGroup()
     TestForm = new TTestForm(MainToolHost);
     Wartungtool = new TWartungtool(MainToolHost);
     PIViewForm = new TPIViewForm();
+    Tools.Add(QStringLiteral("production test"), TestForm);
+    Tools.Add(QStringLiteral("commissioning tool"), &CommissioningOwner);
+    Tools.Add(QStringLiteral("maintenance tool"), Wartungtool);
+    Tools.Add(QStringLiteral("firmware programmer"), PIViewForm);
 }
 
 void CreateSecondWindowGroup()
@@ -94,47 +130,22 @@ void CentreOnMainWindow(QWidget &window)
 
 bool ToolsAgreeToBusAction(const TBusAction &Action)
 {
-    // An owner's answer may pump events: a second action meanwhile waits for the first one's answer, refused.
-    static bool asking = false;
-    if (asking)
-        return false;
-    asking = true;
-    const bool agreed = (!TestForm || TestForm->QueryBusAction(Action)) &&
-                        (!Betriebnametool || Betriebnametool->QueryBusAction(Action)) &&
-                        (!Wartungtool || Wartungtool->QueryBusAction(Action)) &&
-                        (!PIViewForm || PIViewForm->QueryBusAction(Action));
-    asking = false;
-    return agreed;
+    return Tools.AgreeToBusAction(Action);
 }
 
 bool ToolsAgreeToProgramEnd()
 {
-    // A tool's answer may pump events, and another close may come in meanwhile: that one waits for this one.
-    static bool asking = false;
-    if (asking)
-        return false;
-    asking = true;
-    const bool agreed = (!TestForm || TestForm->QueryProgramEnd()) &&
-                        (!Betriebnametool || Betriebnametool->QueryProgramEnd()) &&
-                        (!Wartungtool || Wartungtool->QueryProgramEnd());
-    // Only now is the end certain: the tools let go of the link before the main window frees it.
-    if (agreed && TestForm)
-        TestForm->ProgramEnds();
-    if (agreed && Betriebnametool)
-        Betriebnametool->ProgramEnds();
+    const TUnitOwnerList::EndOutcome outcome = Tools.AgreeToProgramEnd();
     // A restart belongs to the end it came with: refused, the next ordinary end must not start the program again.
-    // A tool that only put the end off asks for it again itself, and the restart waits for that.
-    const bool putOff = (TestForm && TestForm->ProgramEndPending()) ||
-                        (Betriebnametool && Betriebnametool->ProgramEndPending()) ||
-                        (Wartungtool && Wartungtool->ProgramEndPending());
-    if (!agreed && !putOff)
+    // An end only put off keeps it: the tool asks for the end again itself, and the restart waits for that.
+    if (outcome == TUnitOwnerList::EndOutcome::Refused)
         DropRestartRequest();
-    asking = false;
-    return agreed;
+    return outcome == TUnitOwnerList::EndOutcome::Agreed;
 }
 
 void FreeWindows()
 {
+    Tools.Clear();
     freeWindow(LoadSetpoints);
     freeWindow(HamegWattform);
     freeWindow(SetupForm);

@@ -2,10 +2,11 @@
 // The program's windows: each is made once at start-up, in a fixed order, and lives until the program ends.
 // Windows reach each other through these instances.
 
+#include "tools/unitowner.h"
+
 #include <QString>
 
 class QWidget;
-struct TBusAction;
 class TBetriebnametool;
 class TFormClosedialog;
 class TInfoDialogForm;
@@ -33,10 +34,13 @@ QString CurrentDataRoot();
 QWidget *ApplicationMainWindow();
 // Moves a window over the middle of the main window, or of the screen while the main window is not shown.
 void CentreOnMainWindow(QWidget &window);
-// Asks each tool window whether the program may end now (see their QueryProgramEnd); false when one says no.
+// Whoever may hold a unit (the station, commissioning, maintenance, the PC tool's firmware start), in the order they
+// are asked and get the datalog lines; empty before the tools are made and after they are freed.
+extern TUnitOwnerList Tools;
+// Asks every tool whether the program may end now; false when one refused or put it off.
 bool ToolsAgreeToProgramEnd();
-// Asks whoever works on a unit (each tool window, the PC tool's firmware programmer) whether Action of the main
-// window may take the bus now (see their QueryBusAction); false when one refused. Every such action asks here.
+// Asks every tool whether Action of the main window may take the bus now; false when one refused. Every such
+// action asks here.
 bool ToolsAgreeToBusAction(const TBusAction &Action);
 // Frees every window, the start-up window last, then the Metrahit meter.
 void FreeWindows();

@@ -7,6 +7,7 @@
 #include "mainwindow/accesscodes.h"
 #include "mainwindow/sdvieweditor.h"
 #include "tools/toolhost.h"
+#include "tools/unitowner.h"
 
 #include <QFutureWatcher>
 #include <QMainWindow>
@@ -31,7 +32,7 @@ class Led;
 class Timer;
 } // namespace platform
 
-class TPIViewForm : public QMainWindow
+class TPIViewForm : public QMainWindow, public TUnitOwner
 {
     Q_OBJECT
 public:
@@ -57,9 +58,16 @@ public:
     std::function<bool(const QString &Path, qint64 *Pid)> StartFirmware;
     // The firmware programmer this window started still runs: Firmware does not start a second one.
     bool FirmwareRunning() const;
-    // An action of the main window that takes the bus (see TBusAction): every one is refused, stopping logging
-    // too, while the firmware programmer started from here runs, since it holds the unit's port.
-    bool QueryBusAction(const TBusAction &Action);
+    // As an owner of the unit (see TUnitOwner): every bus action is refused, stopping logging too, while the
+    // firmware programmer started from here runs, since it holds the unit's port. The program's end leaves the
+    // programmer alone: it is a program of its own.
+    Answer QueryBusAction(const TBusAction &Action) override;
+    bool BusActionAgreed(const TBusAction &) override { return true; }
+    Answer QueryProgramEnd() override { return Answer::Agree; }
+    bool ProgramEndAgreed() override { return true; }
+    void ProgramEnds() override {}
+    bool ProgramEndPending() const override { return false; }
+    void DatalogLine(const QString &) override {}
 
     // ---- the unit picture
     QWidget *PiView = nullptr;

@@ -261,13 +261,13 @@ void TPIViewForm::FirmwareClick()
     liveWatchTick();
 }
 
-bool TPIViewForm::QueryBusAction(const TBusAction &Action)
+TUnitOwner::Answer TPIViewForm::QueryBusAction(const TBusAction &Action)
 {
     // The programmer holds the unit's port: any poll on it, even the one a stop finishes, cuts into its erase and
     // leaves the controller without firmware. Nothing here can put that back, so even a way out is refused.
     if (!FirmwareRunning())
-        return true;
+        return Answer::Agree;
     platform::prompts().showMessage(
         Action.Refusal(QStringLiteral("the firmware programmer"), QStringLiteral("it is programming the controller")));
-    return false;
+    return Answer::Refuse;
 }

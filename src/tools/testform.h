@@ -17,6 +17,7 @@
 #include "tools/testreport.h"
 #include "tools/testrun.h"
 #include "tools/toolhost.h"
+#include "tools/unitowner.h"
 #include "tools/unittestfile.h"
 
 #include <QDateTime>
@@ -80,7 +81,7 @@ struct TUnitTestVar
     QString RemoteDeviceId;
 };
 
-class TTestForm : public QWidget
+class TTestForm : public QWidget, public TUnitOwner
 {
     Q_OBJECT
 public:
@@ -232,18 +233,22 @@ public:
     void FormResize();
     // Closing the station closes the main window, which ends the program; false when the program stays.
     bool FormClose();
-    // Asked before the program ends (main window or station closed, Esc, the menu, a signal). While a run or its done
-    // sequence is under way it asks the operator (not on a signal's shut-down); confirmed, the run is halted and the
-    // program ends once its done sequence has put the unit back: until then the answer is false and the station
-    // closes the main window again itself. Nothing the station does is left under way when it answers true.
-    bool QueryProgramEnd();
-    // An action of the main window that takes the bus (see TBusAction): true when this tool has nothing under way
-    // on the unit, or once it put the unit back for an action that lets the user get out; else it says why not.
-    bool QueryBusAction(const TBusAction &Action);
-    // Said no only for now: the station asks for the end again itself once its run's end is over.
-    bool ProgramEndPending() const { return m_endPending; }
+    // ---- as an owner of the unit (see TUnitOwner)
+    // The program's end (main window or station closed, Esc, the menu, a signal). While a run or its done sequence
+    // is under way it asks the operator (not on a signal's shut-down); confirmed, the end is put off: told to act,
+    // the run is halted, and the station closes the main window again itself once the done sequence has put the
+    // unit back. Nothing the station does is left under way when it agrees.
+    Answer QueryProgramEnd() override;
+    bool ProgramEndAgreed() override;
+    // An action that takes the bus: agreed while nothing of a run is under way on the unit; a way out is asked and
+    // the unit put back first; else it says why not.
+    Answer QueryBusAction(const TBusAction &Action) override;
+    bool BusActionAgreed(const TBusAction &Action) override;
+    bool ProgramEndPending() const override { return m_endPending; }
     // Every tool agreed: the station stops its timers and its tester and touches the link no more.
-    void ProgramEnds();
+    void ProgramEnds() override;
+    // In production test mode the run reads the newest line.
+    void DatalogLine(const QString &Line) override;
     // The profile names the test spec file (the main window's [TestPage] UnitTestFile): loaded as at creation while no
     // unit is prepared; a prepared unit keeps the test spec it was prepared with.
     void ProfileNamesSpec(const QString &UnitTestFile);

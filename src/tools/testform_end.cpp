@@ -285,16 +285,23 @@ bool TTestForm::busy() const
     return Run.underWay() || Run.stepRunning() || WriteUnderWay() || m_doneTickRunning;
 }
 
-bool TTestForm::QueryProgramEnd()
+TUnitOwner::Answer TTestForm::QueryProgramEnd()
 {
     if (m_endPending)
-        return false; // the run's end is under way; the station closes the main window again once it is over
+        return Answer::PutOff; // the run's end is under way; the station closes the main window again once it is over
     if (Run.underWay() && !operatorHalts(QStringLiteral("end the program")))
-        return false;
+        return Answer::Refuse;
     // A step, a write or the done sequence still on the stack would use the link after the main window freed it:
     // the program ends once they are over.
+    return busy() ? Answer::PutOff : Answer::Agree;
+}
+
+bool TTestForm::ProgramEndAgreed()
+{
+    if (m_endPending)
+        return false;
     if (!busy())
-        return true;
+        return true; // over while the other tools answered
     m_endPending = true;
     m_endClock.start();
     Run.setClosed(true);
@@ -379,24 +386,35 @@ QString TTestForm::holdReason() const
     return QStringLiteral("test %1 runs").arg(CurrentTest);
 }
 
-bool TTestForm::QueryBusAction(const TBusAction &Action)
+TUnitOwner::Answer TTestForm::QueryBusAction(const TBusAction &Action)
 {
     // Opening the station's own window leaves the unit alone; opening any other window does not.
     if (!Run.underWay() || Action.Opens == this)
-        return true;
+        return Answer::Agree;
     if (!Action.GetOut) {
         tell(Action.Refusal(QStringLiteral("the production test of ") + Edit_serienummer->text(), holdReason()));
-        return false;
+        return Answer::Refuse;
     }
     if (m_endPending)
-        return false; // the program ends once the unit is back, and logging with it
+        return Answer::Refuse; // the program ends once the unit is back, and logging with it
     // Stopping logging: the unit is put back first. A done sequence under way goes on without a question.
     if (Run.running() && !operatorHalts(QStringLiteral("stop logging")))
-        return false;
+        return Answer::Refuse;
+    return Answer::PutBack;
+}
+
+bool TTestForm::BusActionAgreed(const TBusAction &)
+{
     haltForPutBack(QStringLiteral("Logging is to stop: the unit is put back first"));
     if (waitUntilPutBack())
         return true;
     // Asked from inside a step's or the done sequence's own wait: the done sequence stops logging at its end.
     log(QStringLiteral("Logging stops at the end of the done sequence"));
     return false;
+}
+
+void TTestForm::DatalogLine(const QString &Line)
+{
+    if (Host && Host->TestPageEnabled())
+        DatalogLines.append(Line);
 }

@@ -40,3 +40,34 @@ public:
     // ---- every datalog line, in the list's order
     virtual void DatalogLine(const QString &Line) = 0;
 };
+
+// The program's tools in the order they are asked (and get their datalog lines). Both questions go in two phases:
+// every owner answers, and only when none refused does any owner act. A question that comes while the owners still
+// answer another (an answer may pump events) is refused: it waits for the first one's outcome.
+class TUnitOwnerList : public TBusGate
+{
+public:
+    struct TEntry
+    {
+        QString Name; // as an event log names it: "production test"
+        TUnitOwner *Owner = nullptr;
+    };
+    void Add(const QString &Name, TUnitOwner *Owner);
+    void Clear() { m_entries.clear(); }
+    const QList<TEntry> &Entries() const { return m_entries; }
+
+    bool AgreeToBusAction(const TBusAction &Action) override;
+
+    enum class EndOutcome
+    {
+        Agreed,  // every owner let go and has been told the program ends
+        Refused, // an owner keeps the program (or one could not let go)
+        PutOff   // an owner puts its unit back first and asks for the end again itself
+    };
+    EndOutcome AgreeToProgramEnd();
+
+private:
+    QList<TEntry> m_entries;
+    bool m_askingAction = false;
+    bool m_askingEnd = false;
+};

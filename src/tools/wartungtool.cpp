@@ -505,15 +505,18 @@ void TWartungtool::showEvent(QShowEvent *event)
     }
 }
 
-bool TWartungtool::QueryProgramEnd()
+TUnitOwner::Answer TWartungtool::QueryProgramEnd()
 {
-    if (Run.programEnded())
-        return true;
-    if (Run.nothingToPutBack()) {
-        endLinkUse();
-        return true;
-    }
+    if (Run.programEnded() || Run.nothingToPutBack())
+        return Answer::Agree;
     // Asked while a write or transfer of the tool's waits for the unit: the stop would nest in it.
+    return WartungLink::LinkInUse() ? Answer::PutOff : Answer::PutBack;
+}
+
+bool TWartungtool::ProgramEndAgreed()
+{
+    if (Run.programEnded() || Run.nothingToPutBack())
+        return true;
     if (WartungLink::LinkInUse()) {
         Run.deferEnd();
         m_endTimer->setEnabled(true);
@@ -547,8 +550,14 @@ bool TWartungtool::QueryProgramEnd()
     if (!Run.notWrittenAtEnd().isEmpty())
         logEvent(QStringLiteral("Wartung: Korvel ends with the unit not reset, not written: ") +
                  writesText(Run.notWrittenAtEnd()));
-    endLinkUse();
+    // Not certain until the program ends: should another tool keep the program, this one goes on as it stands.
+    Run.endRefused();
     return true;
+}
+
+void TWartungtool::ProgramEnds()
+{
+    endLinkUse();
 }
 
 void TWartungtool::endLinkUse()
@@ -664,18 +673,24 @@ void TWartungtool::PlacePopup()
     WartungPopupForm->move(chosen.topLeft());
 }
 
-bool TWartungtool::QueryBusAction(const TBusAction &Action)
+namespace {
+QString notResetYet()
+{
+    return QStringLiteral("the unit is not reset yet");
+}
+} // namespace
+
+TUnitOwner::Answer TWartungtool::QueryBusAction(const TBusAction &Action)
 {
     using Phase = TWartungRun::Phase;
     if (Run.programEnded() || Run.phase() == Phase::Idle || Action.Opens == this)
-        return true;
+        return Answer::Agree;
     const auto refuse = [&](const QString &Why) {
         tell(Action.Refusal(QStringLiteral("the maintenance tool"), Why));
-        return false;
+        return Answer::Refuse;
     };
-    const QString notReset = QStringLiteral("the unit is not reset yet");
     if (!Action.GetOut || Run.phase() == Phase::Stopping)
-        return refuse(Run.visitRunning() ? QStringLiteral("a visit runs") : notReset);
+        return refuse(Run.visitRunning() ? QStringLiteral("a visit runs") : notResetYet());
     // Asked while a write or transfer of the tool waits for the unit: the stop would nest in it.
     if (WartungLink::LinkInUse())
         return refuse(QStringLiteral("a write to the unit is under way"));
@@ -687,8 +702,12 @@ bool TWartungtool::QueryBusAction(const TBusAction &Action)
                                              "Aufzeichnung beenden?"))
             .arg(Action.Name),
         platform::MsgType::Confirmation, platform::YesNo);
-    if (answer != platform::Button::Yes)
-        return false;
+    return answer == platform::Button::Yes ? Answer::PutBack : Answer::Refuse;
+}
+
+bool TWartungtool::BusActionAgreed(const TBusAction &Action)
+{
+    using Phase = TWartungRun::Phase;
     // The question waited for the technician: whatever came meanwhile decides what is left to do.
     bool back = Run.phase() == Phase::Idle;
     const auto putBackNow = [this, &back] {
@@ -704,7 +723,15 @@ bool TWartungtool::QueryBusAction(const TBusAction &Action)
         else
             runSerialized(putBackNow);
     }
-    return back || refuse(notReset);
+    if (!back)
+        tell(Action.Refusal(QStringLiteral("the maintenance tool"), notResetYet()));
+    return back;
+}
+
+void TWartungtool::DatalogLine(const QString &Line)
+{
+    if (Run.linesWanted())
+        AddDatalogLine(Line);
 }
 
 bool TWartungtool::resendNow(bool Log, bool TellMissing)

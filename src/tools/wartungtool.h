@@ -7,6 +7,7 @@
 #include "link/apptools.h"
 #include "tools/stepresult.h"
 #include "tools/toolhost.h"
+#include "tools/unitowner.h"
 #include "tools/wartungrun.h"
 #include "tools/wartungsteps.h"
 
@@ -34,7 +35,7 @@ class PdfDocument;
 class Timer;
 } // namespace platform
 
-class TWartungtool : public QWidget
+class TWartungtool : public QWidget, public TUnitOwner
 {
     Q_OBJECT
 public:
@@ -105,17 +106,22 @@ public:
     void FormCreate();
     void FormShow();
     void FormClose();
-    // Asked before the program ends (main window closed, Esc, its menu, a signal). A visit under way is stopped and
+    // ---- as an owner of the unit (see TUnitOwner)
+    // The program's end (main window closed, Esc, its menu, a signal). Told to act, a visit under way is stopped and
     // a stop's missing writes are tried once more; what still is not written is named and the user asked (never on
-    // a signal's shut-down), and the event log names it. Asked in the middle of one of the tool's waits, it says no
-    // and asks for the end again once the wait is over. Once it agrees it uses the link no more. False: the
-    // program stays.
-    bool QueryProgramEnd();
-    // An action of the main window that takes the bus (see TBusAction): true when this tool has nothing under way
-    // on the unit, or once it put the unit back for an action that lets the user get out; else it says why not.
-    bool QueryBusAction(const TBusAction &Action);
-    // Said no only for now: the tool asks for the end again itself once its wait is over.
-    bool ProgramEndPending() const { return Run.endDeferred(); }
+    // a signal's shut-down), and the event log names it. Asked in the middle of one of the tool's waits, it puts the
+    // end off and asks for it again once the wait is over. Once the program ends it uses the link no more.
+    Answer QueryProgramEnd() override;
+    bool ProgramEndAgreed() override;
+    void ProgramEnds() override;
+    // An action that takes the bus: agreed while nothing of a visit is under way on the unit; a way out is asked and
+    // the unit put back first; else it says why not.
+    Answer QueryBusAction(const TBusAction &Action) override;
+    bool BusActionAgreed(const TBusAction &Action) override;
+    // Put off only for now: the tool asks for the end again itself once its wait is over.
+    bool ProgramEndPending() const override { return Run.endDeferred(); }
+    // While a visit wants them (see TWartungRun::linesWanted).
+    void DatalogLine(const QString &Line) override;
     void FormResize();
     void ServiceberichtBtnClick();
     void BetriebsstundenBtnClick();

@@ -191,15 +191,16 @@ private slots:
         QVERIFY(FormMain->isVisible());
     }
 
-    // Confirmed, the unit put back, and then another tool keeps the program (the commissioning tool's balancing is
-    // on and its question is answered No): the station opens again for the next unit and runs it, no restart.
-    void endRefusedByAnotherToolAfterThePutBack_data()
+    // Confirmed at the station, and then another tool keeps the program (the commissioning tool's balancing is on
+    // and its question is answered No): the end is refused before any tool acts, so the run goes on as it was. Halted
+    // by hand, the station opens again for the next unit and runs it, no restart.
+    void endRefusedByAnotherToolKeepsTheRun_data()
     {
         QTest::addColumn<bool>("restart");
         QTest::newRow("main window closed") << false;
         QTest::newRow("closed by a language change") << true;
     }
-    void endRefusedByAnotherToolAfterThePutBack()
+    void endRefusedByAnotherToolKeepsTheRun()
     {
         QFETCH(bool, restart);
         StationSimRig rig;
@@ -207,17 +208,22 @@ private slots:
         QVERIFY(Betriebnametool->Run.prepare() && Betriebnametool->Run.start() &&
                 Betriebnametool->Run.startBalancing());
         rig.script->answerQuestion(platform::Button::Yes, Question)
-            .expectMessage(QStringLiteral("Fehler Test abgebrochen"))
             .answerQuestion(platform::Button::No, QStringLiteral("Balancing is still on"));
         QVERIFY(runToTest22());
         if (restart)
             RequestRestartAtExit();
         closeBy(QStringLiteral("main window"));
-        QVERIFY(QTest::qWaitFor([&rig] { return rig.script->pending() == 0 && !TestForm->TestRunning(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&rig] { return rig.script->pending() == 0; }, 60000));
         VERIFY_SCRIPT(rig);
         QVERIFY(!RestartRequested());
         QVERIFY(FormMain->isVisible());
         QVERIFY(FormMain->ModbusPanel);
+        QVERIFY(TestForm->Run.running());
+        QVERIFY(!rig.runLog().contains(QStringLiteral("Testdone state")));
+        rig.script->expectMessage(QStringLiteral("Fehler Test abgebrochen"));
+        TestForm->ButTestHaltClick();
+        QVERIFY(QTest::qWaitFor([] { return !TestForm->TestRunning(); }, 60000));
+        VERIFY_SCRIPT(rig);
         QCOMPARE(rig.controller.holding(1, 16), quint16(0));
         QVERIFY(rig.runLog().contains(QStringLiteral("Testdone state 3")));
         Betriebnametool->Run.close(); // the commissioning visit is over
