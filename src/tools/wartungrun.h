@@ -8,8 +8,8 @@
 //   Ended          the program ends: the tool uses the link no more; nothing leaves this phase
 // Beside the phase it holds the stop's writes not yet written and why the first failed; the tool's actions, which
 // never nest (the tools' one rule, TRunGuard: one runs, the others wait in order, a tick that fell due comes after
-// them); the output reset of a step; the program-end question and its deferral; and whether the main window feeds datalog lines (from START
-// until the window closes, so after a stop too).
+// them); the output reset of a step; the program-end question and its deferral; and whether the main window feeds
+// datalog lines (from START until the window closes, so after a stop too).
 
 #include "link/unitputback.h"
 #include "tools/runguard.h"

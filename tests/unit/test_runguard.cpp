@@ -54,35 +54,35 @@ private slots:
         const QStringList waitingThenTick{Waiting, QStringLiteral("tick")};
         const QStringList none;
         // The production station: a step's confirmed write or countdown holds the unit.
-        QTest::newRow("station: the cycle's tick during a step") << Kind::Tick << true << "" << Answer::After
-                                                                 << waitingThenTick;
+        QTest::newRow("station: the cycle's tick during a step")
+            << Kind::Tick << true << "" << Answer::After << waitingThenTick;
         QTest::newRow("station: the program end during a step") << Kind::GetOut << true << "" << Answer::After << both;
-        QTest::newRow("station: a bus action during a step") << Kind::BusAction << true << "" << Answer::Refuse
-                                                             << waitingOnly;
+        QTest::newRow("station: a bus action during a step")
+            << Kind::BusAction << true << "" << Answer::Refuse << waitingOnly;
         QTest::newRow("station: the cycle's tick between steps") << Kind::Tick << false << "" << Answer::Now << none;
         // The commissioning tool: a button's sequence (a write, a value entry, a countdown) holds the unit.
-        QTest::newRow("commissioning: another button during a write") << Kind::Action << true << "POS3"
-                                                                       << Answer::After << both;
+        QTest::newRow("commissioning: another button during a write")
+            << Kind::Action << true << "POS3" << Answer::After << both;
         QTest::newRow("commissioning: the same button again during its write")
             << Kind::Action << true << Holding << Answer::After << waitingOnly;
-        QTest::newRow("commissioning: the window's close during a write") << Kind::GetOut << true << ""
-                                                                          << Answer::After << both;
-        QTest::newRow("commissioning: a bus action during a write") << Kind::BusAction << true << "" << Answer::Refuse
-                                                                    << waitingOnly;
-        QTest::newRow("commissioning: a button with nothing under way") << Kind::Action << false << "POS3"
-                                                                        << Answer::Now << none;
+        QTest::newRow("commissioning: the window's close during a write")
+            << Kind::GetOut << true << "" << Answer::After << both;
+        QTest::newRow("commissioning: a bus action during a write")
+            << Kind::BusAction << true << "" << Answer::Refuse << waitingOnly;
+        QTest::newRow("commissioning: a button with nothing under way")
+            << Kind::Action << false << "POS3" << Answer::Now << none;
         // The maintenance tool: a tick's or a button's writes hold the unit.
-        QTest::newRow("maintenance: a pop-up button during a tick's write") << Kind::Action << true << ""
-                                                                            << Answer::After << both;
-        QTest::newRow("maintenance: the tick during a button's write") << Kind::Tick << true << "" << Answer::After
-                                                                       << waitingThenTick;
+        QTest::newRow("maintenance: a pop-up button during a tick's write")
+            << Kind::Action << true << "" << Answer::After << both;
+        QTest::newRow("maintenance: the tick during a button's write")
+            << Kind::Tick << true << "" << Answer::After << waitingThenTick;
         QTest::newRow("maintenance: STOP during a write") << Kind::GetOut << true << "STOP" << Answer::After << both;
-        QTest::newRow("maintenance: STOP again while one waits") << Kind::GetOut << true << Waiting << Answer::After
-                                                                 << waitingOnly;
-        QTest::newRow("maintenance: a bus action while a write waits") << Kind::BusAction << true << ""
-                                                                       << Answer::Refuse << waitingOnly;
-        QTest::newRow("maintenance: STOP with nothing under way") << Kind::GetOut << false << "STOP" << Answer::Now
-                                                                  << none;
+        QTest::newRow("maintenance: STOP again while one waits")
+            << Kind::GetOut << true << Waiting << Answer::After << waitingOnly;
+        QTest::newRow("maintenance: a bus action while a write waits")
+            << Kind::BusAction << true << "" << Answer::Refuse << waitingOnly;
+        QTest::newRow("maintenance: STOP with nothing under way")
+            << Kind::GetOut << false << "STOP" << Answer::Now << none;
     }
     void oneRuleForWhatComesMeanwhile()
     {
