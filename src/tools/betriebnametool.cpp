@@ -477,16 +477,20 @@ void TBetriebnametool::pendingEnd()
 
 void TBetriebnametool::runAction(const std::function<void()> &Body)
 {
-    if (!Run.beginAction())
+    // One handler asked again while its action runs or waits is the same wish: the handler is the key.
+    std::function<void()> next = Body;
+    if (!Run.beginAction(Body, QString::fromLatin1(Body.target_type().name())))
         return;
     ActionArea->setEnabled(false);
-    try {
-        Body();
-    } catch (const std::exception &e) {
-        memo(Text("MsgActionStopped", QStringLiteral("Stopped: %1")).arg(QString::fromUtf8(e.what())));
-    } catch (const TRefreshStop &) {
-        // A rebuild after a value entry found the page's values incomplete: the next tick builds.
-    }
+    do {
+        try {
+            next();
+        } catch (const std::exception &e) {
+            memo(Text("MsgActionStopped", QStringLiteral("Stopped: %1")).arg(QString::fromUtf8(e.what())));
+        } catch (const TRefreshStop &) {
+            // A rebuild after a value entry found the page's values incomplete: the next tick builds.
+        }
+    } while (Run.takeNextAction(next));
     ActionArea->setEnabled(true);
     Run.endAction();
     pendingEnd();

@@ -6,12 +6,17 @@
 //   Started    the start action went through: the refresh ticks, the pages follow one another
 //   Balancing  balancing was started (its first write may have gone out): the unit may be in mode 9
 //   Finishing  the balancing-off writes run to put the unit back; until they all went through it may stay in mode 9
-// The object also holds the one action under way (a button's sequence, a write, a value entry): a second one that
-// comes meanwhile is passed over; a window close or a program end that comes meanwhile stops the action at its next
-// step and is done once it has returned. And it holds the end writes: which registers of the balancing-off writes
+// The object also holds the one action under way (a button's sequence, a write, a value entry), under the tools'
+// one rule (TRunGuard): another one that comes meanwhile runs once it is over, the same one again is done once; a
+// window close or a program end that comes meanwhile stops the action at its next step, drops those waiting and is
+// done once it has returned. And it holds the end writes: which registers of the balancing-off writes
 // were not written yet, and whether the program's end released the link.
 
+#include "tools/runguard.h"
+
 #include <QList>
+#include <QString>
+#include <functional>
 #include <utility>
 
 class TCommissioningRun
@@ -117,24 +122,41 @@ public:
     // The window closed: the action under way ends at its next step.
     void close()
     {
-        if (m_actionRunning)
+        if (actionRunning())
             m_actionStopped = true;
+        m_guard.drop();
         m_phase = Phase::Idle;
     }
 
     // ---- the action under way
-    // An action starts; false while another runs (the new one is passed over).
+    // An action that cannot wait starts (a put-back); false while another runs.
     bool beginAction()
     {
-        if (m_actionRunning)
+        if (actionRunning())
             return false;
-        m_actionRunning = true;
+        m_guard.enter();
         m_actionStopped = false;
         return true;
     }
+    // Body starts now (true), or, while another action runs, waits to run after it (false; taken by
+    // takeNextAction); the same Key again while it runs or waits is passed over.
+    bool beginAction(const std::function<void()> &Body, const QString &Key)
+    {
+        if (m_guard.arrive(TRunGuard::Kind::Action, Body, Key) != TRunGuard::Answer::Now)
+            return false;
+        m_guard.enter(Key);
+        m_actionStopped = false;
+        return true;
+    }
+    // The action under way returned: the next one that waited, which runs as part of it. False when none waits.
+    bool takeNextAction(std::function<void()> &Next)
+    {
+        bool tick = false;
+        return m_guard.takeNext(Next, tick) && !tick;
+    }
     // The action returned. What came meanwhile stays pending until taken.
-    void endAction() { m_actionRunning = false; }
-    bool actionRunning() const { return m_actionRunning; }
+    void endAction() { m_guard.leave(); }
+    bool actionRunning() const { return m_guard.held(); }
     // False once the window closed or the program end came during the action: it ends at its next step. Stays so
     // until the next action begins.
     bool actionGoesOn() const { return !m_actionStopped; }
@@ -142,9 +164,10 @@ public:
     // stays the one.
     bool deferWindowClose()
     {
-        if (!m_actionRunning)
+        if (!actionRunning())
             return false;
         m_actionStopped = true;
+        m_guard.drop();
         if (m_pendingEnd == PendingEnd::None)
             m_pendingEnd = PendingEnd::Window;
         return true;
@@ -159,8 +182,9 @@ public:
     {
         if (m_released)
             return EndAnswer::Agree;
-        if (m_actionRunning) {
+        if (actionRunning()) {
             m_actionStopped = true;
+            m_guard.drop();
             m_pendingEnd = PendingEnd::Program;
             return EndAnswer::Wait;
         }
@@ -176,7 +200,7 @@ private:
     Phase m_phase = Phase::Idle;
     QList<int> m_notWritten;
     PendingEnd m_pendingEnd = PendingEnd::None;
-    bool m_actionRunning = false;
+    TRunGuard m_guard;
     bool m_actionStopped = false;
     bool m_released = false;
 };

@@ -11,7 +11,10 @@
 // the unit (test mode) and which registers the done sequence could not write. A unit leaves as passed only when its
 // code is 0 and every write of its done sequence was confirmed.
 // Steps pump events (confirmed writes, countdowns), so the object also knows whether a step has not returned yet
-// and whether a tick came meanwhile; the done sequence waits for such a step before it writes.
+// and whether a tick came meanwhile (the tools' one rule, TRunGuard: it comes after the step); the done sequence
+// waits for such a step before it writes.
+
+#include "tools/runguard.h"
 
 #include <QList>
 
@@ -78,7 +81,7 @@ public:
         if (m_phase != Phase::Prepared || m_closed)
             return false;
         m_phase = Phase::Running;
-        m_deferredTick = false;
+        m_guard.dropTick();
         clearEnd();
         return true;
     }
@@ -152,22 +155,21 @@ public:
     // A step of the table runs; false when one has not returned yet (the tick then comes again once it has).
     bool enterStep()
     {
-        if (m_stepRunning) {
-            m_deferredTick = true;
+        if (m_guard.arrive(TRunGuard::Kind::Tick) != TRunGuard::Answer::Now)
             return false;
-        }
-        m_stepRunning = true;
+        m_guard.enter();
         return true;
     }
     // The step returned; true when a tick came meanwhile and the run still runs.
     bool leaveStep()
     {
-        m_stepRunning = false;
-        const bool again = m_deferredTick && running();
-        m_deferredTick = false;
+        std::function<void()> none;
+        bool tick = false;
+        const bool again = m_guard.takeNext(none, tick) && tick && running();
+        m_guard.leave();
         return again;
     }
-    bool stepRunning() const { return m_stepRunning; }
+    bool stepRunning() const { return m_guard.held(); }
 
 private:
     void clearEnd()
@@ -187,6 +189,5 @@ private:
     bool m_doneWrite = false;
     bool m_waitNoted = false;
     bool m_closed = false;
-    bool m_stepRunning = false;
-    bool m_deferredTick = false;
+    TRunGuard m_guard;
 };

@@ -7,11 +7,12 @@
 //   WritesMissing  stopped, but the unit missed writes of the stop: they go out again as soon as it answers
 //   Ended          the program ends: the tool uses the link no more; nothing leaves this phase
 // Beside the phase it holds the stop's writes not yet written and why the first failed; the tool's actions, which
-// never nest (one runs, the others wait in order, a tick that fell due comes after them); the output reset of a
-// step; the program-end question and its deferral; and whether the main window feeds datalog lines (from START
-// until the window closes, so after a stop too).
+// never nest (the tools' one rule, TRunGuard: one runs, the others wait in order, a tick that fell due comes after
+// them); the output reset of a step; the program-end question and its deferral; and whether the main window feeds
+// datalog lines (from START until the window closes, so after a stop too).
 
 #include "link/unitputback.h"
+#include "tools/runguard.h"
 
 #include <QList>
 #include <QString>
@@ -59,7 +60,7 @@ public:
         if (m_phase == Phase::Ended)
             return false;
         m_phase = Phase::Stopping;
-        m_tickDue = false;
+        m_guard.dropTick();
         m_resetPending = false;
         return true;
     }
@@ -100,40 +101,25 @@ public:
     }
 
     // ---- the tool's actions, which never nest
-    bool busy() const { return m_busy; }
-    // Action runs now (true), or, while another is under way, waits behind the ones already waiting. Nothing runs
-    // once the program ends.
-    bool mayRunNow(const std::function<void()> &Action)
+    bool busy() const { return m_guard.held(); }
+    // Action runs now (true), or, while another is under way, waits behind the ones already waiting; one with a
+    // Key already under way or waiting is the same one again and is not kept twice. Nothing runs once the program
+    // ends.
+    bool mayRunNow(const std::function<void()> &Action, const QString &Key = {})
     {
         if (m_phase == Phase::Ended)
             return false;
-        if (!m_busy)
-            return true;
-        m_queue.append(Action);
-        return false;
+        return m_guard.arrive(TRunGuard::Kind::Action, Action, Key) == TRunGuard::Answer::Now;
     }
-    void enterAction() { m_busy = true; }
-    void leaveAction() { m_busy = false; }
+    void enterAction(const QString &Key = {}) { m_guard.enter(Key); }
+    void leaveAction() { m_guard.leave(); }
     // A tick came while an action was under way: it comes right after the actions waiting.
-    void deferTick() { m_tickDue = true; }
-    bool tickDue() const { return m_tickDue; }
+    void deferTick() { m_guard.arrive(TRunGuard::Kind::Tick); }
+    bool tickDue() const { return m_guard.tickDue(); }
     // What runs next once an action is over: the first waiting action, else the tick that fell due (Tick true).
     // False when nothing waits.
-    bool takeNext(std::function<void()> &Action, bool &Tick)
-    {
-        Tick = false;
-        if (!m_queue.isEmpty()) {
-            Action = m_queue.takeFirst();
-            return true;
-        }
-        if (m_tickDue) {
-            m_tickDue = false;
-            Tick = true;
-            return true;
-        }
-        return false;
-    }
-    int waiting() const { return int(m_queue.size()); }
+    bool takeNext(std::function<void()> &Action, bool &Tick) { return m_guard.takeNext(Action, Tick); }
+    int waiting() const { return m_guard.waiting(); }
 
     // ---- the steps
     // A step forces outputs: when it ends, they are reset before the next step begins.
@@ -182,17 +168,14 @@ public:
         m_phase = Phase::Ended;
         m_endAsked = false;
         m_endWanted = false;
-        m_queue.clear();
-        m_tickDue = false;
+        m_guard.drop();
     }
 
 private:
     Phase m_phase = Phase::Idle;
     QList<TWrite> m_notWritten;
     QString m_reason;
-    bool m_busy = false;
-    bool m_tickDue = false;
-    QList<std::function<void()>> m_queue;
+    TRunGuard m_guard;
     bool m_outputsForced = false;
     bool m_resetPending = false;
     bool m_versionTold = false;

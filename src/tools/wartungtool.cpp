@@ -38,6 +38,8 @@ constexpr int EndCheckMs = 50;
 constexpr int FinishedStepsMax = 33;
 constexpr int SliderPositions = 4;
 const QColor Lime(0, 255, 0);
+// STOP asked again while one runs or waits (its button, the window's close) is the same stop: its writes go out once.
+const QString StopKey = QStringLiteral("STOP");
 
 struct TValueGroup
 {
@@ -323,7 +325,7 @@ void TWartungtool::buildControls()
             Host->RequestProgramEnd();
     });
     connect(StartBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
-    connect(StopBtn, &QPushButton::clicked, this, [this] { Serialized([this] { StopBtnClick(); }); });
+    connect(StopBtn, &QPushButton::clicked, this, [this] { Serialized([this] { StopBtnClick(); }, StopKey); });
     connect(ServiceberichtBtn, &QPushButton::clicked, this, [this] { ServiceberichtBtnClick(); });
     connect(BetriebsstundenBtn, &QPushButton::clicked, this, [this] { BetriebsstundenBtnClick(); });
 }
@@ -355,7 +357,7 @@ void TWartungtool::FormClose()
 {
     // A run left going would judge stale lines with its outputs forced: closing ends it first.
     if (Run.visitRunning())
-        Serialized([this] { StopBtnClick(); });
+        Serialized([this] { StopBtnClick(); }, StopKey);
     if (Host)
         Host->ShowGraphPage();
     Run.windowClosed();

@@ -156,8 +156,9 @@ public:
     // The result text of a step's stored result, for the report.
     QString ResultText(int Step) const;
     // The tool's actions never nest: Action runs now, or, while a tick or another action is under way (their
-    // register writes wait for the poll cycle, handling events), right after it, in order.
-    void Serialized(const std::function<void()> &Action);
+    // register writes wait for the poll cycle, handling events), right after it, in order; with a Key, once while
+    // it runs or waits.
+    void Serialized(const std::function<void()> &Action, const QString &Key = {});
 
     // ---- flash blocks and operating hours (wartungtool_flash.cpp)
     // Reads the ID number block into IDNrEdit (empty when the read fails or holds anything but digits).
@@ -195,7 +196,7 @@ private:
     void clearIdLabels();
     void addProgressLine(int Step);
     // Runs Action with the tool marked busy, then whatever queued meanwhile (and a tick that fell due).
-    void runSerialized(const std::function<void()> &Action);
+    void runSerialized(const std::function<void()> &Action, const QString &Key = {});
     // The tick's five steps.
     void tick();
     bool readField(int Field, int &Value) const;

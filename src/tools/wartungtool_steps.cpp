@@ -90,15 +90,15 @@ void TWartungtool::logEvent(const QString &Line) const
         Host->LogEvent(Line);
 }
 
-void TWartungtool::Serialized(const std::function<void()> &Action)
+void TWartungtool::Serialized(const std::function<void()> &Action, const QString &Key)
 {
-    if (Run.mayRunNow(Action))
-        runSerialized(Action);
+    if (Run.mayRunNow(Action, Key))
+        runSerialized(Action, Key);
 }
 
-void TWartungtool::runSerialized(const std::function<void()> &Action)
+void TWartungtool::runSerialized(const std::function<void()> &Action, const QString &Key)
 {
-    Run.enterAction();
+    Run.enterAction(Key);
     const auto guarded = [this](const std::function<void()> &step) {
         try {
             step();

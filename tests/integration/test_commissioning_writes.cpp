@@ -268,6 +268,41 @@ private slots:
         QCOMPARE(rig.controller.holding(1, 60), quint16(120));
     }
 
+    // Buttons of the tool that come while its write waits for the unit do not nest in it: another button writes
+    // once that write is over, the same button again (any position) and a repeat of the other are done once.
+    void aButtonDuringAWriteComesAfterIt()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        TBetriebnametool *tool = rig.tool;
+        TModbusPanel *link = rig.form->ModbusPanel;
+        bool pressed = false;
+        bool nested = false;
+        int first = 0;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, tool, [&] {
+            if (pressed || !link->WriteUnderWay())
+                return;
+            pressed = true;
+            // The buttons are locked meanwhile: only a caller past the window reaches the handlers.
+            tool->ButM615anClick();
+            tool->POS2Click();
+            tool->ButM615anClick();
+            nested = rig.writesFrom(first).contains(qMakePair(3, 1));
+        });
+        probe.start(0);
+        first = rig.nextTransaction();
+        tool->POS3Click();
+        probe.stop();
+        QVERIFY(pressed);
+        QVERIFY(!nested);
+        QCOMPARE(rig.writesFrom(first), (Writes{{22, 3}, {3, 1}}));
+        QCOMPARE(rig.controller.holding(1, 3), quint16(1));
+        QVERIFY(!tool->Run.actionRunning());
+        QVERIFY(tool->ActionArea->isEnabled());
+    }
+
     void clockWritesHourFirst_data()
     {
         QTest::addColumn<QDateTime>("now");

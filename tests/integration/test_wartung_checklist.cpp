@@ -719,6 +719,40 @@ private slots:
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
     }
 
+    // STOP pressed again while a STOP waits behind a tick's write is the same stop: its writes go out once.
+    void stopPressedTwiceDuringAWriteStopsOnce()
+    {
+        WartungRig &rig = startRig(true);
+        TWartungtool &tool = *Wartungtool;
+        TWartungPopupForm &popup = *WartungPopupForm;
+        tool.StartBtn->click();
+        QVERIFY(drive(rig, 25, TAnswers{}));
+        // The slider at position 0, OK offered: OK moves it on to position 1 with the next tick's write.
+        QVERIFY(QTest::qWaitFor([&] { return usable(popup.OKBtn) && tool.TickCount == 2; }, 10000));
+        const int first = rig.sim.nextTransactionNumber();
+        bool pressed = false;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (!pressed && tool.CurrentStep == 25 && tool.TickCount == 3 && rig.form->ModbusPanel->WriteUnderWay()) {
+                pressed = true;
+                tool.StopBtn->click();
+                tool.StopBtn->click();
+            }
+        });
+        popup.OKBtn->click();
+        probe.start(1);
+        QVERIFY(QTest::qWaitFor([&] { return pressed && tool.StartBtn->isEnabled(); }, 20000));
+        probe.stop();
+        const int after = rig.sim.nextTransactionNumber();
+        QTest::qWait(300);
+        const QStringList written = writes(rig.transactionsFrom(first));
+        QCOMPARE(written.count(QStringLiteral("449=2")), 1);
+        QCOMPARE(written.mid(written.size() - StopWrites.size()), StopWrites);
+        QVERIFY(writes(rig.transactionsFrom(after)).isEmpty());
+        QVERIFY(putBack(rig));
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
     void nextVisitAfterAStopAtTheHoursStepStoresItsSnapshot()
     {
         WartungRig &rig = startRig(true);
