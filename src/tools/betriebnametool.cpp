@@ -1,13 +1,8 @@
 #include "betriebnametool.h"
 
 #include "link/apptools.h"
-#include "link/confirmedwrite.h"
-#include "link/mdevice.h"
 #include "link/modbuspanel.h"
 #include "platform/formresizer.h"
-#include "platform/modbuscontrol.h"
-#include "platform/prompts.h"
-#include "platform/shutdownsignals.h"
 #include "platform/timer.h"
 #include "tools/categorypanels.h"
 #include "tools/toolhost.h"

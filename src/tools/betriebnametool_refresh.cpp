@@ -3,8 +3,6 @@
 #include "betriebnametool.h"
 
 #include "link/apptools.h"
-#include "link/mdevice.h"
-#include "link/modbuspanel.h"
 #include "tools/toolhost.h"
 
 #include <QLabel>
