@@ -615,29 +615,7 @@ void TBetriebnametool::ButBackClick()
 
 void TBetriebnametool::finishRun()
 {
-    if (!BalancingOffSequence())
-        return;
-    if (actionGoesOn() && HasDatalogLine())
-        countdown(File.Misch.ProgressDialogWartenLn4, Countdown);
-    if (!WriteSequence({{"A01_MADR", 3, false}}, ButNext->text()))
-        return;
-    // The file holds the last complete cycle's values: without two more cycles it would record the mode as it
-    // was before this write, and loading it later would write that back.
-    waitForCycles(2);
-    if (!actionGoesOn())
-        return;
-    if (!m_visit->SaveDeviceSetpoints()) {
-        // The saving may have stopped logging; the tool stays, shows the unit again, and the finish can be done
-        // again.
-        if (actionGoesOn() && Host && !Host->Logging())
-            Host->StartLog(false, true);
-        message(m_visit->WhyNotSaved(
-            Text("MsgNotSaved", QStringLiteral("The setpoints were not saved: the tool stays open. "
-                                               "Press \"%1\" to save them and finish."))
-                .arg(ButNext->text())));
-        return;
-    }
-    if (!actionGoesOn())
+    if (!m_visit->Finish(ButNext->text()))
         return;
     butBackAndsave->setVisible(false);
     close();
@@ -646,29 +624,8 @@ void TBetriebnametool::finishRun()
 void TBetriebnametool::butBackAndsaveClick()
 {
     runAction([this] {
-        if (HasDatalogLine()) {
-            if (!BalancingOffSequence())
-                return;
-            if (actionGoesOn())
-                countdown(File.Misch.ProgressDialogWartenLn4, Countdown);
-        }
-        if (!actionGoesOn())
+        if (!m_visit->SaveAndGoBack(butBackAndsave->text()))
             return;
-        const bool saved = m_visit->SaveDeviceSetpoints();
-        if (!actionGoesOn() || !Host)
-            return;
-        if (!saved) {
-            // As in the finish: the tool stays on this page, showing the unit, and the save can be done again.
-            if (!Host->Logging())
-                Host->StartLog(false, true);
-            message(
-                m_visit->WhyNotSaved(Text("MsgBackNotSaved", QStringLiteral("The setpoints were not saved: the tool "
-                                                                            "stays on this page. Press \"%1\" to save "
-                                                                            "them and go back."))
-                                         .arg(butBackAndsave->text())));
-            return;
-        }
-        Host->StartLog(false, true);
         showPage(1);
         butBackAndsave->setVisible(false);
         ButBack->setVisible(false);

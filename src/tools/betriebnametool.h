@@ -395,7 +395,6 @@ private:
     void finishRun();
     // The waits and saves are the visit's (commissioningvisit.h).
     bool waitForCycles(int Count) { return m_visit->WaitForCycles(Count); }
-    void countdown(const QString &Info, int Seconds) { m_visit->Countdown(Info, Seconds); }
     // The window's close, the program's end or a logging stop: the action under way ends first; balancing still on
     // is ended (the balancing-off writes) before the window goes. Ask: whether the user is asked first (Question, or
     // the close's question when empty). False: stay.

@@ -215,6 +215,59 @@ bool TCommissioningVisit::StartBalancing()
     return done;
 }
 
+bool TCommissioningVisit::Finish(const QString &What)
+{
+    if (!BalancingOffSequence())
+        return false;
+    if (ActionGoesOn() && !DatalogLines.isEmpty())
+        Countdown(File.Misch.ProgressDialogWartenLn4, WaitCountdown);
+    if (!WriteSequence({{"A01_MADR", 3, false}}, What))
+        return false;
+    // The file holds the last complete cycle's values: without two more cycles it would record the mode as it
+    // was before this write, and loading it later would write that back.
+    WaitForCycles(2);
+    if (!ActionGoesOn())
+        return false;
+    if (!SaveDeviceSetpoints()) {
+        // The saving may have stopped logging; the tool stays, shows the unit again, and the finish can be done
+        // again.
+        if (ActionGoesOn() && Host && !Host->Logging())
+            Host->StartLog(false, true);
+        Message(WhyNotSaved(Text("MsgNotSaved", QStringLiteral("The setpoints were not saved: the tool stays open. "
+                                                               "Press \"%1\" to save them and finish."))
+                                .arg(What)));
+        return false;
+    }
+    return ActionGoesOn();
+}
+
+bool TCommissioningVisit::SaveAndGoBack(const QString &What)
+{
+    if (!DatalogLines.isEmpty()) {
+        if (!BalancingOffSequence())
+            return false;
+        if (ActionGoesOn())
+            Countdown(File.Misch.ProgressDialogWartenLn4, WaitCountdown);
+    }
+    if (!ActionGoesOn())
+        return false;
+    const bool saved = SaveDeviceSetpoints();
+    if (!ActionGoesOn() || !Host)
+        return false;
+    if (!saved) {
+        // As in the finish: the tool stays on this page, showing the unit, and the save can be done again.
+        if (!Host->Logging())
+            Host->StartLog(false, true);
+        Message(WhyNotSaved(Text("MsgBackNotSaved", QStringLiteral("The setpoints were not saved: the tool stays on "
+                                                                   "this page. Press \"%1\" to save them and go "
+                                                                   "back."))
+                                .arg(What)));
+        return false;
+    }
+    Host->StartLog(false, true);
+    return true;
+}
+
 // ---- the bus and the program end
 
 TUnitOwner::Answer TCommissioningVisit::QueryBusAction(const TBusAction &Action)

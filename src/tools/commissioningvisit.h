@@ -77,6 +77,12 @@ public:
     // The window's close, the program's end or a logging stop with balancing on: the user is asked (when Ask) and
     // the unit put back. False: the user said stay.
     bool EndBalancing(bool Ask, const QString &Question = QString());
+    // The last page's finish: balancing off, the unit to mode 3, two more lines, its setpoints saved (What names
+    // the finish). True when all went through: the window may close.
+    bool Finish(const QString &What);
+    // The last page's "save and back": balancing off when lines came, the setpoints saved, logging on anew. True
+    // when saved: the window goes back to the first settings page.
+    bool SaveAndGoBack(const QString &What);
     // The action under way returned: a close or a program end that waited for it is done now.
     void ActionReturned();
 
