@@ -161,6 +161,28 @@ private slots:
         QCOMPARE(rig.script->pending(), 0);
     }
 
+    // The finish puts the unit back, then to mode 3; without a whole cycle's values it saves nothing and says so,
+    // and the window is not to close.
+    void theFinishPutsTheUnitBackAndSavesNothingWithoutValues()
+    {
+        VisitRig rig;
+        QString why;
+        QVERIFY2(started(rig, why), qPrintable(why));
+        QVERIFY2(rig.balancingOn(why), qPrintable(why));
+        const QString notSaved = QStringLiteral("Das Gerät antwortet nicht: es hat keinen vollständigen Satz Werte "
+                                                "geschickt, die Einstellungen wurden nicht gespeichert.");
+        rig.script->expectMessage(notSaved + QStringLiteral("\nDie Sollwerte wurden nicht gespeichert: das Tool "
+                                                            "bleibt offen. \"Fertigstellen\" drücken"));
+        const int first = rig.next();
+        QVERIFY(!rig.action([&rig] { return rig.visit.Finish(QStringLiteral("Fertigstellen")); }));
+        QCOMPARE(rig.writesFrom(first), OffWrites + Writes({{0, 3}}));
+        QCOMPARE(rig.link.sim.holding(1, 0), quint16(3));
+        QVERIFY(!rig.visit.Run.balancingOn());
+        QCOMPARE(rig.host.Events.last(), QStringLiteral("Commissioning tool: ") + notSaved);
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QCOMPARE(rig.script->pending(), 0);
+    }
+
     // The program end during balancing: the answer sends nothing; phase two puts the unit back; the end releases
     // the link, and a write after it goes nowhere.
     void theProgramEndPutsTheUnitBackThenReleasesTheLink()
