@@ -1,13 +1,8 @@
 #include "betriebnametool.h"
 
 #include "link/apptools.h"
-#include "link/confirmedwrite.h"
-#include "link/mdevice.h"
 #include "link/modbuspanel.h"
 #include "platform/formresizer.h"
-#include "platform/modbuscontrol.h"
-#include "platform/prompts.h"
-#include "platform/shutdownsignals.h"
 #include "platform/timer.h"
 #include "tools/categorypanels.h"
 #include "tools/toolhost.h"
@@ -34,22 +29,15 @@
 #include <QVBoxLayout>
 #include <utility>
 
-const QString TBetriebnametool::DeviceName = QStringLiteral("Device QZV");
-
 namespace {
 
 constexpr int RefreshInterval = 1000;
-constexpr int StartCountdown = 14;
 constexpr int Countdown = 10;
 constexpr int FirstCommissioningCountdown = 30;
-constexpr int FirstLineWaitSteps = 300; // of 100 ms: 30 s after the countdown
-constexpr int CycleWaitSteps = 100;     // 10 s
 constexpr int HourCounters = 33;
 constexpr int UnitWatchInterval = 500;
 
 // Section names, as the memo names them.
-const QString SectionEinregulerung = QStringLiteral("einregulerung");
-const QString SectionRaumkonfiguration = QStringLiteral("raumkonfiguration");
 const QString SectionSensorkonfiguration = QStringLiteral("sensorkonfiguration");
 
 QPushButton *makeButton(const char *name, const char *caption, QWidget *parent)
@@ -61,8 +49,26 @@ QPushButton *makeButton(const char *name, const char *caption, QWidget *parent)
 
 } // namespace
 
-TBetriebnametool::TBetriebnametool(TToolHost *Host, QWidget *parent) : QWidget(parent), Host(Host)
+TBetriebnametool::TBetriebnametool(TToolHost *Host, QWidget *parent)
+    : QWidget(parent), m_visit(std::make_unique<TCommissioningVisit>(Host)), Host(Host)
 {
+    m_visit->Window = this;
+    TCommissioningVisit::TView &view = m_visit->View;
+    view.Memo = [this](const QString &Line) { showMemoLine(Line); };
+    view.HoldActions = [this](bool Held) { ActionArea->setEnabled(!Held); };
+    view.ShowBalancing = [this](bool On) {
+        ToolWidgets::SetColour(but_einregulerung_an, On ? ToolWidgets::Green() : ToolWidgets::Gray());
+        ToolWidgets::SetColour(but_einregulerung_aus, On ? ToolWidgets::Gray() : ToolWidgets::Green());
+    };
+    view.Caption = [this](const QString &Name) {
+        const auto *button = qobject_cast<const QAbstractButton *>(ownedComponent(Name));
+        return button ? button->text() : QString();
+    };
+    view.CloseWindow = [this] { close(); };
+    view.Stopped = [this] {
+        UpdateValues->setEnabled(false);
+        UnitWatch->setEnabled(false);
+    };
     setObjectName(QStringLiteral("Betriebnametool"));
     setWindowTitle(QStringLiteral("Inbetriebname tool"));
     buildControls();
@@ -79,6 +85,11 @@ TBetriebnametool::TBetriebnametool(TToolHost *Host, QWidget *parent) : QWidget(p
 }
 
 TBetriebnametool::~TBetriebnametool() = default;
+
+TUnitOwner &TBetriebnametool::Owner()
+{
+    return *m_visit;
+}
 
 // ---- controls
 
@@ -204,56 +215,12 @@ QWidget *TBetriebnametool::ownedComponent(const QString &Name) const
 
 bool TBetriebnametool::LoadCommissioningFile(const QString &FileName)
 {
-    if (Commissioning::IsPlainFileName(FileName)) {
-        const QString cfg = Host ? Host->CfgDir() : QString();
-        File.Load(cfg + FileName);
-    } else {
-        // The profile names a file in the cfg folder; a path there could read any file.
-        File.Clear();
-        message(QStringLiteral("The commissioning file \"%1\" of the profile is not a file name in the cfg folder: "
-                               "no commissioning file is loaded.")
-                    .arg(FileName));
-    }
+    const bool registers = m_visit->LoadFile(FileName);
     LastOperatingMode = 9999;
-    setSecretRegisters();
     ApplyComponentTexts(File.ApplicationFormComponents);
     if (!File.Misch.Headline.isEmpty())
         setWindowTitle(File.Misch.Headline);
-    return !File.MAdrNumber.isEmpty();
-}
-
-QString TBetriebnametool::Text(const char *Key, const QString &English) const
-{
-    const QString text = Commissioning::KeyValue(File.MischLines, QLatin1String(Key));
-    return text.isEmpty() ? English : text;
-}
-
-bool TBetriebnametool::AskYesNo(const QString &Question) const
-{
-    platform::ButtonTexts captions;
-    const std::pair<platform::Button, QLatin1String> keys[] = {{platform::Button::Yes, QLatin1String("MsgYes")},
-                                                               {platform::Button::No, QLatin1String("MsgNo")}};
-    for (const auto &[button, key] : keys) {
-        const QString caption = Commissioning::KeyValue(File.MischLines, key);
-        if (!caption.isEmpty())
-            captions.insert(button, caption);
-    }
-    return platform::prompts().messageDlgCaptioned(Question, platform::MsgType::Confirmation, platform::YesNo,
-                                                   captions) == platform::Button::Yes;
-}
-
-void TBetriebnametool::setSecretRegisters()
-{
-    // The two passwords' registers join the link's secrets, so that no log shows a code written to them.
-    TModbusPanel *link = Host ? Host->Link() : nullptr;
-    if (!link)
-        return;
-    for (const char *name : {"V10_MADR", "Q7_MADR"}) {
-        const int reg = Commissioning::RegisterAddress(
-            File.einregulerung, Commissioning::RegisterRowKey(File.MAdrNumber, QLatin1String(name)));
-        if (reg != Commissioning::NoRegister && !link->SecretRegisters.contains(reg))
-            link->SecretRegisters.append(reg);
-    }
+    return registers;
 }
 
 void TBetriebnametool::ApplyComponentTexts(const QStringList &Lines)
@@ -303,12 +270,11 @@ bool TBetriebnametool::PrepareTool()
         // A run that ended on the last page left it shown; a new run starts without it.
         butBackAndsave->setVisible(false);
         infomemo->clear();
-        DatalogLines.clear();
         PageValues.clear();
         m_comboHold.clear();
         m_refreshFailures.clear();
         showUnitState(false);
-        Run.prepare();
+        m_visit->Prepare();
         if (!LoadCommissioningFile(Host ? Host->CommissioningFileName() : QString()))
             memo(Text("MsgNoRegisters", QStringLiteral("The commissioning file names no registers ([MAdrNumber]): "
                                                        "nothing can be written.")));
@@ -383,22 +349,30 @@ void TBetriebnametool::fitMemo()
 
 bool TBetriebnametool::QueryProgramEnd()
 {
-    switch (Run.queryProgramEnd()) {
-    case TCommissioningRun::EndAnswer::Agree:
+    switch (m_visit->QueryProgramEnd()) {
+    case TUnitOwner::Answer::Agree:
         return true;
-    case TCommissioningRun::EndAnswer::Wait:
+    case TUnitOwner::Answer::Refuse:
         return false;
-    case TCommissioningRun::EndAnswer::PutBack:
+    case TUnitOwner::Answer::PutBack:
+    case TUnitOwner::Answer::PutOff:
         break;
     }
-    return endBalancing(!platform::ShutdownRequested());
+    return m_visit->ProgramEndAgreed();
 }
 
-void TBetriebnametool::ProgramEnds()
+bool TBetriebnametool::QueryBusAction(const TBusAction &Action)
 {
-    Run.release();
-    UpdateValues->setEnabled(false);
-    UnitWatch->setEnabled(false);
+    switch (m_visit->QueryBusAction(Action)) {
+    case TUnitOwner::Answer::Agree:
+        return true;
+    case TUnitOwner::Answer::Refuse:
+        return false;
+    case TUnitOwner::Answer::PutBack:
+    case TUnitOwner::Answer::PutOff:
+        break;
+    }
+    return m_visit->BusActionAgreed(Action);
 }
 
 void TBetriebnametool::closeEvent(QCloseEvent *event)
@@ -417,60 +391,6 @@ void TBetriebnametool::closeEvent(QCloseEvent *event)
     }
     FormClose();
     event->accept();
-}
-
-bool TBetriebnametool::endBalancing(bool Ask, const QString &Question)
-{
-    if (!Run.balancingOn())
-        return true;
-    const QString off = but_einregulerung_aus->text();
-    if (Ask) {
-        const QString question =
-            !Question.isEmpty() ? Question
-                                : Text("MsgEndBalancing", QStringLiteral("Balancing is still on: the unit may be in "
-                                                                         "mode 9. \"%1\" now, then close?"))
-                                      .arg(off);
-        if (!AskYesNo(question))
-            return false;
-    }
-    bool told = false;
-    // A signal's shut-down does not wait for the retries of writes that a silent unit cannot confirm.
-    if ((Ask || !UnitSilent()) && Run.beginAction()) {
-        ActionArea->setEnabled(false);
-        // What it could not put back, it tells itself, unless the program's end stopped it.
-        told = BalancingOffSequence(Ask) || actionGoesOn();
-        ActionArea->setEnabled(true);
-        Run.endAction();
-    } else {
-        Run.beginEndWrites(registersOf(BalancingOffWrites())); // none of them written
-    }
-    if (!told) {
-        const QString text = Text("MsgLeftInMode9", QStringLiteral("The unit was not put back (\"%1\" was not "
-                                                                   "written completely): it may stay in mode 9."))
-                                 .arg(off);
-        memo(text);
-        if (Host)
-            Host->LogEvent(QStringLiteral("Commissioning tool: ") + text);
-        if (Ask)
-            message(text);
-    }
-    Run.giveUpBalancing();
-    return true;
-}
-
-void TBetriebnametool::pendingEnd()
-{
-    switch (Run.takePendingEnd()) {
-    case TCommissioningRun::PendingEnd::Window:
-        close();
-        break;
-    case TCommissioningRun::PendingEnd::Program:
-        if (Host)
-            Host->RequestProgramEnd();
-        break;
-    case TCommissioningRun::PendingEnd::None:
-        break;
-    }
 }
 
 // ---- actions
@@ -493,66 +413,13 @@ void TBetriebnametool::runAction(const std::function<void()> &Body)
     } while (Run.takeNextAction(next));
     ActionArea->setEnabled(true);
     Run.endAction();
-    pendingEnd();
-}
-
-void TBetriebnametool::countdown(const QString &Info, int Seconds)
-{
-    if (Host)
-        Host->Countdown(File.Misch.ProgressDialogWartenLn1, Info, QString(), Seconds, true);
-}
-
-bool TBetriebnametool::waitForFirstLine()
-{
-    for (int step = 0; step < FirstLineWaitSteps && !HasDatalogLine() && actionGoesOn(); ++step)
-        platform::PumpWait(100);
-    if (!actionGoesOn())
-        return false;
-    if (!HasDatalogLine()) {
-        message(Text("MsgNoFirstLine", QStringLiteral("No datalog line came from the controller within 30 seconds: "
-                                                      "the commissioning does not start. Check the connection and "
-                                                      "start again.")));
-        return false;
-    }
-    return true;
-}
-
-bool TBetriebnametool::waitForCycles(int Count)
-{
-    const qsizetype wanted = DatalogLines.size() + Count;
-    for (int step = 0; step < CycleWaitSteps && DatalogLines.size() < wanted && actionGoesOn(); ++step)
-        platform::PumpWait(100);
-    return DatalogLines.size() >= wanted;
-}
-
-bool TBetriebnametool::waitForFreshCycle()
-{
-    const qsizetype wanted = DatalogLines.size() + 1;
-    for (int step = 0; step < FirstLineWaitSteps && DatalogLines.size() < wanted && actionGoesOn() && Host->Logging() &&
-                       !UnitSilent();
-         ++step)
-        platform::PumpWait(100);
-    return DatalogLines.size() >= wanted && !UnitSilent();
-}
-
-bool TBetriebnametool::startLogging(int Seconds)
-{
-    if (!Host)
-        return false;
-    Host->StartLog(false, true);
-    if (!HasDatalogLine())
-        countdown(File.Misch.ProgressDialogWartenLn2, Seconds);
-    return actionGoesOn();
+    m_visit->ActionReturned();
 }
 
 void TBetriebnametool::startRun()
 {
-    if (!startLogging(StartCountdown) || !waitForFirstLine())
+    if (!m_visit->Start())
         return;
-    // The window closed meanwhile: nothing is started.
-    if (!Run.start())
-        return;
-    ReadRoomNames();
     UpdateValues->setEnabled(true);
     ButPanel->setEnabled(true);
     ButPanel->setVisible(true);
@@ -568,7 +435,7 @@ void TBetriebnametool::but_ResetHourCountersClick()
 {
     runAction([this] {
         QString stopMessage;
-        if (!startLogging(Countdown))
+        if (!m_visit->StartLogging(Countdown))
             return;
         if (!HasDatalogLine()) {
             message(Text("MsgNoLineNoClear", QStringLiteral("No datalog line came from the controller: the "
@@ -603,83 +470,11 @@ void TBetriebnametool::but_ResetHourCountersClick()
     });
 }
 
-bool TBetriebnametool::saveDeviceSetpoints()
-{
-    if (!Host)
-        return false;
-    bool found = false;
-    if (const TModbusPanel *link = Host->Link()) {
-        for (int d = 0; d < link->Devices.Count(); ++d)
-            found = found || link->Devices.GetItem(d)->Name == DeviceName;
-    }
-    m_saveFailure.clear();
-    if (!found) {
-        notSaved(Text("MsgNoDevice", QStringLiteral("The profile has no device \"%1\": its setpoints cannot be saved."))
-                     .arg(DeviceName));
-        return false;
-    }
-    if (!Host->Logging()) {
-        notSaved(Text("MsgNotLoggingNotSaved", QStringLiteral("Logging is off: no values come from the unit, so the "
-                                                              "setpoints were not saved.")));
-        return false;
-    }
-    // Values of a unit that no longer answers would be saved as if it still held them: a cycle that ends from now
-    // on shows that it does.
-    if (UnitSilent() || Host->CycleData().isEmpty() || !waitForFreshCycle()) {
-        notSaved(Text("MsgSilentNotSaved", QStringLiteral("The unit does not answer: it has sent no complete set of "
-                                                          "values, so the setpoints were not saved.")));
-        return false;
-    }
-    if (Host->SaveSetpoints(DeviceName))
-        return true;
-    notSaved(QString());
-    return false;
-}
-
-void TBetriebnametool::notSaved(const QString &Why)
-{
-    const QString text = Why.isEmpty() ? Text("MsgSaveCancelled", QStringLiteral("Not saved: no setpoint file was "
-                                                                                 "written."))
-                                       : Why;
-    memo(text);
-    if (Host)
-        Host->LogEvent(QStringLiteral("Commissioning tool: ") + text);
-    // A cancelled dialog was the user's own choice; the caller's message tells what happens next.
-    m_saveFailure = Why;
-}
-
-QString TBetriebnametool::whyNotSaved(const QString &Then) const
-{
-    return m_saveFailure.isEmpty() ? Then : m_saveFailure + QLatin1Char('\n') + Then;
-}
-
-bool TBetriebnametool::waitForSnapshot()
-{
-    if (!Host)
-        return false;
-    // While logging runs it goes on as it is: a restart would drop the cycle already there.
-    if (!Host->Logging())
-        Host->StartLog(false, true);
-    const auto ready = [this] { return !Host->CycleData().isEmpty(); };
-    if (!ready())
-        countdown(File.Misch.ProgressDialogWartenLn2, Countdown);
-    for (int step = 0; step < FirstLineWaitSteps && !ready() && actionGoesOn(); ++step)
-        platform::PumpWait(100);
-    if (!actionGoesOn())
-        return false;
-    if (!ready()) {
-        message(Text("MsgNoSnapshot", QStringLiteral("No complete set of values came from the controller: nothing "
-                                                     "is saved. Check the connection and try again.")));
-        return false;
-    }
-    return true;
-}
-
 void TBetriebnametool::but_savesetpointsClick()
 {
     runAction([this] {
-        if (waitForSnapshot() && !saveDeviceSetpoints() && !m_saveFailure.isEmpty())
-            message(m_saveFailure);
+        if (m_visit->WaitForSnapshot() && !m_visit->SaveDeviceSetpoints() && !m_visit->SaveFailure().isEmpty())
+            message(m_visit->SaveFailure());
     });
 }
 
@@ -824,28 +619,7 @@ void TBetriebnametool::ButBackClick()
 
 void TBetriebnametool::finishRun()
 {
-    if (!BalancingOffSequence())
-        return;
-    if (actionGoesOn() && HasDatalogLine())
-        countdown(File.Misch.ProgressDialogWartenLn4, Countdown);
-    if (!WriteSequence({{"A01_MADR", 3, false}}, ButNext->text()))
-        return;
-    // The file holds the last complete cycle's values: without two more cycles it would record the mode as it
-    // was before this write, and loading it later would write that back.
-    waitForCycles(2);
-    if (!actionGoesOn())
-        return;
-    if (!saveDeviceSetpoints()) {
-        // The saving may have stopped logging; the tool stays, shows the unit again, and the finish can be done
-        // again.
-        if (actionGoesOn() && Host && !Host->Logging())
-            Host->StartLog(false, true);
-        message(whyNotSaved(Text("MsgNotSaved", QStringLiteral("The setpoints were not saved: the tool stays open. "
-                                                               "Press \"%1\" to save them and finish."))
-                                .arg(ButNext->text())));
-        return;
-    }
-    if (!actionGoesOn())
+    if (!m_visit->Finish(ButNext->text()))
         return;
     butBackAndsave->setVisible(false);
     close();
@@ -854,28 +628,8 @@ void TBetriebnametool::finishRun()
 void TBetriebnametool::butBackAndsaveClick()
 {
     runAction([this] {
-        if (HasDatalogLine()) {
-            if (!BalancingOffSequence())
-                return;
-            if (actionGoesOn())
-                countdown(File.Misch.ProgressDialogWartenLn4, Countdown);
-        }
-        if (!actionGoesOn())
+        if (!m_visit->SaveAndGoBack(butBackAndsave->text()))
             return;
-        const bool saved = saveDeviceSetpoints();
-        if (!actionGoesOn() || !Host)
-            return;
-        if (!saved) {
-            // As in the finish: the tool stays on this page, showing the unit, and the save can be done again.
-            if (!Host->Logging())
-                Host->StartLog(false, true);
-            message(whyNotSaved(Text("MsgBackNotSaved", QStringLiteral("The setpoints were not saved: the tool "
-                                                                       "stays on this page. Press \"%1\" to save "
-                                                                       "them and go back."))
-                                    .arg(butBackAndsave->text())));
-            return;
-        }
-        Host->StartLog(false, true);
         showPage(1);
         butBackAndsave->setVisible(false);
         ButBack->setVisible(false);
@@ -885,7 +639,7 @@ void TBetriebnametool::butBackAndsaveClick()
 
 // ---- writes
 
-void TBetriebnametool::memo(const QString &Line)
+void TBetriebnametool::showMemoLine(const QString &Line)
 {
     infomemo->appendPlainText(Line);
     // Qt follows only while the view is at its end; a resize or a look further up leaves it behind for good.
@@ -893,301 +647,8 @@ void TBetriebnametool::memo(const QString &Line)
     infomemo->horizontalScrollBar()->setValue(0);
 }
 
-void TBetriebnametool::message(const QString &Text)
-{
-    platform::prompts().showMessage(Text);
-}
-
-bool TBetriebnametool::confirmedWrite(int Value, int Register, const QString &What)
-{
-    const UnitPutBack::TAnswer answer = writeToUnit(Value, Register, What);
-    return answer.Result == 0 && answer.Reason.isEmpty();
-}
-
-UnitPutBack::TAnswer TBetriebnametool::writeToUnit(int Value, int Register, const QString &What)
-{
-    if (!Run.mayWrite())
-        return {platform::ModbusControl::ResultRefused, writeFailure(Register)};
-    TConfirmedWrite *writer = Host ? Host->ConfirmedWrite() : nullptr;
-    if (!writer) {
-        const QString text =
-            Text("MsgNoWritePath", QStringLiteral("No write path to the controller: register %1 not written"))
-                .arg(Register);
-        memo(text);
-        return {platform::ModbusControl::ResultRefused, text};
-    }
-    TConfirmedWrite::TPolicy policy;
-    policy.Refuse = [this]() -> QString {
-        // Once the program ends nothing goes to the link any more, which the main window frees.
-        return Run.released() ? QStringLiteral("the program ends") : QString();
-    };
-    policy.GiveUp = policy.Refuse;
-    // Every step of the write goes to the link's debug log, beside the transactions it made; the memo gets the
-    // outcome in the installer's words.
-    policy.Log = [this](const QString &Line) {
-        if (TModbusPanel *link = Host->Link())
-            link->AddDebugLine(Line);
-    };
-    UnitPutBack::TAnswer answer = UnitPutBack::ConfirmedAnswer(*writer, {Register, Value}, policy);
-    // A code written to a secret register stays hidden.
-    const QString shown = writer->ShownValue(Value, Register);
-    if (answer.Result == 0 && answer.Reason.isEmpty()) {
-        memo(Text("MsgWriteOk", QStringLiteral("%1: %2 written to register %3")).arg(What, shown).arg(Register));
-        return answer;
-    }
-    const QString why = writeFailure(Register);
-    memo(Text("MsgWriteFailed", QStringLiteral("%1: %2 not written to register %3: %4"))
-             .arg(What, shown)
-             .arg(Register)
-             .arg(why));
-    if (!answer.Reason.isEmpty())
-        answer.Reason = why;
-    return answer;
-}
-
-QString TBetriebnametool::writeFailure(int Register) const
-{
-    if (!Host || !Host->Logging() || Run.released())
-        return Text("MsgWhyNotLogging", QStringLiteral("logging is off"));
-    if (const TModbusPanel *link = Host->Link(); link && link->LastWrite.Register == Register) {
-        const int result = link->LastWrite.Result;
-        if (result >= 512 && result < 768)
-            return Text("MsgWhyRefused", QStringLiteral("the unit refused it (exception %1)")).arg(result - 512);
-        if (result == 768)
-            return Text("MsgWhyInvalid", QStringLiteral("the unit's answer was not valid"));
-    }
-    if (UnitSilent())
-        return Text("MsgWhySilent", QStringLiteral("the unit does not answer"));
-    return Text("MsgWhyUnconfirmed", QStringLiteral("the unit did not confirm it"));
-}
-
-int TBetriebnametool::registerOf(const QStringList &Rows, const QString &RegisterName) const
-{
-    return Commissioning::RegisterAddress(Rows, Commissioning::RegisterRowKey(File.MAdrNumber, RegisterName));
-}
-
-QString TBetriebnametool::rowName(const QStringList &Rows, const QString &RegisterName) const
-{
-    // The row's own name ("Betriebsart"), as the setpoint tree shows it; the register name when it has none.
-    const QString key = Commissioning::RegisterRowKey(File.MAdrNumber, RegisterName);
-    const QString row = Commissioning::KeyValue(Rows, key);
-    const QString name = AppTools::GetRecordField(row, 1).trimmed();
-    return name.isEmpty() ? RegisterName : name;
-}
-
-bool TBetriebnametool::NamedWrite(const QString &RegisterName, const QStringList &Rows, const QString &Section,
-                                  int Value, const QString &What)
-{
-    if (!actionGoesOn())
-        return false;
-    const int reg = registerOf(Rows, RegisterName);
-    if (reg == Commissioning::NoRegister) {
-        memo(Text("MsgNoRegister", QStringLiteral("No register for %1 in [%2]: nothing written"))
-                 .arg(RegisterName, Section));
-        return false;
-    }
-    return confirmedWrite(Value, reg, What.isEmpty() ? rowName(Rows, RegisterName) : What);
-}
-
-bool TBetriebnametool::WriteSequence(const QVector<TNamedValue> &Writes, const QString &What, bool Tell)
-{
-    for (const TNamedValue &w : Writes) {
-        const QString name = QLatin1String(w.Name);
-        const QStringList &rows = w.Rooms ? File.raumkonfiguration : File.einregulerung;
-        const QString row = rowName(rows, name);
-        const bool ok = NamedWrite(name, rows, w.Rooms ? SectionRaumkonfiguration : SectionEinregulerung, w.Value,
-                                   What + QStringLiteral(", ") + row);
-        if (!actionGoesOn())
-            return false;
-        if (!ok) {
-            const int reg = registerOf(rows, name);
-            const QString why = reg == Commissioning::NoRegister
-                                    ? Text("MsgWhyNoRegister", QStringLiteral("the commissioning file names no "
-                                                                              "register for it"))
-                                    : writeFailure(reg);
-            const QString text = Text("MsgSequenceStopped", QStringLiteral("\"%1\" stopped: \"%2\" was not written "
-                                                                           "(%3), and nothing after it was sent."))
-                                     .arg(What, row, why);
-            memo(text);
-            if (Tell)
-                message(text);
-            return false;
-        }
-    }
-    return true;
-}
-
-const QVector<TBetriebnametool::TNamedValue> &TBetriebnametool::BalancingOffWrites()
-{
-    static const QVector<TNamedValue> writes = {{"A01_MADR", 0, false}, {"T01_MADR", 0, false}, {"T06_MADR", 0, false},
-                                                {"T07_MADR", 0, false}, {"T05_MADR", 0, false}, {"T18_MADR", 0, false},
-                                                {"V04_MADR", 1, false}, {"Lxxx_MADR", 1, true}};
-    return writes;
-}
-
-QList<int> TBetriebnametool::registersOf(const QVector<TNamedValue> &Writes) const
-{
-    QList<int> registers;
-    for (const TNamedValue &w : Writes) {
-        const int reg = registerOf(w.Rooms ? File.raumkonfiguration : File.einregulerung, QLatin1String(w.Name));
-        if (reg != Commissioning::NoRegister)
-            registers << reg;
-    }
-    return registers;
-}
-
-QString TBetriebnametool::missedText(const UnitPutBack::TMissed &Missed, const QString &Row) const
-{
-    QString why;
-    switch (Missed.Why) {
-    case UnitPutBack::TMissed::TWhy::Refused:
-        why = Text("MsgWhyRefused", QStringLiteral("the unit refused it (exception %1)")).arg(Missed.Result - 512);
-        break;
-    case UnitPutBack::TMissed::TWhy::NotHeld:
-        why = Text("MsgWhyNotHeld", QStringLiteral("the unit holds %1")).arg(Missed.Held.value_or(0));
-        break;
-    case UnitPutBack::TMissed::TWhy::Silent:
-        why = Text("MsgWhySilent", QStringLiteral("the unit does not answer"));
-        break;
-    case UnitPutBack::TMissed::TWhy::NotSent:
-        why = Missed.Reason;
-        break;
-    }
-    return Text("MsgMissedWrite", QStringLiteral("\"%1\" %2 to register %3: %4"))
-        .arg(Row)
-        .arg(Missed.Write.Value)
-        .arg(Missed.Write.Register)
-        .arg(why);
-}
-
-bool TBetriebnametool::BalancingOffSequence(bool Tell)
-{
-    // The writes go out in order; one the unit refused is named and the ones after it still go out. A write counts
-    // once the unit holds its value.
-    const QString what = but_einregulerung_aus->text();
-    QList<UnitPutBack::TWrite> writes;
-    QHash<int, QString> rows;
-    QStringList missed;
-    for (const TNamedValue &w : BalancingOffWrites()) {
-        const QString name = QLatin1String(w.Name);
-        const QStringList &section = w.Rooms ? File.raumkonfiguration : File.einregulerung;
-        const int reg = registerOf(section, name);
-        if (reg == Commissioning::NoRegister) {
-            missed << QStringLiteral("\"%1\": %2")
-                          .arg(rowName(section, name), Text("MsgWhyNoRegister", QStringLiteral("the commissioning "
-                                                                                               "file names no register "
-                                                                                               "for it")));
-            continue;
-        }
-        writes << UnitPutBack::TWrite{reg, w.Value};
-        rows.insert(reg, rowName(section, name));
-    }
-    // With balancing on these are the writes that put the unit back: the run names those not written yet.
-    Run.beginEndWrites(registersOf(BalancingOffWrites()));
-    const UnitPutBack::TUnit unit = UnitPutBack::PolledUnit(
-        [this] { return Host && !Run.released() ? Host->Link() : nullptr; }, 0,
-        [this, &rows, &what](const UnitPutBack::TWrite &W) {
-            return writeToUnit(W.Value, W.Register, what + QStringLiteral(", ") + rows.value(W.Register));
-        },
-        [this] { return Host && Host->Logging() && !Run.released(); });
-    const UnitPutBack::TResult result = UnitPutBack::Run(writes, unit);
-    const QList<int> notMade = result.Registers();
-    for (const UnitPutBack::TWrite &w : writes) {
-        if (!notMade.contains(w.Register))
-            Run.written(w.Register);
-    }
-    const bool done = result.Done() && missed.isEmpty();
-    Run.endWritesOver(done);
-    if (done) {
-        ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Gray());
-        ToolWidgets::SetColour(but_einregulerung_aus, ToolWidgets::Green());
-        return true;
-    }
-    // A close or the program's end stopped the writes: it says what happens next.
-    if (!actionGoesOn())
-        return false;
-    QList<int> unsent;
-    for (const UnitPutBack::TMissed &m : result.Missed) {
-        if (m.Why == UnitPutBack::TMissed::TWhy::NotSent && m.Reason.isEmpty())
-            unsent << m.Write.Register;
-        else
-            missed << missedText(m, rows.value(m.Write.Register));
-    }
-    if (!unsent.isEmpty()) {
-        QStringList registers;
-        for (int reg : unsent)
-            registers << QString::number(reg);
-        missed << Text("MsgNotSentAfter", QStringLiteral("nothing after it was sent (registers %1)"))
-                      .arg(registers.join(QStringLiteral(", ")));
-    }
-    const QString text = Text("MsgNotPutBack", QStringLiteral("\"%1\" did not put the unit back: %2. It may stay in "
-                                                              "mode 9."))
-                             .arg(what, missed.join(QStringLiteral("; ")));
-    memo(text);
-    if (Host)
-        Host->LogEvent(QStringLiteral("Commissioning tool: ") + text);
-    if (Tell)
-        message(text);
-    return false;
-}
-
 void TBetriebnametool::EditDescriptorRow(const QString &ShownValue, const QString &Row)
 {
     if (Host)
         Host->OpenValueEntry(Row, ShownValue, true);
-}
-
-// ---- room names
-
-void TBetriebnametool::ReadRoomNames()
-{
-    RoomNames = Commissioning::DecodeRoomNames(DatalogLines.isEmpty() ? QString() : DatalogLines.last());
-}
-
-QString TBetriebnametool::RoomNameFault(const QString &Name) const
-{
-    if (Name.size() > Commissioning::RoomNameCharacters)
-        return Text("MsgNameTooLong", QStringLiteral("\"%1\" has %2 characters; the unit holds at most %3."))
-            .arg(Name)
-            .arg(Name.size())
-            .arg(Commissioning::RoomNameCharacters);
-    const QString foreign = Commissioning::UnstorableCharacters(Name);
-    if (!foreign.isEmpty())
-        return Text("MsgNameCharacters", QStringLiteral("The unit cannot store the characters %1.")).arg(foreign);
-    return QString();
-}
-
-bool TBetriebnametool::WriteRoomName(const QString &Name, int Index)
-{
-    if (Index < 0 || Index >= Commissioning::RoomNameCount) {
-        memo(Text("MsgRoomIndex", QStringLiteral("Room name index %1 is not 0 to 20: nothing written")).arg(Index));
-        return false;
-    }
-    const QVector<int> values = Commissioning::EncodeRoomName(Name);
-    const QString what = Text("MsgRoomNameWhat", QStringLiteral("Room name \"%1\"")).arg(Name.trimmed());
-    for (int j = 0; j < values.size(); ++j) {
-        if (!confirmedWrite(values.at(j),
-                            Commissioning::RoomNameFirstRegister + Commissioning::RoomNameRegisters * Index + j, what))
-            return false;
-    }
-    return true;
-}
-
-bool TBetriebnametool::QueryBusAction(const TBusAction &Action)
-{
-    // Showing the tool's own window restarts nothing: the open visit goes on.
-    if (Run.released() || Action.Opens == this || (!Run.balancingOn() && !Run.actionRunning()))
-        return true;
-    // An action of the tool is further down the asker's own stack: nothing can wait for it here.
-    if (Run.actionRunning() || !Action.GetOut) {
-        const QString why = Run.actionRunning() ? QStringLiteral("a write waits on the unit")
-                                                : QStringLiteral("the air balancing runs, operating mode 9");
-        message(Action.Refusal(QStringLiteral("the commissioning tool"), why));
-        return false;
-    }
-    const QString question =
-        Text("MsgEndBalancingLog", QStringLiteral("Balancing is still on: the unit may be in mode 9. \"%1\" now (the "
-                                                  "unit is put back), then stop logging?"))
-            .arg(but_einregulerung_aus->text());
-    return endBalancing(true, question);
 }

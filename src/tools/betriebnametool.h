@@ -6,12 +6,14 @@
 // betriebnametool_refresh.cpp: the refresh tick and the watch of whether the unit answers;
 // betriebnametool_balancing.cpp: the value-list combo boxes, the air-balancing page's buttons and its refresh;
 // betriebnametool_rooms.cpp: the room, heating-module and sensor pages with their run-time panels;
+// commissioningvisit.h: the visit without the window: its run, lines, writes, put-back, waits and answers;
 // commissioningrun.h: where the visit stands, the action under way, the end writes and the program end.
 
 #include "link/apptools.h"
 #include "link/unitputback.h"
 #include "tools/commissioningfile.h"
 #include "tools/commissioningrun.h"
+#include "tools/commissioningvisit.h"
 #include "tools/toolhost.h"
 
 #include <QDateTime>
@@ -47,11 +49,18 @@ class Timer;
 class TBetriebnametool : public QWidget
 {
     Q_OBJECT
+    // Declared first: the visit's members below are references into it.
+    std::unique_ptr<TCommissioningVisit> m_visit;
+
 public:
     // Host: what the tool may ask of the program; none: no program behind it (see toolhost.h).
     explicit TBetriebnametool(TToolHost *Host = nullptr, QWidget *parent = nullptr);
     TToolHost *const Host;
     ~TBetriebnametool() override;
+
+    // The visit this window shows, as the program's list of tools asks it.
+    TUnitOwner &Owner();
+    TCommissioningVisit &Visit() { return *m_visit; }
 
     static constexpr int LastPage = 4;
     // The maximum-power boxes list [ListPercent] from this entry on.
@@ -60,16 +69,17 @@ public:
     // A write is in the lines from the second one after it on: the next may have been read before it went out.
     static constexpr int LinesUntilWritten = 2;
     // The device whose setpoints the tool saves.
-    static const QString DeviceName;
+    static inline const QString &DeviceName = TCommissioningVisit::DeviceName;
 
     // ---- state
-    // Where the visit stands: active from PrepareTool until the window closes (the main window then hands over
-    // every line), the action under way, balancing, the program end.
-    TCommissioningRun Run;
-    QStringList DatalogLines; // every line since PrepareTool, oldest first; only the newest is read
-    QStringList PageValues;   // one converted value per row of the page shown, rebuilt every tick
-    QStringList RoomNames;    // the 21 names read from the controller
-    Commissioning::TCommissioningFile File;
+    // The visit's own, as the pages read them: where it stands (active from PrepareTool until the window closes;
+    // the main window then hands over every line), every line since PrepareTool (oldest first), the 21 room names
+    // read from the controller, and the commissioning file.
+    TCommissioningRun &Run = m_visit->Run;
+    QStringList &DatalogLines = m_visit->DatalogLines;
+    QStringList &RoomNames = m_visit->RoomNames;
+    Commissioning::TCommissioningFile &File = m_visit->File;
+    QStringList PageValues; // one converted value per row of the page shown, rebuilt every tick
     quint8 HbdePanelReady = 0;
     qint64 LastRoomMask = 0; // the second row times 65536 need not fit 32 bits
     qint32 LastSensorMask = 0;
@@ -176,6 +186,7 @@ public:
     // ---- handlers
     void FormShow();
     void FormClose();
+    // Both phases of the visit's answer at once, for a caller that asks this tool alone (see TUnitOwner).
     // Asked before the program ends (main window closed, Esc, its menu, a signal). With something of a unit's
     // under way it asks the user (not on a signal's shut-down) and puts the unit back before it agrees. False: the
     // program stays. Another tool may still keep the program after this one agreed: the tool works on until
@@ -185,9 +196,9 @@ public:
     // on the unit, or once it put the unit back for an action that lets the user get out; else it says why not.
     bool QueryBusAction(const TBusAction &Action);
     // Said no only for now: the tool asks for the end again itself once its action has returned.
-    bool ProgramEndPending() const { return Run.pendingEnd() == TCommissioningRun::PendingEnd::Program; }
+    bool ProgramEndPending() const { return m_visit->ProgramEndPending(); }
     // Every tool agreed: the tool stops its timers and touches the link no more.
-    void ProgramEnds();
+    void ProgramEnds() { m_visit->ProgramEnds(); }
     void FormResize();
     void UpdateValuesTimer();
     void ButNextClick();
@@ -241,41 +252,42 @@ public:
     // ---- operations the pages share
     bool LoadCommissioningFile(const QString &FileName);
     // The tool's own message Key in the language of its commissioning file ([Misch]), else the English text.
-    QString Text(const char *Key, const QString &English) const;
+    QString Text(const char *Key, const QString &English) const { return m_visit->Text(Key, English); }
     // A yes/no question in that language, its buttons too: true on yes.
-    bool AskYesNo(const QString &Question) const;
+    bool AskYesNo(const QString &Question) const { return m_visit->AskYesNo(Question); }
     // The unit's answers have stopped: a device of the link keeps failing, or the last cycle lacked one.
-    bool UnitSilent() const;
+    bool UnitSilent() const { return m_visit->UnitSilent(); }
     void UnitWatchTimer();
     void ApplyComponentTexts(const QStringList &Lines);
     // Writes Value to the register of RegisterName, looked up in Rows (Section names them in the memo). A name
     // without a register makes no bus traffic. True when the write was confirmed.
     // What names the control in the memo; empty: the row's own name.
     bool NamedWrite(const QString &RegisterName, const QStringList &Rows, const QString &Section, int Value,
-                    const QString &What = QString());
+                    const QString &What = QString())
+    {
+        return m_visit->NamedWrite(RegisterName, Rows, Section, Value, What);
+    }
     // A sequence of named writes that stops at the first one not confirmed and tells the user so; What names the
     // action in that message. True when every write was confirmed.
-    struct TNamedValue
+    using TNamedValue = TCommissioningVisit::TNamedValue;
+    bool WriteSequence(const QVector<TNamedValue> &Writes, const QString &What, bool Tell = true)
     {
-        const char *Name;
-        int Value;
-        bool Rooms; // looked up in [raumkonfiguration], else [einregulerung]
-    };
-    bool WriteSequence(const QVector<TNamedValue> &Writes, const QString &What, bool Tell = true);
+        return m_visit->WriteSequence(Writes, What, Tell);
+    }
     // The value entry for one row and its shown value; the entry writes by itself.
     void EditDescriptorRow(const QString &ShownValue, const QString &Row);
     void ClearComboSelections();
-    void ReadRoomNames();
+    void ReadRoomNames() { m_visit->ReadRoomNames(); }
     // Stops at the first register not confirmed; true when all ten were.
-    bool WriteRoomName(const QString &Name, int Index);
+    bool WriteRoomName(const QString &Name, int Index) { return m_visit->WriteRoomName(Name, Index); }
     // Why the unit cannot hold Name (too long, a character it has no code for); empty when it can.
-    QString RoomNameFault(const QString &Name) const;
+    QString RoomNameFault(const QString &Name) const { return m_visit->RoomNameFault(Name); }
     void LoadSetpointFileToDevice(const QString &Path);
     // Tell: a write not confirmed is also told in a message box.
-    bool BalancingOffSequence(bool Tell = true);
+    bool BalancingOffSequence(bool Tell = true) { return m_visit->BalancingOffSequence(Tell); }
     // The balancing-off writes, in their order, and the registers they go to.
-    static const QVector<TNamedValue> &BalancingOffWrites();
-    QList<int> registersOf(const QVector<TNamedValue> &Writes) const;
+    static const QVector<TNamedValue> &BalancingOffWrites() { return TCommissioningVisit::BalancingOffWrites(); }
+    QList<int> registersOf(const QVector<TNamedValue> &Writes) const { return m_visit->registersOf(Writes); }
     // Fills the fixed combo boxes from their lists (each emptied first).
     void FillComboBoxes();
     // Writes the list value of Box's selection (Kind 1 to 7 names the list and the rows) and returns it; no
@@ -368,7 +380,6 @@ private:
     void showUnitState(bool Silent);
     void placeUnitState();
     void fitMemo();
-    void setSecretRegisters();
     QWidget *buildSelectionPage();
     void but_setpointfileClick(int Position);
     // Runs one user action; a second one while it runs is passed over.
@@ -382,42 +393,34 @@ private:
     void nextPage();
     void startRun();
     void finishRun();
-    // Starts logging with a new datalog; without a line yet, a countdown of Seconds. False when the action ended.
-    bool startLogging(int Seconds);
-    bool waitForFirstLine();
-    // Until Count more datalog lines came, at most 10 s; false when they did not.
-    bool waitForCycles(int Count);
-    // Until a datalog line came from now on, at most 30 s; false when none came or the unit is known silent.
-    bool waitForFreshCycle();
-    void countdown(const QString &Info, int Seconds);
-    // True when the setpoint file was written; otherwise the memo and the event log say why.
-    bool saveDeviceSetpoints();
-    void notSaved(const QString &Why);
-    // Why the last save failed; empty when its dialog was cancelled.
-    QString m_saveFailure;
-    QString whyNotSaved(const QString &Then) const;
+    // The waits and saves are the visit's (commissioningvisit.h).
+    bool waitForCycles(int Count) { return m_visit->WaitForCycles(Count); }
     // The window's close, the program's end or a logging stop: the action under way ends first; balancing still on
     // is ended (the balancing-off writes) before the window goes. Ask: whether the user is asked first (Question, or
     // the close's question when empty). False: stay.
-    bool endBalancing(bool Ask, const QString &Question = QString());
-    // A close that came while an action ran: done once the action has ended.
-    void pendingEnd();
+    bool endBalancing(bool Ask, const QString &Question = QString()) { return m_visit->EndBalancing(Ask, Question); }
     QTimer *m_pageSettle = nullptr;
     QPointer<QComboBox> m_userFocusBox;
-    // Waits for a whole cycle's values to save, logging on if it was off. False when none came.
-    bool waitForSnapshot();
-    bool confirmedWrite(int Value, int Register, const QString &What);
-    // The confirmed write as the put-back counts it; the memo gets its outcome, a write not sent the reason.
-    UnitPutBack::TAnswer writeToUnit(int Value, int Register, const QString &What);
-    // One write the put-back did not make, in the installer's words; Row names its register.
-    QString missedText(const UnitPutBack::TMissed &Missed, const QString &Row) const;
+    bool confirmedWrite(int Value, int Register, const QString &What)
+    {
+        return m_visit->ConfirmedWrite(Value, Register, What);
+    }
     // Why the write to Register was not confirmed, in the user's words.
-    QString writeFailure(int Register) const;
-    int registerOf(const QStringList &Rows, const QString &RegisterName) const;
+    QString writeFailure(int Register) const { return m_visit->WriteFailure(Register); }
+    int registerOf(const QStringList &Rows, const QString &RegisterName) const
+    {
+        return m_visit->RegisterOf(Rows, RegisterName);
+    }
     // The name of the row a register name leads to, as the unit's setpoint tree shows it.
-    QString rowName(const QStringList &Rows, const QString &RegisterName) const;
-    void memo(const QString &Line);
-    void message(const QString &Text);
+    QString rowName(const QStringList &Rows, const QString &RegisterName) const
+    {
+        return m_visit->RowName(Rows, RegisterName);
+    }
+    // Through the visit, which keeps every line.
+    void memo(const QString &Line) { m_visit->Memo(Line); }
+    void message(const QString &Text) { m_visit->Message(Text); }
+    // Shows a memo line the visit wrote.
+    void showMemoLine(const QString &Line);
     void refreshPage();
     QString newestLine() const;
     mutable AppTools::RecordFields m_newestFields; // a refresh reads some for each room

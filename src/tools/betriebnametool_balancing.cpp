@@ -620,23 +620,7 @@ void TBetriebnametool::Butpassword_HBDEClick()
 
 void TBetriebnametool::but_einregulerung_anClick()
 {
-    runAction([this] {
-        // From the first write on the unit may be in mode 9: a close now puts it back.
-        if (!Run.startBalancing())
-            return;
-        const bool done = WriteSequence({{"A01_MADR", 9, false},
-                                         {"T01_MADR", 3, false},
-                                         {"T06_MADR", 2, false},
-                                         {"A02_MADR", 3, false},
-                                         {"T05_MADR", 1, false},
-                                         {"T18_MADR", 1, false},
-                                         {"Lxxx_MADR", 0, true}},
-                                        but_einregulerung_an->text());
-        if (!done)
-            return;
-        ToolWidgets::SetColour(but_einregulerung_an, ToolWidgets::Green());
-        ToolWidgets::SetColour(but_einregulerung_aus, ToolWidgets::Gray());
-    });
+    runAction([this] { m_visit->StartBalancing(); });
 }
 
 void TBetriebnametool::but_einregulerung_ausClick()

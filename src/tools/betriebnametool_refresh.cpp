@@ -3,8 +3,6 @@
 #include "betriebnametool.h"
 
 #include "link/apptools.h"
-#include "link/mdevice.h"
-#include "link/modbuspanel.h"
 #include "tools/toolhost.h"
 
 #include <QLabel>
@@ -165,22 +163,6 @@ void TBetriebnametool::UpdateValuesTimer()
 }
 
 // ---- whether the unit answers
-
-bool TBetriebnametool::UnitSilent() const
-{
-    const TModbusPanel *link = Host ? Host->Link() : nullptr;
-    if (!link || !Host->Logging())
-        return false;
-    if (!Host->SilentDevices().isEmpty())
-        return true;
-    const int limit = std::max(1, AppTools::WholeOr(link->CommPort.TimesBeforeNoCommError, 1));
-    const TMDeviceList &devices = link->Devices;
-    for (int d = 0; d < devices.Count(); ++d) {
-        if (devices.GetItem(d)->ErrorCount >= limit)
-            return true;
-    }
-    return false;
-}
 
 void TBetriebnametool::showUnitState(bool Silent)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The real link on its own bus control against the simulated controller, on a copy of the sample program folder
-// whose COM1 is the controller's pseudo-terminal. The profile is the sample's unit600 profile: node 1, R1 holding
-// 0..39, R2 input 0..15, W1.
+// whose COM1 is the controller's pseudo-terminal. The profile is the sample's unit600 profile (node 1, R1 holding
+// 0..39, R2 input 0..15, W1) unless the test names another.
 
 #include "link/modbuspanel.h"
 #include "platform/inifile.h"
@@ -53,7 +53,8 @@ public:
 
     // Starts the controller, maps COM1 onto it, applies the [CommInitModbus] lines ("key=value") over the sample's
     // and loads the profile into the link and the controller. The port stays closed.
-    bool setUp(const QStringList &commLines = {}, QString *error = nullptr)
+    bool setUp(const QStringList &commLines = {}, QString *error = nullptr,
+               const QString &profileName = QStringLiteral("unit600_english.pls"))
     {
         const auto fail = [error](const QString &what) {
             if (error)
@@ -65,7 +66,7 @@ public:
         root = testsupport::useSampleCopy(dir);
         systemFile = root + QStringLiteral("cfg/system_demo.inn");
         languageFile = root + QStringLiteral("cfg/english.lng");
-        profileFile = root + QStringLiteral("profile/unit600_english.pls");
+        profileFile = root + QStringLiteral("profile/") + profileName;
         QString simError;
         if (!sim.start(&simError))
             return fail(simError);
