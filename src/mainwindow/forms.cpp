@@ -35,36 +35,6 @@ TInputDialog *InputDialog = nullptr;
 TUnitOwnerList Tools;
 
 namespace {
-// The commissioning tool answers both phases at once: it asks, puts its unit back and answers in one go.
-class TCommissioningOwner : public TUnitOwner
-{
-public:
-    Answer QueryBusAction(const TBusAction &Action) override
-    {
-        return !Betriebnametool || Betriebnametool->QueryBusAction(Action) ? Answer::Agree : Answer::Refuse;
-    }
-    bool BusActionAgreed(const TBusAction &) override { return true; }
-    Answer QueryProgramEnd() override
-    {
-        if (!Betriebnametool || Betriebnametool->QueryProgramEnd())
-            return Answer::Agree;
-        return Betriebnametool->ProgramEndPending() ? Answer::PutOff : Answer::Refuse;
-    }
-    bool ProgramEndAgreed() override { return false; }
-    void ProgramEnds() override
-    {
-        if (Betriebnametool)
-            Betriebnametool->ProgramEnds();
-    }
-    bool ProgramEndPending() const override { return Betriebnametool && Betriebnametool->ProgramEndPending(); }
-    void DatalogLine(const QString &Line) override
-    {
-        if (Betriebnametool && Betriebnametool->Run.active())
-            Betriebnametool->DatalogLines.append(Line);
-    }
-};
-TCommissioningOwner CommissioningOwner;
-
 template <typename T> void freeWindow(T *&window)
 {
     delete window;
@@ -92,7 +62,7 @@ void CreateFirstWindowGroup()
     Wartungtool = new TWartungtool(MainToolHost);
     PIViewForm = new TPIViewForm();
     Tools.Add(QStringLiteral("production test"), TestForm);
-    Tools.Add(QStringLiteral("commissioning tool"), &CommissioningOwner);
+    Tools.Add(QStringLiteral("commissioning tool"), &Betriebnametool->Owner());
     Tools.Add(QStringLiteral("maintenance tool"), Wartungtool);
     Tools.Add(QStringLiteral("firmware programmer"), PIViewForm);
 }

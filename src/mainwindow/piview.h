@@ -25,6 +25,7 @@ class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class TDatalogObserver;
+class TModbusPanel;
 
 namespace platform {
 class IniFile;
@@ -149,6 +150,8 @@ private:
     void tellOnce(const QString &text);
     // Ends the program through the main window's close, once the handler that asks for it has returned.
     void queueProgramEnd(bool restart);
+    // The dialogue's end without a code: the unit's unlock request set back to 0, or the user told it was not.
+    void takeBackUnlockRequest(TModbusPanel &Link);
     void liveWatchTick();
     void loginDone();
     QFutureWatcher<AccessCodes::TAccess> *m_login = nullptr;

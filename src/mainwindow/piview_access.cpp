@@ -8,6 +8,7 @@
 #include "link/apptools.h"
 #include "link/controllercodes.h"
 #include "link/modbuspanel.h"
+#include "link/unitputback.h"
 #include "platform/process.h"
 #include "platform/prompts.h"
 #include "splashscreen.h"
@@ -48,6 +49,12 @@ bool registerValue(const QString &answer, int &value)
 QString systemFile()
 {
     return Splashscreen ? Splashscreen->CurrentInifilesPath.SystemFile : QString();
+}
+
+// The dialogue's writes that change what the unit holds, each counted only once the unit holds its value.
+UnitPutBack::TResult writeHeld(TModbusPanel &Link, const QList<UnitPutBack::TWrite> &Writes)
+{
+    return UnitPutBack::Run(Writes, UnitPutBack::DirectUnit(Link));
 }
 
 // The typed text goes as soon as it has been used.
@@ -172,7 +179,7 @@ void TPIViewForm::PanelLockStep()
             QString code;
             if (!SetPasswordCharMsg(QStringLiteral("Device is locked"), QStringLiteral("Please Enter a Code"), code) ||
                 code.isEmpty()) {
-                link.WriteSingleRegister(UnlockRequestRegister, 0);
+                takeBackUnlockRequest(link);
                 endDialogue();
                 queueProgramEnd(false);
                 break;
@@ -203,21 +210,44 @@ void TPIViewForm::PanelLockStep()
             ++LockRetryCount;
         } else {
             platform::prompts().showMessage(WrongCodeText);
-            link.WriteSingleRegister(UnlockRequestRegister, 0);
+            takeBackUnlockRequest(link);
             endDialogue();
             queueProgramEnd(true);
         }
         break;
-    case 3:
-        link.WriteSingleRegister(PanelCodeRegister, 0);
-        link.WriteSingleRegister(UnlockRequestRegister, 0);
+    case 3: {
+        // The code register takes a write only while the unlock request stands: the request goes last, and only
+        // once the unit holds the cleared code.
+        UnitPutBack::TResult result = writeHeld(link, {{PanelCodeRegister, 0}});
+        if (result.Done())
+            result = writeHeld(link, {{UnlockRequestRegister, 0}});
+        if (!result.Done()) {
+            // The unit decides whether the panel is unlocked: the next line tries again.
+            tellOnce(QStringLiteral("the code was accepted, but the user panel is not unlocked: %1. It is tried "
+                                    "again with every line.")
+                         .arg(result.Text(&link)));
+            break;
+        }
         endDialogue();
         platform::prompts().showMessage(OkCodeText);
         break;
+    }
     default:
         break;
     }
     m_lockStepRunning = false;
+}
+
+void TPIViewForm::takeBackUnlockRequest(TModbusPanel &Link)
+{
+    const UnitPutBack::TResult result = writeHeld(Link, {{UnlockRequestRegister, 0}});
+    if (result.Done())
+        return;
+    const QString message =
+        QStringLiteral("The user panel's unlock request was not taken back (%1): the unit may still wait for a code.")
+            .arg(result.Text(&Link));
+    FormMain->LogEvent(message);
+    platform::prompts().showMessage(message);
 }
 
 bool TPIViewForm::FirmwareRunning() const

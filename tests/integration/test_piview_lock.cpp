@@ -131,27 +131,27 @@ private slots:
         QTest::newRow("not locked: one check, no box")
             << false << 1234 << QStringList{} << QStringList{"R130"} << false << false << true;
         QTest::newRow("right code") << true << 1234 << QStringList{"code:1234", "message:" + OkText}
-                                    << QStringList{"R130", request, "W130=1234", "R130", "W130=0", "W129=0"} << false
+                                    << QStringList{"R130", request, "W130=1234", "R130", "W130=0", "R130", "W129=0", "R129"} << false
                                     << false << true;
         QTest::newRow("leading zeros are the same code")
             << true << 12 << QStringList{"code:0012", "message:" + OkText}
-            << QStringList{"R130", request, "W130=12", "R130", "W130=0", "W129=0"} << false << false << true;
+            << QStringList{"R130", request, "W130=12", "R130", "W130=0", "R130", "W129=0", "R129"} << false << false << true;
         // 40000 reads back as a negative 16-bit number: compared unsigned it is the code.
         QTest::newRow("code above 32767")
             << true << 40000 << QStringList{"code:40000", "message:" + OkText}
-            << QStringList{"R130", request, "W130=40000", "R130", "W130=0", "W129=0"} << false << false << true;
+            << QStringList{"R130", request, "W130=40000", "R130", "W130=0", "R130", "W129=0", "R129"} << false << false << true;
         QTest::newRow("no whole number is asked again")
             << true << 1234 << QStringList{"code:abc",   "message:" + NotANumber, "code:0",    "message:" + NotANumber,
                                            "code:65536", "message:" + NotANumber, "code:1234", "message:" + OkText}
-            << QStringList{"R130", request, "W130=1234", "R130", "W130=0", "W129=0"} << false << false << true;
+            << QStringList{"R130", request, "W130=1234", "R130", "W130=0", "R130", "W129=0", "R129"} << false << false << true;
         QTest::newRow("wrong code: four silent lines, the fifth ends and restarts")
             << true << 1234 << QStringList{"code:999", "message:" + WrongText}
-            << QStringList{"R130", request, "W130=999", "R130", "R130", "R130", "R130", "R130", "W129=0"} << true
+            << QStringList{"R130", request, "W130=999", "R130", "R130", "R130", "R130", "R130", "W129=0", "R129"} << true
             << true << false;
         QTest::newRow("cancel ends the program")
-            << true << 1234 << QStringList{"cancel"} << QStringList{"R130", "W129=0"} << true << false << false;
+            << true << 1234 << QStringList{"cancel"} << QStringList{"R130", "W129=0", "R129"} << true << false << false;
         QTest::newRow("an empty code ends the program")
-            << true << 1234 << QStringList{"code:"} << QStringList{"R130", "W129=0"} << true << false << false;
+            << true << 1234 << QStringList{"code:"} << QStringList{"R130", "W129=0", "R129"} << true << false << false;
     }
 
     void dialogue()
@@ -202,6 +202,42 @@ private slots:
         QCOMPARE(lockTransactions().mid(0, 3), (QStringList{"R130 failed", "R130 failed", "R130"}));
         QCOMPARE(m_controller.holding(1, sim::Kmr600Model::PanelCodeRegister), quint16(0));
         QCOMPARE(m_rig->eventLog().count(QStringLiteral("the user-panel lock could not be read")), 1);
+    }
+
+    // The dialogue's end writes refused, unanswered or acknowledged and not kept: the panel is not said to be
+    // unlocked while the unit holds the code, and the next line writes them again.
+    void endWritesCountedByWhatTheUnitHolds_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("refused") << int(sim::Fault::Exception);
+        QTest::newRow("no answer") << int(sim::Fault::Silence);
+        QTest::newRow("acknowledged, not kept") << int(sim::Fault::Unstored);
+    }
+    void endWritesCountedByWhatTheUnitHolds()
+    {
+        QFETCH(int, kind);
+        const sim::Fault fault = kind == sim::Fault::Exception ? sim::Fault::exception(4)
+                                 : kind == sim::Fault::Silence ? sim::Fault::silence()
+                                                               : sim::Fault::unstored();
+        sim::Kmr600PanelLock lock;
+        lock.Locked = true;
+        // The code's own write goes through; the first write that clears it meets the fault.
+        std::atomic<bool> armed{false};
+        m_controller.setTransactionObserver([&](const sim::Transaction &t) {
+            if (t.function == 6 && t.start == sim::Kmr600Model::PanelCodeRegister && t.written.value(0) != 0 &&
+                !armed.exchange(true))
+                m_controller.failRequests(1, 6, sim::Kmr600Model::PanelCodeRegister, 1, fault);
+        });
+        QVERIFY(start(lock, 2, true, QString(), {"code:1234", "message:" + OkText}));
+        const bool done = QTest::qWaitFor([] { return PIViewForm->LockState == 4; }, WaitMs);
+        m_controller.setTransactionObserver(nullptr);
+        QVERIFY2(done, qPrintable(lockTransactions().join(' ') + m_rig->eventLog()));
+        QVERIFY(armed);
+        QCOMPARE(m_rig->eventLog().count(QStringLiteral("the user panel is not unlocked")), 1);
+        QCOMPARE(lockTransactions().count(QStringLiteral("W130=0")), 2);
+        QCOMPARE(m_controller.holding(1, sim::Kmr600Model::PanelCodeRegister), quint16(0));
+        QCOMPARE(m_controller.holding(1, 129), quint16(0));
+        QCOMPARE(m_rig->script->pending(), 0);
     }
 
     void noLockStep_data()
