@@ -64,11 +64,12 @@ void TWartungtool::WriteIdNumber()
     const QString codes = FlashBlocks::TextToCodes(id);
     const WartungLink::TResult stored =
         WartungLink::Transfer(Host, WartungLink::TAfter::ClosePort, [&codes](TModbusPanel &link) {
-            return link.ProtectedWriteBlock(FlashBlocks::IdRegister, FlashBlocks::IdLength, FlashBlocks::IdArea, codes);
+            return WartungLink::StoreBlock(link, FlashBlocks::IdRegister, FlashBlocks::IdLength, FlashBlocks::IdArea,
+                                           codes);
         });
-    if (!WartungLink::Failed(stored.Text))
-        IdNumberRead = true; // the unit holds this one now
-    else if (!stored.Told)
+    // Read back: the unit holds the number in the edit, or the edit shows a number the unit does not hold.
+    IdNumberRead = !WartungLink::Failed(stored.Text);
+    if (!IdNumberRead && !stored.Told)
         platform::prompts().showMessage(
             QStringLiteral("ID-Nummer %1 nicht im Gerät gespeichert: %2").arg(id, stored.Reason));
 }

@@ -96,7 +96,7 @@ private slots:
         int first = rig.sim.nextTransactionNumber();
         Wartungtool->WriteIdNumber();
         QCOMPARE(briefs(rig.transactionsFrom(first)).join(','),
-                 unlock(6) + QStringLiteral(",m20000x7,m20007x16,w179=2"));
+                 unlock(6) + QStringLiteral(",m20000x7,m20007x16,w179=2,") + unlock(6) + QStringLiteral(",r20000x23"));
         QCOMPARE(rig.sim.flashArea(1, 6).mid(0, 23), codes(id));
         QVERIFY(!rig.form->ModbusPanel->ModbusControl->Enabled());
 
@@ -118,6 +118,17 @@ private slots:
         Wartungtool->IDNrEdit->setText(DemoId);
         Wartungtool->WriteIdNumber();
         QCOMPARE(rig.sim.flashArea(1, 6).mid(0, 23), codes(id));
+        QVERIFY(!Wartungtool->IdNumberRead);
+        // Acknowledged and not kept is not stored either: the report will not decode the typed number.
+        rig.rig.script->expectMessage(
+            QStringLiteral("ID-Nummer 60002412431000421213021 nicht im Gerät gespeichert: das Gerät hält in Register "));
+        rig.sim.failRequests(1, 16, FlashBlocks::IdRegister + 7, 1, sim::Fault::unstored());
+        Wartungtool->WriteIdNumber();
+        QVERIFY(!Wartungtool->IdNumberRead);
+        QVERIFY(rig.sim.flashArea(1, 6).mid(0, 23) != codes(DemoId));
+        Wartungtool->IDNrEdit->setText(id);
+        Wartungtool->WriteIdNumber();
+        QVERIFY(Wartungtool->IdNumberRead);
         // A failed read is told, and the report will mark the block as not read.
         rig.sim.setFault(1, sim::Fault::silence());
         rig.rig.script->expectMessage(
