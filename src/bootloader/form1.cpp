@@ -44,8 +44,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), m_loader(*this, this), m_comm
     QObject::connect(&m_comm, &platform::SerialComm::rxFlag, this, &TForm1::VaCommRxFlag);
     m_closeWait.setInterval(10);
     QObject::connect(&m_closeWait, &QTimer::timeout, this, [this] {
-        if (!m_loader.BlockOnWire())
-            stopRunAndClose();
+        if (m_loader.BlockOnWire())
+            return;
+        stopRun();
+        close();
     });
     FormCreate();
 }
@@ -247,13 +249,15 @@ void TForm1::closeEvent(QCloseEvent *event)
         m_closeWait.start();
         return;
     }
-    stopRunAndClose();
+    stopRun();
+    event->accept();
 }
 
-void TForm1::stopRunAndClose()
+void TForm1::stopRun()
 {
     m_closeWait.stop();
     m_closeAfterBlock = false;
+    m_closeAgreed = true;
     const bool incomplete = m_loader.ProgramIncomplete();
     if (connect->text() == kDisconnect)
         connectClick(); // closes the port and logs the warning
@@ -263,8 +267,6 @@ void TForm1::stopRunAndClose()
         platform::prompts().showMessage(
             QStringLiteral("Programming stopped\nThe program of the Unit/Controller is now missing or incomplete\n"
                            "Start again with step 1 to program it"));
-    m_closeAgreed = true;
-    close();
 }
 
 QString TForm1::PortMapFile()

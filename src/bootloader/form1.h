@@ -102,7 +102,8 @@ protected:
 private:
     void build();
     void releaseProgrammingHold();
-    void stopRunAndClose();
+    // Ends an agreed close's run: the port closes, and the operator is told what the target was left with.
+    void stopRun();
     // Closes the port and lets go of its device.
     void closePort();
     QPushButton *button(const char *name, const QString &caption);
