@@ -123,7 +123,7 @@ void THamegWattform::InittimerTimer()
 QString THamegWattform::heldBy(const platform::SerialComm &Port)
 {
     return Port.errorKind() == platform::SerialComm::OpenError::Held ? QStringLiteral(": ") + Port.errorString()
-                                                                      : QString();
+                                                                     : QString();
 }
 
 bool THamegWattform::preparePort(platform::SerialComm &Port, const TCommPortParameters &Parameters, int &number) const

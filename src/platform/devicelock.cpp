@@ -62,7 +62,8 @@ QString holderOf(const QString &path)
         if (!ok || pid <= 0)
             return kSomeone;
         const QString program = programOf(pid);
-        return program.isEmpty() ? QStringLiteral("pid %1").arg(pid) : QStringLiteral("%1 (pid %2)").arg(program).arg(pid);
+        return program.isEmpty() ? QStringLiteral("pid %1").arg(pid)
+                                 : QStringLiteral("%1 (pid %2)").arg(program).arg(pid);
     }
     return kSomeone;
 }

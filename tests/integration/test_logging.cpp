@@ -311,8 +311,7 @@ private slots:
         const int before = controller.transactionCount();
         controller.setHolding(1, 0, 1);
         form->StartLog(form->TrafficButton, false, true);
-        const QString held =
-            QStringLiteral("in use by test_logging (pid %1)").arg(QCoreApplication::applicationPid());
+        const QString held = QStringLiteral("in use by test_logging (pid %1)").arg(QCoreApplication::applicationPid());
         QVERIFY2(rig.eventLog().contains(held), qPrintable(rig.eventLog()));
         QVERIFY(QTest::qWaitFor(
             [&] { return rig.eventLog().contains(QStringLiteral("Device Unit 1 does not answer (result 1280)")); },

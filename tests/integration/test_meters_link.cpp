@@ -319,7 +319,8 @@ private slots:
         // The meter saw at most its line opened by the lock's holder, never a request.
         const QStringList texts = meter->eventTexts();
         for (const QString &text : texts)
-            QVERIFY2(text == QLatin1String(MeterSim::Opened) || text == QLatin1String(MeterSim::Closed), qPrintable(text));
+            QVERIFY2(text == QLatin1String(MeterSim::Opened) || text == QLatin1String(MeterSim::Closed),
+                     qPrintable(text));
     }
 
     // Once the meter has delivered a reading, every datalog line carries it; stopping logging closes its port.

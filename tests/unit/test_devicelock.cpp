@@ -39,7 +39,7 @@ struct Opener
                 return QString();
             // A refused port takes no bytes.
             return serial.writeText(QStringLiteral("x")) == 0 ? serial.errorString()
-                                                               : QStringLiteral("refused, yet it wrote");
+                                                              : QStringLiteral("refused, yet it wrote");
         }
         modbus.AdapterName = name;
         modbus.CommSettings = QStringLiteral("19200,N,8,1");
@@ -53,7 +53,7 @@ struct Opener
         modbus.NodeAddress = QStringLiteral("1");
         modbus.RunTransaction();
         return modbus.Result() == ModbusControl::ResultPortError ? modbus.OpenError()
-                                                                  : QStringLiteral("refused, yet it sent");
+                                                                 : QStringLiteral("refused, yet it sent");
     }
 };
 
@@ -152,12 +152,30 @@ private slots:
         QTest::addColumn<QString>("holderName");
         QTest::addColumn<QString>("secondKind");
         QTest::addColumn<QString>("secondName");
-        QTest::newRow("port by path, link by bare name") << "serial" << "path" << "modbus" << "bare";
-        QTest::newRow("port by link, link by path") << "serial" << "symlink" << "modbus" << "path";
-        QTest::newRow("link by bare name, port by link") << "modbus" << "bare" << "serial" << "symlink";
-        QTest::newRow("link by path, port by bare name") << "modbus" << "path" << "serial" << "bare";
-        QTest::newRow("link by link, link by bare name") << "modbus" << "symlink" << "modbus" << "bare";
-        QTest::newRow("port by bare name, port by path") << "serial" << "bare" << "serial" << "path";
+        QTest::newRow("port by path, link by bare name") << "serial"
+                                                         << "path"
+                                                         << "modbus"
+                                                         << "bare";
+        QTest::newRow("port by link, link by path") << "serial"
+                                                    << "symlink"
+                                                    << "modbus"
+                                                    << "path";
+        QTest::newRow("link by bare name, port by link") << "modbus"
+                                                         << "bare"
+                                                         << "serial"
+                                                         << "symlink";
+        QTest::newRow("link by path, port by bare name") << "modbus"
+                                                         << "path"
+                                                         << "serial"
+                                                         << "bare";
+        QTest::newRow("link by link, link by bare name") << "modbus"
+                                                         << "symlink"
+                                                         << "modbus"
+                                                         << "bare";
+        QTest::newRow("port by bare name, port by path") << "serial"
+                                                         << "bare"
+                                                         << "serial"
+                                                         << "path";
     }
     void secondProgramRefused()
     {
@@ -196,9 +214,8 @@ private slots:
         Holder other;
         QVERIFY(other.start(holderKind, nameOf(holderName)));
         QVERIFY2(other.said.startsWith(QLatin1String("refused ")), qPrintable(other.said));
-        QVERIFY2(other.said.contains(QStringLiteral("in use by %1 (pid %2)")
-                                         .arg(kProgram)
-                                         .arg(QCoreApplication::applicationPid())),
+        QVERIFY2(other.said.contains(
+                     QStringLiteral("in use by %1 (pid %2)").arg(kProgram).arg(QCoreApplication::applicationPid())),
                  qPrintable(other.said));
         other.end();
         QCOMPARE(pty.received(), 0);
