@@ -513,13 +513,18 @@ void TestSenloGuided::closeMidRun()
     rig.form->show();
     BootloaderSim::Faults f;
     f.replyDelayMs = 2;
-    f.noAnswerErase = when == QLatin1String("erase"); // the first erase stays on the wire until it is resent
+    f.noAnswerErase = when == QLatin1String("erase"); // the first erase stays on the wire until it is given up
     rig.target.setFaults(f);
     rig.prompts->answerOpenFile(rig.firmwarePath);
     rig.connectAndProgram();
     bootloader::TSerialLoader &loader = rig.form->Loader();
-    if (when == QLatin1String("block"))
+    if (when == QLatin1String("block")) {
+        // Once the blocks go out, slow answers keep one on the wire for nearly the whole of each record's turn.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.target.dataRecordsReceived() >= 1, 20000);
+        f.replyDelayMs = 20;
+        rig.target.setFaults(f);
         QTRY_VERIFY_WITH_TIMEOUT(rig.target.dataRecordsReceived() >= 3 && loader.BlockOnWire(), 20000);
+    }
     else if (when == QLatin1String("erase"))
         QTRY_VERIFY_WITH_TIMEOUT(loader.ActiveSupervisor() == Supervisor::Erase, 20000);
     else
