@@ -6,6 +6,7 @@
 #include "platform/prompts.h"
 #include "platform/serialports.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -41,11 +42,19 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), m_loader(*this, this), m_comm
     QObject::connect(&m_stepTimer, &platform::Timer::OnTimer, this, &TForm1::BRHProgramTimerTimer);
     m_comm.setEventChar('\n');
     QObject::connect(&m_comm, &platform::SerialComm::rxFlag, this, &TForm1::VaCommRxFlag);
+    m_closeWait.setInterval(10);
+    QObject::connect(&m_closeWait, &QTimer::timeout, this, [this] {
+        if (m_loader.BlockOnWire())
+            return;
+        stopRun();
+        close();
+    });
     FormCreate();
 }
 
 TForm1::~TForm1()
 {
+    m_closeWait.stop();
     m_stepTimer.setEnabled(false);
     m_loader.Disconnected();
     closePort();
@@ -54,7 +63,6 @@ TForm1::~TForm1()
 void TForm1::closePort()
 {
     m_comm.close();
-    m_portLock.release();
 }
 
 QPushButton *TForm1::button(const char *name, const QString &caption)
@@ -210,6 +218,55 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     if (watched == TCommPort && event->type() == QEvent::MouseButtonRelease)
         TCommPortClick();
     return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::RunUnderWay() const
+{
+    return m_comm.isOpen() && m_loader.ProgramIncomplete();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (m_closeAgreed || !RunUnderWay()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (m_closeAfterBlock)
+        return; // agreed already: the window closes once the record on the wire is answered
+    const platform::Button answer = platform::prompts().messageDlg(
+        QStringLiteral("Programming is not finished: the program of the Unit/Controller would be missing or "
+                       "incomplete.\nStop programming and close?"),
+        platform::MsgType::Confirmation, platform::YesNo);
+    if (answer != platform::Button::Yes)
+        return;
+    AddLogLine(QStringLiteral("Programming stopped by the operator"));
+    // Nothing more goes out; a record cut off on the wire would leave the target mid-record.
+    m_stepTimer.setEnabled(false);
+    m_loader.HoldNextBlock();
+    if (m_loader.BlockOnWire()) {
+        m_closeAfterBlock = true;
+        m_closeWait.start();
+        return;
+    }
+    stopRun();
+    event->accept();
+}
+
+void TForm1::stopRun()
+{
+    m_closeWait.stop();
+    m_closeAfterBlock = false;
+    m_closeAgreed = true;
+    const bool incomplete = m_loader.ProgramIncomplete();
+    if (connect->text() == kDisconnect)
+        connectClick(); // closes the port and logs the warning
+    else
+        closePort();
+    if (incomplete)
+        platform::prompts().showMessage(
+            QStringLiteral("Programming stopped\nThe program of the Unit/Controller is now missing or incomplete\n"
+                           "Start again with step 1 to program it"));
 }
 
 QString TForm1::PortMapFile()
@@ -382,19 +439,19 @@ bool TForm1::OpenConnection()
     closePort();
     const QString name = CCommPort->currentText().trimmed();
     const QString device = platform::ResolveSerialPort(name, PortMapFile());
-    // Another program on the device, under whatever name, would read this one's responses and it theirs.
-    const bool held = m_portLock.lock(device) == PortLock::Result::Held;
-    bool open = false;
-    if (held) {
-        AddLogLine(QStringLiteral("Comm Port ") + name + QStringLiteral(" is in use by another program"));
-    } else {
-        m_comm.setDeviceName(device);
-        m_comm.setBaudRate(BaudRate);
+    m_comm.setDeviceName(device);
+    m_comm.setBaudRate(BaudRate);
+    // Another program on the device, under whatever name, would read this one's responses and it theirs: the port
+    // refuses a device held elsewhere, and trying again would not change that.
+    bool open = m_comm.open();
+    for (int attempt = 0; !open && m_comm.errorKind() != platform::SerialComm::OpenError::Held && attempt < 100;
+         ++attempt) {
+        m_comm.close();
         open = m_comm.open();
-        for (int attempt = 0; !open && attempt < 100; ++attempt) {
-            m_comm.close();
-            open = m_comm.open();
-        }
+    }
+    if (!open && m_comm.errorKind() == platform::SerialComm::OpenError::Held) {
+        AddLogLine(m_comm.errorString());
+        AddLogLine(QStringLiteral("Comm Port ") + name + QStringLiteral(" is in use by another program"));
     }
     if (open) {
         AddLogLine(QStringLiteral("Port ") + name + QStringLiteral(" open"));

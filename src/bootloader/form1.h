@@ -3,12 +3,12 @@
 // command (F12), and the guided capture, erase, program, reset and disconnect sequence on the step timer.
 
 #include "firmwareimage.h"
-#include "portlock.h"
 #include "serialloader.h"
 
 #include "platform/serialcomm.h"
 #include "platform/timer.h"
 
+#include <QTimer>
 #include <QWidget>
 
 class QComboBox;
@@ -74,6 +74,12 @@ public:
     void WritePort(const QByteArray &bytes) override;
     QString ReadPort() override;
 
+    // An erase or a programming run has left the target without its whole program and the port is still open:
+    // closing the window now would leave it so.
+    bool RunUnderWay() const;
+    // The window is closing once the record on the wire is answered.
+    bool ClosePending() const { return m_closeAfterBlock; }
+
     TSerialLoader &Loader() { return m_loader; }
     platform::SerialComm &VaComm() { return m_comm; }
     platform::Timer &BRHProgramTimer() { return m_stepTimer; }
@@ -90,10 +96,14 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Mid-run the close asks first; agreed, the run stops after the record on the wire and says what it left.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void build();
     void releaseProgrammingHold();
+    // Ends an agreed close's run: the port closes, and the operator is told what the target was left with.
+    void stopRun();
     // Closes the port and lets go of its device.
     void closePort();
     QPushButton *button(const char *name, const QString &caption);
@@ -106,8 +116,10 @@ private:
     QString m_firmwareFileName;
     quint8 m_firmwareFileChosen = 0;
     FirmwareImage m_firmware;
-    PortLock m_portLock;
     bool m_programmingHold = false;
+    bool m_closeAfterBlock = false;
+    bool m_closeAgreed = false;
+    QTimer m_closeWait; // looks for the end of the record on the wire
 
     QVBoxLayout *m_main = nullptr;
     QHBoxLayout *m_portRow = nullptr;

@@ -162,7 +162,7 @@ void TSerialLoader::abortProgramming()
 
 void TSerialLoader::sendPendingBlock()
 {
-    if (!FirmwareFileOpen())
+    if (!FirmwareFileOpen() || m_holdNextBlock)
         return;
     m_host.GaugeCountBlock();
     SendDataRecord(m_pendingBlock);
@@ -265,6 +265,7 @@ void TSerialLoader::StartErase(quint8 command)
 bool TSerialLoader::StartProgramming(const FirmwareImage &image)
 {
     SequenceNumber = 0;
+    m_holdNextBlock = false;
     m_timer.setEnabled(false);
     m_pause.stop();
     m_supervisor = Supervisor::Program;
@@ -303,6 +304,7 @@ void TSerialLoader::Disconnected()
     m_timer.setEnabled(false);
     m_supervisor = Supervisor::None;
     CloseFirmware();
+    m_holdNextBlock = false;
     m_carry.clear();
 }
 

@@ -77,6 +77,14 @@ public:
     // gone or half written. Cleared by ForgetProgramState().
     bool ProgramIncomplete() const { return m_programIncomplete; }
     void ForgetProgramState() { m_programIncomplete = false; }
+    // No further block goes out once the one on the wire is answered (or given up): the run is being stopped.
+    // Cleared by the next StartProgramming() and by Disconnected().
+    void HoldNextBlock() { m_holdNextBlock = true; }
+    // A record has gone out and its response is still awaited (resends included).
+    bool BlockOnWire() const
+    {
+        return ActiveSupervisor() == Supervisor::Program || ActiveSupervisor() == Supervisor::Erase;
+    }
     // The port closes: no supervisor, no pending block, no programming, no half-read line.
     void Disconnected();
 
@@ -108,6 +116,7 @@ private:
     qsizetype m_sent = 0;
     bool m_programming = false;
     bool m_programIncomplete = false;
+    bool m_holdNextBlock = false;
     QString m_carry;
     QString m_seqText;
     QString m_statusText;

@@ -119,6 +119,13 @@ void THamegWattform::InittimerTimer()
         ++InitPhase;
 }
 
+// Who holds a device another opener has, for the status text; empty for any other failure.
+QString THamegWattform::heldBy(const platform::SerialComm &Port)
+{
+    return Port.errorKind() == platform::SerialComm::OpenError::Held ? QStringLiteral(": ") + Port.errorString()
+                                                                     : QString();
+}
+
 bool THamegWattform::preparePort(platform::SerialComm &Port, const TCommPortParameters &Parameters, int &number) const
 {
     Port.setBaudRate(Baud);
@@ -148,7 +155,10 @@ void THamegWattform::SendInit(platform::SerialComm &Port, QLabel &Label, const T
     Led.setActive(false);
     int number = 0;
     bool written = false;
-    if (preparePort(Port, Parameters, number) && Port.open()) {
+    const bool named = preparePort(Port, Parameters, number);
+    const bool opened = named && Port.open();
+    const QString held = named && !opened ? heldBy(Port) : QString();
+    if (opened) {
         const int stops = m_stops;
         platform::PumpWait(OpenSettleMs);
         if (m_stops != stops)
@@ -162,7 +172,7 @@ void THamegWattform::SendInit(platform::SerialComm &Port, QLabel &Label, const T
         Label.setText(Parameters.Name + QStringLiteral(": Init OK"));
         ErrorFlag = false;
     } else {
-        Label.setText(NoCommText + Parameters.Name + QStringLiteral("Port %1").arg(number));
+        Label.setText(NoCommText + Parameters.Name + QStringLiteral("Port %1").arg(number) + held);
         ErrorFlag = true;
     }
 }
@@ -174,8 +184,10 @@ void THamegWattform::SendStart(platform::SerialComm &Port, QLabel &Label, const 
     int number = 0;
     const bool named = preparePort(Port, Parameters, number);
     Port.close();
-    const bool written = named && Port.open() && sendCommands(Port, {QStringLiteral("ma1")});
-    const QString tail = QLatin1Char(' ') + Parameters.Name + QStringLiteral(" COM %1").arg(number);
+    const bool opened = named && Port.open();
+    const bool written = opened && sendCommands(Port, {QStringLiteral("ma1")});
+    const QString tail = QLatin1Char(' ') + Parameters.Name + QStringLiteral(" COM %1").arg(number) +
+                         (named && !opened ? heldBy(Port) : QString());
     Label.setText((written ? CommOkText : CommErrorText) + tail);
     ErrorFlag = !written;
 }

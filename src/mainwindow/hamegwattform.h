@@ -82,6 +82,7 @@ private:
     bool preparePort(platform::SerialComm &Port, const TCommPortParameters &Parameters, int &number) const;
     // Each command character by character, each ended by CR; true when the last character was written.
     static bool sendCommands(platform::SerialComm &Port, const QStringList &commands);
+    static QString heldBy(const platform::SerialComm &Port);
     // The readings are no measurement any more: they come back once all three have been read anew.
     void readingLost();
     // " " + Name + " COM n": what the label's texts end with.

@@ -1,5 +1,6 @@
 #include "modbuscontrol.h"
 
+#include "devicelock.h"
 #include "serialports.h"
 #include "timer.h"
 
@@ -204,6 +205,7 @@ struct ModbusControl::Private
     // The port; the worker holds the mutex for the whole of a transaction, so closing waits for it.
     std::mutex portMutex;
     modbus_t *ctx = nullptr;
+    DeviceLock deviceLock; // held while ctx is open: the Modbus library takes no lock of its own
     QString device;
     LineSettings line;
     int timeoutMs = 1000;
@@ -245,6 +247,7 @@ void ModbusControl::Private::closeLocked()
         modbus_free(ctx);
         ctx = nullptr;
     }
+    deviceLock.release();
     device.clear();
 }
 
@@ -253,14 +256,21 @@ QString ModbusControl::Private::openLocked(const QString &name, const QString &n
 {
     if (!ctx || newDevice != device || !(newLine == line)) {
         closeLocked();
+        // Nothing reaches a device another opener holds, under whatever name it was given there.
+        if (deviceLock.lock(newDevice) == DeviceLock::Result::Held)
+            return QStringLiteral("cannot open %1 (%2): in use by %3").arg(name, newDevice, deviceLock.holder());
         const QByteArray path = newDevice.toLocal8Bit();
         modbus_t *c =
             modbus_new_rtu(path.constData(), newLine.baud, newLine.parity, newLine.dataBits, newLine.stopBits);
-        if (!c)
-            return QStringLiteral("cannot open %1 (%2): %3").arg(name, newDevice, libraryMessage(errno));
+        if (!c) {
+            const int error = errno;
+            deviceLock.release();
+            return QStringLiteral("cannot open %1 (%2): %3").arg(name, newDevice, libraryMessage(error));
+        }
         if (modbus_connect(c) == -1) {
             const int error = errno;
             modbus_free(c);
+            deviceLock.release();
             return QStringLiteral("cannot open %1 (%2): %3").arg(name, newDevice, libraryMessage(error));
         }
         ctx = c;

@@ -34,7 +34,14 @@ bool SerialComm::open()
         m_errorString = QStringLiteral("No port name");
         return false;
     }
+    // Nothing reaches a device another opener holds.
+    if (m_lock.lock(m_device) == DeviceLock::Result::Held) {
+        m_errorKind = OpenError::Held;
+        m_errorString = QStringLiteral("%1 is in use by %2").arg(m_device, m_lock.holder());
+        return false;
+    }
     if (!m_port.open(QIODevice::ReadWrite)) {
+        m_lock.release();
         switch (m_port.error()) {
         case QSerialPort::DeviceNotFoundError:
             m_errorKind = OpenError::NotFound;
@@ -59,6 +66,7 @@ bool SerialComm::open()
         m_errorKind = OpenError::Settings;
         m_errorString = m_port.errorString();
         m_port.close();
+        m_lock.release();
         return false;
     }
     // Pseudo-terminals refuse the modem lines; the loader does not need them.
@@ -83,6 +91,7 @@ void SerialComm::closePort()
     m_closing = true;
     if (m_port.isOpen())
         m_port.close();
+    m_lock.release();
     m_buffer.clear();
     m_closing = false;
 }

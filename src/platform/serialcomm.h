@@ -6,6 +6,8 @@
 // once and reported by portLost(); it is never written to again until it is opened anew, which reopenIfLost() does at
 // most once a second, so a dead port costs no busy loop.
 
+#include "devicelock.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -25,6 +27,7 @@ public:
         Permission,
         Busy,
         Settings,
+        Held, // another port or program holds the device (under whatever name); errorString() names who
         Other
     };
 
@@ -86,6 +89,7 @@ private:
     void closePort();
 
     QSerialPort m_port;
+    DeviceLock m_lock; // taken before the port opens, given up after it closed
     QString m_device;
     int m_baud = 9600;
     char m_eventChar = '\n';

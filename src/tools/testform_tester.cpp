@@ -100,6 +100,8 @@ void TTestForm::OpenTesterPort()
     VaComm1->setBaudRate(TesterBaud);
     VaComm1->setDeviceName(platform::ResolveSerialPort(platform::AdapterPortName(TesterPort), systemFile()));
     TesterWriteOk = VaComm1->open();
+    if (!TesterWriteOk && VaComm1->errorKind() == platform::SerialComm::OpenError::Held)
+        traceTester(VaComm1->errorString()); // another program or port has the device: say who
     if (TesterWriteOk) {
         dropEarlierAnswer();
         TesterWriteOk = testerSend(TesterLink::IdentQuery);

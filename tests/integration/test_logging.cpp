@@ -5,6 +5,7 @@
 #include "link/datalogobserver.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/inputdialog.h"
+#include "platform/devicelock.h"
 #include "platform/localeformat.h"
 #include "platform/modbuscontrol.h"
 #include "simcontroller.h"
@@ -292,6 +293,35 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return rig.lines.last().endsWith(QLatin1String(";5;0;0;")); }, WaitMs));
         QVERIFY(form->Logging);
         QVERIFY(rig.eventLog().contains(QStringLiteral("Device Unit 1 answers again")));
+        QVERIFY(rig.stop(form));
+    }
+
+    // A device another program holds (Senlo programming, here a lock of the test's own under the bare name): the
+    // logging start sends nothing, and the event log names who holds it. Once it is let go, the link polls.
+    void deviceHeldByAnotherProgram()
+    {
+        SimController controller;
+        QVERIFY(startController(controller));
+        LogRig rig(controller);
+        TFormMain *form = rig.open(oneDevice());
+        QVERIFY(form);
+        QVERIFY(controller.portPath().startsWith(QLatin1String("/dev/")));
+        auto other = std::make_unique<platform::DeviceLock>();
+        QCOMPARE(other->lock(controller.portPath().mid(5)), platform::DeviceLock::Result::Locked);
+        const int before = controller.transactionCount();
+        controller.setHolding(1, 0, 1);
+        form->StartLog(form->TrafficButton, false, true);
+        const QString held = QStringLiteral("in use by test_logging (pid %1)").arg(QCoreApplication::applicationPid());
+        QVERIFY2(rig.eventLog().contains(held), qPrintable(rig.eventLog()));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return rig.eventLog().contains(QStringLiteral("Device Unit 1 does not answer (result 1280)")); },
+            WaitMs));
+        QCOMPARE(controller.transactionCount(), before);
+        QVERIFY(rig.lines.isEmpty());
+
+        other.reset();
+        QVERIFY(rig.waitLines(1));
+        QVERIFY(rig.lines.last().endsWith(QLatin1String(";1;0;0;")));
         QVERIFY(rig.stop(form));
     }
 

@@ -5,6 +5,7 @@
 #include "mainwindow/hamegwattform.h"
 #include "mainwindow/metrahitwattmeter.h"
 #include "metersim.h"
+#include "platform/devicelock.h"
 #include "platform/led.h"
 #include "platform/serialcomm.h"
 #include "platform/timer.h"
@@ -271,6 +272,55 @@ private slots:
         QVERIFY(!metrahit.RequestTimer->Enabled());
         QTest::qWait(600);
         QVERIFY(meter->eventTexts().isEmpty());
+    }
+
+    // Another opener holds the meter's device (here under its bare name): the meter's port is refused, the message
+    // or the status text names who holds it, and nothing reaches the meter.
+    void meterOnAHeldDevice_data()
+    {
+        QTest::addColumn<bool>("metrahit");
+        QTest::newRow("Metrahit") << true;
+        QTest::newRow("Hameg") << false;
+    }
+    void meterOnAHeldDevice()
+    {
+        QFETCH(bool, metrahit);
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, metrahit ? MeterSim::Kind::Metrahit : MeterSim::Kind::Hameg);
+        QVERIFY(meter);
+        QVERIFY(meter->portPath().startsWith(QLatin1String("/dev/")));
+        platform::DeviceLock other;
+        QCOMPARE(other.lock(meter->portPath().mid(5)), platform::DeviceLock::Result::Locked);
+        const QString held = QStringLiteral("%1 is in use by test_meters_link (pid %2)")
+                                 .arg(meter->portPath())
+                                 .arg(QCoreApplication::applicationPid());
+        if (metrahit) {
+            rig.script->expectMessage(QStringLiteral(" error raised, with message : ") + held);
+            TMetrahitWattmeter metrahitMeter;
+            metrahitMeter.SettingsFile = rig.systemFile();
+            metrahitMeter.Start();
+            QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+            QCOMPARE(rig.script->pending(), 0);
+            QVERIFY(!metrahitMeter.Port->isOpen());
+            QVERIFY(!metrahitMeter.RequestTimer->Enabled());
+        } else {
+            THamegWattform hameg;
+            hameg.SettingsFile = rig.systemFile();
+            QVERIFY(hameg.ReadSettings());
+            hameg.SendInit(*hameg.VaComm1, *hameg.labhameg, hameg.CommPortParameters, *hameg.HamegCommLED);
+            QCOMPARE(hameg.labhameg->text(), QStringLiteral("No commHamegPort 2: ") + held);
+            QVERIFY(hameg.ErrorFlag);
+            hameg.SendStart(*hameg.VaComm1, *hameg.labhameg, hameg.CommPortParameters, *hameg.Hameg_rx_Timer1);
+            QVERIFY2(hameg.labhameg->text().endsWith(QStringLiteral(" Hameg COM 2: ") + held),
+                     qPrintable(hameg.labhameg->text()));
+            QVERIFY(hameg.ErrorFlag);
+            QVERIFY(!hameg.VaComm1->isOpen());
+        }
+        // The meter saw at most its line opened by the lock's holder, never a request.
+        const QStringList texts = meter->eventTexts();
+        for (const QString &text : texts)
+            QVERIFY2(text == QLatin1String(MeterSim::Opened) || text == QLatin1String(MeterSim::Closed),
+                     qPrintable(text));
     }
 
     // Once the meter has delivered a reading, every datalog line carries it; stopping logging closes its port.

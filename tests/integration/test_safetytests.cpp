@@ -2,6 +2,7 @@
 // both models, under the time scale: result blocks, labels, pass flags, the port and the buttons afterwards, and what
 // the tester received.
 
+#include "platform/devicelock.h"
 #include "tester_rig.h"
 #include "tools/testreport.h"
 
@@ -525,6 +526,28 @@ private slots:
         QVERIFY(rig.trace(true).contains(QStringLiteral("TX Fehler: Port 3")));
         QVERIFY(rig.tester.commands().isEmpty());
         QVERIFY(!TestForm->TesterWriteOk);
+    }
+
+    // Another opener holds the tester's device (here under its bare name): the test is refused the port, the trace
+    // names who holds it, and nothing reaches the tester.
+    void portHeldByAnotherOpenerFails()
+    {
+        TesterRig rig(Sim::Model::VT6610);
+        QVERIFY(rig.open(QStringLiteral("VT6610")));
+        QVERIFY(rig.tester.portPath().startsWith(QLatin1String("/dev/")));
+        platform::DeviceLock other;
+        QCOMPARE(other.lock(rig.tester.portPath().mid(5)), platform::DeviceLock::Result::Locked);
+        rig.script->expectMessage(QStringLiteral("COM Fehler!"));
+        QVERIFY(rig.run(true));
+        VERIFY_SCRIPT(rig);
+        rig.expectFailed(true);
+        const QString held = QStringLiteral("%1 is in use by test_safetytests (pid %2)")
+                                 .arg(rig.tester.portPath())
+                                 .arg(QCoreApplication::applicationPid());
+        QVERIFY2(rig.trace(true).contains(held), qPrintable(rig.trace(true).join('\n')));
+        QVERIFY(rig.trace(true).contains(QStringLiteral("TX Fehler: Port 3")));
+        QVERIFY(rig.tester.commands().isEmpty());
+        QCOMPARE(rig.tester.bytesHandled(), 0);
     }
 
     void unknownModelFailsAtOnce()

@@ -2,6 +2,7 @@
 
 #include "bootloader/form1.h"
 #include "bootloadersim.h"
+#include "platform/modbuscontrol.h"
 #include "support/testsupport.h"
 
 #include <QComboBox>
@@ -106,6 +107,10 @@ private slots:
     void failedRunSaysTheProgramIsIncomplete();
     void deviceHeldUnderAnyName_data();
     void deviceHeldUnderAnyName();
+    void closeMidRun_data();
+    void closeMidRun();
+    void korvelLinkAndSenloOnOneDevice_data();
+    void korvelLinkAndSenloOnOneDevice();
 };
 
 void TestSenloGuided::guidedRun_data()
@@ -480,6 +485,149 @@ void TestSenloGuided::deviceHeldUnderAnyName()
     QVERIFY2(other.VaComm().isOpen(), qPrintable(other.Memo1->toPlainText()));
     other.connectClick();
     QVERIFY(!other.VaComm().isOpen());
+}
+
+// Closing the window mid-run asks first. No: the run goes on to its end. Yes: nothing more goes out, a record on the
+// wire is waited for (the window stays, a second close asks nothing), and the operator is told that the controller's
+// program is missing or incomplete, as after a failed run.
+void TestSenloGuided::closeMidRun_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("agree");
+    QTest::newRow("No, a block on the wire") << "block" << false;
+    QTest::newRow("Yes, a block on the wire") << "block" << true;
+    QTest::newRow("Yes, an erase on the wire") << "erase" << true;
+    QTest::newRow("Yes, between two steps") << "between" << true;
+}
+void TestSenloGuided::closeMidRun()
+{
+    QFETCH(QString, when);
+    QFETCH(bool, agree);
+    using Supervisor = bootloader::TSerialLoader::Supervisor;
+    // Between two steps the step timer's whole interval is the moment to close in.
+    if (when == QLatin1String("between"))
+        platform::setTimeScale(1.0);
+    const auto restore = qScopeGuard([] { platform::setTimeScale(0.02); });
+    Rig rig;
+    QVERIFY(rig.start(24 * 80));
+    rig.form->show();
+    BootloaderSim::Faults f;
+    f.replyDelayMs = 2;
+    f.noAnswerErase = when == QLatin1String("erase"); // the first erase stays on the wire until it is given up
+    rig.target.setFaults(f);
+    rig.prompts->answerOpenFile(rig.firmwarePath);
+    rig.connectAndProgram();
+    bootloader::TSerialLoader &loader = rig.form->Loader();
+    if (when == QLatin1String("block")) {
+        // Once the blocks go out, slow answers keep one on the wire for nearly the whole of each record's turn.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.target.dataRecordsReceived() >= 1, 20000);
+        f.replyDelayMs = 20;
+        rig.target.setFaults(f);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.target.dataRecordsReceived() >= 3 && loader.BlockOnWire(), 20000);
+    }
+    else if (when == QLatin1String("erase"))
+        QTRY_VERIFY_WITH_TIMEOUT(loader.ActiveSupervisor() == Supervisor::Erase, 20000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(loader.ProgramIncomplete() && !loader.BlockOnWire() && !loader.FirmwareFileOpen(),
+                                 20000);
+    const bool onWire = loader.BlockOnWire();
+    rig.prompts->answerQuestion(agree ? platform::Button::Yes : platform::Button::No,
+                                QStringLiteral("Stop programming and close?"));
+    if (agree)
+        rig.prompts->expectMessage(QStringLiteral("The program of the Unit/Controller is now missing or incomplete"));
+    const bool closed = rig.form->close();
+    const int blocksSent = rig.form->BlockCount();
+    const QString lastRecord = QString::fromLatin1(loader.LastRecord).trimmed();
+
+    if (!agree) {
+        QVERIFY(!closed);
+        QVERIFY(rig.form->isVisible());
+        QTRY_VERIFY2_WITH_TIMEOUT(rig.finished(), qPrintable(rig.log()), 20000);
+        QVERIFY2(rig.log().contains(QStringLiteral("Programming Complete")), qPrintable(rig.log()));
+        QCOMPARE(rig.target.image(), firmware(24 * 80));
+        QVERIFY(rig.form->close()); // nothing under way: no question
+        QCOMPARE(rig.prompts->failures(), QStringList());
+        return;
+    }
+    QCOMPARE(closed, !onWire);
+    QCOMPARE(rig.form->ClosePending(), onWire);
+    if (onWire) {
+        QVERIFY(rig.form->isVisible());
+        QVERIFY(rig.form->VaComm().isOpen());
+        QVERIFY(!rig.form->close()); // already agreed: asks nothing, still waits
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(!rig.form->isVisible() && rig.finished(), qPrintable(rig.log()), 20000);
+    QVERIFY2(rig.log().endsWith(QStringLiteral("Comm Port Closed\n") + IncompleteWarning), qPrintable(rig.log()));
+    QVERIFY(!rig.log().contains(QStringLiteral("Programming Complete")));
+    QCOMPARE(rig.prompts->failures(), QStringList());
+    // Nothing went out after the close was agreed; the record on the wire (resends of it included) went whole.
+    QCOMPARE(rig.target.lines().last(), lastRecord);
+    QCOMPARE(int(rig.target.dataSequences().size()), blocksSent);
+    QCOMPARE(rig.target.image(), firmware(24 * 80).left(24 * int(rig.target.dataSequences().size())));
+}
+
+// Korvel's Modbus link and Senlo meet one lock on the device, under its port name, its path, its bare name or a link
+// to it: whichever holds it, the other is refused, is told who holds it, and sends nothing.
+void TestSenloGuided::korvelLinkAndSenloOnOneDevice_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("its device path") << "device";
+    QTest::newRow("its bare name") << "bare";
+    QTest::newRow("a link to it") << "link";
+}
+void TestSenloGuided::korvelLinkAndSenloOnOneDevice()
+{
+    QFETCH(QString, name);
+    Rig rig;
+    QVERIFY(rig.start(24 * 40));
+    const QString link = rig.dir.filePath(QStringLiteral("ttyOTHER"));
+    QVERIFY(QFile::link(rig.target.portPath(), link));
+    QVERIFY(rig.target.portPath().startsWith(QLatin1String("/dev/")));
+    const QString device = name == QLatin1String("device") ? rig.target.portPath()
+                           : name == QLatin1String("bare") ? rig.target.portPath().mid(5)
+                                                           : link;
+    const QString us = QStringLiteral("in use by test_senlo_guided (pid %1)").arg(QCoreApplication::applicationPid());
+    platform::ModbusControl korvel;
+    korvel.AdapterName = device;
+    korvel.CommSettings = QStringLiteral("19200,N,8,1");
+    korvel.TimeoutTrans = 100;
+    korvel.Function_ = 3;
+    korvel.MemStart = QStringLiteral("40001");
+    korvel.NodeAddress = QStringLiteral("1");
+
+    // Korvel's link polls: Senlo is refused, and nothing reaches the target.
+    korvel.setEnabled(true);
+    QCOMPARE(korvel.OpenError(), QString());
+    rig.form->CCommPort->setEditText(QStringLiteral("COM7"));
+    rig.form->CCommPortClick();
+    rig.form->ButConnectProgramClick(); // no file prompt: it would be one the script does not expect
+    QVERIFY2(rig.log().endsWith(QStringLiteral(" is ") + us +
+                                QStringLiteral("\nComm Port COM7 is in use by another program\nCould not open Comm "
+                                               "Port COM7")),
+             qPrintable(rig.log()));
+    QVERIFY(!rig.form->VaComm().isOpen());
+    korvel.setEnabled(false);
+    QCOMPARE(rig.target.lines(), QStringList());
+
+    // Senlo programs: Korvel's link is refused and sends nothing; the run goes on undisturbed.
+    BootloaderSim::Faults f;
+    f.replyDelayMs = 2;
+    rig.target.setFaults(f);
+    rig.prompts->answerOpenFile(rig.firmwarePath);
+    rig.form->ButConnectProgramClick();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.target.dataRecordsReceived() >= 2, 10000);
+    korvel.setEnabled(true);
+    QVERIFY2(korvel.OpenError().contains(us), qPrintable(korvel.OpenError()));
+    korvel.RunTransaction();
+    QCOMPARE(korvel.Result(), int(platform::ModbusControl::ResultPortError));
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.finished(), qPrintable(rig.log()), 20000);
+    QVERIFY2(rig.log().contains(QStringLiteral("Programming Complete")), qPrintable(rig.log()));
+    // Nothing but Senlo's records reached the target (a busy machine's resend may meet a late reply, which the log
+    // names: that is no sign of it).
+    QCOMPARE(rig.target.image(), firmware(24 * 40));
+    for (const QString &line : rig.target.lines())
+        QVERIFY2(line.startsWith(QLatin1Char(':')) || line.startsWith(QLatin1Char('*')), qPrintable(line));
+    QCOMPARE(rig.prompts->failures(), QStringList());
 }
 
 QTEST_MAIN(TestSenloGuided)
