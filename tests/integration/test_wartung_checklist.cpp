@@ -12,6 +12,7 @@
 #include "tools/servicebericht.h"
 #include "tools/wartungpopup.h"
 #include "tools/wartungsteps.h"
+#include "tools/wartunglink.h"
 #include "tools/wartungtool.h"
 
 #include <QElapsedTimer>
@@ -624,6 +625,36 @@ private slots:
         rig.sim.setFault(1, sim::Fault());
         QVERIFY(QTest::qWaitFor([&] { return putBack(rig) && tool.Run.notWrittenAtEnd().isEmpty(); }, 20000));
         QVERIFY(QTest::qWaitFor([&] { return rig.rig.script->pending() == 0; }, 10000));
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
+    // While STOP's writes go out (the unit answers late), the logging stop is refused at once: no question comes
+    // between two of them.
+    void loggingStopDuringTheStopsWritesIsRefusedAtOnce()
+    {
+        WartungRig &rig = startRig(true);
+        TWartungtool &tool = *Wartungtool;
+        driveToTheHeatingRun(rig);
+        if (QTest::currentTestFailed())
+            return;
+        rig.sim.setFault(1, sim::Fault::delay(20));
+        bool pressed = false;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            // Between two writes: none of them holds the link.
+            if (pressed || tool.Run.phase() != TWartungRun::Phase::Stopping || WartungLink::LinkInUse())
+                return;
+            pressed = true;
+            rig.rig.script->expectMessage(QStringLiteral(" is not possible now: the maintenance tool holds the unit ("));
+            busactions::loggingButton().at(1).trigger();
+        });
+        probe.start(1);
+        tool.StopBtn->click();
+        probe.stop();
+        QVERIFY(pressed);
+        QCOMPARE(rig.rig.script->pending(), 0);
+        rig.sim.setFault(1, sim::Fault());
+        QVERIFY(putBack(rig));
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
     }
 
