@@ -438,6 +438,10 @@ void TestBootloaderProtocol::fileReadWholeOrRefused_data()
                                     << "Error accessing file %1: only 16392 of its 24000 bytes could be read";
     QTest::newRow("grown while read") << 240 << 264 << -1
                                       << "Error accessing file %1: it grew from 240 to 264 bytes while it was read";
+    QTest::newRow("one byte short") << 240 << 239 << -1
+                                    << "Error accessing file %1: only 239 of its 240 bytes could be read";
+    QTest::newRow("one byte over") << 240 << 241 << -1
+                                   << "Error accessing file %1: it grew from 240 to 241 bytes while it was read";
     QTest::newRow("read error") << 24000 << 24000 << 8000 << "Error accessing file %1: Input/output error";
     QTest::newRow("empty") << 0 << 0 << -1 << "Error accessing file %1";
 }
