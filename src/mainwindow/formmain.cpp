@@ -611,8 +611,15 @@ void TFormMain::FormClose()
     }
     if (ProfileLoaded) {
         guarded("Saving the graph settings", [&] {
-            SaveVisibleGraph();
-            SaveGraphPoints();
+            try {
+                SaveVisibleGraph();
+                SaveGraphPoints();
+            } catch (const std::exception &e) {
+                // The channels as the user left them are lost for the next start: told, not only logged.
+                if (!platform::ShutdownRequested())
+                    platform::prompts().showMessage(QString::fromUtf8(e.what()));
+                throw;
+            }
         });
     }
     const auto withSuffix = [](const QString &chosen, const QString &suffix) {
