@@ -4,7 +4,8 @@
 
 set(opens_for_writing
     "QSaveFile"
-    "QIODevice::(WriteOnly|ReadWrite|Append|Truncate|NewOnly)"
+    "(QIODevice|QIODeviceBase|QFile|QFileDevice)::(WriteOnly|ReadWrite|Append|Truncate|NewOnly)"
+    "ios(_base)?::(out|app|trunc)"
     "ofstream|fstream"
     "[^_a-zA-Z](fopen|freopen|creat|fdopen|mkstemp|mkostemp)[ ]*\\("
     "O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND"
@@ -59,7 +60,9 @@ foreach(source IN LISTS sources)
         endforeach()
         if(hit)
             string(STRIP "${line}" shown)
-            string(REPLACE "<semicolon>" "\\;" shown "${shown}")
+            string(REPLACE "<semicolon>" ";" shown "${shown}")
+            string(REPLACE "<open>" "[" shown "${shown}")
+            string(REPLACE "<close>" "]" shown "${shown}")
             string(APPEND found "  src/${source}:${number}: ${shown}\n")
         endif()
     endforeach()
