@@ -14,11 +14,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <functional>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -188,6 +191,39 @@ private slots:
         }
         QCOMPARE(testsupport::readFile(path), what.older);
         QCOMPARE(left, QStringList{QStringLiteral("file")});
+    }
+
+    // The same on a disk really full, where this machine lets the test make one (a small tmpfs, as root): no kind
+    // trusts the write and the commit alone.
+    void aRealFullDisk()
+    {
+        QTemporaryDir dir;
+        const QString disk = dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        if (::geteuid() != 0 || QProcess::execute(QStringLiteral("mount"),
+                                                  {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                   QStringLiteral("size=256k"), QStringLiteral("tmpfs"), disk}) != 0)
+            QSKIP("no small file system can be made here");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {disk}); });
+        for (const Kind &kind : kinds()) {
+            const QString path = disk + QStringLiteral("/file");
+            QVERIFY(testsupport::writeFile(path, kind.older));
+            {
+                // Everything left is taken.
+                QFile filler(disk + QStringLiteral("/filler"));
+                QVERIFY(filler.open(QIODevice::WriteOnly));
+                const QByteArray block(4096, 'x');
+                while (filler.write(block) == block.size() && filler.flush()) {
+                }
+            }
+            QString error;
+            QVERIFY2(!kind.write(path, &error), kind.name);
+            QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+                     qPrintable(QStringLiteral("%1: %2").arg(kind.name, error)));
+            QCOMPARE(testsupport::readFile(path), kind.older);
+            QCOMPARE(filesIn(disk), (QStringList{QStringLiteral("file"), QStringLiteral("filler")}));
+            QVERIFY(QFile::remove(disk + QStringLiteral("/filler")));
+        }
     }
 
     // A short write is carried on, not taken for the whole: a fault at the second write of a chunked save.
