@@ -591,7 +591,10 @@ void TFormMain::FormClose()
     const QString logFolder = paths.DataRoot + QStringLiteral("log/systemlog/");
     const QString stamp = AppTools::TimeStampDigits(LogNow());
     // A folder removed while the program ran is made again; where it cannot be, each file is offered elsewhere.
-    QDir().mkpath(logFolder);
+    // Without a program folder there is no place the files belong.
+    const bool haveLogFolder = !paths.DataRoot.isEmpty();
+    if (haveLogFolder)
+        QDir().mkpath(logFolder);
     m_rescueFolder.clear();
     // The datalog goes first and every step is guarded, so one failure never costs the data of the others.
     const auto guarded = [this](const char *what, const std::function<void()> &step) {
@@ -602,8 +605,9 @@ void TFormMain::FormClose()
         }
     };
     const QString base = logFolder + QStringLiteral("datalog") + stamp;
-    guarded("Saving the datalog", [&] { SaveDatalogAtClose(HeldDatalog, HeldDatalogTrailer(), base); });
-    for (size_t k = 0; k < LogState.SetAside.size(); ++k) {
+    if (haveLogFolder)
+        guarded("Saving the datalog", [&] { SaveDatalogAtClose(HeldDatalog, HeldDatalogTrailer(), base); });
+    for (size_t k = 0; haveLogFolder && k < LogState.SetAside.size(); ++k) {
         guarded("Saving a set-aside datalog", [&] {
             const TLogState::TSetAside &aside = LogState.SetAside[k];
             SaveDatalogAtClose(aside.Lines, aside.Trailer, base + QStringLiteral("setaside%1").arg(k + 1));
@@ -626,6 +630,8 @@ void TFormMain::FormClose()
         return QFileInfo(chosen).suffix().isEmpty() ? chosen + suffix : chosen;
     };
     guarded("Saving the event log", [&] {
+        if (!haveLogFolder)
+            return;
         const QString file =
             platform::claimNewFileName(logFolder + stamp + QStringLiteral("eventlog"), QStringLiteral(".log"));
         const auto write = [this, &withSuffix](const QString &chosen, QString *error) {
@@ -644,7 +650,7 @@ void TFormMain::FormClose()
     });
     if (ModbusPanel) {
         ModbusPanel->StopRequested = 1;
-        if (ModbusPanel->DebugEnable) {
+        if (ModbusPanel->DebugEnable && haveLogFolder) {
             guarded("Saving the debug log", [&] {
                 const QString file =
                     platform::claimNewFileName(logFolder + stamp + QStringLiteral("debug"), QStringLiteral(".log"));
