@@ -51,11 +51,11 @@ QList<Kind> kinds()
 {
     const QByteArray ini = "; the profile\r\n[VisibleGraph]\r\ngraph 0=1\r\ngraph 1=1\r\n";
     return {
-        {"setpoint file (text lines)", "Name;Value;\r\nSupply;100;\r\n",
+        {"setpoint, result, error-log file, event and debug log (text lines)", "Name;Value;\r\nSupply;100;\r\n",
          [](const QString &path, QString *error) {
              return writeTextLines(path, {QStringLiteral("Name;Value;"), QStringLiteral("Supply;200;")}, error);
          }},
-        {"event log (text)", "13:05:09 first\r\n",
+        {"text as it stands", "13:05:09 first\r\n",
          [](const QString &path, QString *error) { return writeTextFile(path, QStringLiteral("other\r\n"), error); }},
         {"appended lines", "line 1\r\n",
          [](const QString &path, QString *error) { return appendTextLines(path, {QStringLiteral("line 2")}, error); }},
