@@ -210,9 +210,12 @@ void TModbusPanel::applyMemoLimit()
 {
     if (DebugMemo.size() <= MemoLimit)
         return;
-    if (DebugEnable)
-        SaveDebugLog();
+    QString error;
+    const bool lost = DebugEnable && SaveDebugLog(&error).isEmpty() && !error.isEmpty();
     DebugMemo.clear();
+    // The memo goes either way; the log that follows says what it could not keep.
+    if (lost)
+        DebugMemo.append(QStringLiteral("Debug lines before this one were not saved: ") + error);
 }
 
 void TModbusPanel::setStatusText(const QString &text)
