@@ -222,8 +222,11 @@ public:
 
     // ---- debug memo
     void AddDebugLine(const QString &Line);
-    // The memo as a debug log file below DataRoot; the file's path, or empty when it could not be written.
-    QString SaveDebugLog();
+    // The memo as a debug log file below DataRoot; the file's path, or empty when it could not be written (Error
+    // then says why).
+    QString SaveDebugLog(QString *Error = nullptr);
+    // The memo written as the file Path, replacing it.
+    bool WriteDebugLog(const QString &Path, QString *Error = nullptr) const;
 
     virtual void DoCycleDone();
     virtual void DoPingTestDone();

@@ -184,7 +184,7 @@ void TModbusPanel::AddDebugLine(const QString &Line)
     DebugMemo.append(Line);
 }
 
-QString TModbusPanel::SaveDebugLog()
+QString TModbusPanel::SaveDebugLog(QString *Error)
 {
     if (DataRoot.isEmpty())
         return QString();
@@ -194,10 +194,15 @@ QString TModbusPanel::SaveDebugLog()
     const QString path = platform::claimNewFileName(
         folder + QLatin1Char('/') + AppTools::TimeStampDigits(QDateTime::currentDateTime()) + QStringLiteral("debug"),
         QStringLiteral(".log"));
-    if (platform::writeTextLines(path, DebugMemo))
+    if (WriteDebugLog(path, Error))
         return path;
     platform::releaseFileName(path);
     return QString();
+}
+
+bool TModbusPanel::WriteDebugLog(const QString &Path, QString *Error) const
+{
+    return platform::writeTextLines(Path, DebugMemo, Error);
 }
 
 // Checked after every completed transaction, failed ones too, so a dead link cannot grow the memo without end.
@@ -205,9 +210,12 @@ void TModbusPanel::applyMemoLimit()
 {
     if (DebugMemo.size() <= MemoLimit)
         return;
-    if (DebugEnable)
-        SaveDebugLog();
+    QString error;
+    const bool lost = DebugEnable && SaveDebugLog(&error).isEmpty() && !error.isEmpty();
     DebugMemo.clear();
+    // The memo goes either way; the log that follows says what it could not keep.
+    if (lost)
+        DebugMemo.append(QStringLiteral("Debug lines before this one were not saved: ") + error);
 }
 
 void TModbusPanel::setStatusText(const QString &text)

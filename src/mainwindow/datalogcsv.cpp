@@ -1,22 +1,18 @@
 #include "datalogcsv.h"
 
 #include "helddatalog.h"
+#include "platform/filewriter.h"
 #include "platform/progress.h"
 #include "platform/textfile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <vector>
-
-#ifdef __linux__
-#include <fcntl.h>
-#endif
 
 namespace DatalogCsv {
 
@@ -172,22 +168,23 @@ template <typename Fill> bool replaceFile(const QString &fileName, QString *erro
         setError(error, QStringLiteral("Cannot write %1: a folder of that name is in the way").arg(native));
         return false;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(native, file.errorString()));
+    platform::FileWriter file(fileName);
+    if (!file.open()) {
+        setError(error, file.error());
         return false;
     }
     bool written = false;
     QString reason;
     try {
         written = fill(file) && file.commit();
-        reason = file.errorString();
+        reason = file.error();
     } catch (const std::exception &e) {
-        reason = QString::fromLocal8Bit(e.what());
+        reason = QStringLiteral("Cannot write %1: %2").arg(native, QString::fromLocal8Bit(e.what()));
     }
     if (!written) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(native, reason));
-        file.cancelWriting();
+        // A fill that stopped by itself (a cancel) leaves no reason of the writer's.
+        setError(error, reason.isEmpty() ? QStringLiteral("Cannot write %1").arg(native) : reason);
+        file.cancel();
     }
     return written;
 }
@@ -218,7 +215,7 @@ QByteArray Build(const THeldDatalog &held, int rows, const QString &trailer)
 
 bool WriteFile(const QString &fileName, const QByteArray &bytes, QString *error)
 {
-    return replaceFile(fileName, error, [&bytes](QSaveFile &file) { return file.write(bytes) == bytes.size(); });
+    return replaceFile(fileName, error, [&bytes](platform::FileWriter &file) { return file.write(bytes); });
 }
 
 bool Save(const QString &fileName, const THeldDatalog &held, int rows, const QString &trailer, QString *error,
@@ -227,19 +224,14 @@ bool Save(const QString &fileName, const THeldDatalog &held, int rows, const QSt
     const QByteArray trailerBytes = platform::encodeText(trailer);
     if (progress)
         progress->setMaximum(std::clamp(rows, 0, held.LineCount()));
-    const bool saved = replaceFile(fileName, error, [&](QSaveFile &file) {
-        qint64 handed = 0;
+    const bool saved = replaceFile(fileName, error, [&](platform::FileWriter &file) {
         return produce(
             held, rows, trailerBytes,
-            [&file, &handed](const char *data, qsizetype size) {
-                if (file.write(data, size) != size || !file.flush())
+            [&file](const char *data, qsizetype size) {
+                if (!file.write(data, size))
                     return false;
-#ifdef __linux__
-                // The disk starts on each chunk while the next one is made, so the commit's flush to the disk has
-                // little left to wait for. Only a start: the commit still checks that everything reached the disk.
-                ::sync_file_range(file.handle(), handed, size, SYNC_FILE_RANGE_WRITE);
-#endif
-                handed += size;
+                // The disk starts on each chunk while the next one is made.
+                file.startToDisk();
                 return true;
             },
             progress);

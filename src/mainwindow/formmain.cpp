@@ -590,7 +590,12 @@ void TFormMain::FormClose()
     const TCurrentInifilesPath &paths = Splashscreen->CurrentInifilesPath;
     const QString logFolder = paths.DataRoot + QStringLiteral("log/systemlog/");
     const QString stamp = AppTools::TimeStampDigits(LogNow());
-    const bool haveLogFolder = QFileInfo(logFolder).isDir();
+    // A folder removed while the program ran is made again; where it cannot be, each file is offered elsewhere.
+    // Without a program folder there is no place the files belong.
+    const bool haveLogFolder = !paths.DataRoot.isEmpty();
+    if (haveLogFolder)
+        QDir().mkpath(logFolder);
+    m_rescueFolder.clear();
     // The datalog goes first and every step is guarded, so one failure never costs the data of the others.
     const auto guarded = [this](const char *what, const std::function<void()> &step) {
         try {
@@ -599,38 +604,69 @@ void TFormMain::FormClose()
             LogEvent(QStringLiteral("%1 failed: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
         }
     };
-    if (haveLogFolder) {
-        const QString base = logFolder + QStringLiteral("datalog") + stamp;
+    const QString base = logFolder + QStringLiteral("datalog") + stamp;
+    if (haveLogFolder)
         guarded("Saving the datalog", [&] { SaveDatalogAtClose(HeldDatalog, HeldDatalogTrailer(), base); });
-        for (size_t k = 0; k < LogState.SetAside.size(); ++k) {
-            guarded("Saving a set-aside datalog", [&] {
-                const TLogState::TSetAside &aside = LogState.SetAside[k];
-                SaveDatalogAtClose(aside.Lines, aside.Trailer, base + QStringLiteral("setaside%1").arg(k + 1));
-            });
-        }
+    for (size_t k = 0; haveLogFolder && k < LogState.SetAside.size(); ++k) {
+        guarded("Saving a set-aside datalog", [&] {
+            const TLogState::TSetAside &aside = LogState.SetAside[k];
+            SaveDatalogAtClose(aside.Lines, aside.Trailer, base + QStringLiteral("setaside%1").arg(k + 1));
+        });
     }
     if (ProfileLoaded) {
         guarded("Saving the graph settings", [&] {
-            SaveVisibleGraph();
-            SaveGraphPoints();
-        });
-    }
-    if (haveLogFolder) {
-        guarded("Saving the event log", [&] {
-            const QString file =
-                platform::claimNewFileName(logFolder + stamp + QStringLiteral("eventlog"), QStringLiteral(".log"));
-            QString error;
-            if (!platform::writeTextLines(file, MemoEventLog->toPlainText().split(QLatin1Char('\n')), &error)) {
-                platform::releaseFileName(file);
-                // The event log itself is what could not be kept.
-                qWarning("%s", qPrintable(error));
+            try {
+                SaveVisibleGraph();
+                SaveGraphPoints();
+            } catch (const std::exception &e) {
+                // The channels as the user left them are lost for the next start: told, not only logged.
+                if (!platform::ShutdownRequested())
+                    platform::prompts().showMessage(QString::fromUtf8(e.what()));
+                throw;
             }
         });
     }
+    const auto withSuffix = [](const QString &chosen, const QString &suffix) {
+        return QFileInfo(chosen).suffix().isEmpty() ? chosen + suffix : chosen;
+    };
+    guarded("Saving the event log", [&] {
+        if (!haveLogFolder)
+            return;
+        const QString file =
+            platform::claimNewFileName(logFolder + stamp + QStringLiteral("eventlog"), QStringLiteral(".log"));
+        const auto write = [this, &withSuffix](const QString &chosen, QString *error) {
+            const QString path = withSuffix(chosen, QStringLiteral(".log"));
+            const bool written =
+                platform::writeTextLines(path, MemoEventLog->toPlainText().split(QLatin1Char('\n')), error);
+            return written ? path : QString();
+        };
+        QString error;
+        if (!write(file, &error).isEmpty())
+            return;
+        platform::releaseFileName(file);
+        RescueAtClose({QStringLiteral("The event log"), QStringLiteral("Save the event log"),
+                       QStringLiteral("log (*.log)"), write},
+                      file, error);
+    });
     if (ModbusPanel) {
         ModbusPanel->StopRequested = 1;
-        if (ModbusPanel->DebugEnable && haveLogFolder)
-            guarded("Saving the debug log", [&] { ModbusPanel->SaveDebugLog(); });
+        if (ModbusPanel->DebugEnable && haveLogFolder) {
+            guarded("Saving the debug log", [&] {
+                const QString file =
+                    platform::claimNewFileName(logFolder + stamp + QStringLiteral("debug"), QStringLiteral(".log"));
+                const auto write = [this, &withSuffix](const QString &chosen, QString *error) {
+                    const QString path = withSuffix(chosen, QStringLiteral(".log"));
+                    return ModbusPanel->WriteDebugLog(path, error) ? path : QString();
+                };
+                QString error;
+                if (!write(file, &error).isEmpty())
+                    return;
+                platform::releaseFileName(file);
+                RescueAtClose({QStringLiteral("The debug log"), QStringLiteral("Save the debug log"),
+                               QStringLiteral("log (*.log)"), write},
+                              file, error);
+            });
+        }
         delete ModbusPanel;
         ModbusPanel = nullptr;
     }
@@ -648,30 +684,41 @@ void TFormMain::SaveDatalogAtClose(const THeldDatalog &Lines, const QString &Tra
     LogEvent(error);
     if (Lines.LineCount() == 0)
         return; // only the trailer is lost
-    const QString lost = QStringLiteral("The datalog (%1 lines) was not saved.").arg(Lines.LineCount());
+    const auto write = [&Lines, &Trailer](const QString &chosen, QString *error) {
+        const QString other = DatalogCsv::CsvFileName(chosen);
+        return DatalogCsv::Save(other, Lines, Lines.LineCount(), Trailer, error) ? other : QString();
+    };
+    RescueAtClose({QStringLiteral("The datalog (%1 lines)").arg(Lines.LineCount()),
+                   FileDialogText.DialogSaveDatalogFile, QStringLiteral("csv (*.csv)"), write},
+                  file, error);
+}
+
+void TFormMain::RescueAtClose(const TCloseFile &File, const QString &Failed, QString Error)
+{
+    const QString lost = File.Told + QStringLiteral(" was not saved.");
     // At a signal's shut-down nobody is there to answer.
     if (platform::ShutdownRequested()) {
         LogEvent(lost);
-        qWarning("%s %s", qPrintable(error), qPrintable(lost));
+        qWarning("%s %s", qPrintable(Error), qPrintable(lost));
         return;
     }
-    const QString proposed = QFileInfo(file).fileName();
+    const QString proposed = QFileInfo(Failed).fileName();
     for (;;) {
-        platform::prompts().showMessage(QStringLiteral("The datalog (%1 lines) could not be saved: %2\n"
-                                                       "Choose another place for it.")
-                                            .arg(Lines.LineCount())
-                                            .arg(error));
+        platform::prompts().showMessage(
+            QStringLiteral("%1 could not be saved: %2\nChoose another place for it.").arg(File.Told, Error));
         QString chosen = proposed;
-        if (!platform::prompts().saveFileName(FileDialogText.DialogSaveDatalogFile, QDir::homePath(),
-                                              QStringLiteral("csv (*.csv)"), chosen) ||
-            chosen.isEmpty())
+        const QString folder = m_rescueFolder.isEmpty() ? QDir::homePath() : m_rescueFolder;
+        if (!platform::prompts().saveFileName(File.Caption, folder, File.Filter, chosen) || chosen.isEmpty())
             break;
-        const QString other = DatalogCsv::CsvFileName(chosen);
-        if (DatalogCsv::Save(other, Lines, Lines.LineCount(), Trailer, &error)) {
-            LogEvent(QStringLiteral("The datalog was saved in %1").arg(QDir::toNativeSeparators(other)));
+        const QString written = File.Write(chosen, &Error);
+        if (!written.isEmpty()) {
+            m_rescueFolder = QFileInfo(written).absolutePath();
+            // The told text names the file; "The datalog (3 lines)" is saved as "The datalog".
+            const QString what = File.Told.section(QStringLiteral(" ("), 0, 0);
+            LogEvent(QStringLiteral("%1 was saved in %2").arg(what, QDir::toNativeSeparators(written)));
             return;
         }
-        LogEvent(error);
+        LogEvent(Error);
     }
     LogEvent(lost);
     platform::prompts().showMessage(lost);

@@ -212,6 +212,18 @@ public:
     // Writes a datalog the close must not lose as Base + ".csv" (a free name); when that fails the user is told and
     // chooses another place until it is written or given up. At a signal's shut-down the loss is logged.
     void SaveDatalogAtClose(const THeldDatalog &Lines, const QString &Trailer, const QString &Base);
+    // A file of the close that could not be written where it belongs (Failed, for Error): the user is told which and
+    // why, and chooses another place (the one chosen for an earlier file of this close comes first) until Write
+    // gives the path it wrote or the user gives up, when "<Told> was not saved." is said. At a signal's shut-down
+    // nobody answers: both go to the event log and stderr.
+    struct TCloseFile
+    {
+        QString Told;    // "The datalog (3 lines)"
+        QString Caption; // the save dialog's
+        QString Filter;
+        std::function<QString(const QString &Chosen, QString *Error)> Write;
+    };
+    void RescueAtClose(const TCloseFile &File, const QString &Failed, QString Error);
     void FormKeyDown(int key);
     void TheTabChange();
     void LoadLanguageTexts();
@@ -502,6 +514,7 @@ private:
     void endScanWithoutAnswer();
     void showComportMessage(int position, const QString &tail = QString());
     bool m_closing = false;
+    QString m_rescueFolder; // where the user put a file the close could not write, offered for the next one
     int m_longJobs = 0;
     bool m_closeAfterJob = false;
 };

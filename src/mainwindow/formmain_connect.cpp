@@ -393,10 +393,11 @@ void TFormMain::ScanForDevice()
         endPing();
         ScanState = 0;
         const QString port = PortList.value(PortIndex);
-        if (!port.isEmpty() && !platform::IniFile(paths().SystemFile)
-                                    .writeString(QStringLiteral("CommInitModbus"), QStringLiteral("CommAdapter"), port))
-            LogEvent(QStringLiteral("[CommInitModbus] CommAdapter=%1 could not be written to %2")
-                         .arg(port, paths().SystemFile));
+        platform::IniFile system(paths().SystemFile);
+        if (!port.isEmpty() &&
+            !system.writeString(QStringLiteral("CommInitModbus"), QStringLiteral("CommAdapter"), port))
+            LogEvent(QStringLiteral("[CommInitModbus] CommAdapter=%1 could not be written to %2: %3")
+                         .arg(port, paths().SystemFile, system.lastError()));
         TModbusPanel::SplitIdentification(PortList, result);
         const QStringList id = PortList;
         PortList.clear();

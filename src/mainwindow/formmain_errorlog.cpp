@@ -181,12 +181,15 @@ void TFormMain::ShowDeviceErrorLog(const QString &Text)
     const QStringList lines = ErrorLog::PageLines(Text, ErrorLogDebug, now);
     for (const QString &line : lines)
         memo->appendPlainText(line);
-    const QString file = CurrentDataRoot() + QStringLiteral("log/userlog/errorlog ") + AppTools::TimeStampDigits(now) +
-                         QStringLiteral(".csv");
+    // Another Korvel reading an error log in the same second keeps its file.
+    const QString file = platform::claimNewFileName(CurrentDataRoot() + QStringLiteral("log/userlog/errorlog ") +
+                                                        AppTools::TimeStampDigits(now),
+                                                    QStringLiteral(".csv"));
     QString error;
     if (platform::writeTextLines(file, lines, &error)) {
         memo->appendPlainText(QStringLiteral("File saved in userlog directory"));
     } else {
+        platform::releaseFileName(file);
         const QString failed = QStringLiteral("The error log could not be saved: ") + error;
         memo->appendPlainText(failed);
         tell(*this, failed);

@@ -842,7 +842,7 @@ void TFormMain::SaveVisibleGraph()
     for (int i = 0; i < graph->channelCount(); ++i) {
         if (!profile.writeString(QStringLiteral("VisibleGraph"), QStringLiteral("graph ") + QString::number(i),
                                  graph->channelVisible(i) ? QStringLiteral("1") : QStringLiteral("0")))
-            throw AppTools::FileError(QStringLiteral("The profile could not be written: ") + profile.fileName());
+            throw AppTools::FileError(QStringLiteral("The profile could not be written: ") + profile.lastError());
     }
 }
 
@@ -859,6 +859,6 @@ void TFormMain::SaveGraphPoints()
         line = AppTools::SetRecordField(QString::number(graph->channelAxis(p) + 1), line, 1);
         line = AppTools::SetRecordField(captionBase(graph->channelName(p), 28), line, 0);
         if (!profile.writeString(QStringLiteral("GraphPoints"), keys.at(j), line))
-            throw AppTools::FileError(QStringLiteral("The profile could not be written: ") + profile.fileName());
+            throw AppTools::FileError(QStringLiteral("The profile could not be written: ") + profile.lastError());
     }
 }

@@ -701,12 +701,11 @@ QString TLoadSetpoints::saveResultFile()
     QDir().mkpath(folder);
     const QDateTime now = Clock ? Clock() : QDateTime::currentDateTime();
     const QString base = QStringLiteral("WriteMultibleSetpointsResult ") + AppTools::TimeStampDigits(now);
-    // Two runs within one second keep both results.
-    QString path = folder + base + QStringLiteral(".csv");
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = folder + base + QStringLiteral(" (%1).csv").arg(n);
+    // Two runs within one second, or two programs, keep both results.
+    const QString path = platform::claimNewFileName(folder + base, QStringLiteral(".csv"));
     QString error;
     if (!platform::writeTextLines(path, ResultLines, &error)) {
+        platform::releaseFileName(path);
         const QString message = QStringLiteral("The write result file \"%1\" could not be saved: %2").arg(path, error);
         logEvent(message);
         // An unattended run is not stopped by a message nobody answers.

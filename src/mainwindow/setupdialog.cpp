@@ -169,9 +169,12 @@ void TSetupForm::ButCommOkClick()
     const QString file = systemFile();
     platform::IniFile system(file);
     QStringList failed;
+    QString why;
     const auto write = [&](const QString &section, const char *key, const QString &value) {
-        if (!system.writeString(section, QLatin1String(key), value))
+        if (!system.writeString(section, QLatin1String(key), value)) {
             failed << QStringLiteral("[%1] %2").arg(section, QLatin1String(key));
+            why = system.lastError();
+        }
     };
     const auto switchText = [](const QCheckBox &box) {
         return box.isChecked() ? QStringLiteral("-1") : QStringLiteral("0");
@@ -207,8 +210,8 @@ void TSetupForm::ButCommOkClick()
     if (!failed.isEmpty()) {
         // Closing now would leave the user believing the choice was kept.
         platform::prompts().showMessage(QStringLiteral("The settings could not all be written into %1: %2 kept "
-                                                       "their old values. Check that the file can be written.")
-                                            .arg(file, failed.join(QStringLiteral(", "))));
+                                                       "their old values. Check that the file can be written.\n%3")
+                                            .arg(file, failed.join(QStringLiteral(", ")), why));
         return;
     }
     accept();

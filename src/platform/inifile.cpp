@@ -1,10 +1,10 @@
 #include "inifile.h"
 
+#include "filewriter.h"
 #include "textfile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace platform {
 
@@ -358,8 +358,10 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     const QString sectionName = section.trimmed();
     const QString keyName = key.trimmed();
     const QString reason = invalidReason(sectionName, keyName, value);
+    m_lastError.clear();
     if (!reason.isEmpty()) {
-        qWarning("%s: %s, nothing written", qPrintable(m_fileName), qPrintable(reason));
+        m_lastError = QStringLiteral("Cannot write %1: %2, nothing written").arg(m_fileName, reason);
+        qWarning("%s", qPrintable(m_lastError));
         return false;
     }
 
@@ -368,11 +370,12 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     const bool exists = QFileInfo(m_fileName).exists();
     if (exists) {
         QFile file(m_fileName);
-        if (!file.open(QIODevice::ReadOnly))
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+            m_lastError = QStringLiteral("Cannot write %1: it cannot be read (%2)").arg(m_fileName, file.errorString());
             return false;
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return false;
+        }
     }
 
     const PieceDecoder decoder(bytes);
@@ -422,9 +425,10 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
 
     if (exists && result == bytes)
         return true;
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(result) != result.size() || !file.commit()) {
-        qWarning("%s: cannot write: %s", qPrintable(m_fileName), qPrintable(file.errorString()));
+    QString error;
+    if (!writeFile(m_fileName, result, &error)) {
+        m_lastError = error;
+        qWarning("%s: cannot write: %s", qPrintable(m_fileName), qPrintable(error));
         return false;
     }
     parse(result);

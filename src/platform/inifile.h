@@ -37,6 +37,8 @@ public:
     bool writeString(const QString &section, const QString &key, const QString &value);
     bool writeInteger(const QString &section, const QString &key, int value);
     bool writeBool(const QString &section, const QString &key, bool value); // "1" / "0"
+    // Why the last write returned false: the file and what failed, for the user.
+    QString lastError() const { return m_lastError; }
 
 private:
     struct Entry
@@ -56,6 +58,7 @@ private:
     const Section *findSection(const QString &section) const;
 
     QString m_fileName;
+    QString m_lastError;
     // Parsed content, re-read whenever the file on disk changes.
     // A section named twice in the file is one section here, its entries in file order.
     mutable QVector<Section> m_sections;

@@ -1,5 +1,7 @@
 #include "pdfdocument.h"
 
+#include "filewriter.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
@@ -7,7 +9,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <algorithm>
 
@@ -231,8 +232,7 @@ bool QtPdfDocument::SaveToFile(const QString &FileName)
         if (m_finished.isEmpty())
             return false;
     }
-    QSaveFile file(FileName);
-    return file.open(QIODevice::WriteOnly) && file.write(m_finished) == m_finished.size() && file.commit();
+    return writeFile(FileName, m_finished, &m_saveError);
 }
 
 int QtPdfDocument::SelectedDocument()

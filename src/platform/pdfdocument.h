@@ -40,6 +40,8 @@ public:
     virtual bool NewPage() = 0;
     // Finishes the document (nothing can be drawn after it) and writes it; may be called again after a failure.
     virtual bool SaveToFile(const QString &FileName) = 0;
+    // Why the last SaveToFile failed, naming the file; empty when it did not say.
+    virtual QString SaveError() const { return QString(); }
     // The current document's handle (above 0); a document is begun when there is none.
     virtual int SelectedDocument() = 0;
     virtual bool RemoveDocument(int Handle) = 0;
@@ -63,6 +65,7 @@ public:
     bool DrawImage(double Left, double Top, double Width, double Height) override;
     bool NewPage() override;
     bool SaveToFile(const QString &FileName) override;
+    QString SaveError() const override { return m_saveError; }
     int SelectedDocument() override;
     bool RemoveDocument(int Handle) override;
 
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;
     QByteArray m_finished; // the document's bytes once saved
+    QString m_saveError;
     bool m_begun = false;
     int m_handle = 0;
     int m_nextHandle = 1;

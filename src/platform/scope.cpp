@@ -1,5 +1,9 @@
 #include "platform/scope.h"
 
+#include "platform/filewriter.h"
+
+#include <QBuffer>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
@@ -614,15 +618,22 @@ int Scope::refreshInterval() const
     return m_refresh->interval();
 }
 
-bool Scope::saveJpeg(const QString &FileName)
+bool Scope::saveJpeg(const QString &FileName, QString *Error)
 {
     QSize Size = m_plot->size();
     // A plot never laid out still has the size of a fresh child widget.
     if (Size.width() < 50 || Size.height() < 50)
         Size = QSize(800, 400);
-    const bool Ok = m_plot->saveJpg(FileName, Size.width(), Size.height());
+    const QPixmap Picture = m_plot->toPixmap(Size.width(), Size.height());
     static_cast<ScopePlot *>(m_plot)->restoreLayout();
-    return Ok;
+    QByteArray Bytes;
+    QBuffer Buffer(&Bytes);
+    if (Picture.isNull() || !Buffer.open(QIODevice::WriteOnly) || !Picture.save(&Buffer, "JPG")) {
+        if (Error)
+            *Error = QStringLiteral("Cannot write %1: the picture could not be made").arg(FileName);
+        return false;
+    }
+    return writeFile(FileName, Bytes, Error);
 }
 
 // ---- labels

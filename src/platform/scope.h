@@ -111,7 +111,7 @@ public:
     void redrawNow();
     int refreshInterval() const;
     // Renders at the present size and saves a JPEG file; false when it cannot be written.
-    bool saveJpeg(const QString &FileName);
+    bool saveJpeg(const QString &FileName, QString *Error = nullptr);
 
     // ---- text labels, in their order of creation
     int addLabel();

@@ -1,9 +1,10 @@
 #include "textfile.h"
 
+#include "filewriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -93,17 +94,7 @@ void setError(QString *error, const QString &text)
 
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(nativePath(path), file.errorString()));
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(nativePath(path), file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return writeFile(path, bytes, error);
 }
 
 QByteArray joinLines(const QStringList &lines, bool utf8)
@@ -200,27 +191,27 @@ bool writeTextFile(const QString &path, const QString &text, QString *error)
 
 bool appendTextLines(const QString &path, const QStringList &lines, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(nativePath(path), file.errorString()));
-        return false;
+    // Appended by writing the file anew, so a failure leaves the older lines whole.
+    QByteArray bytes;
+    if (QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            setError(error, QStringLiteral("Cannot write %1: %2").arg(nativePath(path), file.errorString()));
+            return false;
+        }
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            setError(error, QStringLiteral("Cannot write %1: %2").arg(nativePath(path), file.errorString()));
+            return false;
+        }
     }
     // Appending keeps the file's own encoding, and never glues the first new line onto an unfinished last one.
-    const qint64 size = file.size();
-    const bool utf8 = file.read(Utf8Bom.size()) == Utf8Bom;
-    QByteArray bytes;
-    if (size > (utf8 ? Utf8Bom.size() : 0) && !lines.isEmpty()) {
-        file.seek(size - 1);
-        const QByteArray last = file.read(1);
-        if (last != "\n" && last != "\r")
-            bytes = "\r\n";
-    }
+    const bool utf8 = bytes.startsWith(Utf8Bom);
+    if (bytes.size() > (utf8 ? Utf8Bom.size() : 0) && !lines.isEmpty() && !bytes.endsWith('\n') &&
+        !bytes.endsWith('\r'))
+        bytes += "\r\n";
     bytes += joinLines(lines, utf8);
-    if (!file.seek(size) || file.write(bytes) != bytes.size() || !file.flush()) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(nativePath(path), file.errorString()));
-        return false;
-    }
-    return true;
+    return writeFile(path, bytes, error);
 }
 
 QString claimNewFileName(const QString &base, const QString &extension, const QString &own)
@@ -231,11 +222,11 @@ QString claimNewFileName(const QString &base, const QString &extension, const QS
             return name;
         if (QFileInfo::exists(name))
             continue;
-        QFile file(name);
-        // NewOnly fails on a file that came meanwhile: the next number is tried.
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // An exclusive create fails on a file that came meanwhile: the next number is tried.
+        const NewFile made = createNewFile(name);
+        if (made == NewFile::Created)
             return name;
-        if (QFileInfo::exists(name))
+        if (made == NewFile::Exists || QFileInfo::exists(name))
             continue;
         return name;
     }

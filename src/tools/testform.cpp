@@ -3,6 +3,7 @@
 #include "testform.h"
 
 #include "link/apptools.h"
+#include "platform/filewriter.h"
 #include "platform/formresizer.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
@@ -637,13 +638,11 @@ QString TTestForm::resultNamesProblem() const
             const QString path = folder + QLatin1Char('/') + name;
             if (QFileInfo::exists(path))
                 continue;
-            QFile probe(path);
-            if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-                problem = QStringLiteral("%1 cannot be written (%2)").arg(name, probe.errorString());
+            QString why;
+            if (!platform::canCreateFile(path, &why)) {
+                problem = QStringLiteral("%1 cannot be written (%2)").arg(name, why);
                 break;
             }
-            probe.close();
-            probe.remove();
         }
     }
     for (auto it = made.crbegin(); it != made.crend(); ++it)

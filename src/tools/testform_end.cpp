@@ -113,11 +113,14 @@ void TTestForm::TimerTestDoneTimer()
         StopLogging();
         VrProgressBar_RM240Test->setValue(0);
         tellNotWritten();
-        const QString logFile = programFolder() + QStringLiteral("log/systemlog/statemachinelog_") +
-                                AppTools::TimeStampDigits(now()) + QStringLiteral(".txt");
+        const QString logFile = platform::claimNewFileName(
+            programFolder() + QStringLiteral("log/systemlog/statemachinelog_") + AppTools::TimeStampDigits(now()),
+            QStringLiteral(".txt"));
         QString error;
-        if (!platform::writeTextLines(logFile, Memo1->toPlainText().split(QLatin1Char('\n')), &error))
+        if (!platform::writeTextLines(logFile, Memo1->toPlainText().split(QLatin1Char('\n')), &error)) {
+            platform::releaseFileName(logFile);
             log(QStringLiteral("The run log %1 could not be saved: %2").arg(logFile, error));
+        }
         // The run is over before its report: printing it (at once or later) lets the unit go.
         Run.ended();
         if (code != Passed) {

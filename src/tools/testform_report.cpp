@@ -151,11 +151,13 @@ void TTestForm::SaveResultList()
     const QString folder = programFolder() + QStringLiteral("log/systemlog");
     if (!QFileInfo(folder).isDir())
         return;
-    const QString file =
-        folder + QStringLiteral("/Resultlist_") + AppTools::TimeStampDigits(now()) + QStringLiteral(".txt");
+    const QString file = platform::claimNewFileName(
+        folder + QStringLiteral("/Resultlist_") + AppTools::TimeStampDigits(now()), QStringLiteral(".txt"));
     QString error;
-    if (!platform::writeTextLines(file, TestReport::ResultList(CurrentTest, UnitTestVar.Results), &error))
+    if (!platform::writeTextLines(file, TestReport::ResultList(CurrentTest, UnitTestVar.Results), &error)) {
+        platform::releaseFileName(file);
         log(QStringLiteral("The result list %1 could not be saved: %2").arg(file, error));
+    }
 }
 
 void TTestForm::but_PrintReportClick()

@@ -268,7 +268,9 @@ void TWartungtool::saveReport(const QDateTime &Now)
         if (Pdf->SaveToFile(chosen))
             return;
         // The run's report exists only here: the technician chooses another place.
-        platform::prompts().showMessage(QStringLiteral("PDF-Bericht konnte nicht gespeichert werden: ") + chosen);
+        const QString why = Pdf->SaveError();
+        platform::prompts().showMessage(QStringLiteral("PDF-Bericht konnte nicht gespeichert werden: ") + chosen +
+                                        (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
     }
 }
 

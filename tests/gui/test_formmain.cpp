@@ -257,11 +257,9 @@ private slots:
         QTest::keyClick(FormMain, Qt::Key_Escape);
         QVERIFY(!FormMain->isVisible());
         QVERIFY(!FormMain->ModbusPanel);
+        // A log folder removed while the program ran is made again, and the files go into it.
         const QStringList files = QDir(logs).entryList(QDir::Files);
-        if (!logFolder) {
-            QVERIFY(files.isEmpty());
-            return;
-        }
+        QVERIFY(script->failures().isEmpty());
         QCOMPARE(files.filter(QStringLiteral("eventlog.log")).size(), 1);
         QCOMPARE(files.filter(QStringLiteral("debug.log")).size(), debug ? 1 : 0);
         const QByteArray eventLog = testsupport::readFile(logs + files.filter(QStringLiteral("eventlog.log")).first());
@@ -321,6 +319,10 @@ private slots:
         script->answerSaveFile(otherPlace ? elsewhere : QString());
         if (!otherPlace)
             script->expectMessage(QStringLiteral("The datalog (3 lines) was not saved."));
+        // The event log cannot be written there either, and is offered the same way.
+        script->expectMessage(QStringLiteral("The event log could not be saved"));
+        script->answerSaveFile(QString());
+        script->expectMessage(QStringLiteral("The event log was not saved."));
         QTest::keyClick(FormMain, Qt::Key_Escape);
 
         QVERIFY(!FormMain->isVisible());
@@ -342,6 +344,60 @@ private slots:
         } else {
             QVERIFY(events.contains(QStringLiteral("The datalog (3 lines) was not saved.")));
         }
+    }
+
+    // The log folder removed while Korvel runs, and not to be made again: every file of the close is named with why
+    // it was not written, and each is offered the place the user chose for the first.
+    void closeWithTheLogFolderGoneNamesEveryFile()
+    {
+        QTemporaryDir dir;
+        const QString root = prepareRoot(dir);
+        platform::IniFile(root + QStringLiteral("cfg/system_demo.inn"))
+            .writeString(QStringLiteral("CommInitModbus"), QStringLiteral("DebugEnable"), QStringLiteral("true"));
+        testsupport::ScopedPrompts script;
+        QVERIFY(startWithHeldLines());
+        FormMain->ModbusPanel->AddDebugLine(QStringLiteral("debug line"));
+        const QString logs = root + QStringLiteral("log/systemlog");
+        QVERIFY(QDir(logs).removeRecursively());
+        ReadOnlyFolder readOnly(root + QStringLiteral("log"));
+        if (readOnly.writable())
+            QSKIP("this file system lets the test's user write into any folder");
+        const QString rescue = root + QStringLiteral("rescue");
+        QVERIFY(QDir().mkpath(rescue));
+
+        script->expectMessage(QStringLiteral("The datalog (3 lines) could not be saved"));
+        script->answerSaveFile(rescue + QStringLiteral("/datalog"));
+        script->expectMessage(QStringLiteral("The event log could not be saved"));
+        script->answerSaveFile(rescue + QStringLiteral("/events"));
+        script->expectMessage(QStringLiteral("The debug log could not be saved"));
+        script->answerSaveFile(rescue + QStringLiteral("/debug"));
+        QTest::keyClick(FormMain, Qt::Key_Escape);
+
+        QVERIFY(!FormMain->isVisible());
+        QCOMPARE(script->pending(), 0);
+        QVERIFY2(script->failures().isEmpty(), qPrintable(script->failures().join(QLatin1Char('\n'))));
+        const auto &shown = script->shown();
+        QCOMPARE(shown.size(), 6);
+        const QString stamp = AppTools::TimeStampDigits(CloseMoment);
+        const QStringList proposed{QStringLiteral("datalog") + stamp + QStringLiteral(".csv"),
+                                   stamp + QStringLiteral("eventlog.log"), stamp + QStringLiteral("debug.log")};
+        for (int i = 0; i < 3; ++i) {
+            // The message names the file it could not write and why.
+            QVERIFY2(shown.at(2 * i).text.contains(QStringLiteral("log/systemlog/") + proposed.at(i)),
+                     qPrintable(shown.at(2 * i).text));
+            QVERIFY2(
+                shown.at(2 * i).text.contains(QRegularExpression(QStringLiteral("does not exist|cannot be created"))),
+                qPrintable(shown.at(2 * i).text));
+            QCOMPARE(shown.at(2 * i + 1).kind, platform::PromptKind::SaveFile);
+            QCOMPARE(shown.at(2 * i + 1).proposed, proposed.at(i));
+            if (i > 0)
+                QCOMPARE(shown.at(2 * i + 1).dir, rescue);
+        }
+        QCOMPARE(testsupport::readFile(rescue + QStringLiteral("/datalog.csv")).count("\r\n"), 4);
+        const QByteArray events = testsupport::readFile(rescue + QStringLiteral("/events.log"));
+        QVERIFY2(events.contains("The datalog was saved in"), events.constData());
+        QVERIFY(testsupport::readFile(rescue + QStringLiteral("/debug.log")).contains("debug line"));
+        QVERIFY(!QFileInfo::exists(logs));
     }
 
     // At a signal's shut-down nobody answers: the loss goes to the event log and no prompt is shown. The signal's

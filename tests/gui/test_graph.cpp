@@ -8,6 +8,7 @@
 #include "mainwindow/setupdialog.h"
 #include "mainwindow/splashscreen.h"
 #include "mainwindow/startup.h"
+#include "platform/filewriter.h"
 #include "platform/inifile.h"
 #include "platform/scope.h"
 #include "platform/timer.h"
@@ -20,12 +21,15 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidgetAction>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <qcustomplot.h>
 
@@ -564,6 +568,31 @@ private slots:
             QVERIFY(!graph()->label(i).Visible);
         graph()->setCursorX(1);
         FormMain->graphLegendChannelsItemClick(0);
+    }
+
+    // Closing after a channel was hidden, on a full disk: the profile is not cut, the user is told which file and why,
+    // and the event log that cannot be kept either is named too.
+    void closeOnAFullDiskKeepsTheProfile()
+    {
+        QVERIFY(start(
+            {QStringLiteral("12=Temp;1;clRed;5;0;1;0;;;;;;1;"), QStringLiteral("13=Fan;2;clNavy;6;0;0;200;;;;;;1;")}));
+        FormMain->ProfileLoaded = true;
+        graph()->setChannelVisible(1, false);
+        const QByteArray before = testsupport::readFile(profile());
+        (*m_script)->expectMessage(QStringLiteral("The profile could not be written: Cannot write ") +
+                                   QDir::toNativeSeparators(profile()));
+        (*m_script)->expectMessage(QStringLiteral("The event log could not be saved"));
+        (*m_script)->answerSaveFile(QString());
+        (*m_script)->expectMessage(QStringLiteral("The event log was not saved."));
+        platform::injectWriteFault(platform::WriteFault::Write, ENOSPC);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot write"));
+        QTest::keyClick(FormMain, Qt::Key_Escape);
+        platform::clearWriteFault();
+        QVERIFY(!FormMain->isVisible());
+        QVERIFY2((*m_script)->failures().isEmpty(), qPrintable((*m_script)->failures().join('\n')));
+        QCOMPARE((*m_script)->pending(), 0);
+        QVERIFY((*m_script)->shownTexts().first().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        QCOMPARE(testsupport::readFile(profile()), before);
     }
 
     void savedChannelSettings()

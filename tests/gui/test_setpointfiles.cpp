@@ -7,6 +7,7 @@
 #include "link/mdevice.h"
 #include "mainwindow/formmain_toolhost.h"
 #include "mainwindow/loadsetpoints.h"
+#include "platform/filewriter.h"
 #include "platform/progress.h"
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
@@ -17,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -305,6 +308,41 @@ private slots:
 
     // ---- loading
 
+    // A disk that takes no more, or a folder that takes no new file: the older setpoint file stays byte for byte, the
+    // user is told which file and why, and the event log does not say it was saved.
+    void failedSaveKeepsTheOlderFile_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("errnum");
+        QTest::newRow("full disk") << int(platform::WriteFault::Write) << ENOSPC;
+        QTest::newRow("full disk at the flush") << int(platform::WriteFault::Sync) << ENOSPC;
+        QTest::newRow("read-only folder") << int(platform::WriteFault::Create) << EACCES;
+    }
+    void failedSaveKeepsTheOlderFile()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, errnum);
+        SetpointFileRig rig;
+        TFormMain *form = rig.open(profileWith({"Supply;;100;300;1;0;0;3;1;"}));
+        QVERIFY(form);
+        form->UpdateTimerCallBackEvents.ModbusData = QStringLiteral("215;");
+        const QString target = rig.root + QStringLiteral("setpoint/unit.csv");
+        const QByteArray older = "Created at : 13-03-2025;\r\nSupply;100;\r\n";
+        QVERIFY(testsupport::writeFile(target, older));
+        const QStringList before = QDir(rig.root + QStringLiteral("setpoint")).entryList(QDir::Files | QDir::Hidden);
+        rig.script->answerSaveFile(target);
+        rig.script->expectMessage(QStringLiteral("The setpoint file \"%1\" could not be written").arg(target));
+        platform::injectWriteFault(platform::WriteFault(fault), errnum);
+        form->SaveSetpoints(QStringLiteral("Device Unit 1"));
+        platform::clearWriteFault();
+        VERIFY_SCRIPT(rig);
+        QVERIFY2(rig.messages().value(0).contains(QString::fromLocal8Bit(std::strerror(errnum))),
+                 qPrintable(rig.messages().value(0)));
+        QCOMPARE(testsupport::readFile(target), older);
+        QCOMPARE(QDir(rig.root + QStringLiteral("setpoint")).entryList(QDir::Files | QDir::Hidden), before);
+        QVERIFY(!rig.eventLog().contains(QStringLiteral("Saved Setpointfile")));
+    }
+
     void loadSetpointFile_data()
     {
         QTest::addColumn<QByteArray>("content"); // null: no such file
@@ -485,7 +523,7 @@ private slots:
             "Name: FractionValue: " + formatted("6") + " WriteResult: -> Skipped",
         };
         const QString first = rig.systemlog() + "WriteMultibleSetpointsResult " + Stamp + ".csv";
-        const QString second = rig.systemlog() + "WriteMultibleSetpointsResult " + Stamp + " (2).csv";
+        const QString second = rig.systemlog() + "WriteMultibleSetpointsResult " + Stamp + "_2.csv";
         for (const QString &file : {first, second}) {
             TestForm->LastWriteOk = 1;
             rig.script->expectMessage(done);

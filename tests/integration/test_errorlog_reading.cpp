@@ -139,6 +139,12 @@ private slots:
         QCOMPARE(form->TheTab->indexOf(errorLogPage(form)), form->TheTab->count() - 1);
         QCOMPARE(form->ModbusPanel->PollList, rig.normalPollList);
         QVERIFY(rig.script->failures().isEmpty());
+        // Read again within the same second (or by another Korvel on the folder), the first file stays and the second
+        // takes the next free name.
+        QVERIFY(QTest::qWaitFor([&] { return memoLines(errorLogPage(form)).size() == expected.size() + 1; }, WaitMs));
+        QCOMPARE(testsupport::readFile(file),
+                 (expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+        QCOMPARE(testsupport::readFile(file.chopped(4) + QStringLiteral("_2.csv")), testsupport::readFile(file));
     }
 
     void debugLines()

@@ -661,6 +661,26 @@ private slots:
         QCOMPARE(csvRows(folder + second), held.at(1));
     }
 
+    // A partial file kept again within the same second is the datalog's own: it is renewed with the lines held now,
+    // not kept beside itself as "_2".
+    void ownPartialFileWithinOneSecondIsRenewed()
+    {
+        SimController controller;
+        QVERIFY(startController(controller));
+        LogRig rig(controller);
+        TFormMain *form = rig.open(oneDevice(), 1);
+        QVERIFY(form);
+        form->LogClock = [] { return Base; };
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(rig.waitLines(4));
+        QVERIFY(rig.stop(form));
+        QCOMPARE(rig.partialFiles(), QStringList{rig.partialName(0)});
+        // Kept at every line: the file holds what the last keep held, more than the first keep did.
+        const int rows = csvRows(rig.root + QStringLiteral("log/userlog/") + rig.partialName(0));
+        QVERIFY2(rows >= 3, qPrintable(QString::number(rows)));
+        QVERIFY(rows <= form->HeldDatalog.LineCount());
+    }
+
     // The link drops its stop request once it has closed; a delay tick coming after that must not poll again.
     void lateDelayTickAfterStop()
     {

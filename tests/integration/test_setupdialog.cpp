@@ -2,6 +2,7 @@
 // of a typed Modbus ID on the chosen port against the simulated controller.
 #include "gui/connect_rig.h"
 #include "mainwindow/setupdialog.h"
+#include "platform/filewriter.h"
 #include "ptyport.h"
 #include "simcontroller.h"
 
@@ -16,6 +17,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <unistd.h>
 
@@ -327,6 +330,33 @@ private slots:
         QCOMPARE(result, int(QDialog::Rejected));
         QCOMPARE(testsupport::readFile(file), before);
         VERIFY_SCRIPT(rig);
+    }
+
+    // Setup's OK on a full disk: the system file is not cut (the next start would refuse it), the user is told which
+    // file and why, and the dialog stays open.
+    void aFullDiskKeepsTheSystemFileWhole()
+    {
+        ConnectRig rig;
+        TFormMain *form = rig.start();
+        QVERIFY(form);
+        const QString file = rig.systemFile();
+        const QByteArray before = testsupport::readFile(file);
+        rig.script->expectMessage(QStringLiteral("could not all be written into ") + file);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot write"));
+        bool openAfterOk = false;
+        const int result = setupWith(*form, [&] {
+            platform::injectWriteFault(platform::WriteFault::Write, ENOSPC);
+            QTest::mouseClick(SetupForm->ButCommOk, Qt::LeftButton);
+            platform::clearWriteFault();
+            openAfterOk = SetupForm->isVisible();
+            SetupForm->reject();
+        });
+        QVERIFY(openAfterOk);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(testsupport::readFile(file), before);
+        VERIFY_SCRIPT(rig);
+        const QString told = rig.script->shownTexts().join(QLatin1Char('\n'));
+        QVERIFY2(told.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(told));
     }
 
     void pingWithoutPortsShowsMessage2()

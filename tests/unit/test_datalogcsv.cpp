@@ -6,6 +6,7 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/graphexport.h"
 #include "mainwindow/startup.h"
+#include "platform/filewriter.h"
 #include "platform/inifile.h"
 #include "platform/localeformat.h"
 #include "platform/progress.h"
@@ -19,7 +20,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -445,6 +448,32 @@ private slots:
         QCOMPARE(events.size(), reasonLogged ? 1 : 0);
         if (reasonLogged)
             QVERIFY2(events.first().startsWith(QStringLiteral("Cannot write ")), qPrintable(events.first()));
+    }
+
+    // "Export data to csv" over an older export on a full disk: the older file stays byte for byte, the user is told
+    // and the reason names the file.
+    void graphExportOnAFullDiskKeepsTheOlderFile()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path() + QLatin1Char('/');
+        const QString file = root + QStringLiteral("log/exported/graph.csv");
+        QVERIFY(testsupport::writeFile(file, "LogStartDate;13-12-2026;older\r\n"));
+        testsupport::ScopedPrompts script;
+        script->answerSaveFile(file);
+        script->expectMessage(QStringLiteral("No data in graph buffer"));
+        QStringList events;
+        platform::injectWriteFault(platform::WriteFault::Write, ENOSPC);
+        const bool exported = GraphExport::Export(graphSource({channel("x", true, {1.5})}, 1), root,
+                                                  QStringLiteral("Save"), [&](const QString &l) { events << l; });
+        platform::clearWriteFault();
+        QVERIFY(!exported);
+        QVERIFY2(script->failures().isEmpty(), qPrintable(script->failures().join('\n')));
+        QCOMPARE(testsupport::readFile(file), QByteArray("LogStartDate;13-12-2026;older\r\n"));
+        QCOMPARE(events.size(), 1);
+        QVERIFY2(events.first().contains(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(file)),
+                 qPrintable(events.first()));
+        QVERIFY2(events.first().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(events.first()));
+        QVERIFY(!events.first().contains(QStringLiteral("Saved")));
     }
 
     void graphPopupStopsLoggingAndFindsNoBufferYet()

@@ -1,5 +1,6 @@
 #include "link/apptools.h"
 #include "link/modbuspanel.h"
+#include "platform/filewriter.h"
 #include "platform/led.h"
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
@@ -9,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -813,7 +816,7 @@ void TestModbusPanel::openPort_data()
     QTest::addColumn<QString>("adapter");
     QTest::addColumn<QString>("timeout");
     QTest::addColumn<bool>("fails");
-    QTest::addColumn<int>("opened"); // adapter number, 0 = nothing opened
+    QTest::addColumn<int>("opened");   // adapter number, 0 = nothing opened
     QTest::addColumn<QString>("port"); // the port name the control opens
 
     QTest::newRow("COM3") << "COM3"
@@ -870,24 +873,38 @@ void TestModbusPanel::openPort()
 void TestModbusPanel::debugMemoLimit_data()
 {
     QTest::addColumn<bool>("debugEnable");
-    QTest::newRow("saved") << true;
-    QTest::newRow("not saved") << false;
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("saved") << true << false;
+    QTest::newRow("not saved") << false << false;
+    QTest::newRow("saved on a full disk") << true << true;
 }
 
 void TestModbusPanel::debugMemoLimit()
 {
     QFETCH(bool, debugEnable);
+    QFETCH(bool, fullDisk);
     PanelRig rig(ThreeReads, debugEnable ? QStringLiteral("DebugEnable=true") : QString());
     rig.panel->LoadProfile();
     rig.panel->DebugMemo.reserve(100010);
     for (int i = 0; i < 100001; ++i)
         rig.panel->DebugMemo.append(QStringLiteral("line"));
+    if (fullDisk)
+        platform::injectWriteFault(platform::WriteFault::Write, ENOSPC);
     rig.panel->PollTimerTick();
     rig.settle();
+    platform::clearWriteFault();
     QVERIFY(rig.panel->DebugMemo.size() < 100);
     QVERIFY(!rig.panel->DebugMemo.contains(QStringLiteral("line")));
     const QStringList logs =
         QDir(rig.root + QStringLiteral("log/systemlog")).entryList({QStringLiteral("*debug.log")}, QDir::Files);
+    // Lines that could not be kept are not lost without a word: the memo's next log says so.
+    if (fullDisk) {
+        QVERIFY(logs.isEmpty());
+        QVERIFY(
+            rig.panel->DebugMemo.value(0).startsWith(QStringLiteral("Debug lines before this one were not saved: ")));
+        QVERIFY(rig.panel->DebugMemo.value(0).contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        return;
+    }
     QCOMPARE(logs.size(), debugEnable ? 1 : 0);
     if (debugEnable) {
         QStringList lines;
