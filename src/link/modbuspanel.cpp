@@ -381,7 +381,7 @@ void TModbusPanel::WaitWriteComplete()
     WaitCompleteCount = rounds;
 }
 
-TModbusPanel::TSlotWriteOutcome TModbusPanel::SlotWrite(int Index, int Address, int Value)
+TModbusPanel::TSlotWriteOutcome TModbusPanel::QueueSlotWrite(int Index, int Address, int Value)
 {
     if (Index < 0 || Index >= WriteList.size())
         return TSlotWriteOutcome::NoWriteRequest;
@@ -396,6 +396,14 @@ TModbusPanel::TSlotWriteOutcome TModbusPanel::SlotWrite(int Index, int Address, 
     WriteValue = quint16(Value);
     WriteComplete = 0;
     WritePending = 1;
+    return TSlotWriteOutcome::Written;
+}
+
+TModbusPanel::TSlotWriteOutcome TModbusPanel::SlotWrite(int Index, int Address, int Value)
+{
+    const TSlotWriteOutcome queued = QueueSlotWrite(Index, Address, Value);
+    if (queued != TSlotWriteOutcome::Written)
+        return queued;
     WaitWriteTaken();
     if (WritePending == 1) {
         // Withdrawn, so it cannot go out later when nobody expects it any more.
@@ -503,6 +511,8 @@ void TModbusPanel::pollTick()
 {
     // One transaction at a time: a tick that comes while one is under way waits for its completion to re-arm.
     if (m_inFlight)
+        return;
+    if (!reopenAgreed())
         return;
 
     if (PingMode == 1) {

@@ -2,6 +2,7 @@
 // The one path from the program to the controllers: the devices of the loaded profile, the poll cycle with its
 // write slot and ping, the port, and the synchronous register operations that bypass the cycle.
 
+#include "link/busaction.h"
 #include "link/mdevice.h"
 
 #include <QString>
@@ -46,6 +47,20 @@ struct TLabelstrings
     QString LabelPortEmptyFile;
 };
 
+class TModbusPanel;
+
+// The owners' yes to one action. Only the link makes one (AskBusAction), so whoever starts polling has asked.
+class TBusPermit
+{
+public:
+    explicit operator bool() const { return m_agreed; }
+
+private:
+    friend class TModbusPanel;
+    explicit TBusPermit(bool Agreed) : m_agreed(Agreed) {}
+    bool m_agreed = false;
+};
+
 class TModbusPanel : public QWidget
 {
     Q_OBJECT
@@ -74,7 +89,6 @@ public:
     int AutoloadIndex = 0;
     QString PingAddress;
     QString PingResult;
-    quint8 StopRequested = 0;
     quint16 WriteValue = 0;
     int WriteIndex = 0;
     int WriteAddress = -1; // register offset for the next write from the slot; -1 = the request's own
@@ -82,9 +96,6 @@ public:
     QStringList DebugMemo; // transaction log lines
     bool DebugEnable = false;
     TMDeviceList Devices;
-    platform::Timer *PollTimer = nullptr;
-    platform::Timer *PayloadTimer = nullptr;
-    platform::Timer *StopTimer = nullptr;
     platform::Led *StatusLed = nullptr;
     QLabel *StatusLabel = nullptr;
     TLabelstrings Labels;
@@ -136,6 +147,45 @@ public:
         return secret ? QStringLiteral("****") : QString::number(Value);
     }
 
+    // ---- the gate, and starting and stopping the cycle
+    // The owners of the unit; null (the default) agrees to everything. The link does not own it.
+    void SetBusGate(TBusGate *Gate) { m_gate = Gate; }
+    // Asks the owners once for a user action; the permit then starts what that action starts.
+    TBusPermit AskBusAction(const TBusAction &Action);
+    // As AskBusAction for a start of polling; while the link polls already such a start changes nothing on the
+    // bus, and nobody is asked.
+    TBusPermit AskToStart(const TBusAction &Action);
+    // The port is open and the cycle is to go on (no stop requested).
+    bool Polling() const;
+    // Reads the settings and, when the port is enabled, opens it and lets the cycle run (ArmCycle: arm the poll
+    // timer now; false leaves it to a line or delay still due). False without a permit (nothing is done) or with
+    // the port disabled in the settings. Throws AppTools::ConvertError for a bad setting; the port stays as it was.
+    bool StartPolling(const TBusPermit &Permit, bool ArmCycle);
+    // Opens Port and pings PingAddress on it; its callers asked for the scan or the ping. Failure: why the port
+    // did not open (then nothing is sent and the ping is answered as one that found no port).
+    bool StartPing(const QString &Port, QString &Failure);
+    // The cycle closes the port at its next turn.
+    void RequestStop() { StopRequested = 1; }
+    // Ends the ping mode and lets the cycle close the port.
+    void EndPing()
+    {
+        PingMode = 0;
+        StopRequested = 1;
+    }
+    // A requested stop taken to the link now (the stop timer), when the pacing of lines holds the cycle.
+    void HonourStop();
+    bool StopPending() const { return StopRequested == 1; }
+    bool PollArmed() const;
+    bool PayloadDue() const;
+    bool StopDue() const;
+    int PollInterval() const;
+    int PayloadWait() const;
+    // A transaction under way, an answer waiting to be stored or the next request due: the cycle goes on by itself
+    // and ends with OnCycleDone.
+    bool CycleUnderWay() const;
+    // Why the port did not open or was lost; empty while it is open (or was never asked to open).
+    QString OpenError() const;
+
     // ---- paths and profile
     void SetDataRoot(const QString &Path) { DataRoot = Path; }
     void SetSettingsFile(const QString &Path) { SettingsFile = Path; }
@@ -170,6 +220,9 @@ public:
     // Places Value in the slot for write request Index at register offset Address and waits, pumping events,
     // until the link has taken and completed it or the waits run out.
     TSlotWriteOutcome SlotWrite(int Index, int Address, int Value);
+    // The one way into the write slot: the same checks, the value queued for the cycle's next turn without waiting.
+    // Written here means queued.
+    TSlotWriteOutcome QueueSlotWrite(int Index, int Address, int Value);
     // A write waits in the slot or its transaction is under way.
     bool WriteUnderWay() const { return WritePending == 1 || (m_inFlight && m_kind == Kind::Write); }
     // Switches the stop timer on while a stop is requested, else the poll timer.
@@ -201,8 +254,6 @@ public:
     // ---- settings, port, stop, ping
     // Throws AppTools::ConvertError for a missing or bad DebugEnable or Enabled (the rest is then not read).
     void ReadSettings();
-    // Throws AppTools::ConvertError for a CommAdapter without digits or a TimeOuttrans that is no whole number.
-    void OpenPort();
     // A device path, or a name whose digits give a port number other than 0.
     static bool IsDevicePath(const QString &CommAdapter);
     static bool PortCanOpen(const QString &CommAdapter);
@@ -240,6 +291,21 @@ signals:
     void StatusTextChanged(const QString &text);
 
 private:
+    friend struct TModbusPanelTestAccess; // tests that drive the cycle or the port without the owners
+
+    // Throws AppTools::ConvertError for a CommAdapter without digits or a TimeOuttrans that is no whole number.
+    void OpenPort();
+    // Before a transaction on a port the control must open again (it was lost or never opened): the owners agree
+    // first, or the link stops instead of reaching the bus.
+    bool reopenAgreed();
+
+    quint8 StopRequested = 0;
+    platform::Timer *PollTimer = nullptr;
+    platform::Timer *PayloadTimer = nullptr;
+    platform::Timer *StopTimer = nullptr;
+    TBusGate *m_gate = nullptr;
+    bool m_reopenAgreed = false;
+
     enum class Kind
     {
         None,

@@ -230,3 +230,126 @@ QString TModbusPanel::CloseComm()
     ClosePort();
     return QStringLiteral("_Succes");
 }
+
+// ---- the gate, and starting and stopping the cycle
+
+TBusPermit TModbusPanel::AskBusAction(const TBusAction &Action)
+{
+    return TBusPermit(!m_gate || m_gate->AgreeToBusAction(Action));
+}
+
+TBusPermit TModbusPanel::AskToStart(const TBusAction &Action)
+{
+    return Polling() ? TBusPermit(true) : AskBusAction(Action);
+}
+
+bool TModbusPanel::Polling() const
+{
+    return StopRequested == 0 && ModbusControl && ModbusControl->Enabled();
+}
+
+bool TModbusPanel::StartPolling(const TBusPermit &Permit, bool ArmCycle)
+{
+    if (!Permit)
+        return false;
+    ReadSettings();
+    if (!CommPort.Enabled)
+        return false;
+    OpenPort();
+    StopRequested = 0;
+    // A port the owners agreed to open counts as agreed to reopen until it is open.
+    m_reopenAgreed = true;
+    if (ArmCycle)
+        PollTimer->setEnabled(true);
+    return true;
+}
+
+bool TModbusPanel::StartPing(const QString &Port, QString &Failure)
+{
+    CommPort.CommAdapter = Port;
+    Failure.clear();
+    // A name without a port number opens nothing, and the ping would go out on the port opened before.
+    if (!PortCanOpen(Port)) {
+        Failure = QStringLiteral("the port name has no port number");
+    } else {
+        try {
+            OpenPort();
+        } catch (const std::exception &e) {
+            Failure = QString::fromUtf8(e.what());
+        }
+    }
+    PingMode = 1;
+    if (Failure.isEmpty()) {
+        m_reopenAgreed = true;
+        PollTimer->setEnabled(true);
+        StopRequested = 0;
+        return true;
+    }
+    PollTimer->setEnabled(false);
+    StopRequested = 1;
+    PingResult = QStringLiteral("Error %1").arg(platform::ModbusControl::ResultPortError);
+    return false;
+}
+
+void TModbusPanel::HonourStop()
+{
+    if (StopRequested == 1)
+        StopTimer->setEnabled(true);
+}
+
+bool TModbusPanel::PollArmed() const
+{
+    return PollTimer->Enabled();
+}
+
+bool TModbusPanel::PayloadDue() const
+{
+    return PayloadTimer->Enabled();
+}
+
+bool TModbusPanel::StopDue() const
+{
+    return StopTimer->Enabled();
+}
+
+int TModbusPanel::PollInterval() const
+{
+    return PollTimer->Interval();
+}
+
+int TModbusPanel::PayloadWait() const
+{
+    return PayloadTimer->Interval();
+}
+
+bool TModbusPanel::CycleUnderWay() const
+{
+    return (ModbusControl && ModbusControl->Busy()) || PayloadTimer->Enabled() || PollTimer->Enabled();
+}
+
+QString TModbusPanel::OpenError() const
+{
+    return ModbusControl ? ModbusControl->OpenError() : QString();
+}
+
+bool TModbusPanel::reopenAgreed()
+{
+    if (ModbusControl->OpenError().isEmpty()) {
+        m_reopenAgreed = false; // open: the next loss is asked anew
+        return true;
+    }
+    if (!ModbusControl->Enabled() || m_reopenAgreed)
+        return true;
+    // An owner's answer may pump events: no tick may start a transaction while it is asked.
+    const bool armed = PollTimer->Enabled();
+    PollTimer->setEnabled(false);
+    if (AskBusAction(TBusAction{QStringLiteral("Reopen the lost port"), false, nullptr})) {
+        m_reopenAgreed = true;
+        PollTimer->setEnabled(armed);
+        return true;
+    }
+    AddDebugLine(QStringLiteral("Reopen of the port refused by the unit's owner: the link stops"));
+    StopRequested = 1;
+    StopTimer->setEnabled(true);
+    return false;
+}

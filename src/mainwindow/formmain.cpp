@@ -408,11 +408,25 @@ void TFormMain::ReadUpdateTimerSettings()
         events.DatalogCount = 50000; // a partial file every line (or never) is not what anyone asks for
 }
 
+namespace {
+
+// The owners the link asks before it starts, stops or reopens: whoever works on a unit.
+class TToolsBusGate : public TBusGate
+{
+public:
+    bool AgreeToBusAction(const TBusAction &Action) override { return ToolsAgreeToBusAction(Action); }
+};
+
+} // namespace
+
 void TFormMain::CreateModbusPanel()
 {
     const TCurrentInifilesPath &paths = Splashscreen->CurrentInifilesPath;
     ModbusPanel = new TModbusPanel(this);
     ModbusPanel->setObjectName(QStringLiteral("ModbusPanel"));
+    if (!m_busGate)
+        m_busGate = std::make_unique<TToolsBusGate>();
+    ModbusPanel->SetBusGate(m_busGate.get());
     ModbusPanel->setVisible(false);
     ModbusPanel->SetDataRoot(paths.DataRoot);
     ModbusPanel->SetSettingsFile(paths.SystemFile);
@@ -628,7 +642,7 @@ void TFormMain::FormClose()
         });
     }
     if (ModbusPanel) {
-        ModbusPanel->StopRequested = 1;
+        ModbusPanel->RequestStop();
         if (ModbusPanel->DebugEnable && haveLogFolder)
             guarded("Saving the debug log", [&] { ModbusPanel->SaveDebugLog(); });
         delete ModbusPanel;

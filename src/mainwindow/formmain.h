@@ -28,6 +28,9 @@ class QTreeWidget;
 class QWidget;
 class TDatalogObserver;
 class TModbusPanel;
+class TBusPermit;
+struct TBusAction;
+class TBusGate;
 
 namespace platform {
 class Progress;
@@ -256,7 +259,14 @@ public:
     void TimerLogAutostartTimer();
 
     // ---- logging, setpoints, graph: each grows with its own window part
-    void StartLog(QObject *Sender, bool Ask, bool Reset);
+    // Logging starts once the unit's owners agreed to Action, asked before anything changes (the graph question,
+    // the port); false when they refused. Ask: the graph clear question; Reset: a new datalog begins.
+    bool StartLog(const TBusAction &Action, bool Ask, bool Reset);
+    // Logging starts under the owners' yes to the action this start belongs to.
+    void StartLog(const TBusPermit &Permit, bool Ask, bool Reset);
+    // A user's stop: the owners may put their unit back first (a way out); false when they refused.
+    bool StopLog(const TBusAction &Action);
+    // The stop inside an action its caller had agreed, or the program's own.
     void StopLog(QObject *Sender);
     // Before a synchronous use of the link (formmain_synclink.cpp): stops logging when it runs and waits, handling
     // events, at most 10 s until the link has closed, so no poll transaction is in flight. True when nothing of the
@@ -494,6 +504,8 @@ private:
     void buildControls();
     void buildMenus();
     void setProgress(int percent, bool visible);
+    // StartLog's steps once agreed; Permit null: there is no link to start.
+    void startLogWithout(bool Ask, bool Reset, const TBusPermit *Permit = nullptr);
     void startPing(const QString &port);
     void endPing();
     // The port scan given up: nothing under way any more, the bar hidden.
@@ -501,6 +513,8 @@ private:
     // No port answered: the scan ends with the [TestfileComport] message 3 and, with autoload, the profile dialog.
     void endScanWithoutAnswer();
     void showComportMessage(int position, const QString &tail = QString());
+    // The link's gate: the tools as the owners of the unit (ToolsAgreeToBusAction).
+    std::unique_ptr<TBusGate> m_busGate;
     bool m_closing = false;
     int m_longJobs = 0;
     bool m_closeAfterJob = false;

@@ -563,29 +563,11 @@ void TFormMain::PingById()
 
 void TFormMain::startPing(const QString &port)
 {
-    ModbusPanel->CommPort.CommAdapter = port;
-    // A name without a port number opens nothing, and the ping would go out on the port opened before.
     QString failure;
-    if (!TModbusPanel::PortCanOpen(port)) {
-        failure = QStringLiteral("the port name has no port number");
-    } else {
-        try {
-            ModbusPanel->OpenPort();
-        } catch (const std::exception &e) {
-            failure = errorText(e);
-        }
-    }
-    ModbusPanel->PingMode = 1;
-    if (failure.isEmpty()) {
-        ModbusPanel->PollTimer->setEnabled(true);
-        ModbusPanel->StopRequested = 0;
+    if (ModbusPanel->StartPing(port, failure))
         return;
-    }
     // Counts as a ping that found no open port, answered like the link answers one, so the scan goes on.
     LogEvent(QStringLiteral("Port %1 cannot be opened: %2").arg(port, failure));
-    ModbusPanel->PollTimer->setEnabled(false);
-    ModbusPanel->StopRequested = 1;
-    ModbusPanel->PingResult = QStringLiteral("Error %1").arg(platform::ModbusControl::ResultPortError);
     const QPointer<TModbusPanel> panel = ModbusPanel;
     QTimer::singleShot(0, ModbusPanel, [panel] {
         if (panel && panel->PingMode == 1)
@@ -597,8 +579,7 @@ void TFormMain::endPing()
 {
     if (!ModbusPanel)
         return;
-    ModbusPanel->PingMode = 0;
-    ModbusPanel->StopRequested = 1;
+    ModbusPanel->EndPing();
 }
 
 void TFormMain::showComportMessage(int position, const QString &tail)
@@ -789,5 +770,6 @@ QString TFormMain::LanguageProfileName(const QString &Base, const QString &Ext) 
 void TFormMain::TimerLogAutostartTimer()
 {
     TimerLogAutostart->setEnabled(false);
-    guarded(*this, QStringLiteral("Log auto-start"), [this] { StartLog(TrafficButton, false, true); });
+    guarded(*this, QStringLiteral("Log auto-start"),
+            [this] { StartLog(TBusAction{QStringLiteral("Log auto-start")}, false, true); });
 }

@@ -69,8 +69,10 @@ void restorePollList(TFormMain &form)
 
 void TFormMain::Errorlog1Click()
 {
-    if (!ProfileLoaded || !ModbusPanel || ErrorLogMode || LongJobRunning() ||
-        !BusActionAgreed(QStringLiteral("Show device error log")))
+    if (!ProfileLoaded || !ModbusPanel || ErrorLogMode || LongJobRunning())
+        return;
+    const TBusPermit permit = ModbusPanel->AskBusAction(TBusAction{QStringLiteral("Show device error log")});
+    if (!permit)
         return;
     if (ErrorLogRequests.isEmpty() || ModbusPanel->Devices.Count() == 0) {
         tell(*this, ErrorLogRequests.isEmpty()
@@ -86,7 +88,7 @@ void TFormMain::Errorlog1Click()
     const int n = ModbusPanel->PollRequestCount();
     for (int i = 0; i < ErrorLogRequests.size(); ++i)
         ModbusPanel->AddPollRequest(errorLogRecord(ErrorLogRequests.at(i), n + i));
-    StartLog(TrafficButton, true, true);
+    StartLog(permit, true, true);
 
     // Without polling no cycle would end the reading: the normal poll list would stay replaced and the next
     // logging start would read the error log instead.

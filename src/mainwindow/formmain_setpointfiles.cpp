@@ -192,7 +192,8 @@ void TFormMain::ProductionWrite()
              SystemParameters.FWMAX);
     if (!LoadSetpoints)
         return;
-    StartLog(TrafficButton, false, true);
+    if (!StartLog(TBusAction{QStringLiteral("Production write")}, false, true))
+        return;
     LoadSetpoints->SetProductionMode(1);
     if (LoadSetpoints->LoadSetpointFile(SystemParameters.SetpointFile)) {
         LoadSetpoints->ResultList->clear();

@@ -611,7 +611,7 @@ void TPIViewForm::FormShow()
 {
     InitFields();
     if (FormMain)
-        FormMain->StartLog(FormMain->TrafficButton, false, true);
+        FormMain->StartLog(TBusAction{QStringLiteral("PC tool"), false, this}, false, true);
 }
 
 void TPIViewForm::placeSensorPanels(int variant)
@@ -731,14 +731,23 @@ void TPIViewForm::ConfigLoadClick()
 
 void TPIViewForm::ConfigSaveClick()
 {
-    if (!FormMain || !ToolsAgreeToBusAction(TBusAction{QStringLiteral("Config → Save"), false}))
+    if (!FormMain)
         return;
-    if (!FormMain->ModbusPanel || FormMain->ModbusPanel->Devices.Count() == 0) {
+    const TBusAction action{QStringLiteral("Config → Save"), false};
+    if (!FormMain->ModbusPanel) {
+        if (ToolsAgreeToBusAction(action))
+            platform::prompts().showMessage(QStringLiteral("No device is loaded: there are no setpoints to save."));
+        return;
+    }
+    const TBusPermit permit = FormMain->ModbusPanel->AskBusAction(action);
+    if (!permit)
+        return;
+    if (FormMain->ModbusPanel->Devices.Count() == 0) {
         platform::prompts().showMessage(QStringLiteral("No device is loaded: there are no setpoints to save."));
         return;
     }
     FormMain->SaveSetpoints(FormMain->ModbusPanel->Devices.GetItem(0)->Name);
-    FormMain->StartLog(FormMain->TrafficButton, false, true);
+    FormMain->StartLog(permit, false, true);
 }
 
 void TPIViewForm::StartStopLogClick()

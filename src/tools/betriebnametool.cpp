@@ -535,7 +535,7 @@ bool TBetriebnametool::startLogging(int Seconds)
 {
     if (!Host)
         return false;
-    Host->StartLog(false, true);
+    Host->StartLog(false, true, this);
     if (!HasDatalogLine())
         countdown(File.Misch.ProgressDialogWartenLn2, Seconds);
     return actionGoesOn();
@@ -655,7 +655,7 @@ bool TBetriebnametool::waitForSnapshot()
         return false;
     // While logging runs it goes on as it is: a restart would drop the cycle already there.
     if (!Host->Logging())
-        Host->StartLog(false, true);
+        Host->StartLog(false, true, this);
     const auto ready = [this] { return !Host->CycleData().isEmpty(); };
     if (!ready())
         countdown(File.Misch.ProgressDialogWartenLn2, Countdown);
@@ -723,7 +723,7 @@ void TBetriebnametool::LoadSetpointFileToDevice(const QString &Path)
         writer->ClearResultList();
         writer->SetAutoClose(1);
         writer->StartProductionTimer();
-        writer->RunModal();
+        writer->RunModal(this);
     }
     writer->SetAutoClose(0);
 }
@@ -835,7 +835,7 @@ void TBetriebnametool::finishRun()
         // The saving may have stopped logging; the tool stays, shows the unit again, and the finish can be done
         // again.
         if (actionGoesOn() && Host && !Host->Logging())
-            Host->StartLog(false, true);
+            Host->StartLog(false, true, this);
         message(whyNotSaved(Text("MsgNotSaved", QStringLiteral("The setpoints were not saved: the tool stays open. "
                                                                "Press \"%1\" to save them and finish."))
                                 .arg(ButNext->text())));
@@ -864,14 +864,14 @@ void TBetriebnametool::butBackAndsaveClick()
         if (!saved) {
             // As in the finish: the tool stays on this page, showing the unit, and the save can be done again.
             if (!Host->Logging())
-                Host->StartLog(false, true);
+                Host->StartLog(false, true, this);
             message(whyNotSaved(Text("MsgBackNotSaved", QStringLiteral("The setpoints were not saved: the tool "
                                                                        "stays on this page. Press \"%1\" to save "
                                                                        "them and go back."))
                                     .arg(butBackAndsave->text())));
             return;
         }
-        Host->StartLog(false, true);
+        Host->StartLog(false, true, this);
         showPage(1);
         butBackAndsave->setVisible(false);
         ButBack->setVisible(false);

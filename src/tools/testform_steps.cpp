@@ -487,7 +487,7 @@ TTestForm::TLoadOutcome TTestForm::loadSetpoints(const QString &File)
     if (UnitTestVar.AutoTest == 1 && !File.isEmpty()) {
         if (writer && writer->LoadSetpointFile(File)) {
             writer->ClearResultList();
-            writer->RunModal();
+            writer->RunModal(this);
             loaded = true;
         }
     } else if (writer) {

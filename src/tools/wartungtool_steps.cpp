@@ -520,7 +520,7 @@ void TWartungtool::startStateTest()
         syncWrite(Host, HeatPumpMode, 0);
         syncWrite(Host, ServiceState, 1);
         if (Host)
-            Host->StartLog(false, true);
+            Host->StartLog(false, true, this);
         TickCount = 2;
         break;
     }
@@ -822,7 +822,7 @@ void TWartungtool::PopupResult(int Bits)
             // The picture first: the start of logging clears the graph of the run.
             SaveGraphPicture();
             if (Host)
-                Host->StartLog(false, true);
+                Host->StartLog(false, true, this);
             if (CreatePdfReport())
                 StopBtnClick();
         }

@@ -8,6 +8,7 @@
 #include "platform/modbuscontrol.h"
 #include "platform/timer.h"
 #include "simcontroller.h"
+#include "support/modbuspanel_testaccess.h"
 #include "support/testsupport.h"
 
 #include <QLabel>
@@ -123,13 +124,13 @@ public:
     // Opens the port and lets the cycle run, as logging start does.
     bool startPolling()
     {
-        panel->StopRequested = 0;
-        panel->OpenPort();
+        TModbusPanelTestAccess::StopRequested(*panel) = 0;
+        TModbusPanelTestAccess::OpenPort(*panel);
         if (!panel->ModbusControl->OpenError().isEmpty()) {
             qWarning("%s", qPrintable(panel->ModbusControl->OpenError()));
             return false;
         }
-        panel->PollTimer->setEnabled(true);
+        TModbusPanelTestAccess::PollTimer(*panel)->setEnabled(true);
         return true;
     }
 

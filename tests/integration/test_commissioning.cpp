@@ -92,7 +92,7 @@ private slots:
     // Its countdown is short under the time scale: the test lets the first line come before.
     static bool firstLine(QzvRig &rig)
     {
-        rig.form->StartLog(rig.form->TrafficButton, false, true);
+        rig.form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         return QTest::qWaitFor([&] { return rig.tool->HasDatalogLine(); }, QzvRig::LineWaitMs);
     }
 

@@ -2,6 +2,7 @@
 // entries, the saved file, the normal poll list given back, and the readings that cannot complete.
 #include "gui/connect_rig.h"
 #include "link/apptools.h"
+#include "link/busaction.h"
 #include "link/datalogobserver.h"
 #include "mainwindow/progressdialog.h"
 #include "platform/modbuscontrol.h"
@@ -253,7 +254,7 @@ private slots:
         QStringList lines;
         form->DatalogObserver->Subscribe(QStringLiteral("test"),
                                          [&lines](TDatalogObserver *, const QString &line) { lines << line; });
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(QTest::qWaitFor([&] { return !lines.isEmpty(); }, WaitMs));
         // Holding registers 0 and 1 of the demo unit, not the error log's first words.
         QCOMPARE(lines.first().section(QLatin1Char(';'), 3, 4), QStringLiteral("2;210"));

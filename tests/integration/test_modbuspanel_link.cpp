@@ -8,6 +8,7 @@
 #include "platform/modbuscontrol.h"
 #include "platform/timer.h"
 #include "simcontroller.h"
+#include "support/modbuspanel_testaccess.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -263,18 +264,18 @@ void TestModbusPanelLink::readBackWhilePolling()
         rig.sim.failRequests(1, function, reg, 100, fault);
 
     const int first = rig.sim.nextTransactionNumber();
-    const UnitPutBack::TUnit unit =
-        UnitPutBack::PolledUnit([&] { return rig.panel.get(); }, 0,
-                                [&](const UnitPutBack::TWrite &w) {
-                                    switch (panel.SlotWrite(0, w.Register, w.Value)) {
-                                    case TModbusPanel::TSlotWriteOutcome::Written:
-                                    case TModbusPanel::TSlotWriteOutcome::Failed:
-                                        return UnitPutBack::TAnswer{panel.LastWrite.Result, QString()};
-                                    default:
-                                        return UnitPutBack::TAnswer{platform::ModbusControl::ResultNoReply, QString()};
-                                    }
-                                },
-                                [&] { return panel.StopRequested == 0 && panel.ModbusControl->Enabled(); });
+    const UnitPutBack::TUnit unit = UnitPutBack::PolledUnit(
+        [&] { return rig.panel.get(); }, 0,
+        [&](const UnitPutBack::TWrite &w) {
+            switch (panel.SlotWrite(0, w.Register, w.Value)) {
+            case TModbusPanel::TSlotWriteOutcome::Written:
+            case TModbusPanel::TSlotWriteOutcome::Failed:
+                return UnitPutBack::TAnswer{panel.LastWrite.Result, QString()};
+            default:
+                return UnitPutBack::TAnswer{platform::ModbusControl::ResultNoReply, QString()};
+            }
+        },
+        [&] { return TModbusPanelTestAccess::StopRequested(panel) == 0 && panel.ModbusControl->Enabled(); });
     const UnitPutBack::TResult result = UnitPutBack::Run({{reg, 777}}, unit);
 
     if (why < 0) {
@@ -354,10 +355,10 @@ void TestModbusPanelLink::ping()
     QSignalSpy cycles(&panel, &TModbusPanel::OnCycleDone);
     panel.PingAddress = address;
     panel.CommPort.CommAdapter = adapter == QLatin1String("<pty>") ? rig.sim.portPath() : adapter;
-    panel.OpenPort();
+    TModbusPanelTestAccess::OpenPort(panel);
     panel.PingMode = 1;
-    panel.PollTimer->setEnabled(true);
-    panel.StopRequested = 0;
+    TModbusPanelTestAccess::PollTimer(panel)->setEnabled(true);
+    TModbusPanelTestAccess::StopRequested(panel) = 0;
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
 
     QCOMPARE(panel.PingResult, pingResult);
@@ -365,8 +366,8 @@ void TestModbusPanelLink::ping()
     TModbusPanel::SplitIdentification(split, panel.PingResult);
     QCOMPARE(split, numbers);
     // A ping re-arms nothing, counts nothing and stores nothing.
-    QVERIFY(!panel.PollTimer->Enabled());
-    QVERIFY(!panel.PayloadTimer->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(panel)->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PayloadTimer(panel)->Enabled());
     QCOMPARE(cycles.count(), 0);
     QCOMPARE(rig.device()->ErrorCount, 0);
     QVERIFY(rig.device()->Results.isEmpty());
@@ -380,7 +381,7 @@ void TestModbusPanelLink::ping()
     }
     // The next ping on the same port works the same way.
     if (pingResult.startsWith(QLatin1String("0"))) {
-        panel.PollTimer->setEnabled(true);
+        TModbusPanelTestAccess::PollTimer(panel)->setEnabled(true);
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, 10000);
         QCOMPARE(panel.PingResult, pingResult);
     }
@@ -518,7 +519,7 @@ void TestModbusPanelLink::inputAndSingleRegister()
     QCOMPARE(log[2].written, QVector<quint16>{0xFFFE});
     // The synchronous operations raise no completion and leave the cycle alone.
     QCOMPARE(rig.results, QList<int>());
-    QVERIFY(!rig.panel->PollTimer->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 }
 
 void TestModbusPanelLink::protectedBlocks_data()
@@ -904,17 +905,17 @@ void TestModbusPanelLink::stopWhileBusy()
         QVERIFY(rig.statusTexts.size() >= 2);
         QCOMPARE(rig.statusTexts.first(), linkrig::Waiting);
     } else {
-        panel.StopRequested = 1;
-        QTRY_COMPARE_WITH_TIMEOUT(panel.StopRequested, quint8(0), 10000);
+        TModbusPanelTestAccess::StopRequested(panel) = 1;
+        QTRY_COMPARE_WITH_TIMEOUT(TModbusPanelTestAccess::StopRequested(panel), quint8(0), 10000);
     }
     QCOMPARE(rig.statusTexts.last(), linkrig::Closed);
     QCOMPARE(rig.status(), linkrig::Closed);
-    QCOMPARE(panel.StopRequested, quint8(0));
+    QCOMPARE(TModbusPanelTestAccess::StopRequested(panel), quint8(0));
     QVERIFY(!panel.ModbusControl->Enabled());
     QVERIFY(!panel.StatusLed->isActive());
-    QVERIFY(!panel.PollTimer->Enabled());
-    QVERIFY(!panel.PayloadTimer->Enabled());
-    QVERIFY(!panel.StopTimer->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(panel)->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PayloadTimer(panel)->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::StopTimer(panel)->Enabled());
     // The answer that came in while the port was closing is kept.
     QCOMPARE(rig.device()->ReadAnswer(0), rig.holdingText());
     QCOMPARE(rig.transactionsFrom(0).last().delayMs, 200);

@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/textfile.h"
 #include "simcontroller.h"
+#include "support/modbuspanel_testaccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +109,8 @@ private slots:
     {
         if (FormMain && FormMain->ModbusPanel) {
             FormMain->StopLog(FormMain->TrafficButton);
-            if (!QTest::qWaitFor([] { return FormMain->ModbusPanel->StopRequested == 0; }, WaitMs))
+            if (!QTest::qWaitFor([] { return TModbusPanelTestAccess::StopRequested(*FormMain->ModbusPanel) == 0; },
+                                 WaitMs))
                 qWarning("logging did not stop");
         }
         const QStringList failures = m_rig ? m_rig->script->failures() : QStringList();
@@ -220,7 +222,8 @@ private slots:
         lock.Locked = true;
         QVERIFY(start(lock, hardware, pcTool));
         if (!pcTool)
-            FormMain->StartLog(FormMain->TrafficButton, false, true); // the PC tool starts logging as it shows
+            FormMain->StartLog(TBusAction{QStringLiteral("Start logging")}, false,
+                               true); // the PC tool starts logging as it shows
         QVERIFY(FormMain->Logging);
         QVERIFY(waitLines(5));
         QVERIFY(lockTransactions().isEmpty());

@@ -7,6 +7,7 @@
 #include "platform/prompts.h"
 #include "platform/scope.h"
 #include "platform/timer.h"
+#include "support/modbuspanel_testaccess.h"
 #include "tools/betriebsstunden.h"
 #include "tools/flashblocks.h"
 #include "tools/servicebericht.h"
@@ -160,8 +161,8 @@ const QStringList StopWrites = {"16=9", "109=8738", "108=1000", "16=0", "108=0",
 bool linkClosed(const WartungRig &rig)
 {
     const TModbusPanel &link = *rig.form->ModbusPanel;
-    return link.StopRequested == 0 && !link.PollTimer->Enabled() && !link.PayloadTimer->Enabled() &&
-           !link.StopTimer->Enabled() && !link.ModbusControl->Busy() && !link.ModbusControl->Enabled();
+    return !link.StopPending() && !link.PollArmed() && !link.PayloadDue() && !link.StopDue() &&
+           !link.ModbusControl->Busy() && !link.ModbusControl->Enabled();
 }
 
 // The writes a log holds after the stop's last one ("449=2"); all of them when there is none.
@@ -489,7 +490,7 @@ private slots:
         WartungRig &rig = startRig(true);
         TFormMain &form = *rig.form;
         form.UpdateTimerCallBackEvents.XAxisJump = 10;
-        form.StartLog(form.TrafficButton, false, true);
+        form.StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(QTest::qWaitFor([&] { return form.GetLogCount() >= 45; }, 30000));
         form.StopLog(form.TrafficButton);
         QVERIFY(QTest::qWaitFor([&] { return linkClosed(rig); }, 10000));

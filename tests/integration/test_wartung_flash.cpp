@@ -4,6 +4,7 @@
 #include "link/modbuspanel.h"
 #include "platform/modbuscontrol.h"
 #include "platform/stringgrid.h"
+#include "support/modbuspanel_testaccess.h"
 #include "tools/betriebsstunden.h"
 #include "tools/flashblocks.h"
 #include "tools/servicebericht.h"
@@ -426,7 +427,7 @@ private slots:
         Wartungtool->LoadOperatingHours();
         QVERIFY(!rig.form->Logging);
         QCOMPARE(rig.form->TrafficButton->text(), rig.form->ButtonsText.TrafficButtonOFF);
-        QVERIFY(!rig.form->ModbusPanel->PollTimer->Enabled());
+        QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.form->ModbusPanel)->Enabled());
         const QStringList log = briefs(rig.transactionsFrom(first));
         const int from = int(log.indexOf(QStringLiteral("r470x37")));
         const int to = int(log.lastIndexOf(QStringLiteral("r20000x27")));

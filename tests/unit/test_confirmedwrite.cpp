@@ -5,6 +5,7 @@
 #include "link/modbuspanel.h"
 #include "platform/timer.h"
 #include "support/fakehost.h"
+#include "support/modbuspanel_testaccess.h"
 #include "tools/testform.h"
 #include "unit/modbuspanel_rig.h"
 
@@ -34,7 +35,7 @@ struct WriteRig
             cycleEnds << int(rig.control->log.size());
             host.Write.PollCycleDone();
             if (polling)
-                rig.panel->PollTimer->setEnabled(true);
+                TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
         });
         policy.Log = [this](const QString &Line) {
             lines << Line;
@@ -48,7 +49,7 @@ struct WriteRig
         policy.Outcome = [this](bool Ok) { outcomes << Ok; };
         polling = startPolling;
         if (startPolling)
-            rig.panel->PollTimer->setEnabled(true);
+            TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     }
 
     bool write(int value, int address) { return host.Write.Write(value, address, policy); }
@@ -302,7 +303,7 @@ void TestConfirmedWrite::waitingOfBothRetriesCountsTogether()
         // The retry timer is off while its tick logs, so no tick comes between these cycles and Retry 1.
         cyclesRan = w.rig.runCycles(2);
         w.polling = true;
-        w.rig.panel->PollTimer->setEnabled(true);
+        TModbusPanelTestAccess::PollTimer(*w.rig.panel)->setEnabled(true);
     };
 
     QVERIFY(!w.write(5, 120));
@@ -406,7 +407,7 @@ void TestConfirmedWrite::nestedCallDuringTheRetryWaitIsRefused()
             return;
         nestedOk << w.service().Write(4660, 111, nested);
         w.polling = true;
-        w.rig.panel->PollTimer->setEnabled(true);
+        TModbusPanelTestAccess::PollTimer(*w.rig.panel)->setEnabled(true);
     };
 
     QVERIFY(w.write(215, 120));
@@ -438,7 +439,7 @@ void TestConfirmedWrite::slotTakenByAnotherWriteIsRetried()
     w.onLine = [&] {
         if (!w.polling && w.memo().contains(refused)) {
             w.polling = true;
-            panel.PollTimer->setEnabled(true);
+            TModbusPanelTestAccess::PollTimer(panel)->setEnabled(true);
         }
     };
 

@@ -3,6 +3,7 @@
 #include "platform/led.h"
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
+#include "support/modbuspanel_testaccess.h"
 #include "unit/modbuspanel_rig.h"
 
 #include <QDir>
@@ -157,8 +158,8 @@ void TestModbusPanel::loadProfileBuildsDevicesListsAndGrids()
     QCOMPARE(rig.panel->NodeAddressOfDevice(QStringLiteral("device b")), -1);
     QVERIFY_THROWS_EXCEPTION(AppTools::ListIndexError, rig.panel->NodeAddressOfDevice(QStringLiteral("Device C")));
     QCOMPARE(rig.panel->PollIndex, 0);
-    QCOMPARE(rig.panel->PollTimer->Interval(), 20);
-    QVERIFY(!rig.panel->PollTimer->Enabled());
+    QCOMPARE(TModbusPanelTestAccess::PollTimer(*rig.panel)->Interval(), 20);
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 }
 
 void TestModbusPanel::loadProfileStatusTexts()
@@ -239,7 +240,7 @@ void TestModbusPanel::singleRequest()
     QCOMPARE(cycles.count(), 1);
     QVERIFY(rig.control->log.isEmpty());
     QCOMPARE(rig.panel->PollIndex, 9999);
-    QVERIFY(!rig.panel->PollTimer->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 
     rig.panel->PollTimerTick();
     QCOMPARE(rig.control->log.size(), 1);
@@ -253,11 +254,11 @@ void TestModbusPanel::emptyPollList()
     PanelRig rig(QStringLiteral("[Device A]\r\nEnable=true\r\n"));
     rig.panel->LoadProfile();
     QSignalSpy cycles(rig.panel.get(), &TModbusPanel::OnCycleDone);
-    rig.panel->PollTimer->setEnabled(true);
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     pumpFor(50);
     QCOMPARE(cycles.count(), 0);
     QVERIFY(rig.control->log.isEmpty());
-    QVERIFY(rig.panel->PollTimer->Enabled());
+    QVERIFY(TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 }
 
 void TestModbusPanel::nodeMarks_data()
@@ -337,10 +338,12 @@ void TestModbusPanel::writeSlotPriorityAndPacing()
     // The timers as they stand when each transaction starts, i.e. the pacing that led to it.
     QList<QPair<int, int>> pacing;
     rig.control->onStart = [&](const FakeTransaction &) {
-        pacing << qMakePair(rig.panel->PollTimer->Interval(), rig.panel->PayloadTimer->Interval());
+        pacing << qMakePair(TModbusPanelTestAccess::PollTimer(*rig.panel)->Interval(),
+                            TModbusPanelTestAccess::PayloadTimer(*rig.panel)->Interval());
     };
-    QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone, [&] { rig.panel->PollTimer->setEnabled(true); });
-    rig.panel->PollTimer->setEnabled(true);
+    QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone,
+                     [&] { TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true); });
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     QTRY_VERIFY(rig.control->log.size() >= 4);
 
     rig.panel->WriteValue = 1234;
@@ -400,8 +403,9 @@ void TestModbusPanel::slotWriteThatCannotGoOut()
     rig.panel->LoadProfile();
     rig.panel->SetPollMode(quint8(mode));
     QSignalSpy cycles(rig.panel.get(), &TModbusPanel::OnCycleDone);
-    QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone, [&] { rig.panel->PollTimer->setEnabled(true); });
-    rig.panel->PollTimer->setEnabled(true);
+    QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone,
+                     [&] { TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true); });
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
 
     rig.panel->WriteValue = 99;
     rig.panel->WriteIndex = index;
@@ -442,7 +446,7 @@ void TestModbusPanel::errorCharging()
                                 "[Device2]\r\nEnable=true\r\nR1=2;3;0;1;G;\r\nR2=2;3;1;1;G;\r\n"),
                  QStringLiteral("DelayBetween=100000"));
     rig.panel->LoadProfile();
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     QCOMPARE(rig.status(), rigtext::CommOk);
     rig.control->answer = [result](const FakeTransaction &) { return failWith(result); };
     QVERIFY(tickUntilLogged(rig, 1)); // position 1: Device2's first read
@@ -452,7 +456,7 @@ void TestModbusPanel::errorCharging()
     QCOMPARE(rig.status(), statusText);
     QCOMPARE(rig.panel->LastResult, result);
     QVERIFY(rig.device(1)->Results.isEmpty());
-    QVERIFY(rig.panel->PollTimer->Enabled());
+    QVERIFY(TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 }
 
 void TestModbusPanel::errorCountClampAndStatus()
@@ -460,7 +464,7 @@ void TestModbusPanel::errorCountClampAndStatus()
     PanelRig rig(QStringLiteral("[Device A]\r\nEnable=true\r\nR1=1;3;0;1;G;\r\nR2=1;3;1;1;G;\r\n"),
                  QStringLiteral("DelayBetween=100000"));
     rig.panel->LoadProfile();
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     rig.control->answer = [](const FakeTransaction &) { return failWith(256); };
     QVERIFY(tickUntilLogged(rig, 3));
     QCOMPARE(rig.device(0)->ErrorCount, 3);
@@ -509,18 +513,18 @@ void TestModbusPanel::cycleResumedAfterAStopIsIncomplete()
 {
     PanelRig rig(ThreeReads);
     rig.panel->LoadProfile();
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     QVERIFY(rig.runCycles(2));
     TMDevice *a = rig.device(0);
     QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber));
     rig.panel->PollTimerTick(); // ends the cycle
     rig.panel->PollTimerTick(); // the first request of the next one
     rig.settle();
-    rig.panel->StopRequested = 1;
+    TModbusPanelTestAccess::StopRequested(*rig.panel) = 1;
     rig.panel->ClosePort();
     QCOMPARE(rig.panel->PollIndex, 0);
 
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     QList<bool> complete;
     QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone,
                      [&] { complete << a->HasAllReadAnswers(rig.panel->CycleNumber); });
@@ -609,7 +613,7 @@ void TestModbusPanel::stopWhileBusy()
 {
     PanelRig rig(ThreeReads);
     rig.panel->LoadProfile();
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     QVERIFY(rig.control->isOpen());
     rig.control->hold = true;
     rig.panel->PollTimerTick();
@@ -618,7 +622,7 @@ void TestModbusPanel::stopWhileBusy()
     QStringList texts;
     QObject::connect(rig.panel.get(), &TModbusPanel::StatusTextChanged, [&](const QString &t) { texts << t; });
     QTimer::singleShot(platform::scaledMs(300), rig.control, [&] { rig.control->release(); });
-    rig.panel->StopRequested = 1;
+    TModbusPanelTestAccess::StopRequested(*rig.panel) = 1;
     rig.panel->ClosePort();
 
     QVERIFY(texts.size() >= 2);
@@ -627,10 +631,11 @@ void TestModbusPanel::stopWhileBusy()
     QVERIFY(!rig.control->isOpen());
     QCOMPARE(rig.control->enabledCalls.last(), false);
     QVERIFY(rig.control->releaseCalls >= 1);
-    QCOMPARE(rig.panel->StopRequested, quint8(0));
+    QCOMPARE(TModbusPanelTestAccess::StopRequested(*rig.panel), quint8(0));
     QVERIFY(!rig.panel->StatusLed->isActive());
-    QVERIFY(!rig.panel->PollTimer->Enabled() && !rig.panel->PayloadTimer->Enabled() &&
-            !rig.panel->StopTimer->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled() &&
+            !TModbusPanelTestAccess::PayloadTimer(*rig.panel)->Enabled() &&
+            !TModbusPanelTestAccess::StopTimer(*rig.panel)->Enabled());
     // The answer that came in while we waited is kept.
     QCOMPARE(rig.device(0)->ReadAnswer(1), QStringLiteral("10;11;"));
     pumpFor(50);
@@ -641,14 +646,15 @@ void TestModbusPanel::startWhileClosingKeepsPolling()
 {
     PanelRig rig(ThreeReads);
     rig.panel->LoadProfile();
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     rig.control->hold = true;
     rig.panel->PollTimerTick();
     QVERIFY(rig.control->Busy());
     // Logging starts again while the port waits to close for the reply under way.
-    QTimer::singleShot(platform::scaledMs(200), rig.panel.get(), [&] { rig.panel->StopRequested = 0; });
+    QTimer::singleShot(platform::scaledMs(200), rig.panel.get(),
+                       [&] { TModbusPanelTestAccess::StopRequested(*rig.panel) = 0; });
     QTimer::singleShot(platform::scaledMs(400), rig.control, [&] { rig.control->release(); });
-    rig.panel->StopRequested = 1;
+    TModbusPanelTestAccess::StopRequested(*rig.panel) = 1;
     rig.panel->ClosePort();
     QVERIFY(rig.control->isOpen());
     const int sent = int(rig.control->log.size());
@@ -659,14 +665,14 @@ void TestModbusPanel::stopWithAnEmptyPollListClosesThePort()
 {
     PanelRig rig(ThreeReads);
     rig.panel->LoadProfile();
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     rig.panel->ClearPollList();
-    rig.panel->PollTimer->setEnabled(true);
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     pumpFor(30);
     QVERIFY(rig.control->isOpen());
-    rig.panel->StopRequested = 1;
+    TModbusPanelTestAccess::StopRequested(*rig.panel) = 1;
     QTRY_VERIFY(!rig.control->isOpen());
-    QCOMPARE(rig.panel->StopRequested, quint8(0));
+    QCOMPARE(TModbusPanelTestAccess::StopRequested(*rig.panel), quint8(0));
     QVERIFY(rig.control->log.isEmpty());
 }
 
@@ -674,18 +680,18 @@ void TestModbusPanel::stopRequestAtRearm()
 {
     PanelRig rig(ThreeReads);
     rig.panel->LoadProfile();
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone, [&] { rig.panel->ArmPollTimer(); });
-    rig.panel->PollTimer->setEnabled(true);
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     QTRY_VERIFY(rig.control->log.size() >= 2);
-    rig.panel->StopRequested = 1;
-    QTRY_COMPARE(rig.panel->StopRequested, quint8(0));
+    TModbusPanelTestAccess::StopRequested(*rig.panel) = 1;
+    QTRY_COMPARE(TModbusPanelTestAccess::StopRequested(*rig.panel), quint8(0));
     QVERIFY(!rig.control->isOpen());
     QCOMPARE(rig.status(), rigtext::Closed);
     const int sent = int(rig.control->log.size());
     pumpFor(50);
     QCOMPARE(rig.control->log.size(), sent);
-    QVERIFY(!rig.panel->PollTimer->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 }
 
 void TestModbusPanel::ping_data()
@@ -713,7 +719,7 @@ void TestModbusPanel::ping()
     rig.panel->PingAddress = QStringLiteral("5");
     rig.panel->PingMode = 1;
     rig.panel->WritePending = 1; // a ping has the bus to itself
-    rig.panel->PollTimer->setEnabled(true);
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     QTRY_COMPARE(done.count(), 1);
     QCOMPARE(rig.panel->PingResult, pingResult);
     QCOMPARE(rig.control->log.size(), 1);
@@ -723,7 +729,8 @@ void TestModbusPanel::ping()
     QCOMPARE(t.memStart, 30001);
     QCOMPARE(t.memQty, 1);
     // Nothing is re-armed, counted or stored.
-    QVERIFY(!rig.panel->PollTimer->Enabled() && !rig.panel->PayloadTimer->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled() &&
+            !TModbusPanelTestAccess::PayloadTimer(*rig.panel)->Enabled());
     pumpFor(30);
     QCOMPARE(done.count(), 1);
     QCOMPARE(rig.control->log.size(), 1);
@@ -742,7 +749,7 @@ void TestModbusPanel::pingWithoutAddress()
     rig.panel->LoadProfile();
     QSignalSpy done(rig.panel.get(), &TModbusPanel::OnPingTestDone);
     rig.panel->PingMode = 1;
-    rig.panel->PollTimer->setEnabled(true);
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     pumpFor(50);
     QVERIFY(rig.control->log.isEmpty());
     QCOMPARE(done.count(), 0);
@@ -813,7 +820,7 @@ void TestModbusPanel::openPort_data()
     QTest::addColumn<QString>("adapter");
     QTest::addColumn<QString>("timeout");
     QTest::addColumn<bool>("fails");
-    QTest::addColumn<int>("opened"); // adapter number, 0 = nothing opened
+    QTest::addColumn<int>("opened");   // adapter number, 0 = nothing opened
     QTest::addColumn<QString>("port"); // the port name the control opens
 
     QTest::newRow("COM3") << "COM3"
@@ -847,7 +854,7 @@ void TestModbusPanel::openPort()
     rig.panel->ReadSettings();
     bool thrown = false;
     try {
-        rig.panel->OpenPort();
+        TModbusPanelTestAccess::OpenPort(*rig.panel);
     } catch (const AppTools::ConvertError &) {
         thrown = true;
     }
@@ -864,7 +871,7 @@ void TestModbusPanel::openPort()
     QCOMPARE(rig.control->CommSettings, QStringLiteral("9600,E,8,1"));
     QCOMPARE(rig.control->TimeoutTrans, timeout.toInt());
     QCOMPARE(rig.status(), rigtext::CommOk);
-    QVERIFY(!rig.panel->PollTimer->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 }
 
 void TestModbusPanel::debugMemoLimit_data()

@@ -1,5 +1,6 @@
 #include "link/apptools.h"
 #include "link/modbuspanel.h"
+#include "support/modbuspanel_testaccess.h"
 #include "unit/modbuspanel_rig.h"
 
 #include <QtTest>
@@ -336,14 +337,14 @@ void TestModbusPanelSync::noDeviceNoTraffic()
 
 void TestModbusPanelSync::openAndCloseComm()
 {
-    m_rig->panel->StopRequested = 1;
+    TModbusPanelTestAccess::StopRequested(*m_rig->panel) = 1;
     QCOMPARE(m_rig->panel->OpenComm(), QStringLiteral("_Succes"));
-    QCOMPARE(m_rig->panel->StopRequested, quint8(0));
+    QCOMPARE(TModbusPanelTestAccess::StopRequested(*m_rig->panel), quint8(0));
     QVERIFY(m_rig->control->isOpen());
-    QVERIFY(!m_rig->panel->PollTimer->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*m_rig->panel)->Enabled());
     QCOMPARE(m_rig->panel->CloseComm(), QStringLiteral("_Succes"));
     QVERIFY(!m_rig->control->isOpen());
-    QCOMPARE(m_rig->panel->StopRequested, quint8(0));
+    QCOMPARE(TModbusPanelTestAccess::StopRequested(*m_rig->panel), quint8(0));
     QCOMPARE(m_rig->status(), rigtext::Closed);
 
     m_rig->writeSystemFile(QStringLiteral("CommAdapter=COM0"), QString());

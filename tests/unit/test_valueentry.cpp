@@ -1,6 +1,7 @@
 // The value entry's rules: entered text to raw register value, range check, and handing the value to the link.
 #include "link/modbuspanel.h"
 #include "mainwindow/inputdialog.h"
+#include "support/modbuspanel_testaccess.h"
 #include "unit/modbuspanel_rig.h"
 
 #include <QtTest>
@@ -35,8 +36,9 @@ QList<FakeTransaction> writes(const PanelRig &rig)
 
 void keepPolling(PanelRig &rig)
 {
-    QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone, [&rig] { rig.panel->PollTimer->setEnabled(true); });
-    rig.panel->PollTimer->setEnabled(true);
+    QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone,
+                     [&rig] { TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true); });
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
 }
 
 } // namespace
