@@ -117,8 +117,8 @@ Figures measure(int requests, const Options &options)
         figures.error = QString::fromUtf8(e.what());
         return figures;
     }
-    if (!panel.ModbusControl->OpenError().isEmpty()) {
-        figures.error = panel.ModbusControl->OpenError();
+    if (!panel.ModbusControl()->OpenError().isEmpty()) {
+        figures.error = panel.ModbusControl()->OpenError();
         return figures;
     }
 
@@ -132,7 +132,7 @@ Figures measure(int requests, const Options &options)
     std::vector<double> cpuStamps;
     QElapsedTimer clock;
     clock.start();
-    QObject::connect(panel.ModbusControl, &platform::ModbusControl::OnComplete, [&](int n) {
+    QObject::connect(panel.ModbusControl(), &platform::ModbusControl::OnComplete, [&](int n) {
         if (n != 0)
             ++failures;
     });

@@ -437,14 +437,14 @@ void TFormMain::CreateModbusPanel()
     } catch (const std::exception &e) {
         LogEvent(QString::fromUtf8(e.what()));
     }
-    for (const QString &refusal : std::as_const(ModbusPanel->ProfileRefusals))
+    for (const QString &refusal : std::as_const(ModbusPanel->ProfileRefusals()))
         LogEvent(refusal);
     connect(ModbusPanel, &TModbusPanel::OnCycleDone, this, [this] { PanelCycleDone(); });
     connect(ModbusPanel, &TModbusPanel::OnPingTestDone, this, [this] { PingTestDone(); });
-    ModbusPanel->StatusLed->setFixedSize(12, 12);
-    ModbusPanel->StatusLed->setColor(QColor(0, 255, 0));
-    StatusBarPanels[0]->layout()->addWidget(ModbusPanel->StatusLed);
-    StatusBarPanels[0]->layout()->addWidget(ModbusPanel->StatusLabel);
+    ModbusPanel->StatusLed()->setFixedSize(12, 12);
+    ModbusPanel->StatusLed()->setColor(QColor(0, 255, 0));
+    StatusBarPanels[0]->layout()->addWidget(ModbusPanel->StatusLed());
+    StatusBarPanels[0]->layout()->addWidget(ModbusPanel->StatusLabel());
     static_cast<QHBoxLayout *>(StatusBarPanels[0]->layout())->setStretch(1, 1);
 }
 
@@ -643,7 +643,7 @@ void TFormMain::FormClose()
     }
     if (ModbusPanel) {
         ModbusPanel->RequestStop();
-        if (ModbusPanel->DebugEnable && haveLogFolder)
+        if (ModbusPanel->DebugEnable() && haveLogFolder)
             guarded("Saving the debug log", [&] { ModbusPanel->SaveDebugLog(); });
         delete ModbusPanel;
         ModbusPanel = nullptr;

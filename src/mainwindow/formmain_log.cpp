@@ -40,8 +40,8 @@ bool polled(const TMDevice &device)
 
 bool hasPolledDevice(const TModbusPanel &panel)
 {
-    for (int i = 0; i < panel.Devices.Count(); ++i) {
-        if (polled(*panel.Devices.GetItem(i)))
+    for (int i = 0; i < panel.Devices().Count(); ++i) {
+        if (polled(*panel.Devices().GetItem(i)))
             return true;
     }
     return false;
@@ -328,13 +328,13 @@ void TFormMain::PanelCycleDone()
             // others would stand in its columns.
             QString snapshot;
             bool complete = true;
-            const TMDeviceList &devices = ModbusPanel->Devices;
+            const TMDeviceList &devices = ModbusPanel->Devices();
             for (int i = 0; i < devices.Count(); ++i) {
                 const TMDevice *device = devices.GetItem(i);
                 if (!polled(*device))
                     continue;
                 QStringList &silent = LogState.SilentDevices;
-                if (device->HasAllReadAnswers(ModbusPanel->CycleNumber)) {
+                if (device->HasAllReadAnswers(ModbusPanel->CycleNumber())) {
                     snapshot += device->ReadAnswersText();
                     if (silent.removeAll(device->Name) > 0)
                         LogEvent(QStringLiteral("%1 answers again: datalog lines go on.").arg(device->Name));
@@ -443,7 +443,7 @@ void TFormMain::CheckWritingForbidden(const QString &Line)
         watched = 9999;
     if (quint16(watched) >= WriteLock.ThresholdValue || ModbusPanel->WriteUnderWay())
         return;
-    const int request = ModbusPanel->WriteIndexOfDevice(ModbusPanel->SelectedDevice);
+    const int request = ModbusPanel->WriteIndexOfDevice(ModbusPanel->SelectedDevice());
     if (request < 0)
         return; // the selected device has nothing to write with
     // Queued, not waited for: the line that found the lock is still being built.

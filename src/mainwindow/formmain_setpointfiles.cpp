@@ -96,8 +96,8 @@ bool TFormMain::SaveSetpoints(const QString &DeviceName)
     if (!ModbusPanel)
         return false;
     const TMDevice *device = nullptr;
-    for (int d = 0; d < ModbusPanel->Devices.Count(); ++d) {
-        const TMDevice *candidate = ModbusPanel->Devices.GetItem(d);
+    for (int d = 0; d < ModbusPanel->Devices().Count(); ++d) {
+        const TMDevice *candidate = ModbusPanel->Devices().GetItem(d);
         if (candidate->Name == DeviceName)
             device = candidate;
     }

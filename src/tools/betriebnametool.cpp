@@ -251,8 +251,8 @@ void TBetriebnametool::setSecretRegisters()
     for (const char *name : {"V10_MADR", "Q7_MADR"}) {
         const int reg = Commissioning::RegisterAddress(
             File.einregulerung, Commissioning::RegisterRowKey(File.MAdrNumber, QLatin1String(name)));
-        if (reg != Commissioning::NoRegister && !link->SecretRegisters.contains(reg))
-            link->SecretRegisters.append(reg);
+        if (reg != Commissioning::NoRegister)
+            link->AddSecretRegister(reg);
     }
 }
 
@@ -605,8 +605,8 @@ bool TBetriebnametool::saveDeviceSetpoints()
         return false;
     bool found = false;
     if (const TModbusPanel *link = Host->Link()) {
-        for (int d = 0; d < link->Devices.Count(); ++d)
-            found = found || link->Devices.GetItem(d)->Name == DeviceName;
+        for (int d = 0; d < link->Devices().Count(); ++d)
+            found = found || link->Devices().GetItem(d)->Name == DeviceName;
     }
     m_saveFailure.clear();
     if (!found) {
@@ -945,8 +945,8 @@ QString TBetriebnametool::writeFailure(int Register) const
 {
     if (!Host || !Host->Logging() || Run.released())
         return Text("MsgWhyNotLogging", QStringLiteral("logging is off"));
-    if (const TModbusPanel *link = Host->Link(); link && link->LastWrite.Register == Register) {
-        const int result = link->LastWrite.Result;
+    if (const TModbusPanel *link = Host->Link(); link && link->LastWrite().Register == Register) {
+        const int result = link->LastWrite().Result;
         if (result >= 512 && result < 768)
             return Text("MsgWhyRefused", QStringLiteral("the unit refused it (exception %1)")).arg(result - 512);
         if (result == 768)

@@ -173,8 +173,8 @@ bool TBetriebnametool::UnitSilent() const
         return false;
     if (!Host->SilentDevices().isEmpty())
         return true;
-    const int limit = std::max(1, AppTools::WholeOr(link->CommPort.TimesBeforeNoCommError, 1));
-    const TMDeviceList &devices = link->Devices;
+    const int limit = std::max(1, AppTools::WholeOr(link->CommPort().TimesBeforeNoCommError, 1));
+    const TMDeviceList &devices = link->Devices();
     for (int d = 0; d < devices.Count(); ++d) {
         if (devices.GetItem(d)->ErrorCount >= limit)
             return true;

@@ -78,7 +78,7 @@ private slots:
         TBetriebnametool *tool = rig.openTool();
         QVERIFY(tool);
         QVERIFY(tool->Run.active());
-        QCOMPARE(form->ModbusPanel->PollMode, quint8(2));
+        QCOMPARE(form->ModbusPanel->PollMode(), quint8(2));
         QCOMPARE(form->TheTab->indexOf(form->TabGraph), -1);
         QCOMPARE(form->TheTab->currentWidget(), form->TabSetpoint);
         QCOMPARE(tool->windowTitle(), QStringLiteral("Inbetriebnahme QZV"));
@@ -94,7 +94,7 @@ private slots:
         tool->close();
         QVERIFY(!tool->isVisible());
         QVERIFY(!tool->Run.active());
-        QCOMPARE(form->ModbusPanel->PollMode, quint8(0));
+        QCOMPARE(form->ModbusPanel->PollMode(), quint8(0));
         QVERIFY(!form->Logging);
         QCOMPARE(form->TheTab->indexOf(form->TabGraph), 1);
         QCOMPARE(form->TheTab->tabText(1), QStringLiteral("Graph"));

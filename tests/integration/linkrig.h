@@ -106,11 +106,11 @@ public:
         QObject::connect(panel.get(), &TModbusPanel::StatusTextChanged,
                          [this](const QString &text) { statusTexts << text; });
         // Connected after the link's own handler, so this sees what the link made of the transaction.
-        QObject::connect(panel->ModbusControl, &platform::ModbusControl::OnComplete, [this](int n) {
+        QObject::connect(panel->ModbusControl(), &platform::ModbusControl::OnComplete, [this](int n) {
             results << n;
             // A success clears the count only when its answer is stored, a moment later.
             if (n != 0)
-                errorCounts << (panel->Devices.Count() > 0 ? device()->ErrorCount : -1);
+                errorCounts << (panel->Devices().Count() > 0 ? device()->ErrorCount : -1);
         });
         return true;
     }
@@ -126,8 +126,8 @@ public:
     {
         TModbusPanelTestAccess::StopRequested(*panel) = 0;
         TModbusPanelTestAccess::OpenPort(*panel);
-        if (!panel->ModbusControl->OpenError().isEmpty()) {
-            qWarning("%s", qPrintable(panel->ModbusControl->OpenError()));
+        if (!panel->ModbusControl()->OpenError().isEmpty()) {
+            qWarning("%s", qPrintable(panel->ModbusControl()->OpenError()));
             return false;
         }
         TModbusPanelTestAccess::PollTimer(*panel)->setEnabled(true);
@@ -174,8 +174,8 @@ public:
         return text;
     }
 
-    TMDevice *device() const { return panel->Devices.GetItem(0); }
-    QString status() const { return panel->StatusLabel->text(); }
+    TMDevice *device() const { return TModbusPanelTestAccess::Devices(*panel).GetItem(0); }
+    QString status() const { return panel->StatusLabel()->text(); }
 
     // The controller's log from transaction number first on.
     QVector<sim::Transaction> transactionsFrom(int first) const

@@ -43,7 +43,7 @@ QByteArray oneDevice()
 
 bool linkClosed(const TModbusPanel &link)
 {
-    return !link.ModbusControl->Enabled() && !link.StopPending() && !link.CycleUnderWay();
+    return !link.ModbusControl()->Enabled() && !link.StopPending() && !link.CycleUnderWay();
 }
 
 } // namespace
@@ -152,7 +152,7 @@ private slots:
         const int asked = int(rig.results.size());
         if (agree) {
             QVERIFY(QTest::qWaitFor([&] { return rig.results.size() >= asked + 3; }, WaitMs));
-            QVERIFY(rig.panel->ModbusControl->Enabled());
+            QVERIFY(rig.panel->ModbusControl()->Enabled());
             QVERIFY(!rig.panel->StopPending());
         } else {
             QVERIFY(QTest::qWaitFor([&] { return linkClosed(*rig.panel); }, WaitMs));

@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(rig.tool->PageValues.at(9), QStringLiteral("2"));
         QCOMPARE(rig.tool->PageValues.at(13), QStringLiteral("4.5"));
         QCOMPARE(rig.tool->PageValues.at(27), QStringLiteral("3000"));
-        QCOMPARE(rig.form->ModbusPanel->PollMode, quint8(2));
+        QCOMPARE(rig.form->ModbusPanel->PollMode(), quint8(2));
     }
 
     void namedWritesReportTheirOutcome()
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(!rig.tool->Run.active());
         QVERIFY(!rig.form->Logging);
         QCOMPARE(rig.form->TheTab->indexOf(rig.form->TabGraph), 1);
-        QCOMPARE(rig.form->ModbusPanel->PollMode, quint8(0));
+        QCOMPARE(rig.form->ModbusPanel->PollMode(), quint8(0));
         QStringList lines;
         QVERIFY(platform::readTextLines(saved, lines));
         QCOMPARE(lines.value(1), QStringLiteral("Device name : Device QZV;"));

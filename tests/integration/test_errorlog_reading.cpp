@@ -68,7 +68,7 @@ public:
         if (!form)
             return nullptr;
         form->LogClock = [] { return Clock; };
-        normalPollList = form->ModbusPanel->PollList;
+        normalPollList = form->ModbusPanel->PollList();
         return form;
     }
 
@@ -81,7 +81,7 @@ public:
 
     bool portClosed(TFormMain *form)
     {
-        return QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl->Enabled(); }, WaitMs);
+        return QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl()->Enabled(); }, WaitMs);
     }
 
     SimController &sim;
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(form->ErrorLogRequests, QStringList{"Q1=1;3;540;40;Unit 1 Errorlog;Device Unit 1;"});
         rig.read(form);
         QVERIFY(form->ErrorLogMode);
-        QCOMPARE(form->ModbusPanel->PollList, QStringList{"1;3;540;40;Unit 1 Errorlog;Device Unit 1;0;"});
+        QCOMPARE(form->ModbusPanel->PollList(), QStringList{"1;3;540;40;Unit 1 Errorlog;Device Unit 1;0;"});
         QVERIFY(QTest::qWaitFor([&] { return errorLogPage(form) != nullptr; }, WaitMs));
 
         QStringList expected{QStringLiteral("14-03-2025 09:41:07"),
@@ -128,7 +128,7 @@ private slots:
         // Afterwards the normal poll list, logging off, the port closed.
         QVERIFY(!form->ErrorLogMode);
         QVERIFY(!form->Logging);
-        QCOMPARE(form->ModbusPanel->PollList, rig.normalPollList);
+        QCOMPARE(form->ModbusPanel->PollList(), rig.normalPollList);
         QVERIFY(rig.portClosed(form));
         QCOMPARE(rig.script->pending(), 0);
         QVERIFY(rig.script->failures().isEmpty());
@@ -138,7 +138,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return errorLogPage(form) && errorLogPage(form) != page; }, WaitMs));
         QCOMPARE(errorLogPages(form), 1);
         QCOMPARE(form->TheTab->indexOf(errorLogPage(form)), form->TheTab->count() - 1);
-        QCOMPARE(form->ModbusPanel->PollList, rig.normalPollList);
+        QCOMPARE(form->ModbusPanel->PollList(), rig.normalPollList);
         QVERIFY(rig.script->failures().isEmpty());
     }
 
@@ -171,7 +171,7 @@ private slots:
                                                  "Q1=1;3;540;40;Unit 1 Errorlog;Device Unit 1;"));
         form->Errorlog1->trigger();
         QVERIFY(QTest::qWaitFor([&] { return !form->ErrorLogMode; }, WaitMs));
-        QCOMPARE(form->ModbusPanel->PollList, rig.normalPollList);
+        QCOMPARE(form->ModbusPanel->PollList(), rig.normalPollList);
         QVERIFY(!form->Logging);
         QVERIFY(errorLogPage(form) == nullptr);
         QVERIFY(rig.portClosed(form));
@@ -192,7 +192,7 @@ private slots:
         QVERIFY(rig.script->failures().isEmpty());
         QVERIFY(!form->ErrorLogMode);
         QVERIFY(!form->Logging);
-        QCOMPARE(form->ModbusPanel->PollList, rig.normalPollList);
+        QCOMPARE(form->ModbusPanel->PollList(), rig.normalPollList);
 
         // Without a loaded profile the command does nothing.
         form->ProfileLoaded = false;
@@ -225,7 +225,7 @@ private slots:
         dialog->CancelButton->click();
         QVERIFY(QTest::qWaitFor([&] { return !form->ErrorLogMode; }, WaitMs));
         QVERIFY(!form->ErrorLogProgress);
-        QCOMPARE(form->ModbusPanel->PollList, rig.normalPollList);
+        QCOMPARE(form->ModbusPanel->PollList(), rig.normalPollList);
         QVERIFY(!errorLogPage(form));
         QVERIFY(rig.portClosed(form));
         controller.setFault(1, Fault());
@@ -247,7 +247,7 @@ private slots:
         rig.script->expectMessage(QStringLiteral("Error log reading stopped."));
         form->TrafficButtonClick();
         QVERIFY(!form->ErrorLogMode);
-        QCOMPARE(form->ModbusPanel->PollList, rig.normalPollList);
+        QCOMPARE(form->ModbusPanel->PollList(), rig.normalPollList);
         QVERIFY(rig.portClosed(form));
         controller.setFault(1, Fault());
 

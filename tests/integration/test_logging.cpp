@@ -101,7 +101,7 @@ public:
         form->StopLog(form->TrafficButton);
         return QTest::qWaitFor(
             [&] {
-                return !form->ModbusPanel->ModbusControl->Enabled() &&
+                return !form->ModbusPanel->ModbusControl()->Enabled() &&
                        TModbusPanelTestAccess::StopRequested(*form->ModbusPanel) == 0;
             },
             WaitMs);
@@ -235,7 +235,7 @@ private slots:
         form->SaveUserDatalog1Click();
         QVERIFY(rig.script->failures().isEmpty());
         QVERIFY(!form->Logging);
-        QVERIFY(QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl->Enabled(); }, WaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl()->Enabled(); }, WaitMs));
 
         QList<QStringList> answered;
         for (const sim::Transaction &t : controller.transactions()) {
@@ -408,7 +408,7 @@ private slots:
         for (const QString &refusal : refusals)
             QCOMPARE(rig.eventLog().count(refusal), 1);
         QVERIFY(!rig.eventLog().contains(QStringLiteral("of Device Off")));
-        QCOMPARE(form->ModbusPanel->Devices.GetItem(0)->ReadRequests.size(), 4);
+        QCOMPARE(form->ModbusPanel->Devices().GetItem(0)->ReadRequests.size(), 4);
 
         controller.clearTransactions();
         form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
@@ -652,7 +652,7 @@ private slots:
         form->GraphDelayTimer->setEnabled(true);
         QTest::qWait(100);
         QVERIFY(!TModbusPanelTestAccess::PollTimer(*form->ModbusPanel)->Enabled());
-        QVERIFY(!form->ModbusPanel->ModbusControl->Enabled());
+        QVERIFY(!form->ModbusPanel->ModbusControl()->Enabled());
         QCOMPARE(controller.transactionCount(), transactions);
 
         // The next start polls again.
@@ -681,10 +681,10 @@ private slots:
 
         for (int round = 0; round < 3; ++round) {
             controller.failNext(1, 1, Fault::delay(120));
-            QVERIFY(QTest::qWaitFor([&] { return form->ModbusPanel->ModbusControl->Busy(); }, WaitMs));
+            QVERIFY(QTest::qWaitFor([&] { return form->ModbusPanel->ModbusControl()->Busy(); }, WaitMs));
             form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, false);
             QVERIFY(!TModbusPanelTestAccess::PollTimer(*form->ModbusPanel)->Enabled());
-            QVERIFY(form->ModbusPanel->ModbusControl->Busy());
+            QVERIFY(form->ModbusPanel->ModbusControl()->Busy());
         }
         const int from = int(rig.lines.size());
         QVERIFY(rig.waitLines(from + 3));
@@ -746,15 +746,15 @@ private slots:
                                    writeLockSection(1));
         QVERIFY(form);
         controller.mapRegisters(2, RegisterKind::Holding, 10, 1, 0);
-        form->ModbusPanel->SelectedDevice = selected;
+        form->ModbusPanel->SelectDevice(selected);
         form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(rig.waitLines(4));
         QVERIFY(rig.stop(form));
         QCOMPARE(rig.writes(2, 10, 7) > 0, writesOnNode2 > 0);
         QCOMPARE(rig.writes(1, 10, 7), 0);
-        QVERIFY(!form->ModbusPanel->DebugMemo.join('\n').contains(QStringLiteral("Write refused")));
+        QVERIFY(!form->ModbusPanel->DebugMemo().join('\n').contains(QStringLiteral("Write refused")));
         if (writesOnNode2 == 0)
-            QCOMPARE(form->ModbusPanel->WritePending, quint8(0));
+            QCOMPARE(form->ModbusPanel->WritePending(), quint8(0));
     }
 
     // A subscriber that throws on every line: the ones after it, the write lock and the held datalog still get

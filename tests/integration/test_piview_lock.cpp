@@ -87,7 +87,7 @@ private:
     {
         QString text = m_rig->eventLog();
         if (FormMain && FormMain->ModbusPanel)
-            text += FormMain->ModbusPanel->DebugMemo.join(QLatin1Char('\n'));
+            text += FormMain->ModbusPanel->DebugMemo().join(QLatin1Char('\n'));
         const QDir systemLog(m_rig->root + QStringLiteral("log/systemlog"));
         for (const QString &name : systemLog.entryList({QStringLiteral("*.log")}, QDir::Files)) {
             QStringList lines;
@@ -268,7 +268,7 @@ private slots:
         QString startedPath;
         PIViewForm->StartFirmware = [&](const QString &path, qint64 *pid) {
             loggingAtStart = FormMain->Logging;
-            portOpenAtStart = FormMain->ModbusPanel->ModbusControl->Enabled();
+            portOpenAtStart = FormMain->ModbusPanel->ModbusControl()->Enabled();
             startedPath = path;
             return platform::StartDetached(path, pid);
         };
@@ -389,7 +389,7 @@ private slots:
             QVERIFY2(m_rig->script->pending() == 0, action.name);
             QVERIFY2(m_rig->script->failures().isEmpty(), action.name);
             QVERIFY2(!FormMain->Logging, action.name);
-            QVERIFY2(!FormMain->ModbusPanel->ModbusControl->Enabled(), action.name);
+            QVERIFY2(!FormMain->ModbusPanel->ModbusControl()->Enabled(), action.name);
             QVERIFY2(PIViewForm->isVisible(), action.name);
             QVERIFY2(!PIViewForm->NotLiveNotice->text().contains(startAgain), action.name);
         }
@@ -419,7 +419,7 @@ private slots:
         QVERIFY(!started);
         QVERIFY(FormMain->Logging);
         QVERIFY(PIViewForm->NotLiveNotice->isHidden());
-        QVERIFY(FormMain->ModbusPanel->ModbusControl->Enabled());
+        QVERIFY(FormMain->ModbusPanel->ModbusControl()->Enabled());
         QVERIFY(waitLines(FormMain->HeldDatalog.LineCount() + 2));
     }
 };

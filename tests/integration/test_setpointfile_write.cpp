@@ -71,7 +71,7 @@ private slots:
         form->SaveSetpoints(QStringLiteral("Device Unit 1"));
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QVERIFY(!form->Logging);
-        QVERIFY(QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl->Enabled(); }, WaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl()->Enabled(); }, WaitMs));
 
         const QStringList saved = readLines(file);
         QCOMPARE(saved.value(1), QStringLiteral("Device name : Device Unit 1;"));

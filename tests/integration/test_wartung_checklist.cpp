@@ -162,7 +162,7 @@ bool linkClosed(const WartungRig &rig)
 {
     const TModbusPanel &link = *rig.form->ModbusPanel;
     return !link.StopPending() && !link.PollArmed() && !link.PayloadDue() && !link.StopDue() &&
-           !link.ModbusControl->Busy() && !link.ModbusControl->Enabled();
+           !link.ModbusControl()->Busy() && !link.ModbusControl()->Enabled();
 }
 
 // The writes a log holds after the stop's last one ("449=2"); all of them when there is none.
@@ -263,7 +263,7 @@ private slots:
         QVERIFY(!tool.Timer1->Enabled());
         QVERIFY(!WartungPopupForm->isVisible());
         QCOMPARE(tool.CurrentStep, quint8(0));
-        QCOMPARE(rig.form->ModbusPanel->PollMode, quint8(0));
+        QCOMPARE(rig.form->ModbusPanel->PollMode(), quint8(0));
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
     }
 
@@ -326,7 +326,7 @@ private slots:
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
             if (!pressed && tool.CurrentStep == 19 && usable(WartungPopupForm->AbbrechenBtn) &&
-                rig.form->ModbusPanel->WritePending == 1) {
+                rig.form->ModbusPanel->WritePending() == 1) {
                 pressed = true;
                 WartungPopupForm->AbbrechenBtn->click();
             }
@@ -533,7 +533,7 @@ private slots:
         QVERIFY(!tool.Timer1->Enabled());
         QVERIFY(!WartungPopupForm->isVisible());
         QVERIFY(!tool.Run.linesWanted());
-        QCOMPARE(rig.form->ModbusPanel->PollMode, quint8(0));
+        QCOMPARE(rig.form->ModbusPanel->PollMode(), quint8(0));
         QVERIFY(!rig.form->Logging);
     }
 
@@ -694,8 +694,8 @@ private slots:
         bool pressed = false;
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (!pressed && tool.CurrentStep == 25 && tool.TickCount == 3 && rig.form->ModbusPanel->WritePending == 1 &&
-                usable(popup.AbbrechenBtn) && usable(popup.PosBtn[4])) {
+            if (!pressed && tool.CurrentStep == 25 && tool.TickCount == 3 &&
+                rig.form->ModbusPanel->WritePending() == 1 && usable(popup.AbbrechenBtn) && usable(popup.PosBtn[4])) {
                 pressed = true;
                 (abbrechen ? popup.AbbrechenBtn : tool.StopBtn)->click();
                 popup.PosBtn[4]->click();

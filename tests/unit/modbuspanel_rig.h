@@ -193,8 +193,8 @@ public:
         testsupport::writeFile(systemFile, text.toUtf8());
     }
 
-    TMDevice *device(int i) const { return panel->Devices.GetItem(i); }
-    QString status() const { return panel->StatusLabel->text(); }
+    TMDevice *device(int i) const { return TModbusPanelTestAccess::Devices(*panel).GetItem(i); }
+    QString status() const { return panel->StatusLabel()->text(); }
 
     // Lets the cycle run until n cycles are done; the handler re-arms the poll timer as the main window does.
     bool runCycles(int n, int timeoutMs = 5000)

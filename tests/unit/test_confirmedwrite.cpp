@@ -325,12 +325,12 @@ void TestConfirmedWrite::leftoversOfAnEarlierWriteDoNotConfirm()
 {
     // Nothing polls, so the write is never taken; the last transaction was an earlier successful write.
     WriteRig w(false);
-    w.rig.panel->LastResult = 0;
-    w.rig.panel->LastFunction = 6;
+    TModbusPanelTestAccess::LastResult(*w.rig.panel) = 0;
+    TModbusPanelTestAccess::LastFunction(*w.rig.panel) = 6;
 
     QVERIFY(!w.write(5, 120));
     QVERIFY(!w.memo().contains(QStringLiteral("Setpoint written -> OK")));
-    QCOMPARE(w.rig.panel->WritePending, quint8(0));
+    QCOMPARE(w.rig.panel->WritePending(), quint8(0));
     QVERIFY(w.rig.runCycles(1));
     QVERIFY2(w.writes().isEmpty(), "a write given up must not go out later");
 }
@@ -431,10 +431,10 @@ void TestConfirmedWrite::slotTakenByAnotherWriteIsRetried()
 {
     WriteRig w(false);
     TModbusPanel &panel = *w.rig.panel;
-    panel.WriteIndex = 0;
-    panel.WriteValue = 7;
-    panel.WriteAddress = 10;
-    panel.WritePending = 1;
+    TModbusPanelTestAccess::WriteIndex(panel) = 0;
+    TModbusPanelTestAccess::WriteValue(panel) = 7;
+    TModbusPanelTestAccess::WriteAddress(panel) = 10;
+    TModbusPanelTestAccess::WritePending(panel) = 1;
     const QString refused = QStringLiteral("Write refused, another write is under way in the link");
     w.onLine = [&] {
         if (!w.polling && w.memo().contains(refused)) {
@@ -566,7 +566,7 @@ void TestConfirmedWrite::controllerCodesNeverInTheLog()
     QCOMPARE(w.service().ShownValue(4660, address), QStringLiteral("****"));
     QVERIFY(w.memo().contains(QStringLiteral("Data Value= **** Adr= %1").arg(address)));
     QVERIFY(!w.memo().join(QLatin1Char('\n')).contains(QStringLiteral("4660")));
-    QVERIFY(!w.rig.panel->DebugMemo.join(QLatin1Char('\n')).contains(QStringLiteral("4660")));
+    QVERIFY(!w.rig.panel->DebugMemo().join(QLatin1Char('\n')).contains(QStringLiteral("4660")));
     const QList<FakeTransaction> sent = w.writes();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].registers.value(0), quint16(4660));

@@ -120,7 +120,7 @@ void TestModbusPanel::loadProfileBuildsDevicesListsAndGrids()
                                 "K1=First;;0;100;0;0;1;3;0;\r\n"));
     rig.panel->LoadProfile();
 
-    QCOMPARE(rig.panel->Devices.Count(), 3);
+    QCOMPARE(rig.panel->Devices().Count(), 3);
     TMDevice *a = rig.device(0);
     TMDevice *b = rig.device(1);
     TMDevice *c = rig.device(2);
@@ -136,8 +136,8 @@ void TestModbusPanel::loadProfileBuildsDevicesListsAndGrids()
     QCOMPARE(a->ReadRequests, QStringList({QStringLiteral("1;3;0;2;Group A;Device A;0;"),
                                            QStringLiteral("1;4;10;2;Group A;Device A;4;")}));
     QCOMPARE(a->WriteRequests, QStringList({QStringLiteral("1;6;0;1;Group A;Device A;1;")}));
-    QCOMPARE(rig.panel->PollList, a->ReadRequests);
-    QCOMPARE(rig.panel->WriteList, a->WriteRequests);
+    QCOMPARE(rig.panel->PollList(), a->ReadRequests);
+    QCOMPARE(rig.panel->WriteList(), a->WriteRequests);
     QCOMPARE(rig.panel->WriteIndexOfDevice(0), 0);
     QCOMPARE(rig.panel->WriteIndexOfDevice(1), -1);
 
@@ -157,7 +157,7 @@ void TestModbusPanel::loadProfileBuildsDevicesListsAndGrids()
     QCOMPARE(rig.panel->NodeAddressOfDevice(QStringLiteral("Device B")), 2);
     QCOMPARE(rig.panel->NodeAddressOfDevice(QStringLiteral("device b")), -1);
     QVERIFY_THROWS_EXCEPTION(AppTools::ListIndexError, rig.panel->NodeAddressOfDevice(QStringLiteral("Device C")));
-    QCOMPARE(rig.panel->PollIndex, 0);
+    QCOMPARE(rig.panel->PollIndex(), 0);
     QCOMPARE(TModbusPanelTestAccess::PollTimer(*rig.panel)->Interval(), 20);
     QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 }
@@ -168,7 +168,7 @@ void TestModbusPanel::loadProfileStatusTexts()
     rig.panel->ReadSettings();
     rig.panel->LoadProfile();
     QCOMPARE(rig.status(), rigtext::EmptyFile);
-    QCOMPARE(rig.panel->Devices.Count(), 0);
+    QCOMPARE(rig.panel->Devices().Count(), 0);
 
     testsupport::writeFile(rig.profileFile, "[Device A]\r\nEnable=1\r\nR1=1;3;0;1;G;\r\n[Group]\r\nK=x;\r\n");
     rig.panel->LoadProfile();
@@ -211,9 +211,9 @@ void TestModbusPanel::loadProfileErrors()
         QVERIFY(!QString::fromUtf8(e.what()).isEmpty());
     }
     // What loaded is in place, never the previous profile's lists.
-    QCOMPARE(rig.panel->Devices.Count(), devices);
+    QCOMPARE(rig.panel->Devices().Count(), devices);
     QCOMPARE(rig.panel->PollRequestCount(), polls);
-    QCOMPARE(rig.panel->PollIndex, 0);
+    QCOMPARE(rig.panel->PollIndex(), 0);
 }
 
 void TestModbusPanel::cycleOrder()
@@ -226,9 +226,9 @@ void TestModbusPanel::cycleOrder()
     QCOMPARE(rig.cycleLogSizes, QList<int>({2, 5, 8}));
     TMDevice *a = rig.device(0);
     QCOMPARE(a->Results, QStringList({QStringLiteral("0;1;"), QStringLiteral("10;11;"), QStringLiteral("20;21;")}));
-    QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber));
+    QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber()));
     QCOMPARE(rig.status(), rigtext::CommOk);
-    QVERIFY(rig.panel->StatusLed->isActive() == (rig.control->log.size() % 2 == 1));
+    QVERIFY(rig.panel->StatusLed()->isActive() == (rig.control->log.size() % 2 == 1));
 }
 
 void TestModbusPanel::singleRequest()
@@ -239,7 +239,7 @@ void TestModbusPanel::singleRequest()
     rig.panel->PollTimerTick();
     QCOMPARE(cycles.count(), 1);
     QVERIFY(rig.control->log.isEmpty());
-    QCOMPARE(rig.panel->PollIndex, 9999);
+    QCOMPARE(rig.panel->PollIndex(), 9999);
     QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 
     rig.panel->PollTimerTick();
@@ -346,19 +346,19 @@ void TestModbusPanel::writeSlotPriorityAndPacing()
     TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     QTRY_VERIFY(rig.control->log.size() >= 4);
 
-    rig.panel->WriteValue = 1234;
-    rig.panel->WriteIndex = 0;
-    rig.panel->WriteAddress = 7;
-    rig.panel->WritePending = 1;
+    TModbusPanelTestAccess::WriteValue(*rig.panel) = 1234;
+    TModbusPanelTestAccess::WriteIndex(*rig.panel) = 0;
+    TModbusPanelTestAccess::WriteAddress(*rig.panel) = 7;
+    TModbusPanelTestAccess::WritePending(*rig.panel) = 1;
     rig.panel->WaitWriteTaken();
     rig.panel->WaitWriteComplete();
-    QCOMPARE(rig.panel->WritePending, quint8(0));
-    QCOMPARE(rig.panel->WriteComplete, quint8(1));
-    QCOMPARE(rig.panel->LastWrite.Result, 0);
-    QCOMPARE(rig.panel->LastWrite.Register, 7);
-    QCOMPARE(rig.panel->LastWrite.Value, quint16(1234));
-    QCOMPARE(rig.panel->WriteAddress, -1);
-    QVERIFY(rig.panel->WaitCompleteCount < 2000);
+    QCOMPARE(rig.panel->WritePending(), quint8(0));
+    QCOMPARE(rig.panel->WriteComplete(), quint8(1));
+    QCOMPARE(rig.panel->LastWrite().Result, 0);
+    QCOMPARE(rig.panel->LastWrite().Register, 7);
+    QCOMPARE(rig.panel->LastWrite().Value, quint16(1234));
+    QCOMPARE(rig.panel->WriteAddress(), -1);
+    QVERIFY(rig.panel->WaitCompleteCount() < 2000);
 
     int w = -1;
     for (int i = 0; i < rig.control->log.size(); ++i) {
@@ -407,19 +407,19 @@ void TestModbusPanel::slotWriteThatCannotGoOut()
                      [&] { TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true); });
     TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
 
-    rig.panel->WriteValue = 99;
-    rig.panel->WriteIndex = index;
-    rig.panel->WriteAddress = 3;
-    rig.panel->WritePending = 1;
+    TModbusPanelTestAccess::WriteValue(*rig.panel) = 99;
+    TModbusPanelTestAccess::WriteIndex(*rig.panel) = index;
+    TModbusPanelTestAccess::WriteAddress(*rig.panel) = 3;
+    TModbusPanelTestAccess::WritePending(*rig.panel) = 1;
     rig.panel->WaitWriteTaken();
     rig.panel->WaitWriteComplete();
-    QVERIFY(rig.panel->WaitCompleteCount < 2000);
-    QCOMPARE(rig.panel->WritePending, quint8(0));
-    QCOMPARE(rig.panel->WriteComplete, quint8(1));
+    QVERIFY(rig.panel->WaitCompleteCount() < 2000);
+    QCOMPARE(rig.panel->WritePending(), quint8(0));
+    QCOMPARE(rig.panel->WriteComplete(), quint8(1));
     // Judged from the write's own outcome: the next read may already have finished.
-    QCOMPARE(rig.panel->LastWrite.Result, int(platform::ModbusControl::ResultRefused));
-    QCOMPARE(rig.panel->LastWrite.Value, quint16(99));
-    QCOMPARE(rig.panel->WriteAddress, -1);
+    QCOMPARE(rig.panel->LastWrite().Result, int(platform::ModbusControl::ResultRefused));
+    QCOMPARE(rig.panel->LastWrite().Value, quint16(99));
+    QCOMPARE(rig.panel->WriteAddress(), -1);
     for (const FakeTransaction &t : std::as_const(rig.control->log))
         QCOMPARE(t.function, 3);
     const int seen = cycles.count();
@@ -454,7 +454,7 @@ void TestModbusPanel::errorCharging()
     QCOMPARE(rig.device(charged)->ErrorCount, 1);
     QCOMPARE(rig.device(1 - charged)->ErrorCount, 0);
     QCOMPARE(rig.status(), statusText);
-    QCOMPARE(rig.panel->LastResult, result);
+    QCOMPARE(rig.panel->LastResult(), result);
     QVERIFY(rig.device(1)->Results.isEmpty());
     QVERIFY(TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 }
@@ -502,7 +502,7 @@ void TestModbusPanel::failureDoesNotRestartCycle()
     QCOMPARE(a->ReadAnswer(2), QStringLiteral("20;21;"));
     // B's last answer is kept, but it is not this cycle's: the device is not complete.
     QCOMPARE(a->ReadAnswer(1), QStringLiteral("10;11;"));
-    QVERIFY(!a->HasAllReadAnswers(rig.panel->CycleNumber));
+    QVERIFY(!a->HasAllReadAnswers(rig.panel->CycleNumber()));
     QCOMPARE(a->ReadFailure(), 256);
     QCOMPARE(a->ErrorCount, 0); // the next success of the device clears it
 }
@@ -516,18 +516,18 @@ void TestModbusPanel::cycleResumedAfterAStopIsIncomplete()
     TModbusPanelTestAccess::OpenPort(*rig.panel);
     QVERIFY(rig.runCycles(2));
     TMDevice *a = rig.device(0);
-    QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber));
+    QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber()));
     rig.panel->PollTimerTick(); // ends the cycle
     rig.panel->PollTimerTick(); // the first request of the next one
     rig.settle();
     TModbusPanelTestAccess::StopRequested(*rig.panel) = 1;
     rig.panel->ClosePort();
-    QCOMPARE(rig.panel->PollIndex, 0);
+    QCOMPARE(rig.panel->PollIndex(), 0);
 
     TModbusPanelTestAccess::OpenPort(*rig.panel);
     QList<bool> complete;
     QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone,
-                     [&] { complete << a->HasAllReadAnswers(rig.panel->CycleNumber); });
+                     [&] { complete << a->HasAllReadAnswers(rig.panel->CycleNumber()); });
     QVERIFY(rig.runCycles(2));
     QCOMPARE(complete, QList<bool>({false, true}));
     QCOMPARE(a->ReadFailure(), 0);
@@ -537,16 +537,16 @@ void TestModbusPanel::readAnswersKeepTheirPositions()
 {
     PanelRig rig(QStringLiteral("[Device A]\r\nEnable=true\r\nR1=1;3;0;2;G;\r\nW1=1;6;0;1;G;\r\nR2=1;3;10;2;G;\r\n"));
     rig.panel->LoadProfile();
-    QCOMPARE(rig.panel->PollList.last(), QStringLiteral("1;3;10;2;G;Device A;2;"));
+    QCOMPARE(rig.panel->PollList().last(), QStringLiteral("1;3;10;2;G;Device A;2;"));
     QVERIFY(rig.runCycles(1));
     TMDevice *a = rig.device(0);
     // The first cycle answered only R2: it sits at read position 1, position 0 waits for R1.
     QCOMPARE(a->Results, QStringList({QString(), QStringLiteral("10;11;")}));
-    QVERIFY(!a->HasAllReadAnswers(rig.panel->CycleNumber));
+    QVERIFY(!a->HasAllReadAnswers(rig.panel->CycleNumber()));
 
-    rig.panel->WriteValue = 5;
-    rig.panel->WriteIndex = 0;
-    rig.panel->WritePending = 1;
+    TModbusPanelTestAccess::WriteValue(*rig.panel) = 5;
+    TModbusPanelTestAccess::WriteIndex(*rig.panel) = 0;
+    TModbusPanelTestAccess::WritePending(*rig.panel) = 1;
     rig.panel->PollTimerTick();
     rig.settle();
     QVERIFY(std::any_of(rig.control->log.begin(), rig.control->log.end(),
@@ -554,7 +554,7 @@ void TestModbusPanel::readAnswersKeepTheirPositions()
     QCOMPARE(a->Results.size(), 2);
 
     QVERIFY(rig.runCycles(1));
-    QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber));
+    QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber()));
     QCOMPARE(a->ReadAnswersText(), QStringLiteral("0;1;10;11;"));
     QCOMPARE(a->ReadAnswer(2), QString());
 }
@@ -574,7 +574,7 @@ void TestModbusPanel::failureWithoutDevice()
 
     testsupport::writeFile(rig.profileFile, "[Group]\r\nK=x;\r\n");
     rig.panel->LoadProfile();
-    QCOMPARE(rig.panel->Devices.Count(), 0);
+    QCOMPARE(rig.panel->Devices().Count(), 0);
     rig.panel->AddPollRequest(QStringLiteral("1;3;0;1;G;Device A;0;"));
     rig.panel->AddPollRequest(QStringLiteral("1;3;5;1;G;Device A;1;"));
     rig.control->answer = [](const FakeTransaction &) { return failWith(5); };
@@ -582,7 +582,7 @@ void TestModbusPanel::failureWithoutDevice()
     QCOMPARE(rig.control->log.size(), 6);
     rig.control->answer = nullptr;
     QVERIFY(rig.runCycles(1)); // answers for a device nobody has are not stored, and nothing breaks
-    QVERIFY(rig.panel->DebugMemo.contains(QStringLiteral("Failure charged to no device -> Device A")));
+    QVERIFY(rig.panel->DebugMemo().contains(QStringLiteral("Failure charged to no device -> Device A")));
 }
 
 void TestModbusPanel::refusedFunctionCodes_data()
@@ -606,7 +606,7 @@ void TestModbusPanel::refusedFunctionCodes()
     QCOMPARE(rig.control->log.size(), 2);
     for (const FakeTransaction &t : std::as_const(rig.control->log))
         QCOMPARE(t.function, 3);
-    QVERIFY(rig.panel->DebugMemo.contains(QStringLiteral("Request refused, function code -> ") + function));
+    QVERIFY(rig.panel->DebugMemo().contains(QStringLiteral("Request refused, function code -> ") + function));
 }
 
 void TestModbusPanel::stopWhileBusy()
@@ -632,7 +632,7 @@ void TestModbusPanel::stopWhileBusy()
     QCOMPARE(rig.control->enabledCalls.last(), false);
     QVERIFY(rig.control->releaseCalls >= 1);
     QCOMPARE(TModbusPanelTestAccess::StopRequested(*rig.panel), quint8(0));
-    QVERIFY(!rig.panel->StatusLed->isActive());
+    QVERIFY(!rig.panel->StatusLed()->isActive());
     QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled() &&
             !TModbusPanelTestAccess::PayloadTimer(*rig.panel)->Enabled() &&
             !TModbusPanelTestAccess::StopTimer(*rig.panel)->Enabled());
@@ -716,12 +716,12 @@ void TestModbusPanel::ping()
         return o;
     };
     QSignalSpy done(rig.panel.get(), &TModbusPanel::OnPingTestDone);
-    rig.panel->PingAddress = QStringLiteral("5");
-    rig.panel->PingMode = 1;
-    rig.panel->WritePending = 1; // a ping has the bus to itself
+    rig.panel->SetPingAddress(QStringLiteral("5"));
+    TModbusPanelTestAccess::PingMode(*rig.panel) = 1;
+    TModbusPanelTestAccess::WritePending(*rig.panel) = 1; // a ping has the bus to itself
     TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     QTRY_COMPARE(done.count(), 1);
-    QCOMPARE(rig.panel->PingResult, pingResult);
+    QCOMPARE(rig.panel->PingResult(), pingResult);
     QCOMPARE(rig.control->log.size(), 1);
     const FakeTransaction t = rig.control->log[0];
     QCOMPARE(t.function, 17);
@@ -736,10 +736,10 @@ void TestModbusPanel::ping()
     QCOMPARE(rig.control->log.size(), 1);
     QCOMPARE(rig.device(0)->ErrorCount, 0);
     QVERIFY(rig.device(0)->Results.isEmpty());
-    QCOMPARE(rig.panel->WritePending, quint8(1));
+    QCOMPARE(rig.panel->WritePending(), quint8(1));
 
     QStringList numbers;
-    TModbusPanel::SplitIdentification(numbers, rig.panel->PingResult);
+    TModbusPanel::SplitIdentification(numbers, rig.panel->PingResult());
     QCOMPARE(numbers.size(), result == 0 ? 4 : 0);
 }
 
@@ -748,7 +748,7 @@ void TestModbusPanel::pingWithoutAddress()
     PanelRig rig(ThreeReads);
     rig.panel->LoadProfile();
     QSignalSpy done(rig.panel.get(), &TModbusPanel::OnPingTestDone);
-    rig.panel->PingMode = 1;
+    TModbusPanelTestAccess::PingMode(*rig.panel) = 1;
     TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     pumpFor(50);
     QVERIFY(rig.control->log.isEmpty());
@@ -806,13 +806,13 @@ void TestModbusPanel::readSettings()
         thrown = true;
     }
     QCOMPARE(thrown, fails);
-    QCOMPARE(rig.panel->DebugEnable, debugEnable);
-    QCOMPARE(rig.panel->CommPort.Enabled, enabled);
-    QCOMPARE(rig.panel->CommPort.Commsettings, QStringLiteral("19200,N,8,1"));
-    QCOMPARE(rig.panel->CommPort.DataMode, QStringLiteral("RTU"));
-    QCOMPARE(rig.panel->Labels.LabelPortCommOk.isEmpty(), !labelsRead);
+    QCOMPARE(rig.panel->DebugEnable(), debugEnable);
+    QCOMPARE(rig.panel->CommPort().Enabled, enabled);
+    QCOMPARE(rig.panel->CommPort().Commsettings, QStringLiteral("19200,N,8,1"));
+    QCOMPARE(rig.panel->CommPort().DataMode, QStringLiteral("RTU"));
+    QCOMPARE(rig.panel->Labels().LabelPortCommOk.isEmpty(), !labelsRead);
     if (labelsRead)
-        QCOMPARE(rig.panel->Labels.LabelPortEmptyFile, rigtext::EmptyFile);
+        QCOMPARE(rig.panel->Labels().LabelPortEmptyFile, rigtext::EmptyFile);
 }
 
 void TestModbusPanel::openPort_data()
@@ -886,13 +886,13 @@ void TestModbusPanel::debugMemoLimit()
     QFETCH(bool, debugEnable);
     PanelRig rig(ThreeReads, debugEnable ? QStringLiteral("DebugEnable=true") : QString());
     rig.panel->LoadProfile();
-    rig.panel->DebugMemo.reserve(100010);
+    TModbusPanelTestAccess::DebugMemo(*rig.panel).reserve(100010);
     for (int i = 0; i < 100001; ++i)
-        rig.panel->DebugMemo.append(QStringLiteral("line"));
+        TModbusPanelTestAccess::DebugMemo(*rig.panel).append(QStringLiteral("line"));
     rig.panel->PollTimerTick();
     rig.settle();
-    QVERIFY(rig.panel->DebugMemo.size() < 100);
-    QVERIFY(!rig.panel->DebugMemo.contains(QStringLiteral("line")));
+    QVERIFY(rig.panel->DebugMemo().size() < 100);
+    QVERIFY(!rig.panel->DebugMemo().contains(QStringLiteral("line")));
     const QStringList logs =
         QDir(rig.root + QStringLiteral("log/systemlog")).entryList({QStringLiteral("*debug.log")}, QDir::Files);
     QCOMPARE(logs.size(), debugEnable ? 1 : 0);

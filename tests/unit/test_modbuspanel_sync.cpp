@@ -231,8 +231,8 @@ void TestModbusPanelSync::protectedRead()
     }
     QCOMPARE(qMakePair(log[3].memStart, log[3].memQty), qMakePair(60001, 27));
     // Register 179 is not written back after a read; the unlock value is never logged in the clear.
-    QVERIFY(m_rig->panel->DebugMemo.join(QLatin1Char('\n')).contains(QLatin1String("****")));
-    QVERIFY(!m_rig->panel->DebugMemo.join(QLatin1Char('\n')).contains(QLatin1String("4660")));
+    QVERIFY(m_rig->panel->DebugMemo().join(QLatin1Char('\n')).contains(QLatin1String("****")));
+    QVERIFY(!m_rig->panel->DebugMemo().join(QLatin1Char('\n')).contains(QLatin1String("4660")));
 
     m_rig->control->log.clear();
     m_rig->control->answer = failNth(m_rig->control, 1, 256);
@@ -287,7 +287,7 @@ void TestModbusPanelSync::protectedWithoutUnlockValue()
     QVERIFY2(read.contains(QLatin1String("_Error")), qPrintable(read));
     QCOMPARE(m_rig->panel->ProtectedWriteBlock(20000, 23, 6, numbers(23)), QStringLiteral("_Error"));
     QVERIFY(m_rig->control->log.isEmpty());
-    QVERIFY(m_rig->panel->DebugMemo.join(QLatin1Char('\n')).contains(QLatin1String("UnlockValue")));
+    QVERIFY(m_rig->panel->DebugMemo().join(QLatin1Char('\n')).contains(QLatin1String("UnlockValue")));
 }
 
 void TestModbusPanelSync::protectedRefusedBeforeUnlock()
@@ -313,7 +313,7 @@ void TestModbusPanelSync::nodeOfSelectedDevice()
 {
     QFETCH(int, selected);
     QFETCH(QString, node);
-    m_rig->panel->SelectedDevice = selected;
+    m_rig->panel->SelectDevice(selected);
     m_rig->control->NodeAddress = QStringLiteral("NU5"); // what a skipped poll leaves behind
     m_rig->panel->ReadHoldingRegisters(0, 1);
     m_rig->panel->ReadInputRegisters(0, 1);

@@ -528,7 +528,7 @@ private slots:
     {
         StepRig s;
         s.at(49);
-        s.rig.panel->LastResult = 256;
+        TModbusPanelTestAccess::LastResult(*s.rig.panel) = 256;
         QVERIFY(!s.form.Advance());
         QCOMPARE(s.form.Run.failCode(), 14);
     }
