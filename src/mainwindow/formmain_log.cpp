@@ -297,7 +297,9 @@ void TFormMain::StopLog(QObject *)
 
 bool TFormMain::StopLog(const TBusAction &Action)
 {
-    if (!BusActionAgreed(Action.Name, true, Action.Opens))
+    TBusAction way = Action;
+    way.GetOut = true; // a stop lets the user get out: an owner may put its unit back first
+    if (ModbusPanel ? !ModbusPanel->AskBusAction(way) : !ToolsAgreeToBusAction(way))
         return false;
     // An owner that put its unit back may have stopped logging itself.
     if (Logging)

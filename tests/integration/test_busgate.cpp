@@ -124,6 +124,57 @@ private slots:
         link.SetBusGate(nullptr);
     }
 
+    // The button's stop lets the user get out: asked as such, once; refused, logging and the cycle go on.
+    void stopByTheButtonAsksTheOwners_data()
+    {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("agreed") << true;
+        QTest::newRow("refused") << false;
+    }
+    void stopByTheButtonAsksTheOwners()
+    {
+        QFETCH(bool, agree);
+        SimController sim;
+        QString error;
+        QVERIFY2(sim.start(&error), qPrintable(error));
+        ConnectRig rig;
+        const QString profile = rig.root + QStringLiteral("profile/gatetest.pls");
+        QVERIFY(testsupport::writeFile(profile, oneDevice()));
+        QVERIFY2(sim.loadProfile(profile, &error), qPrintable(error));
+        TFormMain *form = rig.startOn(sim.portPath(), profile);
+        QVERIFY(form);
+        TModbusPanel &link = *form->ModbusPanel;
+        QVERIFY(QTest::qWaitFor([&] { return linkClosed(link); }, WaitMs));
+        QVERIFY(form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true));
+        QVERIFY(QTest::qWaitFor([&] { return link.Polling() && form->Logging; }, WaitMs));
+        struct TGetOutGate : FakeGate
+        {
+            bool AgreeToBusAction(const TBusAction &Action) override
+            {
+                GetOut = Action.GetOut;
+                return FakeGate::AgreeToBusAction(Action);
+            }
+            bool GetOut = false;
+        } gate;
+        gate.Agree = agree;
+        link.SetBusGate(&gate);
+
+        form->TrafficButton->click();
+        QCOMPARE(gate.Asked, QStringList{QStringLiteral("Start/Stop logging (F5)")});
+        QVERIFY(gate.GetOut);
+        if (agree) {
+            QVERIFY(!form->Logging);
+            QVERIFY(QTest::qWaitFor([&] { return linkClosed(link); }, WaitMs));
+        } else {
+            QVERIFY(form->Logging);
+            QVERIFY(link.Polling());
+            const int next = sim.nextTransactionNumber();
+            QVERIFY(QTest::qWaitFor([&] { return sim.nextTransactionNumber() > next + 1; }, WaitMs));
+        }
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        link.SetBusGate(nullptr);
+    }
+
     // The port goes away under a running cycle: the link asks before the control opens it again. Refused, the
     // link stops and sends nothing more; agreed, the cycle goes on trying, asked once for the whole loss.
     void reopenOfALostPortAsksTheOwners_data()
