@@ -574,7 +574,9 @@ void TFormMain::ShowGraphPage()
 
 bool TFormMain::BusActionAgreed(const QString &Name, bool GetOut, const QWidget *Opens)
 {
-    return ToolsAgreeToBusAction(TBusAction{Name, GetOut, Opens});
+    // Through the link's gate while there is a link, so every action reaches the owners by one door.
+    const TBusAction action{Name, GetOut, Opens};
+    return ModbusPanel ? bool(ModbusPanel->AskBusAction(action)) : ToolsAgreeToBusAction(action);
 }
 
 void TFormMain::Setup1Click()

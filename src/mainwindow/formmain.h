@@ -239,7 +239,7 @@ public:
     void Setup1Click();
     void Close1Click();
     void Changelanguage1Click();
-    // Action of this window takes the bus: whoever works on a unit agrees first (ToolsAgreeToBusAction).
+    // Action of this window takes the bus: whoever works on a unit agrees first (the link's gate).
     bool BusActionAgreed(const QString &Name, bool GetOut = false, const QWidget *Opens = nullptr);
     // Puts the Graph page back at its place after a tool took it away; nothing when it is there.
     void ShowGraphPage();
