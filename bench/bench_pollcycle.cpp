@@ -108,13 +108,17 @@ Figures measure(int requests, const Options &options)
     panel.SetProfileFile(profileFile);
     try {
         panel.LoadProfile();
-        panel.OpenPort();
+        // No owners here: the link agrees by itself. The cycle is armed once the clocks are set.
+        if (!panel.StartPolling(panel.AskBusAction(TBusAction{QStringLiteral("Benchmark")}), false)) {
+            figures.error = QStringLiteral("the port is not enabled in ") + systemFile;
+            return figures;
+        }
     } catch (const std::exception &e) {
         figures.error = QString::fromUtf8(e.what());
         return figures;
     }
-    if (!panel.ModbusControl->OpenError().isEmpty()) {
-        figures.error = panel.ModbusControl->OpenError();
+    if (!panel.ModbusControl()->OpenError().isEmpty()) {
+        figures.error = panel.ModbusControl()->OpenError();
         return figures;
     }
 
@@ -128,7 +132,7 @@ Figures measure(int requests, const Options &options)
     std::vector<double> cpuStamps;
     QElapsedTimer clock;
     clock.start();
-    QObject::connect(panel.ModbusControl, &platform::ModbusControl::OnComplete, [&](int n) {
+    QObject::connect(panel.ModbusControl(), &platform::ModbusControl::OnComplete, [&](int n) {
         if (n != 0)
             ++failures;
     });
@@ -147,7 +151,7 @@ Figures measure(int requests, const Options &options)
         else
             loop.quit();
     });
-    panel.PollTimer->setEnabled(true);
+    panel.ArmPollTimer();
     const int expectedMs = (requests + 1) * (options.delayBetween + PayloadDelayMs + 50) * wanted;
     QTimer::singleShot(10000 + 4 * expectedMs, &loop, &QEventLoop::quit);
     loop.exec();

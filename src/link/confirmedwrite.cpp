@@ -192,7 +192,7 @@ bool TConfirmedWrite::attempt()
     switch (outcome) {
     case TModbusPanel::TSlotWriteOutcome::Written:
     case TModbusPanel::TSlotWriteOutcome::Failed:
-        m_lastResult = link->LastWrite.Result;
+        m_lastResult = link->LastWrite().Result;
         break;
     case TModbusPanel::TSlotWriteOutcome::NotTaken:
     case TModbusPanel::TSlotWriteOutcome::NotCompleted:
@@ -204,14 +204,14 @@ bool TConfirmedWrite::attempt()
     }
     if (outcome == TModbusPanel::TSlotWriteOutcome::Busy)
         log(QStringLiteral("Write refused, another write is under way in the link"));
-    log(QStringLiteral("Result of Datawrite -> ") + QString::number(link->LastResult));
-    log(QStringLiteral("function -> ") + QString::number(link->LastFunction));
-    log(QStringLiteral("wait write  ") + QString::number(link->WaitWriteCount));
-    log(QStringLiteral("wait complete  ") + QString::number(link->WaitCompleteCount));
+    log(QStringLiteral("Result of Datawrite -> ") + QString::number(link->LastResult()));
+    log(QStringLiteral("function -> ") + QString::number(link->LastFunction()));
+    log(QStringLiteral("wait write  ") + QString::number(link->WaitWriteCount()));
+    log(QStringLiteral("wait complete  ") + QString::number(link->WaitCompleteCount()));
     // LastResult and LastFunction may belong to an earlier write or to the next read; only this write's own
     // completed transaction confirms it.
-    const bool ok = outcome == TModbusPanel::TSlotWriteOutcome::Written && link->LastWrite.Register == PendingAddress &&
-                    link->LastWrite.Value == quint16(PendingValue);
+    const bool ok = outcome == TModbusPanel::TSlotWriteOutcome::Written &&
+                    link->LastWrite().Register == PendingAddress && link->LastWrite().Value == quint16(PendingValue);
     if (ok)
         log(QStringLiteral("Setpoint written -> OK"));
     return ok;

@@ -80,12 +80,17 @@ QString TMDevice::AllAnswersText() const
     return Results.join(QString());
 }
 
-TMDevice *TMDeviceList::GetItem(int index) const
+const TMDevice *TMDeviceList::GetItem(int index) const
 {
     if (index < 0 || index >= Count())
         throw AppTools::ListIndexError(
             QStringLiteral("Device index %1 out of bounds (%2 devices)").arg(index).arg(Count()));
     return m_items[size_t(index)].get();
+}
+
+TMDevice *TMDeviceList::GetItem(int index)
+{
+    return const_cast<TMDevice *>(std::as_const(*this).GetItem(index));
 }
 
 TMDevice *TMDeviceList::Add(std::unique_ptr<TMDevice> device)

@@ -59,7 +59,9 @@ class TMDeviceList
 public:
     int Count() const { return int(m_items.size()); }
     // Throws AppTools::ListIndexError for an index outside the list.
-    TMDevice *GetItem(int index) const;
+    TMDevice *GetItem(int index);
+    // Through a list held read-only (the link's, seen from outside it) the device is read-only too.
+    const TMDevice *GetItem(int index) const;
     TMDevice *Add(std::unique_ptr<TMDevice> device);
     void Clear() { m_items.clear(); }
 

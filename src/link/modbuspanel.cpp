@@ -129,19 +129,19 @@ bool sentInMode(const QString &Node, quint8 Mode, QString *Target = nullptr)
 
 TModbusPanel::TModbusPanel(QWidget *Owner, platform::ModbusControl *control) : QWidget(Owner)
 {
-    ModbusControl = control ? control : new platform::ModbusControl(this);
-    ModbusControl->setParent(this);
-    StatusLed = new platform::Led(this);
-    StatusLabel = new QLabel(this);
+    m_modbusControl = control ? control : new platform::ModbusControl(this);
+    m_modbusControl->setParent(this);
+    m_statusLed = new platform::Led(this);
+    m_statusLabel = new QLabel(this);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(StatusLed);
-    layout->addWidget(StatusLabel, 1);
+    layout->addWidget(m_statusLed);
+    layout->addWidget(m_statusLabel, 1);
 
     PollTimer = new platform::Timer(this, 1000, false);
     PayloadTimer = new platform::Timer(this, PayloadInterval, false);
     StopTimer = new platform::Timer(this, StopInterval, false);
-    connect(ModbusControl, &platform::ModbusControl::OnComplete, this, &TModbusPanel::TransactionComplete);
+    connect(m_modbusControl, &platform::ModbusControl::OnComplete, this, &TModbusPanel::TransactionComplete);
     connect(PollTimer, &platform::Timer::OnTimer, this, &TModbusPanel::PollTimerTick);
     connect(PayloadTimer, &platform::Timer::OnTimer, this, &TModbusPanel::PayloadTimerTick);
     connect(StopTimer, &platform::Timer::OnTimer, this, &TModbusPanel::StopTimerTick);
@@ -168,43 +168,43 @@ void TModbusPanel::LoadProfile()
     BuildPollList();
     BuildWriteList();
     CreateDeviceGrids();
-    PollIndex = 0;
+    m_pollIndex = 0;
     newCycle();
-    WriteIndex = 0;
+    m_writeIndex = 0;
     if (failure)
         std::rethrow_exception(failure);
 
     ReadSettings();
     int delay = 0;
-    if (!AppTools::ReadWhole(CommPort.DelayBetween, delay))
+    if (!AppTools::ReadWhole(m_commPort.DelayBetween, delay))
         throw AppTools::ConvertError(
             QStringLiteral("[CommInitModbus] DelayBetween \"%1\" of %2 is not a valid whole number")
-                .arg(CommPort.DelayBetween, SettingsFile));
+                .arg(m_commPort.DelayBetween, m_settingsFile));
     PollTimer->setInterval(delay);
     int times = 0;
-    if (!AppTools::ReadWhole(CommPort.TimesBeforeNoCommError, times))
+    if (!AppTools::ReadWhole(m_commPort.TimesBeforeNoCommError, times))
         throw AppTools::ConvertError(
             QStringLiteral("[CommInitModbus] TimesBeforeNoCommError \"%1\" of %2 is not a valid whole number")
-                .arg(CommPort.TimesBeforeNoCommError, SettingsFile));
+                .arg(m_commPort.TimesBeforeNoCommError, m_settingsFile));
     StopTimer->setEnabled(false);
     StopTimer->setInterval(StopInterval);
 }
 
 void TModbusPanel::LoadDevices()
 {
-    if (DataRoot.isEmpty())
+    if (m_dataRoot.isEmpty())
         return;
-    Devices.Clear();
-    ProfileRefusals.clear();
-    const platform::IniFile profile(ProfileFile);
+    m_devices.Clear();
+    m_profileRefusals.clear();
+    const platform::IniFile profile(m_profileFile);
     const QStringList sections = profile.readSections();
     if (sections.isEmpty()) {
-        setStatusText(Labels.LabelPortEmptyFile);
+        setStatusText(m_labels.LabelPortEmptyFile);
         return;
     }
     for (const QString &section : sections) {
         if (!section.contains(QLatin1String("Device"))) {
-            setStatusText(Labels.LabelPortClosed);
+            setStatusText(m_labels.LabelPortClosed);
             continue;
         }
         const QStringList keys = profile.readSection(section);
@@ -222,7 +222,7 @@ void TModbusPanel::LoadDevices()
             if (!AppTools::ParseBooleanWord(value, device->Enabled))
                 throw AppTools::ConvertError(
                     QStringLiteral("Profile %1, section [%2]: \"%3\" is not a valid switch (true, false or a number)")
-                        .arg(ProfileFile, section, lines.first()));
+                        .arg(m_profileFile, section, lines.first()));
             for (int k = 1; k < lines.size(); ++k) {
                 splitEntry(lines.at(k), key, value);
                 const QString record =
@@ -231,7 +231,7 @@ void TModbusPanel::LoadDevices()
                     device->ReadRequests << record;
                     const QString refusal = readRefusal(AppTools::ParseFields(record));
                     if (device->Enabled && !refusal.isEmpty())
-                        ProfileRefusals
+                        m_profileRefusals
                             << QStringLiteral("request %1 of %2 refused: %3").arg(key.trimmed(), section, refusal);
                 } else if (key.startsWith(QLatin1Char('W'))) {
                     device->WriteRequests << record;
@@ -239,36 +239,36 @@ void TModbusPanel::LoadDevices()
             }
         }
         device->Name = section;
-        Devices.Add(std::move(device));
+        m_devices.Add(std::move(device));
     }
 }
 
 void TModbusPanel::BuildPollList()
 {
-    PollList.clear();
-    for (int i = 0; i < Devices.Count(); ++i) {
-        const TMDevice *device = Devices.GetItem(i);
+    m_pollList.clear();
+    for (int i = 0; i < m_devices.Count(); ++i) {
+        const TMDevice *device = m_devices.GetItem(i);
         if (device->Enabled)
-            PollList << device->ReadRequests;
+            m_pollList << device->ReadRequests;
     }
 }
 
 void TModbusPanel::BuildWriteList()
 {
-    WriteList.clear();
-    for (int i = 0; i < Devices.Count(); ++i) {
-        const TMDevice *device = Devices.GetItem(i);
+    m_writeList.clear();
+    for (int i = 0; i < m_devices.Count(); ++i) {
+        const TMDevice *device = m_devices.GetItem(i);
         if (device->Enabled)
-            WriteList << device->WriteRequests;
+            m_writeList << device->WriteRequests;
     }
 }
 
 void TModbusPanel::CreateDeviceGrids()
 {
     // The profile is read once for all grids.
-    const platform::IniFile profile(ProfileFile);
-    for (int i = 0; i < Devices.Count(); ++i) {
-        TMDevice *device = Devices.GetItem(i);
+    const platform::IniFile profile(m_profileFile);
+    for (int i = 0; i < m_devices.Count(); ++i) {
+        TMDevice *device = m_devices.GetItem(i);
         device->Grids.clear();
         for (const QString &request : std::as_const(device->ReadRequests)) {
             auto grid = std::make_unique<platform::StringGrid>();
@@ -280,12 +280,12 @@ void TModbusPanel::CreateDeviceGrids()
 
 void TModbusPanel::FillGridFromSection(const QString &Section, platform::StringGrid &Grid)
 {
-    fillGrid(platform::IniFile(ProfileFile), Section, Grid);
+    fillGrid(platform::IniFile(m_profileFile), Section, Grid);
 }
 
 void TModbusPanel::fillGrid(const platform::IniFile &Profile, const QString &Section, platform::StringGrid &Grid)
 {
-    if (DataRoot.isEmpty())
+    if (m_dataRoot.isEmpty())
         return;
     QStringList rows;
     QString key, value;
@@ -300,31 +300,31 @@ void TModbusPanel::fillGrid(const platform::IniFile &Profile, const QString &Sec
 
 void TModbusPanel::ClearPollList()
 {
-    PollList.clear();
-    PollIndex = 0;
+    m_pollList.clear();
+    m_pollIndex = 0;
     newCycle();
 }
 
 void TModbusPanel::AddPollRequest(const QString &Record)
 {
-    PollList << Record;
-    PollIndex = 0;
+    m_pollList << Record;
+    m_pollIndex = 0;
     newCycle();
 }
 
 int TModbusPanel::DeviceIndexByName(const QString &Name) const
 {
-    for (int i = 0; i < Devices.Count(); ++i) {
-        if (Devices.GetItem(i)->Name.compare(Name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < m_devices.Count(); ++i) {
+        if (m_devices.GetItem(i)->Name.compare(Name, Qt::CaseInsensitive) == 0)
             return i;
     }
-    return Devices.Count();
+    return m_devices.Count();
 }
 
 int TModbusPanel::NodeAddressOfDevice(const QString &Name) const
 {
-    for (int i = 0; i < Devices.Count(); ++i) {
-        const TMDevice *device = Devices.GetItem(i);
+    for (int i = 0; i < m_devices.Count(); ++i) {
+        const TMDevice *device = m_devices.GetItem(i);
         if (device->Name != Name)
             continue;
         if (device->ReadRequests.isEmpty())
@@ -339,17 +339,17 @@ QString TModbusPanel::StoredAnswer(const QString &Record) const
 {
     const QStringList fields = AppTools::ParseFields(Record);
     const int d = DeviceIndexByName(fields.value(5));
-    if (d >= Devices.Count())
+    if (d >= m_devices.Count())
         return QString();
-    const TMDevice *device = Devices.GetItem(d);
+    const TMDevice *device = m_devices.GetItem(d);
     return device->ReadAnswer(answerPosition(*device, Record, AppTools::WholeOr(fields.value(6), 0)));
 }
 
 int TModbusPanel::WriteIndexOfDevice(int Index) const
 {
     int position = 0;
-    for (int i = 0; i < Devices.Count(); ++i) {
-        const TMDevice *device = Devices.GetItem(i);
+    for (int i = 0; i < m_devices.Count(); ++i) {
+        const TMDevice *device = m_devices.GetItem(i);
         if (!device->Enabled)
             continue;
         if (i == Index)
@@ -364,26 +364,26 @@ int TModbusPanel::WriteIndexOfDevice(int Index) const
 void TModbusPanel::WaitWriteTaken()
 {
     int rounds = 0;
-    while (WritePending == 1 && rounds < WaitRounds) {
+    while (m_writePending == 1 && rounds < WaitRounds) {
         ++rounds;
         platform::PumpWait(1);
     }
-    WaitWriteCount = rounds;
+    m_waitWriteCount = rounds;
 }
 
 void TModbusPanel::WaitWriteComplete()
 {
     int rounds = 0;
-    while (WriteComplete == 0 && rounds < WaitRounds) {
+    while (m_writeComplete == 0 && rounds < WaitRounds) {
         ++rounds;
         platform::PumpWait(1);
     }
-    WaitCompleteCount = rounds;
+    m_waitCompleteCount = rounds;
 }
 
-TModbusPanel::TSlotWriteOutcome TModbusPanel::SlotWrite(int Index, int Address, int Value)
+TModbusPanel::TSlotWriteOutcome TModbusPanel::QueueSlotWrite(int Index, int Address, int Value)
 {
-    if (Index < 0 || Index >= WriteList.size())
+    if (Index < 0 || Index >= m_writeList.size())
         return TSlotWriteOutcome::NoWriteRequest;
     // A negative offset would mean the request's own register, a wider value would go out cut.
     if (!IsRegisterOffset(Address) || !FitsRegister(Value))
@@ -391,22 +391,30 @@ TModbusPanel::TSlotWriteOutcome TModbusPanel::SlotWrite(int Index, int Address, 
     // One slot: a second write would replace the first one's value, or take its completion for its own.
     if (WriteUnderWay())
         return TSlotWriteOutcome::Busy;
-    WriteIndex = Index;
-    WriteAddress = Address;
-    WriteValue = quint16(Value);
-    WriteComplete = 0;
-    WritePending = 1;
+    m_writeIndex = Index;
+    m_writeAddress = Address;
+    m_slotValue = quint16(Value);
+    m_writeComplete = 0;
+    m_writePending = 1;
+    return TSlotWriteOutcome::Written;
+}
+
+TModbusPanel::TSlotWriteOutcome TModbusPanel::SlotWrite(int Index, int Address, int Value)
+{
+    const TSlotWriteOutcome queued = QueueSlotWrite(Index, Address, Value);
+    if (queued != TSlotWriteOutcome::Written)
+        return queued;
     WaitWriteTaken();
-    if (WritePending == 1) {
+    if (m_writePending == 1) {
         // Withdrawn, so it cannot go out later when nobody expects it any more.
-        WritePending = 0;
-        WriteAddress = -1;
+        m_writePending = 0;
+        m_writeAddress = -1;
         return TSlotWriteOutcome::NotTaken;
     }
     WaitWriteComplete();
-    if (WriteComplete == 0)
+    if (m_writeComplete == 0)
         return TSlotWriteOutcome::NotCompleted;
-    return LastWrite.Result == 0 ? TSlotWriteOutcome::Written : TSlotWriteOutcome::Failed;
+    return m_lastWrite.Result == 0 ? TSlotWriteOutcome::Written : TSlotWriteOutcome::Failed;
 }
 
 std::optional<int> TModbusPanel::SlotRead(int Index, int Address, int *Result)
@@ -416,39 +424,39 @@ std::optional<int> TModbusPanel::SlotRead(int Index, int Address, int *Result)
             *Result = Code;
         return std::nullopt;
     };
-    if (Index < 0 || Index >= WriteList.size() || !IsRegisterOffset(Address) || ReadUnderWay())
+    if (Index < 0 || Index >= m_writeList.size() || !IsRegisterOffset(Address) || ReadUnderWay())
         return fail(platform::ModbusControl::ResultRefused);
-    ReadIndex = Index;
-    ReadAddress = Address;
-    ReadComplete = 0;
-    ReadPending = 1;
-    for (int rounds = 0; ReadPending == 1 && rounds < WaitRounds; ++rounds)
+    m_readIndex = Index;
+    m_readAddress = Address;
+    m_readComplete = 0;
+    m_readPending = 1;
+    for (int rounds = 0; m_readPending == 1 && rounds < WaitRounds; ++rounds)
         platform::PumpWait(1);
-    if (ReadPending == 1) {
-        ReadPending = 0; // withdrawn: nobody waits for it any more
+    if (m_readPending == 1) {
+        m_readPending = 0; // withdrawn: nobody waits for it any more
         return fail(platform::ModbusControl::ResultNoReply);
     }
-    for (int rounds = 0; ReadComplete == 0 && rounds < WaitRounds; ++rounds)
+    for (int rounds = 0; m_readComplete == 0 && rounds < WaitRounds; ++rounds)
         platform::PumpWait(1);
-    if (ReadComplete == 0)
+    if (m_readComplete == 0)
         return fail(platform::ModbusControl::ResultNoReply);
     if (Result)
-        *Result = LastRead.Result;
-    if (LastRead.Result != 0 || LastRead.Register != Address)
+        *Result = m_lastRead.Result;
+    if (m_lastRead.Result != 0 || m_lastRead.Register != Address)
         return std::nullopt;
-    return LastRead.Value;
+    return m_lastRead.Value;
 }
 
 std::optional<int> TModbusPanel::PolledHolding(int Index, int Register, int AfterCycle, bool *Polled) const
 {
     if (Polled)
         *Polled = false;
-    if (Index < 0 || Index >= WriteList.size())
+    if (Index < 0 || Index >= m_writeList.size())
         return std::nullopt;
-    const int d = DeviceIndexByName(AppTools::ParseFields(WriteList.at(Index)).value(5));
-    if (d >= Devices.Count())
+    const int d = DeviceIndexByName(AppTools::ParseFields(m_writeList.at(Index)).value(5));
+    if (d >= m_devices.Count())
         return std::nullopt;
-    const TMDevice *device = Devices.GetItem(d);
+    const TMDevice *device = m_devices.GetItem(d);
     for (int k = 0; k < device->ReadRequests.size(); ++k) {
         const QString &record = device->ReadRequests.at(k);
         const QStringList fields = AppTools::ParseFields(record);
@@ -456,7 +464,7 @@ std::optional<int> TModbusPanel::PolledHolding(int Index, int Register, int Afte
         int quantity = 0;
         if (functionCode(fields.value(1)) != 3 || !AppTools::ReadWhole(fields.value(2), offset) ||
             !AppTools::ReadWhole(fields.value(3), quantity) || Register < offset || Register >= offset + quantity ||
-            !PollList.contains(record) || !sentInMode(fields.value(0), PollMode))
+            !m_pollList.contains(record) || !sentInMode(fields.value(0), m_pollMode))
             continue;
         if (Polled)
             *Polled = true;
@@ -504,14 +512,16 @@ void TModbusPanel::pollTick()
     // One transaction at a time: a tick that comes while one is under way waits for its completion to re-arm.
     if (m_inFlight)
         return;
+    if (!reopenAgreed())
+        return;
 
-    if (PingMode == 1) {
-        if (PingAddress.isEmpty())
+    if (m_pingMode == 1) {
+        if (m_pingAddress.isEmpty())
             return;
         const Request ping{
-            PingAddress, QStringLiteral("17"), QStringLiteral("0"), QStringLiteral("1"), QString(), QString(),
+            m_pingAddress, QStringLiteral("17"), QStringLiteral("0"), QStringLiteral("1"), QString(), QString(),
             QString()};
-        AddDebugLine(QStringLiteral("Ping device:  PortNum -> ") + CommPort.CommAdapter);
+        AddDebugLine(QStringLiteral("Ping device:  PortNum -> ") + m_commPort.CommAdapter);
         AddDebugLine(QStringLiteral("PingData -> "));
         for (const QString &field :
              {ping.node, ping.function, ping.offset, ping.quantity, ping.group, ping.device, ping.slot})
@@ -522,33 +532,33 @@ void TModbusPanel::pollTick()
 
     QString record;
     Kind kind = Kind::Poll;
-    if (WritePending == 1) {
-        if (WriteIndex < 0 || WriteIndex >= WriteList.size()) {
-            failSlotWrite(QStringLiteral("Write refused, no write request at index %1").arg(WriteIndex));
+    if (m_writePending == 1) {
+        if (m_writeIndex < 0 || m_writeIndex >= m_writeList.size()) {
+            failSlotWrite(QStringLiteral("Write refused, no write request at index %1").arg(m_writeIndex));
             return;
         }
-        record = WriteList.at(WriteIndex);
+        record = m_writeList.at(m_writeIndex);
         kind = Kind::Write;
         AddDebugLine(QStringLiteral("Write device: ") + record);
-    } else if (ReadPending == 1) {
-        if (ReadIndex < 0 || ReadIndex >= WriteList.size()) {
-            failSlotRead(QStringLiteral("Read refused, no write request at index %1").arg(ReadIndex));
+    } else if (m_readPending == 1) {
+        if (m_readIndex < 0 || m_readIndex >= m_writeList.size()) {
+            failSlotRead(QStringLiteral("Read refused, no write request at index %1").arg(m_readIndex));
             return;
         }
-        record = WriteList.at(ReadIndex);
+        record = m_writeList.at(m_readIndex);
         kind = Kind::Read;
         AddDebugLine(QStringLiteral("Read back device: ") + record);
     } else {
-        const int n = int(PollList.size());
-        const int p = PollIndex;
+        const int n = int(m_pollList.size());
+        const int p = m_pollIndex;
         if (p == CycleFinished && n > 0) {
-            PollIndex = 0;
+            m_pollIndex = 0;
             newCycle();
         } else if (p >= 0 && p < n - 1) {
-            PollIndex = p + 1;
+            m_pollIndex = p + 1;
         } else if (n > 0 && p == n - 1) {
             // Finish before telling anyone, so a handler that re-arms the poll timer at once is not undone here.
-            PollIndex = CycleFinished;
+            m_pollIndex = CycleFinished;
             PollTimer->setEnabled(false);
             DoCycleDone();
             return;
@@ -560,7 +570,7 @@ void TModbusPanel::pollTick()
             }
             return;
         }
-        record = PollList.at(PollIndex);
+        record = m_pollList.at(m_pollIndex);
         AddDebugLine(QStringLiteral("Poll device: ") + record);
     }
 
@@ -597,39 +607,39 @@ void TModbusPanel::startRequest(Kind kind, const QString &record, const Request 
 
     const int base = (fc == 4 || fc == 17) ? 30001 : 40001;
     if (fc == 6)
-        ModbusControl->SetRequestRegister(0, WriteValue);
-    m_writeValue = WriteValue;
+        m_modbusControl->SetRequestRegister(0, m_slotValue);
+    m_writeValue = m_slotValue;
     if (kind == Kind::Write) {
-        WritePending = 0;
-        WriteComplete = 0;
+        m_writePending = 0;
+        m_writeComplete = 0;
     } else if (kind == Kind::Read) {
-        ReadPending = 0;
-        ReadComplete = 0;
+        m_readPending = 0;
+        m_readComplete = 0;
     }
-    ModbusControl->Function_ = fc;
+    m_modbusControl->Function_ = fc;
     int quantity = 1;
     if (kind != Kind::Read && !AppTools::ReadWhole(request.quantity, quantity))
         quantity = 0;
-    ModbusControl->MemQty = quantity;
-    if (kind == Kind::Write && WriteAddress >= 0) {
-        offset = WriteAddress;
-        WriteAddress = -1;
+    m_modbusControl->MemQty = quantity;
+    if (kind == Kind::Write && m_writeAddress >= 0) {
+        offset = m_writeAddress;
+        m_writeAddress = -1;
     } else if (kind == Kind::Read) {
-        offset = ReadAddress;
+        offset = m_readAddress;
     } else if (!AppTools::ReadWhole(request.offset, offset)) {
         offset = 0;
     }
-    ModbusControl->MemStart = QString::number(base + offset);
+    m_modbusControl->MemStart = QString::number(base + offset);
 
     // Node address marks: a whole number other than 9999 is sent; otherwise mark + "NU" + address decides by mode.
     const QString node = request.node.trimmed();
     QString target;
-    const bool send = sentInMode(node, PollMode, &target);
-    ModbusControl->NodeAddress = target;
+    const bool send = sentInMode(node, m_pollMode, &target);
+    m_modbusControl->NodeAddress = target;
 
-    CurrentDevice = request.device;
-    if (!AppTools::ReadWhole(request.slot, CurrentSlot))
-        CurrentSlot = 0;
+    m_currentDevice = request.device;
+    if (!AppTools::ReadWhole(request.slot, m_currentSlot))
+        m_currentSlot = 0;
     m_kind = kind;
     m_record = record;
     m_function = fc;
@@ -656,40 +666,40 @@ void TModbusPanel::startRequest(Kind kind, const QString &record, const Request 
         return;
     }
 
-    ModbusControl->AutoPollInterval = delayBetweenMs();
-    ModbusControl->AutoPollEnabled = false;
+    m_modbusControl->AutoPollInterval = delayBetweenMs();
+    m_modbusControl->AutoPollEnabled = false;
     PollTimer->setEnabled(false);
     m_inFlight = true;
-    ModbusControl->StartTransaction();
+    m_modbusControl->StartTransaction();
 }
 
 // A write that cannot go out still ends, as a failed single-register write, so its caller does not wait in vain.
 void TModbusPanel::failSlotWrite(const QString &reason)
 {
-    WritePending = 0;
-    LastWrite = {platform::ModbusControl::ResultRefused, WriteAddress, WriteValue};
-    WriteAddress = -1;
+    m_writePending = 0;
+    m_lastWrite = {platform::ModbusControl::ResultRefused, m_writeAddress, m_slotValue};
+    m_writeAddress = -1;
     AddDebugLine(reason);
-    LastResult = platform::ModbusControl::ResultRefused;
-    LastResultString = reason;
-    LastFunction = 6;
-    WriteComplete = 1;
+    m_lastResult = platform::ModbusControl::ResultRefused;
+    m_lastResultString = reason;
+    m_lastFunction = 6;
+    m_writeComplete = 1;
     ArmPollTimer();
 }
 
 void TModbusPanel::failSlotRead(const QString &reason)
 {
-    ReadPending = 0;
-    LastRead = {platform::ModbusControl::ResultRefused, ReadAddress, 0};
+    m_readPending = 0;
+    m_lastRead = {platform::ModbusControl::ResultRefused, m_readAddress, 0};
     AddDebugLine(reason);
-    ReadComplete = 1;
+    m_readComplete = 1;
     ArmPollTimer();
 }
 
 void TModbusPanel::failPing(const QString &reason)
 {
     AddDebugLine(reason);
-    PingResult = QStringLiteral("Error ") + QString::number(platform::ModbusControl::ResultRefused);
+    m_pingResult = QStringLiteral("Error ") + QString::number(platform::ModbusControl::ResultRefused);
     DoPingTestDone();
 }
 
@@ -712,37 +722,37 @@ void TModbusPanel::completeTransaction(int n)
     }
     m_inFlight = false;
 
-    StatusLed->toggle();
-    const QString resultString = ModbusControl->ResultString();
+    m_statusLed->toggle();
+    const QString resultString = m_modbusControl->ResultString();
     AddDebugLine(QStringLiteral("Complete resultat %1 %2").arg(n).arg(resultString));
-    LastResult = qint16(quint16(n));
-    LastFunction = m_function;
+    m_lastResult = qint16(quint16(n));
+    m_lastFunction = m_function;
     if (m_kind == Kind::Write) {
-        LastWrite = {LastResult, m_register, m_writeValue};
-        WriteComplete = 1;
+        m_lastWrite = {m_lastResult, m_register, m_writeValue};
+        m_writeComplete = 1;
     }
-    LastResultString = resultString;
+    m_lastResultString = resultString;
 
     QString identification;
     if (n == 0) {
-        m_answerQty = ModbusControl->MemQty;
+        m_answerQty = m_modbusControl->MemQty;
         int node = 0;
-        m_answerPadded = !AppTools::ReadWhole(ModbusControl->NodeAddress, node) || node == CycleFinished;
+        m_answerPadded = !AppTools::ReadWhole(m_modbusControl->NodeAddress, node) || node == CycleFinished;
         const int count = answerCount(m_answerQty);
         m_answer.resize(count);
         for (int i = 0; i < count; ++i)
-            m_answer[i] = quint16(ModbusControl->AnswerRegister(i));
+            m_answer[i] = quint16(m_modbusControl->AnswerRegister(i));
 
         QString dataword = QStringLiteral("dataword -> ");
         QString length;
         if (m_function == 3 || m_function == 4) {
-            for (int i = 1; i < ModbusControl->MemQty; ++i)
-                dataword += hex4(ModbusControl->AnswerRegister(i)) + QLatin1Char('-');
-            length = QString::number(ModbusControl->MemQty - 1);
+            for (int i = 1; i < m_modbusControl->MemQty; ++i)
+                dataword += hex4(m_modbusControl->AnswerRegister(i)) + QLatin1Char('-');
+            length = QString::number(m_modbusControl->MemQty - 1);
         } else if (m_function == 17) {
-            const int b = ModbusControl->AnswerByte(0) & 0xFF;
+            const int b = m_modbusControl->AnswerByte(0) & 0xFF;
             for (int i = 2; i <= b + 1; ++i)
-                identification += hex2(ModbusControl->AnswerByte(i));
+                identification += hex2(m_modbusControl->AnswerByte(i));
             dataword += identification;
             length = QString::number(b + 1);
         } else {
@@ -753,17 +763,17 @@ void TModbusPanel::completeTransaction(int n)
     }
 
     if (m_kind == Kind::Read) {
-        LastRead = {n, m_register, n == 0 ? int(qint16(m_answer.value(0))) : 0};
-        ReadComplete = 1;
+        m_lastRead = {n, m_register, n == 0 ? int(qint16(m_answer.value(0))) : 0};
+        m_readComplete = 1;
     }
 
     if (m_kind == Kind::Ping) {
         if (n != 0) {
             AddDebugLine(QStringLiteral("PingData result ErrorNumber -> %1").arg(n));
-            PingResult = QStringLiteral("Error %1").arg(n);
+            m_pingResult = QStringLiteral("Error %1").arg(n);
         } else {
             AddDebugLine(QStringLiteral("PingData result -> ") + identification);
-            PingResult = identification;
+            m_pingResult = identification;
         }
         applyMemoLimit();
         DoPingTestDone();
@@ -776,13 +786,13 @@ void TModbusPanel::completeTransaction(int n)
         // The cycle goes on with the next request, so the other devices and the recovery keep working; this one
         // has no answer in this cycle.
         if (n == platform::ModbusControl::ResultPortError)
-            setStatusText(Labels.LabelPortNoComm);
+            setStatusText(m_labels.LabelPortNoComm);
         if (m_kind == Kind::Poll)
-            failRead(CurrentDevice, m_record, n);
+            failRead(m_currentDevice, m_record, n);
         chargeFailure(n);
         ArmPollTimer();
     } else {
-        setStatusText(Labels.LabelPortCommOk);
+        setStatusText(m_labels.LabelPortCommOk);
         PayloadTimer->setEnabled(true);
     }
     applyMemoLimit();
@@ -792,21 +802,21 @@ void TModbusPanel::chargeFailure(int n)
 {
     int d = -1;
     if (n == platform::ModbusControl::ResultNoReply) {
-        d = DeviceIndexByName(CurrentDevice);
-        if (d >= Devices.Count())
+        d = DeviceIndexByName(m_currentDevice);
+        if (d >= m_devices.Count())
             d = -1;
-    } else if (Devices.Count() > 0) {
+    } else if (m_devices.Count() > 0) {
         d = 0;
     }
     if (d < 0) {
-        AddDebugLine(QStringLiteral("Failure charged to no device -> ") + CurrentDevice);
+        AddDebugLine(QStringLiteral("Failure charged to no device -> ") + m_currentDevice);
         return;
     }
-    TMDevice *device = Devices.GetItem(d);
+    TMDevice *device = m_devices.GetItem(d);
     const int limit = timesBeforeNoCommError();
     ++device->ErrorCount;
     if (device->ErrorCount > limit) {
-        setStatusText(Labels.LabelPortErrorDevice + QLatin1Char(' ') + device->Name);
+        setStatusText(m_labels.LabelPortErrorDevice + QLatin1Char(' ') + device->Name);
         device->ErrorCount = limit;
     }
 }
@@ -839,23 +849,23 @@ void TModbusPanel::storePayload()
     AddDebugLine(secret ? QStringLiteral("****") : text);
     AddDebugLine(m_answerPadded ? QStringLiteral("End Padding Payload") : QStringLiteral("End Payload"));
 
-    const int d = DeviceIndexByName(CurrentDevice);
-    if (d >= Devices.Count())
+    const int d = DeviceIndexByName(m_currentDevice);
+    if (d >= m_devices.Count())
         return;
     AddDebugLine(QStringLiteral("device num -> %1").arg(d));
-    TMDevice *device = Devices.GetItem(d);
+    TMDevice *device = m_devices.GetItem(d);
     if (m_kind == Kind::Write) {
         device->LastWriteAnswer = text;
     } else if (m_kind == Kind::Read) {
         // A read-back belongs to its caller, never to a poll request's slot.
-    } else if (!PollList.contains(m_record)) {
+    } else if (!m_pollList.contains(m_record)) {
         // The poll list changed while the request was under way: its slot may now belong to another request.
         AddDebugLine(QStringLiteral("Answer of a request no longer polled, not stored"));
     } else {
-        if (!device->StoreAnswer(answerPosition(*device, m_record, CurrentSlot), text, CycleNumber))
-            AddDebugLine(QStringLiteral("Answer not stored, slot -> %1").arg(CurrentSlot));
+        if (!device->StoreAnswer(answerPosition(*device, m_record, m_currentSlot), text, m_cycleNumber))
+            AddDebugLine(QStringLiteral("Answer not stored, slot -> %1").arg(m_currentSlot));
     }
-    AddDebugLine(QStringLiteral("listnum -> %1").arg(CurrentSlot));
+    AddDebugLine(QStringLiteral("listnum -> %1").arg(m_currentSlot));
     for (const QString &line : std::as_const(device->Results))
         AddDebugLine(line);
     device->ErrorCount = 0;
@@ -864,11 +874,11 @@ void TModbusPanel::storePayload()
 void TModbusPanel::failRead(const QString &Device, const QString &Record, int Result)
 {
     const int d = DeviceIndexByName(Device);
-    if (d >= Devices.Count())
+    if (d >= m_devices.Count())
         return;
-    TMDevice *device = Devices.GetItem(d);
+    TMDevice *device = m_devices.GetItem(d);
     const int position = device->ReadPosition(Record);
-    device->MarkStale(position < 0 ? CurrentSlot : position, Result);
+    device->MarkStale(position < 0 ? m_currentSlot : position, Result);
 }
 
 void TModbusPanel::flushPendingPayload()
@@ -882,13 +892,13 @@ void TModbusPanel::flushPendingPayload()
 int TModbusPanel::delayBetweenMs() const
 {
     int delay = 0;
-    return AppTools::ReadWhole(CommPort.DelayBetween, delay) ? delay : 1000;
+    return AppTools::ReadWhole(m_commPort.DelayBetween, delay) ? delay : 1000;
 }
 
 int TModbusPanel::timesBeforeNoCommError() const
 {
     int times = 0;
-    return AppTools::ReadWhole(CommPort.TimesBeforeNoCommError, times) ? times : 0;
+    return AppTools::ReadWhole(m_commPort.TimesBeforeNoCommError, times) ? times : 0;
 }
 
 void TModbusPanel::logHandlerError(const char *where, const char *what)

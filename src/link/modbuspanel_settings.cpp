@@ -47,42 +47,42 @@ qint64 hexValue(const QString &text)
 
 void TModbusPanel::ReadSettings()
 {
-    if (DataRoot.isEmpty())
+    if (m_dataRoot.isEmpty())
         return;
     const QString section = QStringLiteral("CommInitModbus");
-    const platform::IniFile system(SettingsFile);
-    CommPort.CommAdapter = system.readString(section, QStringLiteral("CommAdapter"));
-    CommPort.Commsettings = system.readString(section, QStringLiteral("Commsettings"));
-    CommPort.TimeOuttrans = system.readString(section, QStringLiteral("TimeOuttrans"));
-    CommPort.DelayBetween = system.readString(section, QStringLiteral("DelayBetween"));
-    CommPort.DataMode = system.readString(section, QStringLiteral("DataMode"));
-    CommPort.TimesBeforeNoCommError = system.readString(section, QStringLiteral("TimesBeforeNoCommError"));
+    const platform::IniFile system(m_settingsFile);
+    m_commPort.CommAdapter = system.readString(section, QStringLiteral("CommAdapter"));
+    m_commPort.Commsettings = system.readString(section, QStringLiteral("Commsettings"));
+    m_commPort.TimeOuttrans = system.readString(section, QStringLiteral("TimeOuttrans"));
+    m_commPort.DelayBetween = system.readString(section, QStringLiteral("DelayBetween"));
+    m_commPort.DataMode = system.readString(section, QStringLiteral("DataMode"));
+    m_commPort.TimesBeforeNoCommError = system.readString(section, QStringLiteral("TimesBeforeNoCommError"));
 
     const auto requireSwitch = [&](const QString &key) {
         bool value = false;
         const QString text = system.readString(section, key);
         if (!system.valueExists(section, key))
-            throw AppTools::ConvertError(QStringLiteral("[%1] %2 is missing in %3").arg(section, key, SettingsFile));
+            throw AppTools::ConvertError(QStringLiteral("[%1] %2 is missing in %3").arg(section, key, m_settingsFile));
         if (!AppTools::ParseBooleanWord(text, value))
             throw AppTools::ConvertError(
                 QStringLiteral("[%1] %2 \"%3\" of %4 is not a valid switch (true, false or a number)")
-                    .arg(section, key, text, SettingsFile));
+                    .arg(section, key, text, m_settingsFile));
         return value;
     };
-    DebugEnable = requireSwitch(QStringLiteral("DebugEnable"));
-    CommPort.Enabled = requireSwitch(QStringLiteral("Enabled"));
+    m_debugEnable = requireSwitch(QStringLiteral("DebugEnable"));
+    m_commPort.Enabled = requireSwitch(QStringLiteral("Enabled"));
 
     const QString texts = QStringLiteral("ModbusPanel");
-    const platform::IniFile language(LanguageFile);
-    Labels.LabelPortClosed = language.readString(texts, QStringLiteral("LabelPortClosed"));
-    Labels.LabelPortOpen = language.readString(texts, QStringLiteral("LabelPortOpen"));
-    Labels.LabelPortWaiting = language.readString(texts, QStringLiteral("LabelPortWaiting"));
-    Labels.LabelPortNoComm = language.readString(texts, QStringLiteral("LabelPortNoComm"));
-    Labels.LabelPortCommError = language.readString(texts, QStringLiteral("LabelPortCommError"));
-    Labels.LabelPortCommOk = language.readString(texts, QStringLiteral("LabelPortCommOk"));
-    Labels.LabelPortErrorDevice = language.readString(texts, QStringLiteral("LabelPortErrorDevice"));
-    Labels.LabelPortNoDevices = language.readString(texts, QStringLiteral("LabelPortNoDevices"));
-    Labels.LabelPortEmptyFile = language.readString(texts, QStringLiteral("LabelPortEmptyFile"));
+    const platform::IniFile language(m_languageFile);
+    m_labels.LabelPortClosed = language.readString(texts, QStringLiteral("LabelPortClosed"));
+    m_labels.LabelPortOpen = language.readString(texts, QStringLiteral("LabelPortOpen"));
+    m_labels.LabelPortWaiting = language.readString(texts, QStringLiteral("LabelPortWaiting"));
+    m_labels.LabelPortNoComm = language.readString(texts, QStringLiteral("LabelPortNoComm"));
+    m_labels.LabelPortCommError = language.readString(texts, QStringLiteral("LabelPortCommError"));
+    m_labels.LabelPortCommOk = language.readString(texts, QStringLiteral("LabelPortCommOk"));
+    m_labels.LabelPortErrorDevice = language.readString(texts, QStringLiteral("LabelPortErrorDevice"));
+    m_labels.LabelPortNoDevices = language.readString(texts, QStringLiteral("LabelPortNoDevices"));
+    m_labels.LabelPortEmptyFile = language.readString(texts, QStringLiteral("LabelPortEmptyFile"));
 }
 
 bool TModbusPanel::IsDevicePath(const QString &CommAdapter)
@@ -100,27 +100,27 @@ bool TModbusPanel::PortCanOpen(const QString &CommAdapter)
 void TModbusPanel::OpenPort()
 {
     int adapter = 0;
-    const bool devicePath = IsDevicePath(CommPort.CommAdapter);
-    if (!devicePath && AppTools::ParseInt(CommPort.CommAdapter, adapter) != 0)
+    const bool devicePath = IsDevicePath(m_commPort.CommAdapter);
+    if (!devicePath && AppTools::ParseInt(m_commPort.CommAdapter, adapter) != 0)
         throw AppTools::ConvertError(
-            QStringLiteral("[CommInitModbus] CommAdapter \"%1\" names no port number").arg(CommPort.CommAdapter));
+            QStringLiteral("[CommInitModbus] CommAdapter \"%1\" names no port number").arg(m_commPort.CommAdapter));
     if (!devicePath && adapter == 0)
         return;
     int timeout = 0;
-    if (!AppTools::ReadWhole(CommPort.TimeOuttrans, timeout))
+    if (!AppTools::ReadWhole(m_commPort.TimeOuttrans, timeout))
         throw AppTools::ConvertError(QStringLiteral("[CommInitModbus] TimeOuttrans \"%1\" is not a valid whole number")
-                                         .arg(CommPort.TimeOuttrans));
+                                         .arg(m_commPort.TimeOuttrans));
 
     // Opening an open port takes the new properties; the control moves to another port by itself.
-    ModbusControl->Adapter = adapter;
+    m_modbusControl->Adapter = adapter;
     // "1", "COM01" and "COM 1" are all COM1: the port is named by its digits, never by the raw text.
-    ModbusControl->AdapterName = platform::AdapterPortName(CommPort.CommAdapter);
-    ModbusControl->SystemFile = SettingsFile;
-    ModbusControl->CommSettings = CommPort.Commsettings;
-    ModbusControl->TimeoutTrans = timeout;
-    ModbusControl->setEnabled(true);
+    m_modbusControl->AdapterName = platform::AdapterPortName(m_commPort.CommAdapter);
+    m_modbusControl->SystemFile = m_settingsFile;
+    m_modbusControl->CommSettings = m_commPort.Commsettings;
+    m_modbusControl->TimeoutTrans = timeout;
+    m_modbusControl->setEnabled(true);
     // A port that did not open is no communication that is OK.
-    setStatusText(ModbusControl->OpenError().isEmpty() ? Labels.LabelPortCommOk : Labels.LabelPortNoComm);
+    setStatusText(m_modbusControl->OpenError().isEmpty() ? m_labels.LabelPortCommOk : m_labels.LabelPortNoComm);
 }
 
 void TModbusPanel::ClosePort()
@@ -132,8 +132,8 @@ void TModbusPanel::ClosePort()
     PollTimer->setEnabled(false);
     flushPendingPayload();
     // Told before the first wait: a completion inside it would otherwise seem to come before the waiting.
-    while (ModbusControl->Busy()) {
-        setStatusText(Labels.LabelPortWaiting);
+    while (m_modbusControl->Busy()) {
+        setStatusText(m_labels.LabelPortWaiting);
         platform::PumpWait(BusyWaitMs);
     }
     // The completion of the last transaction may still be queued behind the control's idle state.
@@ -152,11 +152,11 @@ void TModbusPanel::ClosePort()
         return;
     }
 
-    ModbusControl->setEnabled(false);
-    ModbusControl->ReleasePort();
+    m_modbusControl->setEnabled(false);
+    m_modbusControl->ReleasePort();
     newCycle();
-    setStatusText(Labels.LabelPortClosed);
-    StatusLed->setActive(false);
+    setStatusText(m_labels.LabelPortClosed);
+    m_statusLed->setActive(false);
     StopRequested = 0;
 }
 
@@ -181,14 +181,14 @@ void TModbusPanel::SplitIdentification(QStringList &List, const QString &Text)
 
 void TModbusPanel::AddDebugLine(const QString &Line)
 {
-    DebugMemo.append(Line);
+    m_debugMemo.append(Line);
 }
 
 QString TModbusPanel::SaveDebugLog(QString *Error)
 {
-    if (DataRoot.isEmpty())
+    if (m_dataRoot.isEmpty())
         return QString();
-    const QString folder = QDir(DataRoot).filePath(QStringLiteral("log/systemlog"));
+    const QString folder = QDir(m_dataRoot).filePath(QStringLiteral("log/systemlog"));
     QDir().mkpath(folder);
     // A second Korvel on the folder, or a full memo saved twice in one second, keeps both.
     const QString path = platform::claimNewFileName(
@@ -202,25 +202,25 @@ QString TModbusPanel::SaveDebugLog(QString *Error)
 
 bool TModbusPanel::WriteDebugLog(const QString &Path, QString *Error) const
 {
-    return platform::writeTextLines(Path, DebugMemo, Error);
+    return platform::writeTextLines(Path, m_debugMemo, Error);
 }
 
 // Checked after every completed transaction, failed ones too, so a dead link cannot grow the memo without end.
 void TModbusPanel::applyMemoLimit()
 {
-    if (DebugMemo.size() <= MemoLimit)
+    if (m_debugMemo.size() <= MemoLimit)
         return;
     QString error;
-    const bool lost = DebugEnable && SaveDebugLog(&error).isEmpty() && !error.isEmpty();
-    DebugMemo.clear();
+    const bool lost = m_debugEnable && SaveDebugLog(&error).isEmpty() && !error.isEmpty();
+    m_debugMemo.clear();
     // The memo goes either way; the log that follows says what it could not keep.
     if (lost)
-        DebugMemo.append(QStringLiteral("Debug lines before this one were not saved: ") + error);
+        m_debugMemo.append(QStringLiteral("Debug lines before this one were not saved: ") + error);
 }
 
 void TModbusPanel::setStatusText(const QString &text)
 {
-    StatusLabel->setText(text);
+    m_statusLabel->setText(text);
     emit StatusTextChanged(text);
 }
 
@@ -237,4 +237,138 @@ QString TModbusPanel::CloseComm()
     StopRequested = 1;
     ClosePort();
     return QStringLiteral("_Succes");
+}
+
+// ---- the gate, and starting and stopping the cycle
+
+TBusPermit TModbusPanel::AskBusAction(const TBusAction &Action)
+{
+    return TBusPermit(!m_gate || m_gate->AgreeToBusAction(Action));
+}
+
+TBusPermit TModbusPanel::AskToStart(const TBusAction &Action)
+{
+    return Polling() ? TBusPermit(true) : AskBusAction(Action);
+}
+
+bool TModbusPanel::Polling() const
+{
+    return StopRequested == 0 && m_modbusControl && m_modbusControl->Enabled();
+}
+
+bool TModbusPanel::StartPolling(const TBusPermit &Permit, bool ArmCycle)
+{
+    if (!Permit)
+        return false;
+    ReadSettings();
+    if (!m_commPort.Enabled)
+        return false;
+    OpenPort();
+    StopRequested = 0;
+    // A port the owners agreed to open counts as agreed to reopen until it is open.
+    m_reopenAgreed = true;
+    if (ArmCycle)
+        PollTimer->setEnabled(true);
+    return true;
+}
+
+bool TModbusPanel::StartPing(const QString &Port, QString &Failure)
+{
+    m_commPort.CommAdapter = Port;
+    Failure.clear();
+    // A name without a port number opens nothing, and the ping would go out on the port opened before.
+    if (!PortCanOpen(Port)) {
+        Failure = QStringLiteral("the port name has no port number");
+    } else {
+        try {
+            OpenPort();
+        } catch (const std::exception &e) {
+            Failure = QString::fromUtf8(e.what());
+        }
+    }
+    m_pingMode = 1;
+    if (Failure.isEmpty()) {
+        m_reopenAgreed = true;
+        PollTimer->setEnabled(true);
+        StopRequested = 0;
+        return true;
+    }
+    PollTimer->setEnabled(false);
+    StopRequested = 1;
+    m_pingResult = QStringLiteral("Error %1").arg(platform::ModbusControl::ResultPortError);
+    return false;
+}
+
+void TModbusPanel::HonourStop()
+{
+    if (StopRequested == 1)
+        StopTimer->setEnabled(true);
+}
+
+bool TModbusPanel::PollArmed() const
+{
+    return PollTimer->Enabled();
+}
+
+bool TModbusPanel::PayloadDue() const
+{
+    return PayloadTimer->Enabled();
+}
+
+bool TModbusPanel::StopDue() const
+{
+    return StopTimer->Enabled();
+}
+
+int TModbusPanel::PollInterval() const
+{
+    return PollTimer->Interval();
+}
+
+int TModbusPanel::PayloadWait() const
+{
+    return PayloadTimer->Interval();
+}
+
+bool TModbusPanel::CycleUnderWay() const
+{
+    return (m_modbusControl && m_modbusControl->Busy()) || PayloadTimer->Enabled() || PollTimer->Enabled();
+}
+
+QString TModbusPanel::OpenError() const
+{
+    return m_modbusControl ? m_modbusControl->OpenError() : QString();
+}
+
+bool TModbusPanel::reopenAgreed()
+{
+    if (m_modbusControl->OpenError().isEmpty()) {
+        m_reopenAgreed = false; // open: the next loss is asked anew
+        return true;
+    }
+    if (!m_modbusControl->Enabled() || m_reopenAgreed)
+        return true;
+    // An owner's answer may pump events: no tick may start a transaction while it is asked.
+    const bool armed = PollTimer->Enabled();
+    PollTimer->setEnabled(false);
+    if (AskBusAction(TBusAction{QStringLiteral("Reopen the lost port"), false, nullptr})) {
+        m_reopenAgreed = true;
+        PollTimer->setEnabled(armed);
+        return true;
+    }
+    AddDebugLine(QStringLiteral("Reopen of the port refused by the unit's owner: the link stops"));
+    StopRequested = 1;
+    StopTimer->setEnabled(true);
+    return false;
+}
+
+void TModbusPanel::ShowStatusLabel(const QString &Text)
+{
+    m_statusLabel->setText(Text);
+}
+
+void TModbusPanel::ClearDeviceResults()
+{
+    for (int d = 0; d < m_devices.Count(); ++d)
+        m_devices.GetItem(d)->Results.clear();
 }

@@ -87,13 +87,13 @@ QStringList splitValues(const QString &text)
 // left in the control.
 bool TModbusPanel::syncNode(QString &error)
 {
-    if (Devices.Count() == 0) {
+    if (m_devices.Count() == 0) {
         error = QStringLiteral("_Error No device");
         AddDebugLine(QStringLiteral("Sync transaction refused: no device"));
         return false;
     }
-    const int index = SelectedDevice >= 0 && SelectedDevice < Devices.Count() ? SelectedDevice : 0;
-    const TMDevice *device = Devices.GetItem(index);
+    const int index = m_selectedDevice >= 0 && m_selectedDevice < m_devices.Count() ? m_selectedDevice : 0;
+    const TMDevice *device = m_devices.GetItem(index);
     QString node;
     if (!device->ReadRequests.isEmpty())
         node = AppTools::GetRecordField(device->ReadRequests.first(), 0);
@@ -110,20 +110,20 @@ bool TModbusPanel::syncNode(QString &error)
         AddDebugLine(QStringLiteral("Sync transaction refused: no node address for ") + device->Name);
         return false;
     }
-    ModbusControl->NodeAddress = QString::number(number);
+    m_modbusControl->NodeAddress = QString::number(number);
     return true;
 }
 
 int TModbusPanel::runSync(int function, int memStart, int quantity)
 {
-    ModbusControl->Function_ = function;
-    ModbusControl->MemQty = quantity;
-    ModbusControl->MemStart = QString::number(memStart);
-    ModbusControl->RunTransaction();
-    const int result = qint16(quint16(ModbusControl->Result()));
+    m_modbusControl->Function_ = function;
+    m_modbusControl->MemQty = quantity;
+    m_modbusControl->MemStart = QString::number(memStart);
+    m_modbusControl->RunTransaction();
+    const int result = qint16(quint16(m_modbusControl->Result()));
     AddDebugLine(QStringLiteral("Sync function -> %1 node -> %2 MemStart -> %3 MemQty -> %4 result -> %5")
                      .arg(function)
-                     .arg(ModbusControl->NodeAddress)
+                     .arg(m_modbusControl->NodeAddress)
                      .arg(memStart)
                      .arg(quantity)
                      .arg(result));
@@ -134,9 +134,9 @@ int TModbusPanel::runSync(int function, int memStart, int quantity)
 QString TModbusPanel::syncPayload() const
 {
     QString text;
-    const int count = ModbusControl->MemQty;
+    const int count = m_modbusControl->MemQty;
     for (int i = 0; i < count; ++i)
-        text += QString::number(qint16(quint16(ModbusControl->AnswerRegister(i)))) + QLatin1Char(';');
+        text += QString::number(qint16(quint16(m_modbusControl->AnswerRegister(i)))) + QLatin1Char(';');
     return text;
 }
 
@@ -189,9 +189,9 @@ QString TModbusPanel::WriteSingleRegister(quint16 Register, int Value)
     const int value = Value & 0xFFFF;
     AddDebugLine(
         QStringLiteral("Sync write register -> %1 value -> %2").arg(Register).arg(LoggedValue(this, Register, value)));
-    ModbusControl->SetRequestRegister(0, value);
+    m_modbusControl->SetRequestRegister(0, value);
     const int result = runSync(6, 40001 + Register, 1);
-    return result != 0 ? errorText(result) : ModbusControl->ResultString();
+    return result != 0 ? errorText(result) : m_modbusControl->ResultString();
 }
 
 bool TModbusPanel::checkBlockWrite(int Quantity, const QString &Values, QVector<int> &values, QString &failure)
@@ -225,7 +225,7 @@ QString TModbusPanel::writeBlocks(quint16 Register, int Quantity, const QVector<
         return text;
     if (rest > 0) {
         for (int i = 0; i < rest; ++i)
-            ModbusControl->PutRegister(i, values.at(i) & 0xFFFF);
+            m_modbusControl->PutRegister(i, values.at(i) & 0xFFFF);
         const int result = runSync(16, 40001 + Register, rest);
         if (result != 0)
             text = errorText(result);
@@ -233,7 +233,7 @@ QString TModbusPanel::writeBlocks(quint16 Register, int Quantity, const QVector<
     if (!hasError(text)) {
         for (int k = 0; k < blocks; ++k) {
             for (int i = 0; i < WriteBlock; ++i)
-                ModbusControl->PutRegister(i, values.at(rest + WriteBlock * k + i) & 0xFFFF);
+                m_modbusControl->PutRegister(i, values.at(rest + WriteBlock * k + i) & 0xFFFF);
             const int result = runSync(16, 40001 + Register + rest + WriteBlock * k, WriteBlock);
             QThread::msleep(ulong(platform::scaledMs(BlockPauseMs)));
             if (result != 0) {
@@ -258,7 +258,7 @@ bool TModbusPanel::unlockSequence(quint16 Area, QString &failure)
 {
     int unlock = 0;
     QString why;
-    if (!ControllerCodes::Read(SettingsFile, ControllerCodes::Code::Unlock, unlock, &why)) {
+    if (!ControllerCodes::Read(m_settingsFile, ControllerCodes::Code::Unlock, unlock, &why)) {
         failure = QStringLiteral("_Error No unlock value");
         AddDebugLine(QStringLiteral("Error: ") + why + QStringLiteral("; the protected block is not transferred"));
         return false;

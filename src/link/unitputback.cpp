@@ -159,14 +159,14 @@ TUnit PolledUnit(std::function<TModbusPanel *()> Link, int WriteIndex, std::func
         if (!link)
             return std::nullopt;
         // Only an answer read after the write counts: one stored in a later cycle.
-        const int after = link->CycleNumber;
+        const int after = link->CycleNumber();
         for (;;) {
             bool polled = false;
             if (const std::optional<int> value = link->PolledHolding(WriteIndex, Register, after, &polled))
                 return value;
             if (!polled)
                 return link->SlotRead(WriteIndex, Register);
-            if (!Polling() || link->CycleNumber > after + CyclesToWait)
+            if (!Polling() || link->CycleNumber() > after + CyclesToWait)
                 return std::nullopt;
             platform::PumpWait(WaitStepMs);
             link = Link(); // the program may have freed it meanwhile

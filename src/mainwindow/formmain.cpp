@@ -413,6 +413,8 @@ void TFormMain::CreateModbusPanel()
     const TCurrentInifilesPath &paths = Splashscreen->CurrentInifilesPath;
     ModbusPanel = new TModbusPanel(this);
     ModbusPanel->setObjectName(QStringLiteral("ModbusPanel"));
+    // The owners the link asks before it starts or reopens: whoever works on a unit.
+    ModbusPanel->SetBusGate(&Tools);
     ModbusPanel->setVisible(false);
     ModbusPanel->SetDataRoot(paths.DataRoot);
     ModbusPanel->SetSettingsFile(paths.SystemFile);
@@ -423,14 +425,14 @@ void TFormMain::CreateModbusPanel()
     } catch (const std::exception &e) {
         LogEvent(QString::fromUtf8(e.what()));
     }
-    for (const QString &refusal : std::as_const(ModbusPanel->ProfileRefusals))
+    for (const QString &refusal : std::as_const(ModbusPanel->ProfileRefusals()))
         LogEvent(refusal);
     connect(ModbusPanel, &TModbusPanel::OnCycleDone, this, [this] { PanelCycleDone(); });
     connect(ModbusPanel, &TModbusPanel::OnPingTestDone, this, [this] { PingTestDone(); });
-    ModbusPanel->StatusLed->setFixedSize(12, 12);
-    ModbusPanel->StatusLed->setColor(QColor(0, 255, 0));
-    StatusBarPanels[0]->layout()->addWidget(ModbusPanel->StatusLed);
-    StatusBarPanels[0]->layout()->addWidget(ModbusPanel->StatusLabel);
+    ModbusPanel->StatusLed()->setFixedSize(12, 12);
+    ModbusPanel->StatusLed()->setColor(QColor(0, 255, 0));
+    StatusBarPanels[0]->layout()->addWidget(ModbusPanel->StatusLed());
+    StatusBarPanels[0]->layout()->addWidget(ModbusPanel->StatusLabel());
     static_cast<QHBoxLayout *>(StatusBarPanels[0]->layout())->setStretch(1, 1);
 }
 
@@ -560,7 +562,9 @@ void TFormMain::ShowGraphPage()
 
 bool TFormMain::BusActionAgreed(const QString &Name, bool GetOut, const QWidget *Opens)
 {
-    return ToolsAgreeToBusAction(TBusAction{Name, GetOut, Opens});
+    // Through the link's gate while there is a link, so every action reaches the owners by one door.
+    const TBusAction action{Name, GetOut, Opens};
+    return ModbusPanel ? bool(ModbusPanel->AskBusAction(action)) : ToolsAgreeToBusAction(action);
 }
 
 void TFormMain::Setup1Click()
@@ -649,8 +653,8 @@ void TFormMain::FormClose()
                       file, error);
     });
     if (ModbusPanel) {
-        ModbusPanel->StopRequested = 1;
-        if (ModbusPanel->DebugEnable && haveLogFolder) {
+        ModbusPanel->RequestStop();
+        if (ModbusPanel->DebugEnable() && haveLogFolder) {
             guarded("Saving the debug log", [&] {
                 const QString file =
                     platform::claimNewFileName(logFolder + stamp + QStringLiteral("debug"), QStringLiteral(".log"));

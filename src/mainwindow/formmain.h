@@ -28,6 +28,9 @@ class QTreeWidget;
 class QWidget;
 class TDatalogObserver;
 class TModbusPanel;
+class TBusPermit;
+struct TBusAction;
+class TBusGate;
 
 namespace platform {
 class Progress;
@@ -248,7 +251,7 @@ public:
     void Setup1Click();
     void Close1Click();
     void Changelanguage1Click();
-    // Action of this window takes the bus: whoever works on a unit agrees first (ToolsAgreeToBusAction).
+    // Action of this window takes the bus: whoever works on a unit agrees first (the link's gate).
     bool BusActionAgreed(const QString &Name, bool GetOut = false, const QWidget *Opens = nullptr);
     // Puts the Graph page back at its place after a tool took it away; nothing when it is there.
     void ShowGraphPage();
@@ -268,7 +271,14 @@ public:
     void TimerLogAutostartTimer();
 
     // ---- logging, setpoints, graph: each grows with its own window part
-    void StartLog(QObject *Sender, bool Ask, bool Reset);
+    // Logging starts once the unit's owners agreed to Action, asked before anything changes (the graph question,
+    // the port); false when they refused. Ask: the graph clear question; Reset: a new datalog begins.
+    bool StartLog(const TBusAction &Action, bool Ask, bool Reset);
+    // Logging starts under the owners' yes to the action this start belongs to.
+    void StartLog(const TBusPermit &Permit, bool Ask, bool Reset);
+    // A user's stop: the owners may put their unit back first (a way out); false when they refused.
+    bool StopLog(const TBusAction &Action);
+    // The stop inside an action its caller had agreed, or the program's own.
     void StopLog(QObject *Sender);
     // Before a synchronous use of the link (formmain_synclink.cpp): stops logging when it runs and waits, handling
     // events, at most 10 s until the link has closed, so no poll transaction is in flight. True when nothing of the
@@ -506,6 +516,8 @@ private:
     void buildControls();
     void buildMenus();
     void setProgress(int percent, bool visible);
+    // StartLog's steps once agreed; Permit null: there is no link to start.
+    void startLogWithout(bool Ask, bool Reset, const TBusPermit *Permit = nullptr);
     void startPing(const QString &port);
     void endPing();
     // The port scan given up: nothing under way any more, the bar hidden.

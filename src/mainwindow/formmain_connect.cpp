@@ -108,14 +108,14 @@ int wholeOr(const QString &text, int fallback)
 // Node address of the profile's first device; false with the reason when there is none to ping.
 bool firstDeviceNodeAddress(const TModbusPanel &panel, QString &address, QString &reason)
 {
-    if (panel.Devices.Count() == 0) {
+    if (panel.Devices().Count() == 0) {
         reason = paths().ProfileFile.isEmpty()
                      ? QStringLiteral("No profile is loaded, so there is no node address to ping.")
                      : QStringLiteral("The profile %1 has no device, so there is no node address to ping.")
                            .arg(paths().ProfileFile);
         return false;
     }
-    const QString name = panel.Devices.GetItem(0)->Name;
+    const QString name = panel.Devices().GetItem(0)->Name;
     int node = -1;
     try {
         node = panel.NodeAddressOfDevice(name);
@@ -215,7 +215,7 @@ void TFormMain::ConnectDevice()
     if (!ModbusPanel)
         return;
     // The wait below lets the menus run; a second connect on top of a running scan would steal its answers.
-    if (ModbusPanel->PingMode == 1 || ScanState == 1) {
+    if (ModbusPanel->PingMode() == 1 || ScanState == 1) {
         LogEvent(QStringLiteral("A port scan or ping is already under way."));
         return;
     }
@@ -237,8 +237,8 @@ void TFormMain::ConnectDevice()
             LogEvent(QStringLiteral("No valid node address in [AutoloadID]: no port scan."));
             return;
         }
-        ModbusPanel->AutoloadIndex = index;
-        ModbusPanel->PingAddress = QString::number(node);
+        ModbusPanel->SetAutoloadIndex(index);
+        ModbusPanel->SetPingAddress(QString::number(node));
     } else {
         OpenProfileDialog();
         if (!ModbusPanel)
@@ -248,27 +248,27 @@ void TFormMain::ConnectDevice()
             tell(*this, reason);
             return;
         }
-        ModbusPanel->PingAddress = address;
+        ModbusPanel->SetPingAddress(address);
     }
 
     ScanState = 0;
     ScanForDevice();
-    if (!ModbusPanel || ModbusPanel->PingMode != 1)
+    if (!ModbusPanel || ModbusPanel->PingMode() != 1)
         return;
 
     // Every ping ends with an answer or an error within the link's own times; should the answer never come
     // (a lost completion, a stuck port), the scan is ended here instead of holding the start for ever.
-    const int limitMs = 2 * wholeOr(ModbusPanel->CommPort.TimeOuttrans, 1000) +
-                        platform::scaledMs(wholeOr(ModbusPanel->CommPort.DelayBetween, 1000)) + PingMarginMs;
+    const int limitMs = 2 * wholeOr(ModbusPanel->CommPort().TimeOuttrans, 1000) +
+                        platform::scaledMs(wholeOr(ModbusPanel->CommPort().DelayBetween, 1000)) + PingMarginMs;
     QElapsedTimer sinceAnswer;
     sinceAnswer.start();
     const QMetaObject::Connection watch =
         connect(ModbusPanel, &TModbusPanel::OnPingTestDone, this, [&sinceAnswer] { sinceAnswer.restart(); });
     const auto unwatch = qScopeGuard([&watch] { QObject::disconnect(watch); });
-    while (ModbusPanel && ModbusPanel->PingMode == 1) {
+    while (ModbusPanel && ModbusPanel->PingMode() == 1) {
         if (sinceAnswer.elapsed() > limitMs) {
             LogEvent(QStringLiteral("No answer to the ping on %1 within %2 ms: the port scan is ended.")
-                         .arg(ModbusPanel->CommPort.CommAdapter)
+                         .arg(ModbusPanel->CommPort().CommAdapter)
                          .arg(limitMs));
             endScanWithoutAnswer();
             break;
@@ -311,19 +311,19 @@ void TFormMain::ScanForDevice()
                 tell(*this, reason);
                 return;
             }
-            ModbusPanel->PingAddress = address;
+            ModbusPanel->SetPingAddress(address);
         }
 
         if (ScanState == 0) {
             StopLog(TrafficButton);
             AppTools::GetComPortList(PortList);
             ModbusPanel->ReadSettings();
-            const int stored = indexOfName(PortList, ModbusPanel->CommPort.CommAdapter);
+            const int stored = indexOfName(PortList, ModbusPanel->CommPort().CommAdapter);
             if (stored > 0)
                 PortList.swapItemsAt(0, stored);
-            if (!ModbusPanel->CommPort.Enabled) {
+            if (!ModbusPanel->CommPort().Enabled) {
                 // Nothing starts; a ping still marked as under way (a further address) is ended.
-                if (ModbusPanel->PingMode == 1)
+                if (ModbusPanel->PingMode() == 1)
                     endPing();
                 return;
             }
@@ -333,11 +333,11 @@ void TFormMain::ScanForDevice()
                 return;
             }
             int node = 0;
-            if (!readNodeAddress(ModbusPanel->PingAddress, node)) {
+            if (!readNodeAddress(ModbusPanel->PingAddress(), node)) {
                 abandonScan();
                 const QString reason =
                     QStringLiteral("\"%1\" is no valid node address (1 to 247): no ping was started.")
-                        .arg(ModbusPanel->PingAddress);
+                        .arg(ModbusPanel->PingAddress());
                 tell(*this, reason);
                 return;
             }
@@ -349,7 +349,7 @@ void TFormMain::ScanForDevice()
             return;
         }
 
-        const QString result = ModbusPanel->PingResult;
+        const QString result = ModbusPanel->PingResult();
         if (result.contains(QLatin1String("Error"), Qt::CaseInsensitive)) {
             if (AppTools::DigitsToIntDef(result) == platform::ModbusControl::ResultNoReply &&
                 RetryCount < RetriesOnNoReply) {
@@ -368,7 +368,7 @@ void TFormMain::ScanForDevice()
             // Every port failed with this address: on to the next listed address that is one.
             int next = -1;
             int node = 0;
-            for (int i = ModbusPanel->AutoloadIndex + 1; !PortList.isEmpty() && i < AutoloadIDs.size(); ++i) {
+            for (int i = ModbusPanel->AutoloadIndex() + 1; !PortList.isEmpty() && i < AutoloadIDs.size(); ++i) {
                 if (readNodeAddress(AppTools::LineValue(AutoloadIDs.at(i)), node)) {
                     next = i;
                     break;
@@ -376,8 +376,8 @@ void TFormMain::ScanForDevice()
                 tellSkippedAutoloadId(*this, AutoloadIDs.at(i));
             }
             if (next >= 0) {
-                ModbusPanel->AutoloadIndex = next;
-                ModbusPanel->PingAddress = QString::number(node);
+                ModbusPanel->SetAutoloadIndex(next);
+                ModbusPanel->SetPingAddress(QString::number(node));
                 setProgress(0, true);
                 PortIndex = 0;
                 ScanState = 0;
@@ -452,11 +452,11 @@ namespace {
 // Why a ping by ID gave no identification, for the user.
 QString pingFailureText(const TModbusPanel &panel)
 {
-    const QString node = panel.PingAddress;
-    const QString port = panel.CommPort.CommAdapter;
-    const QString result = panel.PingResult;
+    const QString node = panel.PingAddress();
+    const QString port = panel.CommPort().CommAdapter;
+    const QString result = panel.PingResult();
     if (result == QStringLiteral("Error %1").arg(platform::ModbusControl::ResultPortError)) {
-        const QString why = panel.ModbusControl ? panel.ModbusControl->OpenError() : QString();
+        const QString why = panel.ModbusControl() ? panel.ModbusControl()->OpenError() : QString();
         return QStringLiteral("Ping: port %1 could not be opened%2; ID %3 was not asked.")
             .arg(port, why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why), node);
     }
@@ -476,8 +476,8 @@ void TFormMain::PingTestDone()
         if (!ModbusPanel)
             return;
         // A late answer to a ping that was already given up must not start a scan of its own.
-        if (ModbusPanel->PingMode != 1) {
-            LogEvent(QStringLiteral("Ping answer without a ping under way ignored: ") + ModbusPanel->PingResult);
+        if (ModbusPanel->PingMode() != 1) {
+            LogEvent(QStringLiteral("Ping answer without a ping under way ignored: ") + ModbusPanel->PingResult());
             return;
         }
         if (PingByIdMode)
@@ -503,10 +503,10 @@ void TFormMain::PingById()
             ModbusPanel->ReadSettings();
             // The ping goes out only while the link is on in the system file; asking for an ID first would
             // promise one.
-            if (!ModbusPanel->CommPort.Enabled) {
+            if (!ModbusPanel->CommPort().Enabled) {
                 tell(*this, QStringLiteral("Ping: the Modbus link is switched off ([CommInitModbus] Enabled in %1). "
                                            "Tick its box and press OK, then ping.")
-                                .arg(ModbusPanel->SettingsFile));
+                                .arg(ModbusPanel->SettingsFile()));
                 return;
             }
             QString answer;
@@ -523,7 +523,7 @@ void TFormMain::PingById()
                 tell(*this, reason);
                 return;
             }
-            ModbusPanel->PingAddress = QString::number(node);
+            ModbusPanel->SetPingAddress(QString::number(node));
             // The port the set-up dialog shows chosen, the first of its list when none is.
             QComboBox *ports = SetupForm ? SetupForm->DropModbusComm : nullptr;
             if (!ports || ports->count() == 0) {
@@ -533,7 +533,7 @@ void TFormMain::PingById()
             if (TSetupForm::SelectedEntry(*ports).isEmpty())
                 ports->setCurrentIndex(0);
             const QString selected = ports->itemText(ports->currentIndex());
-            ModbusPanel->CommPort.CommAdapter = selected;
+            ModbusPanel->SetCommAdapter(selected);
             startPing(selected);
             ScanState = 1;
             PingByIdMode = true;
@@ -541,7 +541,7 @@ void TFormMain::PingById()
         }
 
         QStringList id;
-        TModbusPanel::SplitIdentification(id, ModbusPanel->PingResult);
+        TModbusPanel::SplitIdentification(id, ModbusPanel->PingResult());
         ScanState = 0;
         endPing();
         PingByIdMode = false;
@@ -552,7 +552,7 @@ void TFormMain::PingById()
         // No identification: saying nothing would leave the status bar's "OK" of the port's opening as the answer.
         const QString failure = pingFailureText(*ModbusPanel);
         LogEvent(failure);
-        ModbusPanel->StatusLabel->setText(failure);
+        ModbusPanel->ShowStatusLabel(failure);
         platform::prompts().showMessage(failure);
     } catch (const std::exception &e) {
         endPing();
@@ -564,32 +564,14 @@ void TFormMain::PingById()
 
 void TFormMain::startPing(const QString &port)
 {
-    ModbusPanel->CommPort.CommAdapter = port;
-    // A name without a port number opens nothing, and the ping would go out on the port opened before.
     QString failure;
-    if (!TModbusPanel::PortCanOpen(port)) {
-        failure = QStringLiteral("the port name has no port number");
-    } else {
-        try {
-            ModbusPanel->OpenPort();
-        } catch (const std::exception &e) {
-            failure = errorText(e);
-        }
-    }
-    ModbusPanel->PingMode = 1;
-    if (failure.isEmpty()) {
-        ModbusPanel->PollTimer->setEnabled(true);
-        ModbusPanel->StopRequested = 0;
+    if (ModbusPanel->StartPing(port, failure))
         return;
-    }
     // Counts as a ping that found no open port, answered like the link answers one, so the scan goes on.
     LogEvent(QStringLiteral("Port %1 cannot be opened: %2").arg(port, failure));
-    ModbusPanel->PollTimer->setEnabled(false);
-    ModbusPanel->StopRequested = 1;
-    ModbusPanel->PingResult = QStringLiteral("Error %1").arg(platform::ModbusControl::ResultPortError);
     const QPointer<TModbusPanel> panel = ModbusPanel;
     QTimer::singleShot(0, ModbusPanel, [panel] {
-        if (panel && panel->PingMode == 1)
+        if (panel && panel->PingMode() == 1)
             panel->DoPingTestDone();
     });
 }
@@ -598,8 +580,7 @@ void TFormMain::endPing()
 {
     if (!ModbusPanel)
         return;
-    ModbusPanel->PingMode = 0;
-    ModbusPanel->StopRequested = 1;
+    ModbusPanel->EndPing();
 }
 
 void TFormMain::showComportMessage(int position, const QString &tail)
@@ -737,7 +718,7 @@ void TFormMain::ApplyProfile()
         // A bad switch in the profile still leaves the devices that did load in place.
         guarded(*this, QStringLiteral("Profile ") + paths().ProfileFile, [this] { ModbusPanel->LoadProfile(); });
         // Such a device never completes a cycle, so it gives no datalog line: the screen alone would not say why.
-        for (const QString &refusal : std::as_const(ModbusPanel->ProfileRefusals))
+        for (const QString &refusal : std::as_const(ModbusPanel->ProfileRefusals()))
             LogEvent(refusal);
     }
     guarded(*this, QStringLiteral("Setpoint tree"), [this] { BuildSetpointTree(); });
@@ -790,5 +771,6 @@ QString TFormMain::LanguageProfileName(const QString &Base, const QString &Ext) 
 void TFormMain::TimerLogAutostartTimer()
 {
     TimerLogAutostart->setEnabled(false);
-    guarded(*this, QStringLiteral("Log auto-start"), [this] { StartLog(TrafficButton, false, true); });
+    guarded(*this, QStringLiteral("Log auto-start"),
+            [this] { StartLog(TBusAction{QStringLiteral("Log auto-start")}, false, true); });
 }

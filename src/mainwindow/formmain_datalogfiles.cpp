@@ -36,8 +36,8 @@ QString TFormMain::DatalogTrailer() const
     QStringList records;
     // After shut-down has freed the link the trailer still names the profile.
     if (ModbusPanel) {
-        for (int i = 0; i < ModbusPanel->Devices.Count(); ++i)
-            records << ModbusPanel->Devices.GetItem(i)->ReadRequests;
+        for (int i = 0; i < ModbusPanel->Devices().Count(); ++i)
+            records << ModbusPanel->Devices().GetItem(i)->ReadRequests;
     }
     return DatalogCsv::HeaderTrailer(records, ProfilePath);
 }

@@ -44,14 +44,14 @@ void tell(TFormMain &form, const QString &text)
 QString pollingNotStarted(const TFormMain &form)
 {
     const TModbusPanel &panel = *form.ModbusPanel;
-    if (!form.LogState.PollingStopped && panel.ModbusControl && panel.ModbusControl->Enabled())
+    if (!form.LogState.PollingStopped && panel.ModbusControl() && panel.ModbusControl()->Enabled())
         return QString();
     if (form.TestPageEnabled && !form.DeviceIdentified)
         return QStringLiteral("no device has been identified");
-    if (!panel.CommPort.Enabled)
+    if (!panel.CommPort().Enabled)
         return QStringLiteral("the link is switched off ([CommInitModbus] Enabled)");
-    if (panel.ModbusControl && !panel.ModbusControl->OpenError().isEmpty())
-        return panel.ModbusControl->OpenError();
+    if (panel.ModbusControl() && !panel.ModbusControl()->OpenError().isEmpty())
+        return panel.ModbusControl()->OpenError();
     return QStringLiteral("the port did not open");
 }
 
@@ -69,10 +69,12 @@ void restorePollList(TFormMain &form)
 
 void TFormMain::Errorlog1Click()
 {
-    if (!ProfileLoaded || !ModbusPanel || ErrorLogMode || LongJobRunning() ||
-        !BusActionAgreed(QStringLiteral("Show device error log")))
+    if (!ProfileLoaded || !ModbusPanel || ErrorLogMode || LongJobRunning())
         return;
-    if (ErrorLogRequests.isEmpty() || ModbusPanel->Devices.Count() == 0) {
+    const TBusPermit permit = ModbusPanel->AskBusAction(TBusAction{QStringLiteral("Show device error log")});
+    if (!permit)
+        return;
+    if (ErrorLogRequests.isEmpty() || ModbusPanel->Devices().Count() == 0) {
         tell(*this, ErrorLogRequests.isEmpty()
                         ? QStringLiteral("The profile names no error-log request ([ErrorlogQestions]).")
                         : QStringLiteral("The profile has no device to read the error log from."));
@@ -81,12 +83,11 @@ void TFormMain::Errorlog1Click()
     StopLog(TrafficButton);
     ModbusPanel->ClearPollList();
     // Every answer the reading takes must be one of its own.
-    for (int d = 0; d < ModbusPanel->Devices.Count(); ++d)
-        ModbusPanel->Devices.GetItem(d)->Results.clear();
+    ModbusPanel->ClearDeviceResults();
     const int n = ModbusPanel->PollRequestCount();
     for (int i = 0; i < ErrorLogRequests.size(); ++i)
         ModbusPanel->AddPollRequest(errorLogRecord(ErrorLogRequests.at(i), n + i));
-    StartLog(TrafficButton, true, true);
+    StartLog(permit, true, true);
 
     // Without polling no cycle would end the reading: the normal poll list would stay replaced and the next
     // logging start would read the error log instead.
@@ -121,7 +122,7 @@ void TFormMain::ErrorLogCycleDone()
     if (ErrorLogCycles < 2)
         return;
     QString text;
-    const QStringList records = ModbusPanel->PollList;
+    const QStringList records = ModbusPanel->PollList();
     for (int i = 0; i < records.size(); ++i) {
         const QString answer = ModbusPanel->StoredAnswer(records.at(i));
         if (!answer.isEmpty()) {

@@ -32,15 +32,6 @@ QDateTime logNow(const TFormMain &form)
     return form.LogNow();
 }
 
-// True while the link is inside a cycle: a transaction under way, an answer waiting to be stored or the next
-// request due. Such a cycle goes on by itself and ends with OnCycleDone; arming the poll timer on top of it would
-// let a request start before the answer of the one before is stored.
-bool cycleUnderWay(const TModbusPanel &panel)
-{
-    return (panel.ModbusControl && panel.ModbusControl->Busy()) || panel.PayloadTimer->Enabled() ||
-           panel.PollTimer->Enabled();
-}
-
 // A device whose read requests the cycle polls.
 bool polled(const TMDevice &device)
 {
@@ -49,8 +40,8 @@ bool polled(const TMDevice &device)
 
 bool hasPolledDevice(const TModbusPanel &panel)
 {
-    for (int i = 0; i < panel.Devices.Count(); ++i) {
-        if (polled(*panel.Devices.GetItem(i)))
+    for (int i = 0; i < panel.Devices().Count(); ++i) {
+        if (polled(*panel.Devices().GetItem(i)))
             return true;
     }
     return false;
@@ -196,7 +187,29 @@ bool TFormMain::KeepHeldDatalog(bool saveEmpty)
     return true;
 }
 
-void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
+bool TFormMain::StartLog(const TBusAction &Action, bool Ask, bool Reset)
+{
+    if (ModbusPanel) {
+        const TBusPermit permit = ModbusPanel->AskToStart(Action);
+        if (!permit)
+            return false;
+        StartLog(permit, Ask, Reset);
+        return true;
+    }
+    if (!ToolsAgreeToBusAction(Action))
+        return false;
+    startLogWithout(Ask, Reset);
+    return true;
+}
+
+void TFormMain::StartLog(const TBusPermit &Permit, bool Ask, bool Reset)
+{
+    if (!Permit)
+        return;
+    startLogWithout(Ask, Reset, &Permit);
+}
+
+void TFormMain::startLogWithout(bool Ask, bool Reset, const TBusPermit *Permit)
 {
     if (TestPageEnabled && !ProfileLoaded) {
         ConnectDevice();
@@ -216,18 +229,14 @@ void TFormMain::StartLog(QObject *, bool Ask, bool Reset)
         SetupGraph(false);
     }
 
-    if (ModbusPanel) {
+    if (ModbusPanel && Permit) {
         try {
-            ModbusPanel->ReadSettings();
-            if (ModbusPanel->CommPort.Enabled) {
-                ModbusPanel->OpenPort();
-                if (ModbusPanel->ModbusControl && !ModbusPanel->ModbusControl->OpenError().isEmpty())
-                    LogEvent(ModbusPanel->ModbusControl->OpenError());
-                ModbusPanel->StopRequested = 0;
+            // A cycle that is under way, or whose line or delay is still due, re-arms the link itself.
+            const bool arm = !ModbusPanel->CycleUnderWay() && !Updatetimer->Enabled() && !GraphDelayTimer->Enabled();
+            if (ModbusPanel->StartPolling(*Permit, arm)) {
+                if (!ModbusPanel->OpenError().isEmpty())
+                    LogEvent(ModbusPanel->OpenError());
                 LogState.PollingStopped = false;
-                // A cycle that is under way, or whose line or delay is still due, re-arms the link itself.
-                if (!cycleUnderWay(*ModbusPanel) && !Updatetimer->Enabled() && !GraphDelayTimer->Enabled())
-                    ModbusPanel->PollTimer->setEnabled(true);
             }
         } catch (const std::exception &e) {
             LogEvent(QStringLiteral("Logging not started: ") + QString::fromUtf8(e.what()));
@@ -263,7 +272,7 @@ void TFormMain::StopLog(QObject *)
     if (ErrorLogMode)
         EndErrorLogReading(QStringLiteral("Error log reading stopped."));
     if (ModbusPanel)
-        ModbusPanel->StopRequested = 1;
+        ModbusPanel->RequestStop();
     const bool wasLogging = Logging;
     const bool wasPolling = !LogState.PollingStopped;
     LogState.PollingStopped = true;
@@ -277,7 +286,7 @@ void TFormMain::StopLog(QObject *)
     Logging = false;
     // A line still due keeps its timer: that cycle is complete, and the delay after it takes the stop to the link.
     if (wasPolling && ModbusPanel && !Updatetimer->Enabled() && !GraphDelayTimer->Enabled() &&
-        !cycleUnderWay(*ModbusPanel))
+        !ModbusPanel->CycleUnderWay())
         ModbusPanel->ArmPollTimer(); // nothing else would take the stop request to the link
     if (TestPageEnabled)
         ProfileLoaded = false;
@@ -286,18 +295,25 @@ void TFormMain::StopLog(QObject *)
         ShowGraphCursor(true);
 }
 
+bool TFormMain::StopLog(const TBusAction &Action)
+{
+    TBusAction way = Action;
+    way.GetOut = true; // a stop lets the user get out: an owner may put its unit back first
+    if (ModbusPanel ? !ModbusPanel->AskBusAction(way) : !ToolsAgreeToBusAction(way))
+        return false;
+    // An owner that put its unit back may have stopped logging itself.
+    if (Logging)
+        StopLog(TrafficButton);
+    return true;
+}
+
 void TFormMain::TrafficButtonClick()
 {
-    const bool stopping = Logging;
-    if (!BusActionAgreed(QStringLiteral("Start/Stop logging (F5)"), stopping))
-        return;
-    // An owner that put its unit back may have stopped logging itself.
-    if (stopping) {
-        if (Logging)
-            StopLog(TrafficButton);
-    } else {
-        StartLog(TrafficButton, true, true);
-    }
+    const TBusAction action{QStringLiteral("Start/Stop logging (F5)"), Logging};
+    if (Logging)
+        StopLog(action);
+    else
+        StartLog(action, true, true);
 }
 
 // ---- poll-cycle pacing
@@ -314,13 +330,13 @@ void TFormMain::PanelCycleDone()
             // others would stand in its columns.
             QString snapshot;
             bool complete = true;
-            const TMDeviceList &devices = ModbusPanel->Devices;
+            const TMDeviceList &devices = ModbusPanel->Devices();
             for (int i = 0; i < devices.Count(); ++i) {
                 const TMDevice *device = devices.GetItem(i);
                 if (!polled(*device))
                     continue;
                 QStringList &silent = LogState.SilentDevices;
-                if (device->HasAllReadAnswers(ModbusPanel->CycleNumber)) {
+                if (device->HasAllReadAnswers(ModbusPanel->CycleNumber())) {
                     snapshot += device->ReadAnswersText();
                     if (silent.removeAll(device->Name) > 0)
                         LogEvent(QStringLiteral("%1 answers again: datalog lines go on.").arg(device->Name));
@@ -363,11 +379,10 @@ void TFormMain::GraphDelayTimerTimer()
         return;
     if (LogState.PollingStopped) {
         // The stop still wants honouring; once the link has closed nothing starts it again before StartLog.
-        if (ModbusPanel->StopRequested == 1)
-            ModbusPanel->StopTimer->setEnabled(true);
+        ModbusPanel->HonourStop();
         return;
     }
-    if (cycleUnderWay(*ModbusPanel))
+    if (ModbusPanel->CycleUnderWay())
         return; // started meanwhile (StartLog); its own end brings the next delay
     ModbusPanel->ArmPollTimer();
 }
@@ -424,18 +439,15 @@ void TFormMain::CheckWritingForbidden(const QString &Line)
     int watched = fieldValue(fieldAt(Line, WriteLock.SNUM), &ok);
     if (!ok)
         watched = 9999;
-    if (quint16(watched) >= WriteLock.ThresholdValue || ModbusPanel->WritePending != 0)
+    if (quint16(watched) >= WriteLock.ThresholdValue || ModbusPanel->WriteUnderWay())
         return;
-    const int request = ModbusPanel->WriteIndexOfDevice(ModbusPanel->SelectedDevice);
+    const int request = ModbusPanel->WriteIndexOfDevice(ModbusPanel->SelectedDevice());
     if (request < 0)
         return; // the selected device has nothing to write with
-    if (!TModbusPanel::IsRegisterOffset(WriteLock.MADR)) {
+    // Queued, not waited for: the line that found the lock is still being built.
+    const TModbusPanel::TSlotWriteOutcome queued =
+        ModbusPanel->QueueSlotWrite(request, WriteLock.MADR, quint16(WriteLock.EnableValue));
+    if (queued == TModbusPanel::TSlotWriteOutcome::OutOfRange)
         reportFailure(*this, QStringLiteral("[DisableWritingForbidden] MADR %1 is no register: nothing is written.")
                                  .arg(WriteLock.MADR));
-        return;
-    }
-    ModbusPanel->WriteIndex = request;
-    ModbusPanel->WriteValue = quint16(WriteLock.EnableValue);
-    ModbusPanel->WriteAddress = WriteLock.MADR;
-    ModbusPanel->WritePending = 1;
 }

@@ -80,16 +80,16 @@ void TFormMain::StartPowerMeter()
 {
     // A system file edited by hand can put the meter on the link's port: its requests would reach the controllers.
     const auto onLinkPort = [this](const QString &adapter, const QString &settingsFile) {
-        if (!ModbusPanel || !ModbusPanel->CommPort.Enabled)
+        if (!ModbusPanel || !ModbusPanel->CommPort().Enabled)
             return false;
         const QString file = MeterSettingsFile(settingsFile);
-        const QString link = platform::AdapterPortName(ModbusPanel->CommPort.CommAdapter);
+        const QString link = platform::AdapterPortName(ModbusPanel->CommPort().CommAdapter);
         const QString linkDevice =
-            link.isEmpty() ? QString() : platform::ResolveSerialPort(link, ModbusPanel->SettingsFile);
+            link.isEmpty() ? QString() : platform::ResolveSerialPort(link, ModbusPanel->SettingsFile());
         if (!platform::SameSerialDevice(linkDevice, MeterDevice(adapter, file)))
             return false;
         LogEvent(QStringLiteral("Power meter not started: its port %1 is the Modbus link's (%2).")
-                     .arg(adapter, ModbusPanel->CommPort.CommAdapter));
+                     .arg(adapter, ModbusPanel->CommPort().CommAdapter));
         return true;
     };
     if (metrahitSelected()) {

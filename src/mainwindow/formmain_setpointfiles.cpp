@@ -96,8 +96,8 @@ bool TFormMain::SaveSetpoints(const QString &DeviceName)
     if (!ModbusPanel)
         return false;
     const TMDevice *device = nullptr;
-    for (int d = 0; d < ModbusPanel->Devices.Count(); ++d) {
-        const TMDevice *candidate = ModbusPanel->Devices.GetItem(d);
+    for (int d = 0; d < ModbusPanel->Devices().Count(); ++d) {
+        const TMDevice *candidate = ModbusPanel->Devices().GetItem(d);
         if (candidate->Name == DeviceName)
             device = candidate;
     }
@@ -192,7 +192,8 @@ void TFormMain::ProductionWrite()
              SystemParameters.FWMAX);
     if (!LoadSetpoints)
         return;
-    StartLog(TrafficButton, false, true);
+    if (!StartLog(TBusAction{QStringLiteral("Production write")}, false, true))
+        return;
     LoadSetpoints->SetProductionMode(1);
     if (LoadSetpoints->LoadSetpointFile(SystemParameters.SetpointFile)) {
         LoadSetpoints->ResultList->clear();

@@ -183,7 +183,7 @@ void TFormMain::BuildSetpointTree()
     SetpointTreeView->clear();
     if (!ModbusPanel)
         return;
-    const TMDeviceList &devices = ModbusPanel->Devices;
+    const TMDeviceList &devices = ModbusPanel->Devices();
     for (int d = 0; d < devices.Count(); ++d) {
         const TMDevice *device = devices.GetItem(d);
         // A device without read requests still shows under its name; it has no groups.
@@ -216,12 +216,12 @@ void TFormMain::SetpointTreeViewClick()
     const QString deviceName = node->parent()->text(0);
     const QString group = node->text(0).trimmed();
     if (ModbusPanel) {
-        const TMDeviceList &devices = ModbusPanel->Devices;
+        const TMDeviceList &devices = ModbusPanel->Devices();
         for (int d = 0; d < devices.Count(); ++d) {
             const TMDevice *device = devices.GetItem(d);
             if (device->Name != deviceName)
                 continue;
-            ModbusPanel->SelectedDevice = d;
+            ModbusPanel->SelectDevice(d);
             ListedRows.clear();
             UnreadableListedRows.clear();
             HelpfileDoc.ParaIds.clear();
@@ -503,9 +503,9 @@ void TFormMain::LayoutSetpointGrid()
 void TFormMain::CopyDeviceRows(platform::StringGrid &Grid)
 {
     Grid.setColumnCount(DeviceRowCells);
-    if (!ModbusPanel || ModbusPanel->Devices.Count() == 0)
+    if (!ModbusPanel || ModbusPanel->Devices().Count() == 0)
         return;
-    const TMDevice *device = ModbusPanel->Devices.GetItem(0);
+    const TMDevice *device = ModbusPanel->Devices().GetItem(0);
     int next = 0;
     for (const auto &grid : device->Grids) {
         if (!grid)

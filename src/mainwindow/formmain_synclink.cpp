@@ -22,10 +22,7 @@ bool TFormMain::StopLogAndWaitLinkClosed()
     TModbusPanel &link = *ModbusPanel;
     // Closes at once when the control is idle, else once its transaction has ended.
     link.ClosePort();
-    const auto cycleLeft = [&link] {
-        return link.StopRequested == 1 || link.PollTimer->Enabled() || link.PayloadTimer->Enabled() ||
-               (link.ModbusControl && link.ModbusControl->Busy());
-    };
+    const auto cycleLeft = [&link] { return link.StopPending() || link.CycleUnderWay(); };
     for (int step = 0; cycleLeft() && step < PollSteps; ++step) {
         platform::PumpWait(PollStepMs);
         link.ClosePort();

@@ -23,7 +23,7 @@ public:
     void ClearResultList() override { LoadSetpoints->ResultList->clear(); }
     void SetAutoClose(quint8 Value) override { LoadSetpoints->SetAutoClose(Value); }
     void StartProductionTimer() override { LoadSetpoints->StartProductionTimer(); }
-    void RunModal() override { LoadSetpoints->RunModal(); }
+    void RunModal(const QWidget *Tool = nullptr) override { LoadSetpoints->RunModal(Tool); }
     QString &LoadedFile() override { return LoadSetpoints->LoadedFile; }
     QStringList &ResultLines() override { return LoadSetpoints->ResultLines; }
     int ErrorCount() const override { return LoadSetpoints->ErrorCount; }
@@ -47,10 +47,10 @@ bool TFormMainToolHost::Logging() const
     return FormMain && FormMain->Logging;
 }
 
-void TFormMainToolHost::StartLog(bool Ask, bool Reset)
+void TFormMainToolHost::StartLog(bool Ask, bool Reset, const QWidget *Tool)
 {
     if (FormMain)
-        FormMain->StartLog(FormMain->TrafficButton, Ask, Reset);
+        FormMain->StartLog(TBusAction{QStringLiteral("Start logging"), false, Tool}, Ask, Reset);
 }
 
 void TFormMainToolHost::StopLog()

@@ -13,7 +13,7 @@ public:
 
     TModbusPanel *Link() const override;
     bool Logging() const override;
-    void StartLog(bool Ask, bool Reset) override;
+    void StartLog(bool Ask, bool Reset, const QWidget *Tool = nullptr) override;
     void StopLog() override;
     bool StopLogAndWaitLinkClosed() override;
     bool PollingStopped() const override;

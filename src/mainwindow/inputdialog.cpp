@@ -138,7 +138,7 @@ TSendResult EvaluateEntry(const TEntryRow &row, const QString &text)
 
 TWriteOutcome QueueWrite(TModbusPanel &panel, int address, int value)
 {
-    return panel.SlotWrite(panel.WriteIndexOfDevice(panel.SelectedDevice), address, value);
+    return panel.SlotWrite(panel.WriteIndexOfDevice(panel.SelectedDevice()), address, value);
 }
 
 } // namespace ValueEntry
@@ -519,7 +519,7 @@ void TInputDialog::QueueWrite()
         break;
     case TWriteOutcome::Failed:
         failure =
-            QStringLiteral("Write failed, result ") + QString::number(panel->LastWrite.Result) + QStringLiteral(".");
+            QStringLiteral("Write failed, result ") + QString::number(panel->LastWrite().Result) + QStringLiteral(".");
         break;
     case TWriteOutcome::Busy:
         failure = QStringLiteral("Another write is still under way: nothing written. Send the value again.");

@@ -5,6 +5,7 @@
 #include "forms.h"
 #include "gridrowpaint.h"
 #include "link/apptools.h"
+#include "link/busaction.h"
 #include "link/confirmedwrite.h"
 #include "link/unitputback.h"
 #include "platform/localeformat.h"
@@ -289,12 +290,14 @@ void TLoadSetpoints::StartProductionTimer()
     Timerproduction->setEnabled(true);
 }
 
-void TLoadSetpoints::RunModal()
+void TLoadSetpoints::RunModal(const QWidget *Opener)
 {
+    m_opener = Opener;
     if (ShowModalHook)
         ShowModalHook();
     else
         exec();
+    m_opener = nullptr;
 }
 
 void TLoadSetpoints::FormShow()
@@ -574,7 +577,7 @@ void TLoadSetpoints::ButWriteSetpointsClick()
     logEvent(QStringLiteral("Writing setpoint to device Status Productionmode ") +
              (ProductionMode == 1 ? QStringLiteral("True") : QStringLiteral("False")));
     if (ProductionMode != 1 && FormMain)
-        FormMain->StartLog(FormMain->TrafficButton, false, true);
+        FormMain->StartLog(TBusAction{QStringLiteral("Write setpoints"), false, m_opener}, false, true);
     BuildWriteLists();
     if (ProductionMode == 1) {
         WriteSetpoints(false);

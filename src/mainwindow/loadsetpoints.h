@@ -70,7 +70,8 @@ public:
     void SetAutoClose(quint8 Value);
     void StartProductionTimer();
     // Shows the window modally (ShowModalHook when set).
-    void RunModal();
+    // Opener: the tool whose own action shows the writer; its start of logging is then that tool's own.
+    void RunModal(const QWidget *Opener = nullptr);
     // A run of writes is under way: the window cannot be closed meanwhile.
     bool Running() const { return m_running; }
 
@@ -110,6 +111,7 @@ protected:
     void reject() override;
 
 private:
+    const QWidget *m_opener = nullptr;
     void buildControls();
     void logEvent(const QString &Line) const;
     // Production mode's look: grid buttons hidden, result view, fixed border; off shows the buttons again.

@@ -573,8 +573,7 @@ void TPIViewForm::FormCreate()
     // The lock dialogue's request and code stay out of the link's debug log.
     if (FormMain && FormMain->ModbusPanel) {
         for (int reg : {ControllerCodes::Register(ControllerCodes::Code::PanelUnlockRequest), PanelCodeRegister}) {
-            if (!FormMain->ModbusPanel->SecretRegisters.contains(reg))
-                FormMain->ModbusPanel->SecretRegisters.append(reg);
+            FormMain->ModbusPanel->AddSecretRegister(reg);
         }
     }
     if (FormMain && FormMain->DatalogObserver) {
@@ -611,7 +610,7 @@ void TPIViewForm::FormShow()
 {
     InitFields();
     if (FormMain)
-        FormMain->StartLog(FormMain->TrafficButton, false, true);
+        FormMain->StartLog(TBusAction{QStringLiteral("PC tool"), false, this}, false, true);
 }
 
 void TPIViewForm::placeSensorPanels(int variant)
@@ -653,12 +652,12 @@ void TPIViewForm::InitFields()
     }
 
     if (FormMain && FormMain->ModbusPanel) {
-        const TMDeviceList &devices = FormMain->ModbusPanel->Devices;
+        const TMDeviceList &devices = FormMain->ModbusPanel->Devices();
         for (int d = 0; d < devices.Count(); ++d) {
             // A click writes to the device its editor was bound from.
             const TValueClickEvent click = [this, d](QObject *sender, const QString &row, const QString &value) {
                 if (FormMain && FormMain->ModbusPanel)
-                    FormMain->ModbusPanel->SelectedDevice = d;
+                    FormMain->ModbusPanel->SelectDevice(d);
                 ViewEditorClick(sender, row, value);
             };
             const QStringList problems =
@@ -731,14 +730,23 @@ void TPIViewForm::ConfigLoadClick()
 
 void TPIViewForm::ConfigSaveClick()
 {
-    if (!FormMain || !ToolsAgreeToBusAction(TBusAction{QStringLiteral("Config → Save"), false}))
+    if (!FormMain)
         return;
-    if (!FormMain->ModbusPanel || FormMain->ModbusPanel->Devices.Count() == 0) {
+    const TBusAction action{QStringLiteral("Config → Save"), false};
+    if (!FormMain->ModbusPanel) {
+        if (ToolsAgreeToBusAction(action))
+            platform::prompts().showMessage(QStringLiteral("No device is loaded: there are no setpoints to save."));
+        return;
+    }
+    const TBusPermit permit = FormMain->ModbusPanel->AskBusAction(action);
+    if (!permit)
+        return;
+    if (FormMain->ModbusPanel->Devices().Count() == 0) {
         platform::prompts().showMessage(QStringLiteral("No device is loaded: there are no setpoints to save."));
         return;
     }
-    FormMain->SaveSetpoints(FormMain->ModbusPanel->Devices.GetItem(0)->Name);
-    FormMain->StartLog(FormMain->TrafficButton, false, true);
+    FormMain->SaveSetpoints(FormMain->ModbusPanel->Devices().GetItem(0)->Name);
+    FormMain->StartLog(permit, false, true);
 }
 
 void TPIViewForm::StartStopLogClick()
@@ -768,7 +776,7 @@ bool TPIViewForm::unitRefusesRead() const
 {
     if (!FormMain->ModbusPanel)
         return false;
-    const TMDeviceList &devices = FormMain->ModbusPanel->Devices;
+    const TMDeviceList &devices = FormMain->ModbusPanel->Devices();
     for (int d = 0; d < devices.Count(); ++d) {
         const TMDevice *device = devices.GetItem(d);
         // 512 + the exception code: an answer that says no, which asking again will not change.

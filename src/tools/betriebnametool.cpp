@@ -522,7 +522,7 @@ void TBetriebnametool::LoadSetpointFileToDevice(const QString &Path)
         writer->ClearResultList();
         writer->SetAutoClose(1);
         writer->StartProductionTimer();
-        writer->RunModal();
+        writer->RunModal(this);
     }
     writer->SetAutoClose(0);
 }

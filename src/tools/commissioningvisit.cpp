@@ -35,9 +35,9 @@ TCommissioningVisit::TCommissioningVisit(TToolHost *Host) : Host(Host) {}
 std::optional<int> TCommissioningVisit::linkLastWriteResult(int Register) const
 {
     const TModbusPanel *link = Host ? Host->Link() : nullptr;
-    if (!link || link->LastWrite.Register != Register)
+    if (!link || link->LastWrite().Register != Register)
         return std::nullopt;
-    return link->LastWrite.Result;
+    return link->LastWrite().Result;
 }
 
 bool TCommissioningVisit::linkHasDevice(const QString &Name) const
@@ -45,8 +45,8 @@ bool TCommissioningVisit::linkHasDevice(const QString &Name) const
     const TModbusPanel *link = Host ? Host->Link() : nullptr;
     if (!link)
         return false;
-    for (int d = 0; d < link->Devices.Count(); ++d) {
-        if (link->Devices.GetItem(d)->Name == Name)
+    for (int d = 0; d < link->Devices().Count(); ++d) {
+        if (link->Devices().GetItem(d)->Name == Name)
             return true;
     }
     return false;
@@ -57,8 +57,8 @@ bool TCommissioningVisit::linkDeviceFailing() const
     const TModbusPanel *link = Host ? Host->Link() : nullptr;
     if (!link)
         return false;
-    const int limit = std::max(1, AppTools::WholeOr(link->CommPort.TimesBeforeNoCommError, 1));
-    const TMDeviceList &devices = link->Devices;
+    const int limit = std::max(1, AppTools::WholeOr(link->CommPort().TimesBeforeNoCommError, 1));
+    const TMDeviceList &devices = link->Devices();
     for (int d = 0; d < devices.Count(); ++d) {
         if (devices.GetItem(d)->ErrorCount >= limit)
             return true;
@@ -69,8 +69,8 @@ bool TCommissioningVisit::linkDeviceFailing() const
 void TCommissioningVisit::linkAddSecretRegister(int Register)
 {
     TModbusPanel *link = Host ? Host->Link() : nullptr;
-    if (link && !link->SecretRegisters.contains(Register))
-        link->SecretRegisters.append(Register);
+    if (link)
+        link->AddSecretRegister(Register);
 }
 
 // ---- shared
@@ -232,7 +232,7 @@ bool TCommissioningVisit::Finish(const QString &What)
         // The saving may have stopped logging; the tool stays, shows the unit again, and the finish can be done
         // again.
         if (ActionGoesOn() && Host && !Host->Logging())
-            Host->StartLog(false, true);
+            Host->StartLog(false, true, Window);
         Message(WhyNotSaved(Text("MsgNotSaved", QStringLiteral("The setpoints were not saved: the tool stays open. "
                                                                "Press \"%1\" to save them and finish."))
                                 .arg(What)));
@@ -257,14 +257,14 @@ bool TCommissioningVisit::SaveAndGoBack(const QString &What)
     if (!saved) {
         // As in the finish: the tool stays on this page, showing the unit, and the save can be done again.
         if (!Host->Logging())
-            Host->StartLog(false, true);
+            Host->StartLog(false, true, Window);
         Message(WhyNotSaved(Text("MsgBackNotSaved", QStringLiteral("The setpoints were not saved: the tool stays on "
                                                                    "this page. Press \"%1\" to save them and go "
                                                                    "back."))
                                 .arg(What)));
         return false;
     }
-    Host->StartLog(false, true);
+    Host->StartLog(false, true, Window);
     return true;
 }
 
@@ -664,7 +664,7 @@ bool TCommissioningVisit::StartLogging(int Seconds)
 {
     if (!Host)
         return false;
-    Host->StartLog(false, true);
+    Host->StartLog(false, true, Window);
     if (DatalogLines.isEmpty())
         Countdown(File.Misch.ProgressDialogWartenLn2, Seconds);
     return ActionGoesOn();
@@ -709,7 +709,7 @@ bool TCommissioningVisit::WaitForSnapshot()
         return false;
     // While logging runs it goes on as it is: a restart would drop the cycle already there.
     if (!Host->Logging())
-        Host->StartLog(false, true);
+        Host->StartLog(false, true, Window);
     const auto ready = [this] { return !Host->CycleData().isEmpty(); };
     if (!ready())
         Countdown(File.Misch.ProgressDialogWartenLn2, WaitCountdown);

@@ -16,6 +16,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 class TToolHost;
 
 class TCommissioningVisit : public TUnitOwner
@@ -44,7 +46,7 @@ public:
     };
     TView View;
     // The window that shows the visit, as a bus action names the window it opens.
-    const void *Window = nullptr;
+    const QWidget *Window = nullptr;
 
     TCommissioningRun Run;
     QStringList DatalogLines; // every line since Prepare, oldest first; only the newest is read

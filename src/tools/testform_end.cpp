@@ -253,7 +253,7 @@ void TTestForm::watchSilence()
         return;
     }
     const TModbusPanel *link = currentLink();
-    if (loggingRuns() && link && link->LastResult == 0) {
+    if (loggingRuns() && link && link->LastResult() == 0) {
         if (m_silentSince.isValid())
             log(QStringLiteral("The controller answers again"));
         m_silentSince.invalidate();

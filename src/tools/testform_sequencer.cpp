@@ -124,7 +124,7 @@ void TTestForm::StartLogging()
 {
     DatalogLines.clear();
     if (Host)
-        Host->StartLog(false, true);
+        Host->StartLog(false, true, this);
 }
 
 void TTestForm::StopLogging()

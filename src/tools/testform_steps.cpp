@@ -79,7 +79,7 @@ bool TTestForm::LinkLost() const
 {
     const TModbusPanel *link = currentLink();
     // A refusal (an exception answer) is the unit answering: the link is there, the refused write is judged as such.
-    return !loggingRuns() || !link || (link->LastResult != 0 && !TModbusPanel::IsException(link->LastResult));
+    return !loggingRuns() || !link || (link->LastResult() != 0 && !TModbusPanel::IsException(link->LastResult()));
 }
 
 int TTestForm::NextEnabledTest(int A)
@@ -487,7 +487,7 @@ TTestForm::TLoadOutcome TTestForm::loadSetpoints(const QString &File)
     if (UnitTestVar.AutoTest == 1 && !File.isEmpty()) {
         if (writer && writer->LoadSetpointFile(File)) {
             writer->ClearResultList();
-            writer->RunModal();
+            writer->RunModal(this);
             loaded = true;
         }
     } else if (writer) {

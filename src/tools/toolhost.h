@@ -30,7 +30,8 @@ public:
     virtual void ClearResultList() = 0;
     virtual void SetAutoClose(quint8 Value) = 0;
     virtual void StartProductionTimer() = 0;
-    virtual void RunModal() = 0;
+    // Tool: the tool whose own action writes (the start of logging the writer makes is its own), null for none.
+    virtual void RunModal(const QWidget *Tool = nullptr) = 0;
     // The file of the last load; empty when the operator cancelled.
     virtual QString &LoadedFile() = 0;
     // The outcome line of every written row of the last run.
@@ -48,8 +49,9 @@ public:
     // The one link; null while the program has none (before it is made, after the program end freed it).
     virtual TModbusPanel *Link() const = 0;
     virtual bool Logging() const = 0;
-    // As the logging button starts and stops it (Ask: the clear question; Reset: a new datalog).
-    virtual void StartLog(bool Ask, bool Reset) = 0;
+    // As the logging button starts and stops it (Ask: the clear question; Reset: a new datalog). A start asks the
+    // unit's owners first; Tool: the tool whose own start it is (it agrees to itself), null for none.
+    virtual void StartLog(bool Ask, bool Reset, const QWidget *Tool = nullptr) = 0;
     virtual void StopLog() = 0;
     // Stops logging and waits until no poll transaction is in flight; true when nothing of the cycle runs.
     virtual bool StopLogAndWaitLinkClosed() = 0;

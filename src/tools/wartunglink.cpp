@@ -48,7 +48,7 @@ QString StoreBlock(TModbusPanel &Link, int Register, int Quantity, int Area, con
     const QString read = Link.ProtectedReadBlock(quint16(Register), Quantity, quint16(Area));
     if (Failed(read))
         return QStringLiteral("_Error nicht zurückgelesen: ") +
-               FailureReason(read, Link.ModbusControl ? Link.ModbusControl->Result() : 0);
+               FailureReason(read, Link.ModbusControl() ? Link.ModbusControl()->Result() : 0);
     const QStringList written = Values.split(QLatin1Char(';'));
     const QStringList held = AppTools::ParseFields(read);
     for (int i = 0; i < Quantity; ++i) {
@@ -114,7 +114,7 @@ TResult Transfer(TToolHost *Host, TAfter After, const std::function<QString(TMod
         link.OpenComm();
         result.Text = Work(link);
         if (Failed(result.Text))
-            result.Reason = FailureReason(result.Text, link.ModbusControl ? link.ModbusControl->Result() : 0);
+            result.Reason = FailureReason(result.Text, link.ModbusControl() ? link.ModbusControl()->Result() : 0);
         if (After == TAfter::ClosePort)
             link.CloseComm();
         else
@@ -158,7 +158,7 @@ UnitPutBack::TAnswer SlotAnswer(TToolHost *Host, int Register, int Value, bool L
     if (Host->PollingStopped())
         return logged(QStringLiteral("not written: logging is off"), ModbusControl::ResultRefused,
                       QStringLiteral("die Aufzeichnung ist aus"));
-    const int index = link.WriteIndexOfDevice(link.SelectedDevice);
+    const int index = link.WriteIndexOfDevice(link.SelectedDevice());
     if (index < 0)
         return logged(QStringLiteral("not written: the device has no write request"), ModbusControl::ResultRefused,
                       QStringLiteral("das Geräteprofil hat keine Schreibanfrage"));
@@ -175,7 +175,8 @@ UnitPutBack::TAnswer SlotAnswer(TToolHost *Host, int Register, int Value, bool L
         return logged(QStringLiteral("not written: another write is under way"), ModbusControl::ResultRefused,
                       QStringLiteral("ein anderer Schreibbefehl läuft noch"));
     case TModbusPanel::TSlotWriteOutcome::Failed:
-        return logged(QStringLiteral("failed, result %1").arg(link.LastWrite.Result), link.LastWrite.Result, QString());
+        return logged(QStringLiteral("failed, result %1").arg(link.LastWrite().Result), link.LastWrite().Result,
+                      QString());
     default:
         return logged(QStringLiteral("not written: the link does not take it"), ModbusControl::ResultRefused,
                       QStringLiteral("die Anfrage wurde nicht gesendet"));

@@ -132,7 +132,7 @@ void TWartungtool::tell(const QString &Text)
 
 bool TWartungtool::readControllerCodes()
 {
-    const QString systemFile = Host && Host->Link() ? Host->Link()->SettingsFile : QString();
+    const QString systemFile = Host && Host->Link() ? Host->Link()->SettingsFile() : QString();
     QString error;
     if (!ControllerCodes::Read(systemFile, ControllerCodes::Code::OutputOverride, m_overrideCode, &error) ||
         !ControllerCodes::Read(systemFile, ControllerCodes::Code::HeatPumpRun, m_runCode, &error)) {
@@ -296,7 +296,7 @@ UnitPutBack::TResult TWartungtool::putBack(const QList<TWrite> &Writes, bool Log
     TModbusPanel &link = *Host->Link();
     if (!Host->PollingStopped()) {
         const UnitPutBack::TUnit unit = UnitPutBack::PolledUnit(
-            [this] { return Host->Link(); }, link.WriteIndexOfDevice(link.SelectedDevice),
+            [this] { return Host->Link(); }, link.WriteIndexOfDevice(link.SelectedDevice()),
             [this, Log](const TWrite &w) { return WartungLink::SlotAnswer(Host, w.Register, w.Value, Log); },
             [this] { return !Host->PollingStopped() && !Run.programEnded(); });
         return UnitPutBack::Run(Writes, unit);
@@ -520,7 +520,7 @@ void TWartungtool::startStateTest()
         syncWrite(Host, HeatPumpMode, 0);
         syncWrite(Host, ServiceState, 1);
         if (Host)
-            Host->StartLog(false, true);
+            Host->StartLog(false, true, this);
         TickCount = 2;
         break;
     }
@@ -822,7 +822,7 @@ void TWartungtool::PopupResult(int Bits)
             // The picture first: the start of logging clears the graph of the run.
             SaveGraphPicture();
             if (Host)
-                Host->StartLog(false, true);
+                Host->StartLog(false, true, this);
             if (CreatePdfReport())
                 StopBtnClick();
         }

@@ -75,7 +75,7 @@ public:
     bool pinged() const
     {
         return FormMain && FormMain->ModbusPanel &&
-               FormMain->ModbusPanel->DebugMemo.filter(QStringLiteral("Ping device:")).size() > 0;
+               FormMain->ModbusPanel->DebugMemo().filter(QStringLiteral("Ping device:")).size() > 0;
     }
     // The [TestfileComport] text at position, from the sample's language file.
     QString comportMessage(int position) const

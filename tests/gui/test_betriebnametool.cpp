@@ -1,6 +1,7 @@
 // The commissioning tool's window without a controller: preparing and closing, the datalog hand-over, the page
 // order of Next and Back, the finish, the component texts and a file that is missing, short or named unsafely.
 #include "gui/commissioning_rig.h"
+#include "link/busaction.h"
 #include "link/datalogobserver.h"
 #include "platform/scope.h"
 #include "platform/timer.h"
@@ -77,7 +78,7 @@ private slots:
         TBetriebnametool *tool = rig.openTool();
         QVERIFY(tool);
         QVERIFY(tool->Run.active());
-        QCOMPARE(form->ModbusPanel->PollMode, quint8(2));
+        QCOMPARE(form->ModbusPanel->PollMode(), quint8(2));
         QCOMPARE(form->TheTab->indexOf(form->TabGraph), -1);
         QCOMPARE(form->TheTab->currentWidget(), form->TabSetpoint);
         QCOMPARE(tool->windowTitle(), QStringLiteral("Inbetriebnahme QZV"));
@@ -88,12 +89,12 @@ private slots:
         QCOMPARE(tool->LastOperatingMode, 9999);
         QVERIFY(!tool->infomemo->toPlainText().contains(QLatin1String("no registers")));
 
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         ToolWidgets::SetColour(tool->but_einregulerung_an, ToolWidgets::Green());
         tool->close();
         QVERIFY(!tool->isVisible());
         QVERIFY(!tool->Run.active());
-        QCOMPARE(form->ModbusPanel->PollMode, quint8(0));
+        QCOMPARE(form->ModbusPanel->PollMode(), quint8(0));
         QVERIFY(!form->Logging);
         QCOMPARE(form->TheTab->indexOf(form->TabGraph), 1);
         QCOMPARE(form->TheTab->tabText(1), QStringLiteral("Graph"));
@@ -576,7 +577,7 @@ private slots:
         QVERIFY(form);
         TBetriebnametool *tool = rig.openTool();
         QVERIFY(tool);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         form->close();
         QVERIFY(!tool->isVisible());
         QVERIFY(!tool->Run.active());

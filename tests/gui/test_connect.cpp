@@ -38,14 +38,14 @@ private slots:
         QCOMPARE(rig.script->shown().at(0).text, QStringLiteral("Open profile"));
         QVERIFY(!form->InitTimer->Enabled());
         QVERIFY(!rig.pinged());
-        QCOMPARE(form->ModbusPanel->PingMode, quint8(0));
+        QCOMPARE(form->ModbusPanel->PingMode(), quint8(0));
         QCOMPARE(form->ProfileLoaded, choose);
         if (choose) {
             QCOMPARE(Splashscreen->CurrentInifilesPath.ProfileFile, rig.profile());
             QCOMPARE(form->ProfilePath, rig.profile());
             QCOMPARE(form->windowTitle(), rig.profile());
-            QCOMPARE(form->ModbusPanel->ProfileFile, rig.profile());
-            QCOMPARE(form->ModbusPanel->Devices.Count(), 1);
+            QCOMPARE(form->ModbusPanel->ProfileFile(), rig.profile());
+            QCOMPARE(form->ModbusPanel->Devices().Count(), 1);
             QVERIFY(rig.eventLog().contains(rig.profile() + QStringLiteral(" opened")));
             QCOMPARE(form->TheTab->currentWidget(), form->TabGraph);
         } else {
@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(form->ErrorLogRequests, requests);
         QCOMPARE(form->Errorlog1->isVisible(), entryVisible);
         QCOMPARE(form->ErrorLogDebug, debug);
-        QCOMPARE(form->ModbusPanel->Devices.Count(), 1);
+        QCOMPARE(form->ModbusPanel->Devices().Count(), 1);
         QCOMPARE(form->TheTab->currentWidget(), form->TabGraph);
     }
 
@@ -278,7 +278,7 @@ private slots:
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
         QVERIFY(!rig.pinged());
-        QCOMPARE(form->ModbusPanel->PingMode, quint8(0));
+        QCOMPARE(form->ModbusPanel->PingMode(), quint8(0));
         QCOMPARE(form->ScanState, 0);
         QVERIFY(form->FileProgressBar->isHidden());
     }
@@ -302,7 +302,7 @@ private slots:
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
         QVERIFY(!form->PingByIdMode);
-        QCOMPARE(form->ModbusPanel->PingMode, quint8(0));
+        QCOMPARE(form->ModbusPanel->PingMode(), quint8(0));
         QCOMPARE(form->ScanState, 0);
     }
 
@@ -318,14 +318,14 @@ private slots:
         QVERIFY(form);
         QVERIFY(SetupForm->LoadCommSettings()); // the ping takes the set-up dialog's port
         form->PingById();
-        QCOMPARE(form->ModbusPanel->PingAddress, QStringLiteral("20"));
-        QCOMPARE(form->ModbusPanel->CommPort.CommAdapter, QStringLiteral("COM1"));
+        QCOMPARE(form->ModbusPanel->PingAddress(), QStringLiteral("20"));
+        QCOMPARE(form->ModbusPanel->CommPort().CommAdapter, QStringLiteral("COM1"));
         QVERIFY(form->PingByIdMode);
         QCOMPARE(form->ScanState, 1);
         QTRY_VERIFY(!form->PingByIdMode);
         QCOMPARE(form->ScanState, 0);
-        QCOMPARE(form->ModbusPanel->PingMode, quint8(0));
-        QCOMPARE(form->ModbusPanel->PingResult, QStringLiteral("Error 1280"));
+        QCOMPARE(form->ModbusPanel->PingMode(), quint8(0));
+        QCOMPARE(form->ModbusPanel->PingResult(), QStringLiteral("Error 1280"));
         QCOMPARE(rig.script->shown().size(), 3);
         QVERIFY(rig.script->failures().isEmpty());
     }
@@ -346,7 +346,7 @@ private slots:
 
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
-        QCOMPARE(form->ModbusPanel->PingMode, quint8(0));
+        QCOMPARE(form->ModbusPanel->PingMode(), quint8(0));
         QCOMPARE(form->ScanState, 0);
         QVERIFY(form->FileProgressBar->isHidden());
         QVERIFY(rig.eventLog().contains(QStringLiteral("the port scan is ended")));
@@ -366,10 +366,10 @@ private slots:
         form->ConnectDevice();
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
-        QCOMPARE(form->ModbusPanel->PingMode, quint8(0));
+        QCOMPARE(form->ModbusPanel->PingMode(), quint8(0));
         QVERIFY(form->PortList.isEmpty());
         QVERIFY(!form->ProfileLoaded);
-        const QStringList memo = form->ModbusPanel->DebugMemo;
+        const QStringList memo = form->ModbusPanel->DebugMemo();
         for (const char *port : {"COM1", "COM2", "COM3"})
             QCOMPARE(memo.filter(QStringLiteral("Ping device:  PortNum -> %1").arg(QLatin1String(port))).size(), 1);
         for (const char *port : {"COM0", "USB"}) {
@@ -388,7 +388,7 @@ private slots:
         QVERIFY(rig.script->shown().isEmpty());
         QVERIFY(!rig.pinged());
         QCOMPARE(form->ScanState, 0);
-        QCOMPARE(form->ModbusPanel->PingMode, quint8(0));
+        QCOMPARE(form->ModbusPanel->PingMode(), quint8(0));
         QVERIFY(!form->FileProgressBar->isHidden());
         QCOMPARE(form->FileProgressBar->value(), 0);
     }

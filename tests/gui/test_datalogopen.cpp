@@ -2,6 +2,7 @@
 // apart), SD-card datalogs straight into the scope, and the SD-card file reader with its conversion errors. The
 // SD-card files are made by the simulator's card writer, which also made the sample's card.
 #include "link/apptools.h"
+#include "link/busaction.h"
 #include "mainwindow/datalogcsv.h"
 #include "mainwindow/datetimeform.h"
 #include "mainwindow/formmain.h"
@@ -434,7 +435,7 @@ private slots:
         QCOMPARE(FormMain->GetLogCount(), 5);
 
         script().answerQuestion(Button::No, FormMain->MessagesText.MessageClearGraphData);
-        FormMain->StartLog(FormMain->TrafficButton, true, true);
+        FormMain->StartLog(TBusAction{QStringLiteral("Start logging")}, true, true);
         FormMain->Updatetimer->setEnabled(false); // no cycle comes: the test builds the lines itself
         QDateTime now(QDate(2027, 1, 2), QTime(8, 30));
         FormMain->LogClock = [&now] { return now; };

@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(FormMain->ComportMessages.size(), 7);
         QCOMPARE(FormMain->SetpointHeadlines.size(), 6);
         QVERIFY(FormMain->VersionLabel->text().startsWith(QStringLiteral("Version : ")));
-        QCOMPARE(FormMain->ModbusPanel->StatusLabel->parentWidget(), FormMain->StatusBarPanels[0]);
+        QCOMPARE(FormMain->ModbusPanel->StatusLabel()->parentWidget(), FormMain->StatusBarPanels[0]);
         QCOMPARE(FormMain->TheTab->currentWidget(), FormMain->TabGraph);
         QVERIFY(FormMain->GraphControlsPanel->isVisible());
 

@@ -2,6 +2,7 @@
 // scrolling with a small page, zoom, captions and bit channels, the cursor readout, hold, and the channel settings
 // written back into the profile.
 #include "link/apptools.h"
+#include "link/busaction.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/graphexport.h"
@@ -413,7 +414,7 @@ private slots:
     {
         QFETCH(QString, stop);
         QVERIFY(startTwoChannels());
-        FormMain->StartLog(FormMain->TrafficButton, false, true);
+        FormMain->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(FormMain->Logging);
         QVERIFY(!graph()->cursorVisible());
         feed(5);

@@ -6,6 +6,7 @@
 #include "mainwindow/startup.h"
 #include "platform/inifile.h"
 #include "platform/timer.h"
+#include "support/modbuspanel_testaccess.h"
 #include "support/testsupport.h"
 
 #include <QLabel>
@@ -152,7 +153,7 @@ private slots:
         QCOMPARE((*m_script)->shownTexts(), QStringList{message});
         QVERIFY(InputDialog->isVisible());
         QCOMPARE(child<QLineEdit>("EValue")->selectedText(), typed);
-        QCOMPARE(FormMain->ModbusPanel->WritePending, quint8(0));
+        QCOMPARE(FormMain->ModbusPanel->WritePending(), quint8(0));
     }
 
     void escapeClosesWithoutWriting()
@@ -160,7 +161,7 @@ private slots:
         open(row("-20.0", "40.0", "1", "0"), "21.5");
         typeAndPress(QStringLiteral("30"), Qt::Key_Escape);
         QVERIFY(!InputDialog->isVisible());
-        QCOMPARE(FormMain->ModbusPanel->WritePending, quint8(0));
+        QCOMPARE(FormMain->ModbusPanel->WritePending(), quint8(0));
         QCOMPARE(InputDialog->ValueText, QStringLiteral("21.5"));
     }
 
@@ -171,25 +172,25 @@ private slots:
         (*m_script)->expectMessage(QStringLiteral("no write request"));
         typeAndPress(QStringLiteral("30"));
         QCOMPARE((*m_script)->pending(), 0);
-        QCOMPARE(FormMain->ModbusPanel->WritePending, quint8(0));
+        QCOMPARE(FormMain->ModbusPanel->WritePending(), quint8(0));
     }
 
     void writeTakenByTheLink()
     {
         loadProfile();
         TModbusPanel *panel = FormMain->ModbusPanel;
-        panel->WriteComplete = 1; // left over from an earlier write
+        TModbusPanelTestAccess::WriteComplete(*panel) = 1; // left over from an earlier write
         // The link's side, faked: take the write, then report it done.
         QTimer take;
         take.setInterval(0);
         QObject::connect(&take, &QTimer::timeout, [&] {
-            if (panel->WritePending == 1) {
-                m_taken = {panel->WriteIndex, panel->WriteAddress, int(qint16(panel->WriteValue))};
-                panel->WritePending = 0;
-                panel->WriteComplete = 0;
+            if (panel->WritePending() == 1) {
+                m_taken = {panel->WriteIndex(), panel->WriteAddress(), int(qint16(panel->WriteValue()))};
+                TModbusPanelTestAccess::WritePending(*panel) = 0;
+                TModbusPanelTestAccess::WriteComplete(*panel) = 0;
                 QTimer::singleShot(0, [panel] {
-                    panel->LastWrite.Result = 0;
-                    panel->WriteComplete = 1;
+                    TModbusPanelTestAccess::LastWrite(*panel).Result = 0;
+                    TModbusPanelTestAccess::WriteComplete(*panel) = 1;
                 });
             }
         });
@@ -197,7 +198,7 @@ private slots:
         open(row("0.0", "100.0", "1", "-400"), "20.0");
         typeAndPress(QStringLiteral("21.5"));
         take.stop();
-        QCOMPARE(m_taken, (QList<int>{panel->WriteIndexOfDevice(panel->SelectedDevice), 120, 615}));
+        QCOMPARE(m_taken, (QList<int>{panel->WriteIndexOfDevice(panel->SelectedDevice()), 120, 615}));
         QVERIFY(!InputDialog->isVisible());
         QCOMPARE(InputDialog->ValueText, QStringLiteral("615"));
         QVERIFY(FormMain->MemoEventLog->toPlainText().contains(QStringLiteral("Data written Value= 615 Adr= 120")));
@@ -210,7 +211,7 @@ private slots:
         (*m_script)->expectMessage(QStringLiteral("did not take the write"));
         typeAndPress(QStringLiteral("21.5"));
         QCOMPARE((*m_script)->pending(), 0);
-        QCOMPARE(FormMain->ModbusPanel->WritePending, quint8(0));
+        QCOMPARE(FormMain->ModbusPanel->WritePending(), quint8(0));
         QVERIFY(!InputDialog->isVisible());
     }
 
@@ -219,18 +220,18 @@ private slots:
     {
         loadProfile();
         TModbusPanel *panel = FormMain->ModbusPanel;
-        panel->WriteIndex = 0;
-        panel->WriteValue = 7;
-        panel->WriteAddress = 10;
-        panel->WritePending = 1;
+        TModbusPanelTestAccess::WriteIndex(*panel) = 0;
+        TModbusPanelTestAccess::WriteValue(*panel) = 7;
+        TModbusPanelTestAccess::WriteAddress(*panel) = 10;
+        TModbusPanelTestAccess::WritePending(*panel) = 1;
         open(row("0.0", "100.0", "1", "0"), "20.0");
         (*m_script)->expectMessage(QStringLiteral("Another write is still under way: nothing written."));
         typeAndPress(QStringLiteral("21.5"));
         QCOMPARE((*m_script)->pending(), 0);
         QVERIFY(InputDialog->isVisible());
-        QCOMPARE(panel->WriteValue, quint16(7));
-        QCOMPARE(panel->WriteAddress, 10);
-        panel->WritePending = 0;
+        QCOMPARE(panel->WriteValue(), quint16(7));
+        QCOMPARE(panel->WriteAddress(), 10);
+        TModbusPanelTestAccess::WritePending(*panel) = 0;
         InputDialog->hide();
     }
 
@@ -257,7 +258,7 @@ private slots:
         QVERIFY((*m_script)->shown().first().text.endsWith(prompt));
         QVERIFY((*m_script)->shown().first().text.startsWith(QStringLiteral("Input Raw value")));
         QVERIFY(InputDialog->isVisible());
-        QCOMPARE(FormMain->ModbusPanel->WritePending, quint8(0));
+        QCOMPARE(FormMain->ModbusPanel->WritePending(), quint8(0));
     }
 
     void bitGrid()
@@ -319,7 +320,7 @@ private:
         TModbusPanel *panel = FormMain->ModbusPanel;
         panel->SetProfileFile(m_root + QStringLiteral("profile/unit600_english.pls"));
         panel->LoadProfile();
-        panel->SelectedDevice = 0;
+        panel->SelectDevice(0);
         QVERIFY(panel->WriteIndexOfDevice(0) >= 0);
     }
 

@@ -1,6 +1,7 @@
 // The power meters without a line: what a reply does to readings, meter text, failure count, label and LED, how
 // the settings are read, and how the main window hooks the meter that the system file selects.
 #include "gui/connect_rig.h"
+#include "link/busaction.h"
 #include "mainwindow/hamegwattform.h"
 #include "mainwindow/metrahitwattmeter.h"
 #include "platform/led.h"
@@ -335,7 +336,7 @@ private slots:
 
         form->AfterProfileLoaded();
         QVERIFY(form->TimerLogAutostart->Enabled());
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(form->Logging);
         QCOMPARE(form->TrafficButton->text(), form->ButtonsText.TrafficButtonON);
         QVERIFY(form->Updatetimer->Enabled());

@@ -95,7 +95,7 @@ private:
             return false;
         m_rig->script->answerOpenFile(m_rig->profile(profile));
         FormMain->OpenProfileDialog();
-        return FormMain->ProfileLoaded && FormMain->ModbusPanel->Devices.Count() >= 1;
+        return FormMain->ProfileLoaded && FormMain->ModbusPanel->Devices().Count() >= 1;
     }
 
     void initFields(int variant)
@@ -458,17 +458,17 @@ private slots:
         QVERIFY(m_rig->start());
         m_rig->script->answerOpenFile(profile);
         FormMain->OpenProfileDialog();
-        QCOMPARE(FormMain->ModbusPanel->Devices.Count(), 2);
+        QCOMPARE(FormMain->ModbusPanel->Devices().Count(), 2);
         initFields(2);
-        FormMain->ModbusPanel->SelectedDevice = 0;
+        FormMain->ModbusPanel->SelectDevice(0);
         int opened = 0;
         FormMain->ShowValueEntry = [&] { ++opened; };
         QTest::mouseClick(editorWithId(39)->ValueTextLabel, Qt::LeftButton);
         QCOMPARE(opened, 1);
-        QCOMPARE(FormMain->ModbusPanel->SelectedDevice, 1);
+        QCOMPARE(FormMain->ModbusPanel->SelectedDevice(), 1);
         // The CO2 settings are read by the first device only.
         QTest::mouseClick(PIViewForm->SDViewEditor26->ValueTextLabel, Qt::LeftButton);
-        QCOMPARE(FormMain->ModbusPanel->SelectedDevice, 0);
+        QCOMPARE(FormMain->ModbusPanel->SelectedDevice(), 0);
     }
 
     void exitWithAndWithoutPCToolOnly()

@@ -64,7 +64,7 @@ private:
     {
         QString text = m_rig->eventLog();
         if (FormMain && FormMain->ModbusPanel)
-            text += FormMain->ModbusPanel->DebugMemo.join(QLatin1Char('\n'));
+            text += FormMain->ModbusPanel->DebugMemo().join(QLatin1Char('\n'));
         return text;
     }
 

@@ -11,6 +11,7 @@
 #include "platform/progress.h"
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
+#include "support/modbuspanel_testaccess.h"
 #include "tools/testform.h"
 
 #include <QDir>
@@ -91,7 +92,7 @@ public:
         form->LogClock = [] { return Moment; };
         LoadSetpoints->Clock = [] { return Moment; };
         LoadSetpoints->ShowModalHook = [this] { ++modalShows; };
-        return form->ModbusPanel->Devices.Count() == 1 ? form : nullptr;
+        return form->ModbusPanel->Devices().Count() == 1 ? form : nullptr;
     }
 
     QStringList lines(const QString &path) const
@@ -181,7 +182,7 @@ private slots:
         QVERIFY(form);
         form->UpdateTimerCallBackEvents.ModbusData = snapshot;
         // Answers the device holds beyond the last cycle are not what the file takes.
-        form->ModbusPanel->Devices.GetItem(0)->Results = QStringList{"999;998;997;", "996;"};
+        TModbusPanelTestAccess::Devices(*form->ModbusPanel).GetItem(0)->Results = QStringList{"999;998;997;", "996;"};
         // An existing file is replaced without a question.
         const QString target = rig.root + QStringLiteral("setpoint/unit.csv");
         QVERIFY(testsupport::writeFile(target, "old contents\r\n"));

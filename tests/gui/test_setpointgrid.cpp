@@ -109,7 +109,7 @@ private:
         FormMain->InitTimer->setEnabled(false);
         Splashscreen->CurrentInifilesPath.ProfileFile = profile;
         FormMain->ApplyProfile();
-        return FormMain->ModbusPanel->Devices.Count() == 1;
+        return FormMain->ModbusPanel->Devices().Count() == 1;
     }
 
     int eventLogCount(const QString &part) const { return int(FormMain->MemoEventLog->toPlainText().count(part)); }
@@ -295,7 +295,7 @@ private slots:
         QTreeWidget *tree = FormMain->SetpointTreeView;
         QCOMPARE(tree->topLevelItemCount(), 1);
         QTreeWidgetItem *root = tree->topLevelItem(0);
-        QCOMPARE(root->text(0), FormMain->ModbusPanel->Devices.GetItem(0)->Name);
+        QCOMPARE(root->text(0), FormMain->ModbusPanel->Devices().GetItem(0)->Name);
         QStringList groups;
         for (int g = 0; g < root->childCount(); ++g)
             groups << root->child(g)->text(0);

@@ -7,6 +7,7 @@
 #include "mainwindow/startup.h"
 #include "platform/inifile.h"
 #include "platform/timer.h"
+#include "support/modbuspanel_testaccess.h"
 #include "support/testsupport.h"
 
 #include <QPlainTextEdit>
@@ -54,20 +55,20 @@ private slots:
         Splashscreen->CurrentInifilesPath.ProfileFile = root + QStringLiteral("profile/unit600_english.pls");
         FormMain->ApplyProfile();
         TModbusPanel *link = FormMain->ModbusPanel;
-        QVERIFY(link->WriteIndexOfDevice(link->SelectedDevice) >= 0);
+        QVERIFY(link->WriteIndexOfDevice(link->SelectedDevice()) >= 0);
         FormMain->WriteLock = {true, 4, madr, 100, 4660};
-        link->WritePending = pendingBefore ? 1 : 0;
-        link->WriteAddress = -1;
+        TModbusPanelTestAccess::WritePending(*link) = pendingBefore ? 1 : 0;
+        TModbusPanelTestAccess::WriteAddress(*link) = -1;
 
         for (int i = 0; i < 2; ++i)
             FormMain->CheckWritingForbidden(QStringLiteral("1;15.12.2026;10:00:00;7;") + watched + ';');
-        QCOMPARE(link->WritePending == 1, queued || pendingBefore);
+        QCOMPARE(link->WritePending() == 1, queued || pendingBefore);
         if (queued) {
-            QCOMPARE(link->WriteAddress, madr);
-            QCOMPARE(link->WriteValue, quint16(4660));
-            QCOMPARE(link->WriteIndex, link->WriteIndexOfDevice(link->SelectedDevice));
+            QCOMPARE(link->WriteAddress(), madr);
+            QCOMPARE(link->WriteValue(), quint16(4660));
+            QCOMPARE(link->WriteIndex(), link->WriteIndexOfDevice(link->SelectedDevice()));
         } else {
-            QCOMPARE(link->WriteAddress, -1);
+            QCOMPARE(link->WriteAddress(), -1);
         }
         // A MADR that is no register is told once, not per line.
         QCOMPARE(int(FormMain->MemoEventLog->toPlainText().count(QStringLiteral("is no register"))),

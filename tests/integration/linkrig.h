@@ -8,6 +8,7 @@
 #include "platform/modbuscontrol.h"
 #include "platform/timer.h"
 #include "simcontroller.h"
+#include "support/modbuspanel_testaccess.h"
 #include "support/testsupport.h"
 
 #include <QLabel>
@@ -106,11 +107,11 @@ public:
         QObject::connect(panel.get(), &TModbusPanel::StatusTextChanged,
                          [this](const QString &text) { statusTexts << text; });
         // Connected after the link's own handler, so this sees what the link made of the transaction.
-        QObject::connect(panel->ModbusControl, &platform::ModbusControl::OnComplete, [this](int n) {
+        QObject::connect(panel->ModbusControl(), &platform::ModbusControl::OnComplete, [this](int n) {
             results << n;
             // A success clears the count only when its answer is stored, a moment later.
             if (n != 0)
-                errorCounts << (panel->Devices.Count() > 0 ? device()->ErrorCount : -1);
+                errorCounts << (panel->Devices().Count() > 0 ? device()->ErrorCount : -1);
         });
         return true;
     }
@@ -124,13 +125,13 @@ public:
     // Opens the port and lets the cycle run, as logging start does.
     bool startPolling()
     {
-        panel->StopRequested = 0;
-        panel->OpenPort();
-        if (!panel->ModbusControl->OpenError().isEmpty()) {
-            qWarning("%s", qPrintable(panel->ModbusControl->OpenError()));
+        TModbusPanelTestAccess::StopRequested(*panel) = 0;
+        TModbusPanelTestAccess::OpenPort(*panel);
+        if (!panel->ModbusControl()->OpenError().isEmpty()) {
+            qWarning("%s", qPrintable(panel->ModbusControl()->OpenError()));
             return false;
         }
-        panel->PollTimer->setEnabled(true);
+        TModbusPanelTestAccess::PollTimer(*panel)->setEnabled(true);
         return true;
     }
 
@@ -174,8 +175,8 @@ public:
         return text;
     }
 
-    TMDevice *device() const { return panel->Devices.GetItem(0); }
-    QString status() const { return panel->StatusLabel->text(); }
+    TMDevice *device() const { return TModbusPanelTestAccess::Devices(*panel).GetItem(0); }
+    QString status() const { return panel->StatusLabel()->text(); }
 
     // The controller's log from transaction number first on.
     QVector<sim::Transaction> transactionsFrom(int first) const

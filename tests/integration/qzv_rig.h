@@ -3,6 +3,7 @@
 // window with its profile and the commissioning tool opened.
 
 #include "gui/commissioning_rig.h"
+#include "link/busaction.h"
 #include "qzvmodel.h"
 #include "simcontroller.h"
 
@@ -47,7 +48,7 @@ public:
     // for the first whole cycle, so the rig waits for the line itself.
     bool start(QString &why)
     {
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         if (!QTest::qWaitFor([&] { return tool->HasDatalogLine(); }, LineWaitMs)) {
             why = QStringLiteral("no datalog line came");
             return false;

@@ -3,6 +3,7 @@
 // profile loads and the station opens. The unit's time runs with the time scale.
 
 #include "gui/station_rig.h"
+#include "link/busaction.h"
 #include "platform/timer.h"
 #include "simcontroller.h"
 #include "unit240model.h"
@@ -60,7 +61,7 @@ public:
     // true once the station holds a datalog line.
     bool connectAndLog(int timeoutMs = 30000)
     {
-        FormMain->StartLog(FormMain->TrafficButton, false, true);
+        FormMain->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         return QTest::qWaitFor([] { return FormMain->Logging && !TestForm->DatalogLines.isEmpty(); }, timeoutMs);
     }
 

@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(rig.tool->PageValues.at(9), QStringLiteral("2"));
         QCOMPARE(rig.tool->PageValues.at(13), QStringLiteral("4.5"));
         QCOMPARE(rig.tool->PageValues.at(27), QStringLiteral("3000"));
-        QCOMPARE(rig.form->ModbusPanel->PollMode, quint8(2));
+        QCOMPARE(rig.form->ModbusPanel->PollMode(), quint8(2));
     }
 
     void namedWritesReportTheirOutcome()
@@ -92,7 +92,7 @@ private slots:
     // Its countdown is short under the time scale: the test lets the first line come before.
     static bool firstLine(QzvRig &rig)
     {
-        rig.form->StartLog(rig.form->TrafficButton, false, true);
+        rig.form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         return QTest::qWaitFor([&] { return rig.tool->HasDatalogLine(); }, QzvRig::LineWaitMs);
     }
 
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(!rig.tool->Run.active());
         QVERIFY(!rig.form->Logging);
         QCOMPARE(rig.form->TheTab->indexOf(rig.form->TabGraph), 1);
-        QCOMPARE(rig.form->ModbusPanel->PollMode, quint8(0));
+        QCOMPARE(rig.form->ModbusPanel->PollMode(), quint8(0));
         QStringList lines;
         QVERIFY(platform::readTextLines(saved, lines));
         QCOMPARE(lines.value(1), QStringLiteral("Device name : Device QZV;"));

@@ -343,7 +343,7 @@ private slots:
         QVERIFY(rig.memo().contains(QStringLiteral("ZBP Passwort setzen: **** in Register 33 geschrieben")));
         QVERIFY(!rig.memo().contains(QLatin1String("777")));
         // The write's own steps go to the link's debug log, masked as well, and not to the station's run log.
-        const QStringList steps = rig.form->ModbusPanel->DebugMemo.filter(QLatin1String("Value= "));
+        const QStringList steps = rig.form->ModbusPanel->DebugMemo().filter(QLatin1String("Value= "));
         QVERIFY(steps.contains(QLatin1String("Data Value= **** Adr= 32")));
         QVERIFY(steps.filter(QLatin1String("777")).isEmpty());
         QVERIFY(!TestForm->Memo1->toPlainText().contains(QLatin1String("Adr= 32")));
@@ -352,7 +352,7 @@ private slots:
         // The answer is stored a moment after the write is confirmed.
         QVERIFY(QTest::qWaitFor(
             [&] {
-                const QStringList debug = rig.form->ModbusPanel->DebugMemo;
+                const QStringList debug = rig.form->ModbusPanel->DebugMemo();
                 const qsizetype write = debug.lastIndexOf(QRegularExpression(QStringLiteral("Write device: .*")));
                 const qsizetype end = write < 0 ? -1 : debug.indexOf(QStringLiteral("End Payload"), write);
                 answer = end > write ? debug.mid(write, end - write) : QStringList();

@@ -32,7 +32,7 @@ QStringList pingedPorts(const TFormMain &form)
 {
     QStringList ports;
     const QString mark = QStringLiteral("Ping device:  PortNum -> ");
-    for (const QString &line : form.ModbusPanel->DebugMemo) {
+    for (const QString &line : form.ModbusPanel->DebugMemo()) {
         if (line.startsWith(mark))
             ports << line.mid(mark.size());
     }
@@ -74,7 +74,7 @@ class TestConnectScan : public QObject
     {
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
-        QCOMPARE(FormMain->ModbusPanel->PingMode, quint8(0));
+        QCOMPARE(FormMain->ModbusPanel->PingMode(), quint8(0));
         QCOMPARE(FormMain->ScanState, 0);
         QVERIFY(FormMain->PortList.isEmpty());
         QVERIFY(FormMain->FileProgressBar->isHidden());
@@ -102,8 +102,8 @@ private slots:
         QCOMPARE(Splashscreen->CurrentInifilesPath.ProfileFile, rig.profile());
         QCOMPARE(form->ProfilePath, rig.profile());
         QCOMPARE(form->windowTitle(), rig.profile());
-        QCOMPARE(form->ModbusPanel->ProfileFile, rig.profile());
-        QCOMPARE(form->ModbusPanel->Devices.Count(), 1);
+        QCOMPARE(form->ModbusPanel->ProfileFile(), rig.profile());
+        QCOMPARE(form->ModbusPanel->Devices().Count(), 1);
         QCOMPARE(form->GraphPointLines.size(), 10);
         QCOMPARE(form->ErrorLogRequests.size(), 1);
         QVERIFY(!form->TimerLogAutostart->Enabled());
@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(pingNodes(sim(1)), QList<int>({1, 2, 2}));
         QCOMPARE(pingNodes(sim(2)), QList<int>({1, 2}));
         QCOMPARE(pingNodes(sim(3)), QList<int>({1, 2}));
-        QCOMPARE(form->ModbusPanel->AutoloadIndex, 1);
+        QCOMPARE(form->ModbusPanel->AutoloadIndex(), 1);
         QVERIFY(!form->ProfileLoaded);
         QCOMPARE(platform::IniFile(rig.systemFile()).readString("CommInitModbus", "CommAdapter"),
                  QStringLiteral("COM1"));

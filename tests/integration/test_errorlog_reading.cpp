@@ -2,6 +2,7 @@
 // entries, the saved file, the normal poll list given back, and the readings that cannot complete.
 #include "gui/connect_rig.h"
 #include "link/apptools.h"
+#include "link/busaction.h"
 #include "link/datalogobserver.h"
 #include "mainwindow/progressdialog.h"
 #include "platform/modbuscontrol.h"
@@ -67,7 +68,7 @@ public:
         if (!form)
             return nullptr;
         form->LogClock = [] { return Clock; };
-        normalPollList = form->ModbusPanel->PollList;
+        normalPollList = form->ModbusPanel->PollList();
         return form;
     }
 
@@ -80,7 +81,7 @@ public:
 
     bool portClosed(TFormMain *form)
     {
-        return QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl->Enabled(); }, WaitMs);
+        return QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl()->Enabled(); }, WaitMs);
     }
 
     SimController &sim;
@@ -104,7 +105,7 @@ private slots:
         QCOMPARE(form->ErrorLogRequests, QStringList{"Q1=1;3;540;40;Unit 1 Errorlog;Device Unit 1;"});
         rig.read(form);
         QVERIFY(form->ErrorLogMode);
-        QCOMPARE(form->ModbusPanel->PollList, QStringList{"1;3;540;40;Unit 1 Errorlog;Device Unit 1;0;"});
+        QCOMPARE(form->ModbusPanel->PollList(), QStringList{"1;3;540;40;Unit 1 Errorlog;Device Unit 1;0;"});
         QVERIFY(QTest::qWaitFor([&] { return errorLogPage(form) != nullptr; }, WaitMs));
 
         QStringList expected{QStringLiteral("14-03-2025 09:41:07"),
@@ -127,7 +128,7 @@ private slots:
         // Afterwards the normal poll list, logging off, the port closed.
         QVERIFY(!form->ErrorLogMode);
         QVERIFY(!form->Logging);
-        QCOMPARE(form->ModbusPanel->PollList, rig.normalPollList);
+        QCOMPARE(form->ModbusPanel->PollList(), rig.normalPollList);
         QVERIFY(rig.portClosed(form));
         QCOMPARE(rig.script->pending(), 0);
         QVERIFY(rig.script->failures().isEmpty());
@@ -137,7 +138,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return errorLogPage(form) && errorLogPage(form) != page; }, WaitMs));
         QCOMPARE(errorLogPages(form), 1);
         QCOMPARE(form->TheTab->indexOf(errorLogPage(form)), form->TheTab->count() - 1);
-        QCOMPARE(form->ModbusPanel->PollList, rig.normalPollList);
+        QCOMPARE(form->ModbusPanel->PollList(), rig.normalPollList);
         QVERIFY(rig.script->failures().isEmpty());
         // Read again within the same second (or by another Korvel on the folder), the first file stays and the second
         // takes the next free name.
@@ -176,7 +177,7 @@ private slots:
                                                  "Q1=1;3;540;40;Unit 1 Errorlog;Device Unit 1;"));
         form->Errorlog1->trigger();
         QVERIFY(QTest::qWaitFor([&] { return !form->ErrorLogMode; }, WaitMs));
-        QCOMPARE(form->ModbusPanel->PollList, rig.normalPollList);
+        QCOMPARE(form->ModbusPanel->PollList(), rig.normalPollList);
         QVERIFY(!form->Logging);
         QVERIFY(errorLogPage(form) == nullptr);
         QVERIFY(rig.portClosed(form));
@@ -197,7 +198,7 @@ private slots:
         QVERIFY(rig.script->failures().isEmpty());
         QVERIFY(!form->ErrorLogMode);
         QVERIFY(!form->Logging);
-        QCOMPARE(form->ModbusPanel->PollList, rig.normalPollList);
+        QCOMPARE(form->ModbusPanel->PollList(), rig.normalPollList);
 
         // Without a loaded profile the command does nothing.
         form->ProfileLoaded = false;
@@ -230,7 +231,7 @@ private slots:
         dialog->CancelButton->click();
         QVERIFY(QTest::qWaitFor([&] { return !form->ErrorLogMode; }, WaitMs));
         QVERIFY(!form->ErrorLogProgress);
-        QCOMPARE(form->ModbusPanel->PollList, rig.normalPollList);
+        QCOMPARE(form->ModbusPanel->PollList(), rig.normalPollList);
         QVERIFY(!errorLogPage(form));
         QVERIFY(rig.portClosed(form));
         controller.setFault(1, Fault());
@@ -252,14 +253,14 @@ private slots:
         rig.script->expectMessage(QStringLiteral("Error log reading stopped."));
         form->TrafficButtonClick();
         QVERIFY(!form->ErrorLogMode);
-        QCOMPARE(form->ModbusPanel->PollList, rig.normalPollList);
+        QCOMPARE(form->ModbusPanel->PollList(), rig.normalPollList);
         QVERIFY(rig.portClosed(form));
         controller.setFault(1, Fault());
 
         QStringList lines;
         form->DatalogObserver->Subscribe(QStringLiteral("test"),
                                          [&lines](TDatalogObserver *, const QString &line) { lines << line; });
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(QTest::qWaitFor([&] { return !lines.isEmpty(); }, WaitMs));
         // Holding registers 0 and 1 of the demo unit, not the error log's first words.
         QCOMPARE(lines.first().section(QLatin1Char(';'), 3, 4), QStringLiteral("2;210"));

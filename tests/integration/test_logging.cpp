@@ -9,6 +9,7 @@
 #include "platform/localeformat.h"
 #include "platform/modbuscontrol.h"
 #include "simcontroller.h"
+#include "support/modbuspanel_testaccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,7 +101,10 @@ public:
     {
         form->StopLog(form->TrafficButton);
         return QTest::qWaitFor(
-            [&] { return !form->ModbusPanel->ModbusControl->Enabled() && form->ModbusPanel->StopRequested == 0; },
+            [&] {
+                return !form->ModbusPanel->ModbusControl()->Enabled() &&
+                       TModbusPanelTestAccess::StopRequested(*form->ModbusPanel) == 0;
+            },
             WaitMs);
     }
 
@@ -205,7 +209,7 @@ private slots:
         TFormMain *form = rig.open(oneDevice());
         QVERIFY(form);
         controller.setHolding(1, 0, 1);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(rig.waitLines(3));
         const auto silenced = [&controller] {
             int n = 0;
@@ -232,7 +236,7 @@ private slots:
         form->SaveUserDatalog1Click();
         QVERIFY(rig.script->failures().isEmpty());
         QVERIFY(!form->Logging);
-        QVERIFY(QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl->Enabled(); }, WaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl()->Enabled(); }, WaitMs));
 
         QList<QStringList> answered;
         for (const sim::Transaction &t : controller.transactions()) {
@@ -274,7 +278,7 @@ private slots:
         QVERIFY(QFile::link(controller.portPath(), link));
         QVERIFY(rig.set("SerialPorts", "COM1", link));
         controller.setHolding(1, 0, 1);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(rig.waitLines(2));
 
         controller.stop();
@@ -310,7 +314,7 @@ private slots:
         QCOMPARE(other->lock(controller.portPath().mid(5)), platform::DeviceLock::Result::Locked);
         const int before = controller.transactionCount();
         controller.setHolding(1, 0, 1);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         const QString held = QStringLiteral("in use by test_logging (pid %1)").arg(QCoreApplication::applicationPid());
         QVERIFY2(rig.eventLog().contains(held), qPrintable(rig.eventLog()));
         QVERIFY(QTest::qWaitFor(
@@ -336,7 +340,7 @@ private slots:
                                    "H000=Supply setpoint;;100;300;1;0;0;3;1;;;;;;Comfort;\r\n");
         QVERIFY(form);
         controller.setHolding(1, 0, 215);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(rig.waitLines(2));
 
         QTreeWidgetItem *group = nullptr;
@@ -388,7 +392,7 @@ private slots:
         controller.setFault(1, Fault::silence());
         controller.setFault(2, Fault::silence());
 
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(QTest::qWaitFor([&] { return controller.transactionCount() >= 6; }, WaitMs));
         QCOMPARE(form->HeldDatalog.LineCount(), 0);
         QVERIFY(rig.lines.isEmpty());
@@ -434,10 +438,10 @@ private slots:
         for (const QString &refusal : refusals)
             QCOMPARE(rig.eventLog().count(refusal), 1);
         QVERIFY(!rig.eventLog().contains(QStringLiteral("of Device Off")));
-        QCOMPARE(form->ModbusPanel->Devices.GetItem(0)->ReadRequests.size(), 4);
+        QCOMPARE(form->ModbusPanel->Devices().GetItem(0)->ReadRequests.size(), 4);
 
         controller.clearTransactions();
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(QTest::qWaitFor([&] { return controller.transactionCount() >= 3; }, WaitMs));
         QVERIFY(rig.stop(form));
         for (const sim::Transaction &t : controller.transactions())
@@ -454,7 +458,7 @@ private slots:
         LogRig rig(controller);
         TFormMain *form = rig.open(oneDevice(), 3);
         QVERIFY(form);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(rig.waitLines(11));
         QVERIFY(rig.stop(form));
         const QStringList files = rig.partialFiles();
@@ -487,7 +491,7 @@ private slots:
         LogRig rig(controller);
         TFormMain *form = rig.open(oneDevice());
         QVERIFY(form);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(rig.waitLines(3));
         QVERIFY(rig.stop(form));
         const int held = form->HeldDatalog.LineCount();
@@ -500,7 +504,7 @@ private slots:
             rig.script->answerQuestion(answer, QStringLiteral("Save the held datalog and clear the graph?"));
             form->TrafficButtonClick();
         } else {
-            form->StartLog(form->TrafficButton, false, true);
+            form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         }
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
@@ -529,13 +533,13 @@ private slots:
         QVERIFY(form);
         QVERIFY(form->TestPageEnabled);
         const QString caption = form->TrafficButton->text();
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QVERIFY(rig.pinged());
         QVERIFY(!form->DeviceIdentified);
         QVERIFY(!form->Logging);
         QCOMPARE(form->TrafficButton->text(), caption);
-        QVERIFY(!form->ModbusPanel->PollTimer->Enabled());
+        QVERIFY(!TModbusPanelTestAccess::PollTimer(*form->ModbusPanel)->Enabled());
         QVERIFY(!form->Updatetimer->Enabled());
         QVERIFY(!rig.eventLog().contains(QStringLiteral("Logging started")));
     }
@@ -555,7 +559,7 @@ private slots:
         LogRig rig(controller);
         TFormMain *form = rig.open(oneDevice());
         QVERIFY(form);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(rig.waitLines(2));
         QVERIFY(rig.stop(form));
         const int held = form->HeldDatalog.LineCount();
@@ -570,7 +574,7 @@ private slots:
         if (ask)
             form->TrafficButtonClick();
         else
-            form->StartLog(form->TrafficButton, false, true);
+            form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QCOMPARE(rig.script->pending(), 0);
         QVERIFY(rig.eventLog().contains(QStringLiteral("it is kept and its numbering goes on")));
@@ -596,7 +600,7 @@ private slots:
         LogRig rig(controller);
         TFormMain *form = rig.open(oneDevice());
         QVERIFY(form);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(rig.waitLines(3));
         QVERIFY(rig.stop(form));
         const int held = form->HeldDatalog.LineCount();
@@ -646,13 +650,13 @@ private slots:
         const QString folder = rig.root + QStringLiteral("log/userlog/");
         const QString first = rig.partialName(0);
         const QString second = first.chopped(4) + QStringLiteral("_2.csv");
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QList<int> held;
         for (int round = 0; round < 2; ++round) {
             QVERIFY(rig.waitLines(int(rig.lines.size()) + 2 + round));
             QVERIFY(rig.stop(form));
             held << form->HeldDatalog.LineCount();
-            form->StartLog(form->TrafficButton, false, true);
+            form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
             QCOMPARE(form->HeldDatalog.LineCount(), 0);
         }
         QVERIFY(rig.stop(form));
@@ -671,7 +675,7 @@ private slots:
         TFormMain *form = rig.open(oneDevice(), 1);
         QVERIFY(form);
         form->LogClock = [] { return Base; };
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(rig.waitLines(4));
         QVERIFY(rig.stop(form));
         QCOMPARE(rig.partialFiles(), QStringList{rig.partialName(0)});
@@ -689,7 +693,7 @@ private slots:
         LogRig rig(controller);
         TFormMain *form = rig.open(oneDevice());
         QVERIFY(form);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(rig.waitLines(2));
         QVERIFY(rig.stop(form));
         const int transactions = controller.transactionCount();
@@ -697,13 +701,13 @@ private slots:
         form->GraphDelayTimerTimer();
         form->GraphDelayTimer->setEnabled(true);
         QTest::qWait(100);
-        QVERIFY(!form->ModbusPanel->PollTimer->Enabled());
-        QVERIFY(!form->ModbusPanel->ModbusControl->Enabled());
+        QVERIFY(!TModbusPanelTestAccess::PollTimer(*form->ModbusPanel)->Enabled());
+        QVERIFY(!form->ModbusPanel->ModbusControl()->Enabled());
         QCOMPARE(controller.transactionCount(), transactions);
 
         // The next start polls again.
         const int lines = int(rig.lines.size());
-        form->StartLog(form->TrafficButton, false, false);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, false);
         QVERIFY(rig.waitLines(lines + 1));
         QVERIFY(controller.transactionCount() > transactions);
         QVERIFY(rig.stop(form));
@@ -722,15 +726,15 @@ private slots:
             controller.setHolding(1, reg, quint16(10 + reg));
         controller.setInput(1, 0, 20);
         controller.setInput(1, 1, 21);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(rig.waitLines(1));
 
         for (int round = 0; round < 3; ++round) {
             controller.failNext(1, 1, Fault::delay(120));
-            QVERIFY(QTest::qWaitFor([&] { return form->ModbusPanel->ModbusControl->Busy(); }, WaitMs));
-            form->StartLog(form->TrafficButton, false, false);
-            QVERIFY(!form->ModbusPanel->PollTimer->Enabled());
-            QVERIFY(form->ModbusPanel->ModbusControl->Busy());
+            QVERIFY(QTest::qWaitFor([&] { return form->ModbusPanel->ModbusControl()->Busy(); }, WaitMs));
+            form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, false);
+            QVERIFY(!TModbusPanelTestAccess::PollTimer(*form->ModbusPanel)->Enabled());
+            QVERIFY(form->ModbusPanel->ModbusControl()->Busy());
         }
         const int from = int(rig.lines.size());
         QVERIFY(rig.waitLines(from + 3));
@@ -762,7 +766,7 @@ private slots:
         QVERIFY(form);
         controller.mapRegisters(1, RegisterKind::Holding, 10, 1, 0);
         controller.setHolding(1, 0, quint16(watched));
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(rig.waitLines(4));
         QVERIFY(rig.stop(form));
         // Every line while the value stays below queues one write, sent before the next read.
@@ -792,15 +796,15 @@ private slots:
                                    writeLockSection(1));
         QVERIFY(form);
         controller.mapRegisters(2, RegisterKind::Holding, 10, 1, 0);
-        form->ModbusPanel->SelectedDevice = selected;
-        form->StartLog(form->TrafficButton, false, true);
+        form->ModbusPanel->SelectDevice(selected);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(rig.waitLines(4));
         QVERIFY(rig.stop(form));
         QCOMPARE(rig.writes(2, 10, 7) > 0, writesOnNode2 > 0);
         QCOMPARE(rig.writes(1, 10, 7), 0);
-        QVERIFY(!form->ModbusPanel->DebugMemo.join('\n').contains(QStringLiteral("Write refused")));
+        QVERIFY(!form->ModbusPanel->DebugMemo().join('\n').contains(QStringLiteral("Write refused")));
         if (writesOnNode2 == 0)
-            QCOMPARE(form->ModbusPanel->WritePending, quint8(0));
+            QCOMPARE(form->ModbusPanel->WritePending(), quint8(0));
     }
 
     // A subscriber that throws on every line: the ones after it, the write lock and the held datalog still get
@@ -818,7 +822,7 @@ private slots:
                                          [](TDatalogObserver *, const QString &) { throw std::runtime_error("boom"); });
         form->DatalogObserver->Subscribe(QStringLiteral("after"),
                                          [&after](TDatalogObserver *, const QString &line) { after << line; });
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(rig.waitLines(4));
         QVERIFY(rig.stop(form));
         QCOMPARE(after, rig.lines);

@@ -1,6 +1,7 @@
 // The power meters against the simulated meters on pseudo-terminals: the Metrahit's requests, replies, faults and
 // port; the Hameg's set-up, start, readings and stop; and both in the main window's logging.
 #include "gui/connect_rig.h"
+#include "link/busaction.h"
 #include "link/datalogobserver.h"
 #include "mainwindow/hamegwattform.h"
 #include "mainwindow/metrahitwattmeter.h"
@@ -333,7 +334,7 @@ private slots:
         MeterSim *meter = m_meter.get();
         QCOMPARE(MetrahitWattmeter->StatusLabel->parentWidget(), form->StatusBarPanels[2]);
 
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         const QString reading = QStringLiteral("777;333;111;");
         const auto withReading = [&] { return int(lines.filter(reading).size()); };
         QVERIFY(QTest::qWaitFor([&] { return withReading() >= 3; }, WaitMs));
@@ -353,7 +354,7 @@ private slots:
 
         // The reading before the stop is not carried into the next run: no line of it is the meter block alone.
         lines.clear();
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(form->UpdateTimerCallBackEvents.WattmeterData.isEmpty());
         QVERIFY(QTest::qWaitFor([&] { return withReading() >= 2; }, WaitMs));
         form->StopLog(form->TrafficButton);
@@ -370,7 +371,7 @@ private slots:
         QVERIFY(form);
 
         m_controller->setFault(1, sim::Fault::silence());
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(QTest::qWaitFor([&] { return !form->UpdateTimerCallBackEvents.WattmeterData.isEmpty(); }, WaitMs));
         const int seen = m_controller->transactionCount();
         QVERIFY(QTest::qWaitFor([&] { return m_controller->transactionCount() >= seen + 3; }, WaitMs));
@@ -415,7 +416,7 @@ private slots:
         QStringList lines;
         form->DatalogObserver->Subscribe(QStringLiteral("test"),
                                          [&lines](TDatalogObserver *, const QString &line) { lines << line; });
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(QTest::qWaitFor([&] { return lines.filter(reading).size() >= 2; }, WaitMs));
 
         // Lost, back, and lost again in the same logging: each loss takes the reading off the lines.
@@ -471,7 +472,7 @@ private slots:
         QVERIFY(QFile::link(m_controller->portPath(), byId));
         QVERIFY(rig.set("SerialPorts", "COM2", byId));
         const int opens = MetrahitWattmeter->Port->openCount();
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(rig.eventLog().contains(QStringLiteral("Power meter not started")));
         QVERIFY(QTest::qWaitFor([&] { return lines.size() >= 3; }, WaitMs));
         QCOMPARE(MetrahitWattmeter->Port->openCount(), opens);
@@ -568,7 +569,7 @@ private slots:
         QList<int> phases;
         QObject::connect(HamegWattform->Inittimer, &platform::Timer::OnTimer, form,
                          [&phases] { phases << HamegWattform->InitPhase; });
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(HamegWattform->Inittimer->Enabled());
         QTRY_COMPARE_WITH_TIMEOUT(form->UpdateTimerCallBackEvents.WattmeterData, QStringLiteral("230;1500;34500;"),
                                   WaitMs);
@@ -605,7 +606,7 @@ private slots:
         meter->setIntervalMs(100);
         TFormMain *form = startWindow(rig);
         QVERIFY(form);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QTRY_VERIFY_WITH_TIMEOUT(meter->outputOn(), WaitMs);
         form->close();
         QTRY_VERIFY_WITH_TIMEOUT(!meter->outputOn(), WaitMs);
@@ -628,7 +629,7 @@ private slots:
         TFormMain *form = startWindow(rig);
         QVERIFY(form);
         HamegWattform->Inittimer->setInterval(600000); // the test runs the phases itself
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         for (int i = 0; i < phasesRun; ++i)
             HamegWattform->InittimerTimer();
         QCOMPARE(HamegWattform->InitPhase, phasesRun);
@@ -658,7 +659,7 @@ private slots:
         QVERIFY(linkMeter(rig, link));
         TFormMain *form = startWindow(rig);
         QVERIFY(form);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QTRY_COMPARE_WITH_TIMEOUT(form->UpdateTimerCallBackEvents.WattmeterData, QStringLiteral("230;1500;34500;"),
                                   WaitMs);
 
@@ -686,7 +687,7 @@ private slots:
         QVERIFY(linkMeter(rig, link));
         TFormMain *form = startWindow(rig);
         QVERIFY(form);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QTRY_VERIFY_WITH_TIMEOUT(meter->outputOn(), WaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!form->UpdateTimerCallBackEvents.WattmeterData.isEmpty(), WaitMs);
 

@@ -8,6 +8,7 @@
 #include "platform/modbuscontrol.h"
 #include "platform/timer.h"
 #include "simcontroller.h"
+#include "support/modbuspanel_testaccess.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -144,10 +145,10 @@ void TestModbusPanelLink::fullCycle()
     QCOMPARE(device->Name, linkrig::Device);
     QCOMPARE(device->ReadAnswer(0), rig.holdingText());
     QCOMPARE(device->ReadAnswer(1), rig.inputText());
-    QVERIFY(device->HasAllReadAnswers(rig.panel->CycleNumber));
+    QVERIFY(device->HasAllReadAnswers(rig.panel->CycleNumber()));
     QCOMPARE(device->ReadAnswersText(), rig.holdingText() + rig.inputText());
     QCOMPARE(device->ErrorCount, 0);
-    QCOMPARE(rig.panel->LastResult, 0);
+    QCOMPARE(rig.panel->LastResult(), 0);
     QCOMPARE(rig.results, repeated(0, 3));
     QCOMPARE(rig.status(), linkrig::CommOk);
 
@@ -188,18 +189,18 @@ void TestModbusPanelLink::writeSlot()
 
     const int first = rig.sim.nextTransactionNumber();
     TModbusPanel &panel = *rig.panel;
-    panel.WriteValue = quint16(value);
-    panel.WriteIndex = panel.WriteIndexOfDevice(panel.SelectedDevice);
-    QCOMPARE(panel.WriteIndex, 0);
-    panel.WriteAddress = writeAddress;
-    panel.WritePending = 1;
+    TModbusPanelTestAccess::WriteValue(panel) = quint16(value);
+    TModbusPanelTestAccess::WriteIndex(panel) = panel.WriteIndexOfDevice(panel.SelectedDevice());
+    QCOMPARE(panel.WriteIndex(), 0);
+    TModbusPanelTestAccess::WriteAddress(panel) = writeAddress;
+    TModbusPanelTestAccess::WritePending(panel) = 1;
     panel.WaitWriteTaken();
-    QCOMPARE(panel.WritePending, quint8(0));
+    QCOMPARE(panel.WritePending(), quint8(0));
     panel.WaitWriteComplete();
-    QCOMPARE(panel.WriteComplete, quint8(1));
-    QCOMPARE(panel.LastWrite.Result, 0);
-    QCOMPARE(panel.LastWrite.Value, quint16(value));
-    QCOMPARE(panel.WriteAddress, -1);
+    QCOMPARE(panel.WriteComplete(), quint8(1));
+    QCOMPARE(panel.LastWrite().Result, 0);
+    QCOMPARE(panel.LastWrite().Value, quint16(value));
+    QCOMPARE(panel.WriteAddress(), -1);
     QCOMPARE(rig.sim.holding(1, reg), quint16(value));
 
     QVector<Transaction> writes;
@@ -263,18 +264,18 @@ void TestModbusPanelLink::readBackWhilePolling()
         rig.sim.failRequests(1, function, reg, 100, fault);
 
     const int first = rig.sim.nextTransactionNumber();
-    const UnitPutBack::TUnit unit =
-        UnitPutBack::PolledUnit([&] { return rig.panel.get(); }, 0,
-                                [&](const UnitPutBack::TWrite &w) {
-                                    switch (panel.SlotWrite(0, w.Register, w.Value)) {
-                                    case TModbusPanel::TSlotWriteOutcome::Written:
-                                    case TModbusPanel::TSlotWriteOutcome::Failed:
-                                        return UnitPutBack::TAnswer{panel.LastWrite.Result, QString()};
-                                    default:
-                                        return UnitPutBack::TAnswer{platform::ModbusControl::ResultNoReply, QString()};
-                                    }
-                                },
-                                [&] { return panel.StopRequested == 0 && panel.ModbusControl->Enabled(); });
+    const UnitPutBack::TUnit unit = UnitPutBack::PolledUnit(
+        [&] { return rig.panel.get(); }, 0,
+        [&](const UnitPutBack::TWrite &w) {
+            switch (panel.SlotWrite(0, w.Register, w.Value)) {
+            case TModbusPanel::TSlotWriteOutcome::Written:
+            case TModbusPanel::TSlotWriteOutcome::Failed:
+                return UnitPutBack::TAnswer{panel.LastWrite().Result, QString()};
+            default:
+                return UnitPutBack::TAnswer{platform::ModbusControl::ResultNoReply, QString()};
+            }
+        },
+        [&] { return TModbusPanelTestAccess::StopRequested(panel) == 0 && panel.ModbusControl()->Enabled(); });
     const UnitPutBack::TResult result = UnitPutBack::Run({{reg, 777}}, unit);
 
     if (why < 0) {
@@ -352,21 +353,22 @@ void TestModbusPanelLink::ping()
     TModbusPanel &panel = *rig.panel;
     QSignalSpy done(&panel, &TModbusPanel::OnPingTestDone);
     QSignalSpy cycles(&panel, &TModbusPanel::OnCycleDone);
-    panel.PingAddress = address;
-    panel.CommPort.CommAdapter = adapter == QLatin1String("<pty>") ? rig.sim.portPath() : adapter;
-    panel.OpenPort();
-    panel.PingMode = 1;
-    panel.PollTimer->setEnabled(true);
-    panel.StopRequested = 0;
+    panel.SetPingAddress(address);
+    TModbusPanelTestAccess::CommPort(panel).CommAdapter =
+        adapter == QLatin1String("<pty>") ? rig.sim.portPath() : adapter;
+    TModbusPanelTestAccess::OpenPort(panel);
+    TModbusPanelTestAccess::PingMode(panel) = 1;
+    TModbusPanelTestAccess::PollTimer(panel)->setEnabled(true);
+    TModbusPanelTestAccess::StopRequested(panel) = 0;
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
 
-    QCOMPARE(panel.PingResult, pingResult);
+    QCOMPARE(panel.PingResult(), pingResult);
     QStringList split;
-    TModbusPanel::SplitIdentification(split, panel.PingResult);
+    TModbusPanel::SplitIdentification(split, panel.PingResult());
     QCOMPARE(split, numbers);
     // A ping re-arms nothing, counts nothing and stores nothing.
-    QVERIFY(!panel.PollTimer->Enabled());
-    QVERIFY(!panel.PayloadTimer->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(panel)->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PayloadTimer(panel)->Enabled());
     QCOMPARE(cycles.count(), 0);
     QCOMPARE(rig.device()->ErrorCount, 0);
     QVERIFY(rig.device()->Results.isEmpty());
@@ -380,9 +382,9 @@ void TestModbusPanelLink::ping()
     }
     // The next ping on the same port works the same way.
     if (pingResult.startsWith(QLatin1String("0"))) {
-        panel.PollTimer->setEnabled(true);
+        TModbusPanelTestAccess::PollTimer(panel)->setEnabled(true);
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, 10000);
-        QCOMPARE(panel.PingResult, pingResult);
+        QCOMPARE(panel.PingResult(), pingResult);
     }
 }
 
@@ -518,7 +520,7 @@ void TestModbusPanelLink::inputAndSingleRegister()
     QCOMPARE(log[2].written, QVector<quint16>{0xFFFE});
     // The synchronous operations raise no completion and leave the cycle alone.
     QCOMPARE(rig.results, QList<int>());
-    QVERIFY(!rig.panel->PollTimer->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 }
 
 void TestModbusPanelLink::protectedBlocks_data()
@@ -668,7 +670,7 @@ void TestModbusPanelLink::faultOnEveryRequest()
     QCOMPARE(rig.errorCounts, QList<int>({1, 2, 3, 3, 3, 3}));
     QCOMPARE(device->ErrorCount, 3);
     QCOMPARE(rig.status(), linkrig::ErrorDevice + QLatin1Char(' ') + linkrig::Device);
-    QCOMPARE(rig.panel->LastResult, result);
+    QCOMPARE(rig.panel->LastResult(), result);
     const QVector<Transaction> log = rig.transactionsFrom(first);
     QCOMPARE(shapes(log), QList<int>({3, 0, 40, 4, 0, 16, 3, 0, 40, 4, 0, 16, 3, 0, 40, 4, 0, 16}));
     for (const Transaction &t : log) {
@@ -685,7 +687,7 @@ void TestModbusPanelLink::faultOnEveryRequest()
     QCOMPARE(device->ReadAnswer(1), rig.inputText());
     QCOMPARE(device->ErrorCount, 0);
     QCOMPARE(rig.status(), linkrig::CommOk);
-    QCOMPARE(rig.panel->LastResult, 0);
+    QCOMPARE(rig.panel->LastResult(), 0);
 }
 
 void TestModbusPanelLink::faultOnOneRequest_data()
@@ -894,9 +896,9 @@ void TestModbusPanelLink::stopWhileBusy()
     rig.stopAfter = 1 << 30;
     const int logged = rig.sim.transactionCount();
     panel.ArmPollTimer();
-    QTRY_VERIFY_WITH_TIMEOUT(panel.ModbusControl->Busy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel.ModbusControl()->Busy(), 10000);
     QVERIFY(rig.sim.waitForTransactions(logged + 1, 5000));
-    QVERIFY(panel.ModbusControl->Busy());
+    QVERIFY(panel.ModbusControl()->Busy());
     rig.statusTexts.clear();
 
     if (closeComm) {
@@ -904,17 +906,17 @@ void TestModbusPanelLink::stopWhileBusy()
         QVERIFY(rig.statusTexts.size() >= 2);
         QCOMPARE(rig.statusTexts.first(), linkrig::Waiting);
     } else {
-        panel.StopRequested = 1;
-        QTRY_COMPARE_WITH_TIMEOUT(panel.StopRequested, quint8(0), 10000);
+        TModbusPanelTestAccess::StopRequested(panel) = 1;
+        QTRY_COMPARE_WITH_TIMEOUT(TModbusPanelTestAccess::StopRequested(panel), quint8(0), 10000);
     }
     QCOMPARE(rig.statusTexts.last(), linkrig::Closed);
     QCOMPARE(rig.status(), linkrig::Closed);
-    QCOMPARE(panel.StopRequested, quint8(0));
-    QVERIFY(!panel.ModbusControl->Enabled());
-    QVERIFY(!panel.StatusLed->isActive());
-    QVERIFY(!panel.PollTimer->Enabled());
-    QVERIFY(!panel.PayloadTimer->Enabled());
-    QVERIFY(!panel.StopTimer->Enabled());
+    QCOMPARE(TModbusPanelTestAccess::StopRequested(panel), quint8(0));
+    QVERIFY(!panel.ModbusControl()->Enabled());
+    QVERIFY(!panel.StatusLed()->isActive());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(panel)->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PayloadTimer(panel)->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::StopTimer(panel)->Enabled());
     // The answer that came in while the port was closing is kept.
     QCOMPARE(rig.device()->ReadAnswer(0), rig.holdingText());
     QCOMPARE(rig.transactionsFrom(0).last().delayMs, 200);

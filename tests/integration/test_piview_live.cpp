@@ -11,6 +11,7 @@
 #include "platform/led.h"
 #include "platform/textfile.h"
 #include "simcontroller.h"
+#include "support/modbuspanel_testaccess.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,7 +77,8 @@ private slots:
     {
         if (FormMain && FormMain->ModbusPanel) {
             FormMain->StopLog(FormMain->TrafficButton);
-            QVERIFY(QTest::qWaitFor([] { return FormMain->ModbusPanel->StopRequested == 0; }, WaitMs));
+            QVERIFY(QTest::qWaitFor([] { return TModbusPanelTestAccess::StopRequested(*FormMain->ModbusPanel) == 0; },
+                                    WaitMs));
         }
         m_controller.clearFaults();
         QVERIFY2(m_rig->script->failures().isEmpty(), qPrintable(m_rig->script->failures().join('\n')));

@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/textfile.h"
 #include "simcontroller.h"
+#include "support/modbuspanel_testaccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,7 +87,7 @@ private:
     {
         QString text = m_rig->eventLog();
         if (FormMain && FormMain->ModbusPanel)
-            text += FormMain->ModbusPanel->DebugMemo.join(QLatin1Char('\n'));
+            text += FormMain->ModbusPanel->DebugMemo().join(QLatin1Char('\n'));
         const QDir systemLog(m_rig->root + QStringLiteral("log/systemlog"));
         for (const QString &name : systemLog.entryList({QStringLiteral("*.log")}, QDir::Files)) {
             QStringList lines;
@@ -108,7 +109,8 @@ private slots:
     {
         if (FormMain && FormMain->ModbusPanel) {
             FormMain->StopLog(FormMain->TrafficButton);
-            if (!QTest::qWaitFor([] { return FormMain->ModbusPanel->StopRequested == 0; }, WaitMs))
+            if (!QTest::qWaitFor([] { return TModbusPanelTestAccess::StopRequested(*FormMain->ModbusPanel) == 0; },
+                                 WaitMs))
                 qWarning("logging did not stop");
         }
         const QStringList failures = m_rig ? m_rig->script->failures() : QStringList();
@@ -256,7 +258,8 @@ private slots:
         lock.Locked = true;
         QVERIFY(start(lock, hardware, pcTool));
         if (!pcTool)
-            FormMain->StartLog(FormMain->TrafficButton, false, true); // the PC tool starts logging as it shows
+            FormMain->StartLog(TBusAction{QStringLiteral("Start logging")}, false,
+                               true); // the PC tool starts logging as it shows
         QVERIFY(FormMain->Logging);
         QVERIFY(waitLines(5));
         QVERIFY(lockTransactions().isEmpty());
@@ -301,7 +304,7 @@ private slots:
         QString startedPath;
         PIViewForm->StartFirmware = [&](const QString &path, qint64 *pid) {
             loggingAtStart = FormMain->Logging;
-            portOpenAtStart = FormMain->ModbusPanel->ModbusControl->Enabled();
+            portOpenAtStart = FormMain->ModbusPanel->ModbusControl()->Enabled();
             startedPath = path;
             return platform::StartDetached(path, pid);
         };
@@ -422,7 +425,7 @@ private slots:
             QVERIFY2(m_rig->script->pending() == 0, action.name);
             QVERIFY2(m_rig->script->failures().isEmpty(), action.name);
             QVERIFY2(!FormMain->Logging, action.name);
-            QVERIFY2(!FormMain->ModbusPanel->ModbusControl->Enabled(), action.name);
+            QVERIFY2(!FormMain->ModbusPanel->ModbusControl()->Enabled(), action.name);
             QVERIFY2(PIViewForm->isVisible(), action.name);
             QVERIFY2(!PIViewForm->NotLiveNotice->text().contains(startAgain), action.name);
         }
@@ -452,7 +455,7 @@ private slots:
         QVERIFY(!started);
         QVERIFY(FormMain->Logging);
         QVERIFY(PIViewForm->NotLiveNotice->isHidden());
-        QVERIFY(FormMain->ModbusPanel->ModbusControl->Enabled());
+        QVERIFY(FormMain->ModbusPanel->ModbusControl()->Enabled());
         QVERIFY(waitLines(FormMain->HeldDatalog.LineCount() + 2));
     }
 };

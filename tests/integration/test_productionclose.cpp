@@ -299,8 +299,8 @@ private slots:
             QVERIFY2(rig.script->failures().isEmpty(), qPrintable(name + ": " + rig.script->failures().join('\n')));
             QVERIFY2(rig.script->pending() == 0, qPrintable(name));
             QVERIFY2(FormMain->Logging && FormMain->ModbusPanel, qPrintable(name));
-            const int cycle = FormMain->ModbusPanel->CycleNumber;
-            QVERIFY2(QTest::qWaitFor([cycle] { return FormMain->ModbusPanel->CycleNumber > cycle + 1; }, 30000),
+            const int cycle = FormMain->ModbusPanel->CycleNumber();
+            QVERIFY2(QTest::qWaitFor([cycle] { return FormMain->ModbusPanel->CycleNumber() > cycle + 1; }, 30000),
                      qPrintable(name));
             QVERIFY2(TestForm->Run.running() && TestForm->CurrentTest == 22, qPrintable(name));
         }

@@ -3,6 +3,7 @@
 // written, in the window and on the command line alike, only when the unit then holds its value.
 #include "gui/connect_rig.h"
 #include "link/apptools.h"
+#include "link/busaction.h"
 #include "mainwindow/loadsetpoints.h"
 #include "platform/modbuscontrol.h"
 #include "platform/textfile.h"
@@ -62,7 +63,7 @@ private slots:
 
         controller.setHolding(1, 1, 215);
         controller.setHolding(1, 5, quint16(-150));
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(QTest::qWaitFor([&] { return form->HeldDatalog.LineCount() >= 2; }, WaitMs));
 
         const QString file = rig.root + QStringLiteral("setpoint/unit1.csv");
@@ -70,7 +71,7 @@ private slots:
         form->SaveSetpoints(QStringLiteral("Device Unit 1"));
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
         QVERIFY(!form->Logging);
-        QVERIFY(QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl->Enabled(); }, WaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl()->Enabled(); }, WaitMs));
 
         const QStringList saved = readLines(file);
         QCOMPARE(saved.value(1), QStringLiteral("Device name : Device Unit 1;"));

@@ -371,7 +371,7 @@ private slots:
         SetupForm->ButPingClick();
         VERIFY_SCRIPT(rig);
         QVERIFY(!form->PingByIdMode);
-        QCOMPARE(form->ModbusPanel->PingMode, quint8(0));
+        QCOMPARE(form->ModbusPanel->PingMode(), quint8(0));
     }
 
     // The ping takes the port the dialog shows chosen, the first entry when none is, and writes nothing.
@@ -399,7 +399,7 @@ private slots:
 
         SetupForm->ButPingClick();
         QCOMPARE(SetupForm->DropModbusComm->currentText(), QStringLiteral("COM1"));
-        QCOMPARE(form->ModbusPanel->CommPort.CommAdapter, QStringLiteral("COM1"));
+        QCOMPARE(form->ModbusPanel->CommPort().CommAdapter, QStringLiteral("COM1"));
         QTRY_VERIFY_WITH_TIMEOUT(!form->PingByIdMode, 15000);
         VERIFY_SCRIPT(rig);
         QCOMPARE(controller.transactions().size(), 1);
@@ -434,9 +434,9 @@ private slots:
         SetupForm->ButPingClick();
         QTRY_VERIFY_WITH_TIMEOUT(!form->PingByIdMode, 15000);
         VERIFY_SCRIPT(rig);
-        QVERIFY(form->ModbusPanel->StatusLabel->text() != QStringLiteral("Communication OK"));
-        QVERIFY2(form->ModbusPanel->StatusLabel->text().contains(message),
-                 qPrintable(form->ModbusPanel->StatusLabel->text()));
+        QVERIFY(form->ModbusPanel->StatusLabel()->text() != QStringLiteral("Communication OK"));
+        QVERIFY2(form->ModbusPanel->StatusLabel()->text().contains(message),
+                 qPrintable(form->ModbusPanel->StatusLabel()->text()));
         QVERIFY(rig.eventLog().contains(message));
     }
 
@@ -479,7 +479,7 @@ private slots:
         SetupForm->ButPingClick();
         VERIFY_SCRIPT(rig);
         QVERIFY(!form->PingByIdMode);
-        QCOMPARE(form->ModbusPanel->PingMode, quint8(0));
+        QCOMPARE(form->ModbusPanel->PingMode(), quint8(0));
         QCOMPARE(rig.script->shown().size(), shown + 1); // the box alone
         QCOMPARE(controller.transactions().size(), seen);
     }

@@ -7,6 +7,7 @@
 #include "platform/prompts.h"
 #include "platform/scope.h"
 #include "platform/timer.h"
+#include "support/modbuspanel_testaccess.h"
 #include "tools/betriebsstunden.h"
 #include "tools/flashblocks.h"
 #include "tools/servicebericht.h"
@@ -161,8 +162,8 @@ const QStringList StopWrites = {"16=9", "109=8738", "108=1000", "16=0", "108=0",
 bool linkClosed(const WartungRig &rig)
 {
     const TModbusPanel &link = *rig.form->ModbusPanel;
-    return link.StopRequested == 0 && !link.PollTimer->Enabled() && !link.PayloadTimer->Enabled() &&
-           !link.StopTimer->Enabled() && !link.ModbusControl->Busy() && !link.ModbusControl->Enabled();
+    return !link.StopPending() && !link.PollArmed() && !link.PayloadDue() && !link.StopDue() &&
+           !link.ModbusControl()->Busy() && !link.ModbusControl()->Enabled();
 }
 
 // The writes a log holds after the stop's last one ("449=2"); all of them when there is none.
@@ -263,7 +264,7 @@ private slots:
         QVERIFY(!tool.Timer1->Enabled());
         QVERIFY(!WartungPopupForm->isVisible());
         QCOMPARE(tool.CurrentStep, quint8(0));
-        QCOMPARE(rig.form->ModbusPanel->PollMode, quint8(0));
+        QCOMPARE(rig.form->ModbusPanel->PollMode(), quint8(0));
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
     }
 
@@ -326,7 +327,7 @@ private slots:
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
             if (!pressed && tool.CurrentStep == 19 && usable(WartungPopupForm->AbbrechenBtn) &&
-                rig.form->ModbusPanel->WritePending == 1) {
+                rig.form->ModbusPanel->WritePending() == 1) {
                 pressed = true;
                 WartungPopupForm->AbbrechenBtn->click();
             }
@@ -490,7 +491,7 @@ private slots:
         WartungRig &rig = startRig(true);
         TFormMain &form = *rig.form;
         form.UpdateTimerCallBackEvents.XAxisJump = 10;
-        form.StartLog(form.TrafficButton, false, true);
+        form.StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(QTest::qWaitFor([&] { return form.GetLogCount() >= 45; }, 30000));
         form.StopLog(form.TrafficButton);
         QVERIFY(QTest::qWaitFor([&] { return linkClosed(rig); }, 10000));
@@ -533,7 +534,7 @@ private slots:
         QVERIFY(!tool.Timer1->Enabled());
         QVERIFY(!WartungPopupForm->isVisible());
         QVERIFY(!tool.Run.linesWanted());
-        QCOMPARE(rig.form->ModbusPanel->PollMode, quint8(0));
+        QCOMPARE(rig.form->ModbusPanel->PollMode(), quint8(0));
         QVERIFY(!rig.form->Logging);
     }
 
@@ -724,8 +725,8 @@ private slots:
         bool pressed = false;
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (!pressed && tool.CurrentStep == 25 && tool.TickCount == 3 && rig.form->ModbusPanel->WritePending == 1 &&
-                usable(popup.AbbrechenBtn) && usable(popup.PosBtn[4])) {
+            if (!pressed && tool.CurrentStep == 25 && tool.TickCount == 3 &&
+                rig.form->ModbusPanel->WritePending() == 1 && usable(popup.AbbrechenBtn) && usable(popup.PosBtn[4])) {
                 pressed = true;
                 (abbrechen ? popup.AbbrechenBtn : tool.StopBtn)->click();
                 popup.PosBtn[4]->click();

@@ -4,6 +4,7 @@
 #include "link/modbuspanel.h"
 #include "platform/modbuscontrol.h"
 #include "platform/stringgrid.h"
+#include "support/modbuspanel_testaccess.h"
 #include "tools/betriebsstunden.h"
 #include "tools/flashblocks.h"
 #include "tools/servicebericht.h"
@@ -77,10 +78,10 @@ private slots:
         QCOMPARE(Wartungtool->TypeLbl->text(), QStringLiteral("QZV 3H-L"));
         QCOMPARE(Wartungtool->ProduktionswocheLbl->text(), QStringLiteral("KW12/2024"));
         QCOMPARE(Wartungtool->SoftwareLbl->text(), QStringLiteral("Version 1.30"));
-        QCOMPARE(rig.form->ModbusPanel->PollMode, quint8(1));
-        QVERIFY(!rig.form->ModbusPanel->ModbusControl->Enabled()); // closed again after the read
+        QCOMPARE(rig.form->ModbusPanel->PollMode(), quint8(1));
+        QVERIFY(!rig.form->ModbusPanel->ModbusControl()->Enabled()); // closed again after the read
         Wartungtool->close();
-        QCOMPARE(rig.form->ModbusPanel->PollMode, quint8(0));
+        QCOMPARE(rig.form->ModbusPanel->PollMode(), quint8(0));
         QVERIFY(rig.failures().isEmpty());
     }
 
@@ -98,7 +99,7 @@ private slots:
         QCOMPARE(briefs(rig.transactionsFrom(first)).join(','),
                  unlock(6) + QStringLiteral(",m20000x7,m20007x16,w179=2,") + unlock(6) + QStringLiteral(",r20000x23"));
         QCOMPARE(rig.sim.flashArea(1, 6).mid(0, 23), codes(id));
-        QVERIFY(!rig.form->ModbusPanel->ModbusControl->Enabled());
+        QVERIFY(!rig.form->ModbusPanel->ModbusControl()->Enabled());
 
         // 23 characters that are not all digits: told, nothing written; other lengths: nothing at all.
         rig.rig.script->expectMessage(QStringLiteral("ID-Nummer muss 23 Ziffern haben"));
@@ -164,7 +165,7 @@ private slots:
         QVERIFY(form.HTVerbrauchLbl->text().isEmpty());
         QCOMPARE(form.SatisfactionDigits(), QStringLiteral("23"));
         QCOMPARE(form.BemerkungEdit->toPlainText(), QStringLiteral("Filters changed.\nUnit runs quietly."));
-        QVERIFY(rig.form->ModbusPanel->ModbusControl->Enabled()); // the report leaves the port open
+        QVERIFY(rig.form->ModbusPanel->ModbusControl()->Enabled()); // the report leaves the port open
 
         form.nameEdit->setText(QStringLiteral("Jürgen Groß"));
         form.strasseEdit->clear();
@@ -354,7 +355,7 @@ private slots:
         for (int i = 0; i < 27; ++i)
             stored << QString::number(rig.sim.flashArea(1, 4).at(i));
         QCOMPARE(column(*hours.letzteWartungStringGrid), stored);
-        QVERIFY(!rig.form->ModbusPanel->ModbusControl->Enabled());
+        QVERIFY(!rig.form->ModbusPanel->ModbusControl()->Enabled());
 
         // "Speichern" stores the counters as last loaded; the tool, idle, only hides the window.
         first = rig.sim.nextTransactionNumber();
@@ -437,7 +438,7 @@ private slots:
         Wartungtool->LoadOperatingHours();
         QVERIFY(!rig.form->Logging);
         QCOMPARE(rig.form->TrafficButton->text(), rig.form->ButtonsText.TrafficButtonOFF);
-        QVERIFY(!rig.form->ModbusPanel->PollTimer->Enabled());
+        QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.form->ModbusPanel)->Enabled());
         const QStringList log = briefs(rig.transactionsFrom(first));
         const int from = int(log.indexOf(QStringLiteral("r470x37")));
         const int to = int(log.lastIndexOf(QStringLiteral("r20000x27")));

@@ -169,7 +169,7 @@ private slots:
         bool closed = false;
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (!closed && Wartungtool->CurrentStep == 19 && rig.form->ModbusPanel->WritePending == 1) {
+            if (!closed && Wartungtool->CurrentStep == 19 && rig.form->ModbusPanel->WritePending() == 1) {
                 closed = true;
                 rig.form->close();
             }

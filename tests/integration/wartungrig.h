@@ -3,6 +3,7 @@
 // 820) on COM1, with scripted prompts. The unit's live model is kept so tests can drive it.
 
 #include "gui/connect_rig.h"
+#include "link/busaction.h"
 #include "simcontroller.h"
 #include "unit820model.h"
 
@@ -47,7 +48,7 @@ public:
     bool startLogging(int lines = 2)
     {
         const int wanted = form->HeldDatalog.LineCount() + lines;
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         return QTest::qWaitFor([&] { return form->HeldDatalog.LineCount() >= wanted; }, WaitMs);
     }
 

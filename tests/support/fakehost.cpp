@@ -4,7 +4,7 @@ TFakeHost::TFakeHost(TModbusPanel *Link)
     : FakeLink(Link), Write([this] { return FakeLink; }, [this] { return FakeLogging; })
 {}
 
-void TFakeHost::StartLog(bool, bool)
+void TFakeHost::StartLog(bool, bool, const QWidget *)
 {
     ++StartLogCalls;
 }

@@ -30,7 +30,7 @@ public:
     TModbusPanel *Link() const override { return FakeLink; }
     bool Logging() const override { return FakeLogging; }
     // Counted only: logging runs as the test's flag says.
-    void StartLog(bool Ask, bool Reset) override;
+    void StartLog(bool Ask, bool Reset, const QWidget *Tool = nullptr) override;
     void StopLog() override;
     bool StopLogAndWaitLinkClosed() override;
     bool PollingStopped() const override { return StopLogCalls > 0; }

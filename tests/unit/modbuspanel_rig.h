@@ -5,6 +5,7 @@
 #include "link/modbuspanel.h"
 #include "platform/modbuscontrol.h"
 #include "platform/timer.h"
+#include "support/modbuspanel_testaccess.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
@@ -192,8 +193,8 @@ public:
         testsupport::writeFile(systemFile, text.toUtf8());
     }
 
-    TMDevice *device(int i) const { return panel->Devices.GetItem(i); }
-    QString status() const { return panel->StatusLabel->text(); }
+    TMDevice *device(int i) const { return TModbusPanelTestAccess::Devices(*panel).GetItem(i); }
+    QString status() const { return panel->StatusLabel()->text(); }
 
     // Lets the cycle run until n cycles are done; the handler re-arms the poll timer as the main window does.
     bool runCycles(int n, int timeoutMs = 5000)
@@ -203,9 +204,9 @@ public:
             ++cycles;
             cycleLogSizes << int(control->log.size());
             if (cycles < n)
-                panel->PollTimer->setEnabled(true);
+                TModbusPanelTestAccess::PollTimer(*panel)->setEnabled(true);
         });
-        panel->PollTimer->setEnabled(true);
+        TModbusPanelTestAccess::PollTimer(*panel)->setEnabled(true);
         QElapsedTimer clock;
         clock.start();
         while (cycles < n && clock.elapsed() < timeoutMs)
@@ -221,7 +222,8 @@ public:
         clock.start();
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        } while ((control->Busy() || panel->PayloadTimer->Enabled()) && clock.elapsed() < 5000);
+        } while ((control->Busy() || TModbusPanelTestAccess::PayloadTimer(*panel)->Enabled()) &&
+                 clock.elapsed() < 5000);
     }
 
     QTemporaryDir dir;

@@ -5,6 +5,7 @@
 #include "link/modbuspanel.h"
 #include "platform/timer.h"
 #include "support/fakehost.h"
+#include "support/modbuspanel_testaccess.h"
 #include "tools/testform.h"
 #include "unit/modbuspanel_rig.h"
 
@@ -34,7 +35,7 @@ struct WriteRig
             cycleEnds << int(rig.control->log.size());
             host.Write.PollCycleDone();
             if (polling)
-                rig.panel->PollTimer->setEnabled(true);
+                TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
         });
         policy.Log = [this](const QString &Line) {
             lines << Line;
@@ -48,7 +49,7 @@ struct WriteRig
         policy.Outcome = [this](bool Ok) { outcomes << Ok; };
         polling = startPolling;
         if (startPolling)
-            rig.panel->PollTimer->setEnabled(true);
+            TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     }
 
     bool write(int value, int address) { return host.Write.Write(value, address, policy); }
@@ -302,7 +303,7 @@ void TestConfirmedWrite::waitingOfBothRetriesCountsTogether()
         // The retry timer is off while its tick logs, so no tick comes between these cycles and Retry 1.
         cyclesRan = w.rig.runCycles(2);
         w.polling = true;
-        w.rig.panel->PollTimer->setEnabled(true);
+        TModbusPanelTestAccess::PollTimer(*w.rig.panel)->setEnabled(true);
     };
 
     QVERIFY(!w.write(5, 120));
@@ -324,12 +325,12 @@ void TestConfirmedWrite::leftoversOfAnEarlierWriteDoNotConfirm()
 {
     // Nothing polls, so the write is never taken; the last transaction was an earlier successful write.
     WriteRig w(false);
-    w.rig.panel->LastResult = 0;
-    w.rig.panel->LastFunction = 6;
+    TModbusPanelTestAccess::LastResult(*w.rig.panel) = 0;
+    TModbusPanelTestAccess::LastFunction(*w.rig.panel) = 6;
 
     QVERIFY(!w.write(5, 120));
     QVERIFY(!w.memo().contains(QStringLiteral("Setpoint written -> OK")));
-    QCOMPARE(w.rig.panel->WritePending, quint8(0));
+    QCOMPARE(w.rig.panel->WritePending(), quint8(0));
     QVERIFY(w.rig.runCycles(1));
     QVERIFY2(w.writes().isEmpty(), "a write given up must not go out later");
 }
@@ -406,7 +407,7 @@ void TestConfirmedWrite::nestedCallDuringTheRetryWaitIsRefused()
             return;
         nestedOk << w.service().Write(4660, 111, nested);
         w.polling = true;
-        w.rig.panel->PollTimer->setEnabled(true);
+        TModbusPanelTestAccess::PollTimer(*w.rig.panel)->setEnabled(true);
     };
 
     QVERIFY(w.write(215, 120));
@@ -430,15 +431,15 @@ void TestConfirmedWrite::slotTakenByAnotherWriteIsRetried()
 {
     WriteRig w(false);
     TModbusPanel &panel = *w.rig.panel;
-    panel.WriteIndex = 0;
-    panel.WriteValue = 7;
-    panel.WriteAddress = 10;
-    panel.WritePending = 1;
+    TModbusPanelTestAccess::WriteIndex(panel) = 0;
+    TModbusPanelTestAccess::WriteValue(panel) = 7;
+    TModbusPanelTestAccess::WriteAddress(panel) = 10;
+    TModbusPanelTestAccess::WritePending(panel) = 1;
     const QString refused = QStringLiteral("Write refused, another write is under way in the link");
     w.onLine = [&] {
         if (!w.polling && w.memo().contains(refused)) {
             w.polling = true;
-            panel.PollTimer->setEnabled(true);
+            TModbusPanelTestAccess::PollTimer(panel)->setEnabled(true);
         }
     };
 
@@ -565,7 +566,7 @@ void TestConfirmedWrite::controllerCodesNeverInTheLog()
     QCOMPARE(w.service().ShownValue(4660, address), QStringLiteral("****"));
     QVERIFY(w.memo().contains(QStringLiteral("Data Value= **** Adr= %1").arg(address)));
     QVERIFY(!w.memo().join(QLatin1Char('\n')).contains(QStringLiteral("4660")));
-    QVERIFY(!w.rig.panel->DebugMemo.join(QLatin1Char('\n')).contains(QStringLiteral("4660")));
+    QVERIFY(!w.rig.panel->DebugMemo().join(QLatin1Char('\n')).contains(QStringLiteral("4660")));
     const QList<FakeTransaction> sent = w.writes();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].registers.value(0), quint16(4660));

@@ -4,6 +4,7 @@
 #include "platform/led.h"
 #include "platform/stringgrid.h"
 #include "platform/textfile.h"
+#include "support/modbuspanel_testaccess.h"
 #include "unit/modbuspanel_rig.h"
 
 #include <QDir>
@@ -122,7 +123,7 @@ void TestModbusPanel::loadProfileBuildsDevicesListsAndGrids()
                                 "K1=First;;0;100;0;0;1;3;0;\r\n"));
     rig.panel->LoadProfile();
 
-    QCOMPARE(rig.panel->Devices.Count(), 3);
+    QCOMPARE(rig.panel->Devices().Count(), 3);
     TMDevice *a = rig.device(0);
     TMDevice *b = rig.device(1);
     TMDevice *c = rig.device(2);
@@ -138,8 +139,8 @@ void TestModbusPanel::loadProfileBuildsDevicesListsAndGrids()
     QCOMPARE(a->ReadRequests, QStringList({QStringLiteral("1;3;0;2;Group A;Device A;0;"),
                                            QStringLiteral("1;4;10;2;Group A;Device A;4;")}));
     QCOMPARE(a->WriteRequests, QStringList({QStringLiteral("1;6;0;1;Group A;Device A;1;")}));
-    QCOMPARE(rig.panel->PollList, a->ReadRequests);
-    QCOMPARE(rig.panel->WriteList, a->WriteRequests);
+    QCOMPARE(rig.panel->PollList(), a->ReadRequests);
+    QCOMPARE(rig.panel->WriteList(), a->WriteRequests);
     QCOMPARE(rig.panel->WriteIndexOfDevice(0), 0);
     QCOMPARE(rig.panel->WriteIndexOfDevice(1), -1);
 
@@ -159,9 +160,9 @@ void TestModbusPanel::loadProfileBuildsDevicesListsAndGrids()
     QCOMPARE(rig.panel->NodeAddressOfDevice(QStringLiteral("Device B")), 2);
     QCOMPARE(rig.panel->NodeAddressOfDevice(QStringLiteral("device b")), -1);
     QVERIFY_THROWS_EXCEPTION(AppTools::ListIndexError, rig.panel->NodeAddressOfDevice(QStringLiteral("Device C")));
-    QCOMPARE(rig.panel->PollIndex, 0);
-    QCOMPARE(rig.panel->PollTimer->Interval(), 20);
-    QVERIFY(!rig.panel->PollTimer->Enabled());
+    QCOMPARE(rig.panel->PollIndex(), 0);
+    QCOMPARE(TModbusPanelTestAccess::PollTimer(*rig.panel)->Interval(), 20);
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 }
 
 void TestModbusPanel::loadProfileStatusTexts()
@@ -170,7 +171,7 @@ void TestModbusPanel::loadProfileStatusTexts()
     rig.panel->ReadSettings();
     rig.panel->LoadProfile();
     QCOMPARE(rig.status(), rigtext::EmptyFile);
-    QCOMPARE(rig.panel->Devices.Count(), 0);
+    QCOMPARE(rig.panel->Devices().Count(), 0);
 
     testsupport::writeFile(rig.profileFile, "[Device A]\r\nEnable=1\r\nR1=1;3;0;1;G;\r\n[Group]\r\nK=x;\r\n");
     rig.panel->LoadProfile();
@@ -213,9 +214,9 @@ void TestModbusPanel::loadProfileErrors()
         QVERIFY(!QString::fromUtf8(e.what()).isEmpty());
     }
     // What loaded is in place, never the previous profile's lists.
-    QCOMPARE(rig.panel->Devices.Count(), devices);
+    QCOMPARE(rig.panel->Devices().Count(), devices);
     QCOMPARE(rig.panel->PollRequestCount(), polls);
-    QCOMPARE(rig.panel->PollIndex, 0);
+    QCOMPARE(rig.panel->PollIndex(), 0);
 }
 
 void TestModbusPanel::cycleOrder()
@@ -228,9 +229,9 @@ void TestModbusPanel::cycleOrder()
     QCOMPARE(rig.cycleLogSizes, QList<int>({2, 5, 8}));
     TMDevice *a = rig.device(0);
     QCOMPARE(a->Results, QStringList({QStringLiteral("0;1;"), QStringLiteral("10;11;"), QStringLiteral("20;21;")}));
-    QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber));
+    QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber()));
     QCOMPARE(rig.status(), rigtext::CommOk);
-    QVERIFY(rig.panel->StatusLed->isActive() == (rig.control->log.size() % 2 == 1));
+    QVERIFY(rig.panel->StatusLed()->isActive() == (rig.control->log.size() % 2 == 1));
 }
 
 void TestModbusPanel::singleRequest()
@@ -241,8 +242,8 @@ void TestModbusPanel::singleRequest()
     rig.panel->PollTimerTick();
     QCOMPARE(cycles.count(), 1);
     QVERIFY(rig.control->log.isEmpty());
-    QCOMPARE(rig.panel->PollIndex, 9999);
-    QVERIFY(!rig.panel->PollTimer->Enabled());
+    QCOMPARE(rig.panel->PollIndex(), 9999);
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 
     rig.panel->PollTimerTick();
     QCOMPARE(rig.control->log.size(), 1);
@@ -256,11 +257,11 @@ void TestModbusPanel::emptyPollList()
     PanelRig rig(QStringLiteral("[Device A]\r\nEnable=true\r\n"));
     rig.panel->LoadProfile();
     QSignalSpy cycles(rig.panel.get(), &TModbusPanel::OnCycleDone);
-    rig.panel->PollTimer->setEnabled(true);
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     pumpFor(50);
     QCOMPARE(cycles.count(), 0);
     QVERIFY(rig.control->log.isEmpty());
-    QVERIFY(rig.panel->PollTimer->Enabled());
+    QVERIFY(TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 }
 
 void TestModbusPanel::nodeMarks_data()
@@ -340,25 +341,27 @@ void TestModbusPanel::writeSlotPriorityAndPacing()
     // The timers as they stand when each transaction starts, i.e. the pacing that led to it.
     QList<QPair<int, int>> pacing;
     rig.control->onStart = [&](const FakeTransaction &) {
-        pacing << qMakePair(rig.panel->PollTimer->Interval(), rig.panel->PayloadTimer->Interval());
+        pacing << qMakePair(TModbusPanelTestAccess::PollTimer(*rig.panel)->Interval(),
+                            TModbusPanelTestAccess::PayloadTimer(*rig.panel)->Interval());
     };
-    QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone, [&] { rig.panel->PollTimer->setEnabled(true); });
-    rig.panel->PollTimer->setEnabled(true);
+    QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone,
+                     [&] { TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true); });
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     QTRY_VERIFY(rig.control->log.size() >= 4);
 
-    rig.panel->WriteValue = 1234;
-    rig.panel->WriteIndex = 0;
-    rig.panel->WriteAddress = 7;
-    rig.panel->WritePending = 1;
+    TModbusPanelTestAccess::WriteValue(*rig.panel) = 1234;
+    TModbusPanelTestAccess::WriteIndex(*rig.panel) = 0;
+    TModbusPanelTestAccess::WriteAddress(*rig.panel) = 7;
+    TModbusPanelTestAccess::WritePending(*rig.panel) = 1;
     rig.panel->WaitWriteTaken();
     rig.panel->WaitWriteComplete();
-    QCOMPARE(rig.panel->WritePending, quint8(0));
-    QCOMPARE(rig.panel->WriteComplete, quint8(1));
-    QCOMPARE(rig.panel->LastWrite.Result, 0);
-    QCOMPARE(rig.panel->LastWrite.Register, 7);
-    QCOMPARE(rig.panel->LastWrite.Value, quint16(1234));
-    QCOMPARE(rig.panel->WriteAddress, -1);
-    QVERIFY(rig.panel->WaitCompleteCount < 2000);
+    QCOMPARE(rig.panel->WritePending(), quint8(0));
+    QCOMPARE(rig.panel->WriteComplete(), quint8(1));
+    QCOMPARE(rig.panel->LastWrite().Result, 0);
+    QCOMPARE(rig.panel->LastWrite().Register, 7);
+    QCOMPARE(rig.panel->LastWrite().Value, quint16(1234));
+    QCOMPARE(rig.panel->WriteAddress(), -1);
+    QVERIFY(rig.panel->WaitCompleteCount() < 2000);
 
     int w = -1;
     for (int i = 0; i < rig.control->log.size(); ++i) {
@@ -403,22 +406,23 @@ void TestModbusPanel::slotWriteThatCannotGoOut()
     rig.panel->LoadProfile();
     rig.panel->SetPollMode(quint8(mode));
     QSignalSpy cycles(rig.panel.get(), &TModbusPanel::OnCycleDone);
-    QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone, [&] { rig.panel->PollTimer->setEnabled(true); });
-    rig.panel->PollTimer->setEnabled(true);
+    QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone,
+                     [&] { TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true); });
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
 
-    rig.panel->WriteValue = 99;
-    rig.panel->WriteIndex = index;
-    rig.panel->WriteAddress = 3;
-    rig.panel->WritePending = 1;
+    TModbusPanelTestAccess::WriteValue(*rig.panel) = 99;
+    TModbusPanelTestAccess::WriteIndex(*rig.panel) = index;
+    TModbusPanelTestAccess::WriteAddress(*rig.panel) = 3;
+    TModbusPanelTestAccess::WritePending(*rig.panel) = 1;
     rig.panel->WaitWriteTaken();
     rig.panel->WaitWriteComplete();
-    QVERIFY(rig.panel->WaitCompleteCount < 2000);
-    QCOMPARE(rig.panel->WritePending, quint8(0));
-    QCOMPARE(rig.panel->WriteComplete, quint8(1));
+    QVERIFY(rig.panel->WaitCompleteCount() < 2000);
+    QCOMPARE(rig.panel->WritePending(), quint8(0));
+    QCOMPARE(rig.panel->WriteComplete(), quint8(1));
     // Judged from the write's own outcome: the next read may already have finished.
-    QCOMPARE(rig.panel->LastWrite.Result, int(platform::ModbusControl::ResultRefused));
-    QCOMPARE(rig.panel->LastWrite.Value, quint16(99));
-    QCOMPARE(rig.panel->WriteAddress, -1);
+    QCOMPARE(rig.panel->LastWrite().Result, int(platform::ModbusControl::ResultRefused));
+    QCOMPARE(rig.panel->LastWrite().Value, quint16(99));
+    QCOMPARE(rig.panel->WriteAddress(), -1);
     for (const FakeTransaction &t : std::as_const(rig.control->log))
         QCOMPARE(t.function, 3);
     const int seen = cycles.count();
@@ -445,7 +449,7 @@ void TestModbusPanel::errorCharging()
                                 "[Device2]\r\nEnable=true\r\nR1=2;3;0;1;G;\r\nR2=2;3;1;1;G;\r\n"),
                  QStringLiteral("DelayBetween=100000"));
     rig.panel->LoadProfile();
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     QCOMPARE(rig.status(), rigtext::CommOk);
     rig.control->answer = [result](const FakeTransaction &) { return failWith(result); };
     QVERIFY(tickUntilLogged(rig, 1)); // position 1: Device2's first read
@@ -453,9 +457,9 @@ void TestModbusPanel::errorCharging()
     QCOMPARE(rig.device(charged)->ErrorCount, 1);
     QCOMPARE(rig.device(1 - charged)->ErrorCount, 0);
     QCOMPARE(rig.status(), statusText);
-    QCOMPARE(rig.panel->LastResult, result);
+    QCOMPARE(rig.panel->LastResult(), result);
     QVERIFY(rig.device(1)->Results.isEmpty());
-    QVERIFY(rig.panel->PollTimer->Enabled());
+    QVERIFY(TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 }
 
 void TestModbusPanel::errorCountClampAndStatus()
@@ -463,7 +467,7 @@ void TestModbusPanel::errorCountClampAndStatus()
     PanelRig rig(QStringLiteral("[Device A]\r\nEnable=true\r\nR1=1;3;0;1;G;\r\nR2=1;3;1;1;G;\r\n"),
                  QStringLiteral("DelayBetween=100000"));
     rig.panel->LoadProfile();
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     rig.control->answer = [](const FakeTransaction &) { return failWith(256); };
     QVERIFY(tickUntilLogged(rig, 3));
     QCOMPARE(rig.device(0)->ErrorCount, 3);
@@ -501,7 +505,7 @@ void TestModbusPanel::failureDoesNotRestartCycle()
     QCOMPARE(a->ReadAnswer(2), QStringLiteral("20;21;"));
     // B's last answer is kept, but it is not this cycle's: the device is not complete.
     QCOMPARE(a->ReadAnswer(1), QStringLiteral("10;11;"));
-    QVERIFY(!a->HasAllReadAnswers(rig.panel->CycleNumber));
+    QVERIFY(!a->HasAllReadAnswers(rig.panel->CycleNumber()));
     QCOMPARE(a->ReadFailure(), 256);
     QCOMPARE(a->ErrorCount, 0); // the next success of the device clears it
 }
@@ -512,21 +516,21 @@ void TestModbusPanel::cycleResumedAfterAStopIsIncomplete()
 {
     PanelRig rig(ThreeReads);
     rig.panel->LoadProfile();
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     QVERIFY(rig.runCycles(2));
     TMDevice *a = rig.device(0);
-    QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber));
+    QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber()));
     rig.panel->PollTimerTick(); // ends the cycle
     rig.panel->PollTimerTick(); // the first request of the next one
     rig.settle();
-    rig.panel->StopRequested = 1;
+    TModbusPanelTestAccess::StopRequested(*rig.panel) = 1;
     rig.panel->ClosePort();
-    QCOMPARE(rig.panel->PollIndex, 0);
+    QCOMPARE(rig.panel->PollIndex(), 0);
 
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     QList<bool> complete;
     QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone,
-                     [&] { complete << a->HasAllReadAnswers(rig.panel->CycleNumber); });
+                     [&] { complete << a->HasAllReadAnswers(rig.panel->CycleNumber()); });
     QVERIFY(rig.runCycles(2));
     QCOMPARE(complete, QList<bool>({false, true}));
     QCOMPARE(a->ReadFailure(), 0);
@@ -536,16 +540,16 @@ void TestModbusPanel::readAnswersKeepTheirPositions()
 {
     PanelRig rig(QStringLiteral("[Device A]\r\nEnable=true\r\nR1=1;3;0;2;G;\r\nW1=1;6;0;1;G;\r\nR2=1;3;10;2;G;\r\n"));
     rig.panel->LoadProfile();
-    QCOMPARE(rig.panel->PollList.last(), QStringLiteral("1;3;10;2;G;Device A;2;"));
+    QCOMPARE(rig.panel->PollList().last(), QStringLiteral("1;3;10;2;G;Device A;2;"));
     QVERIFY(rig.runCycles(1));
     TMDevice *a = rig.device(0);
     // The first cycle answered only R2: it sits at read position 1, position 0 waits for R1.
     QCOMPARE(a->Results, QStringList({QString(), QStringLiteral("10;11;")}));
-    QVERIFY(!a->HasAllReadAnswers(rig.panel->CycleNumber));
+    QVERIFY(!a->HasAllReadAnswers(rig.panel->CycleNumber()));
 
-    rig.panel->WriteValue = 5;
-    rig.panel->WriteIndex = 0;
-    rig.panel->WritePending = 1;
+    TModbusPanelTestAccess::WriteValue(*rig.panel) = 5;
+    TModbusPanelTestAccess::WriteIndex(*rig.panel) = 0;
+    TModbusPanelTestAccess::WritePending(*rig.panel) = 1;
     rig.panel->PollTimerTick();
     rig.settle();
     QVERIFY(std::any_of(rig.control->log.begin(), rig.control->log.end(),
@@ -553,7 +557,7 @@ void TestModbusPanel::readAnswersKeepTheirPositions()
     QCOMPARE(a->Results.size(), 2);
 
     QVERIFY(rig.runCycles(1));
-    QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber));
+    QVERIFY(a->HasAllReadAnswers(rig.panel->CycleNumber()));
     QCOMPARE(a->ReadAnswersText(), QStringLiteral("0;1;10;11;"));
     QCOMPARE(a->ReadAnswer(2), QString());
 }
@@ -573,7 +577,7 @@ void TestModbusPanel::failureWithoutDevice()
 
     testsupport::writeFile(rig.profileFile, "[Group]\r\nK=x;\r\n");
     rig.panel->LoadProfile();
-    QCOMPARE(rig.panel->Devices.Count(), 0);
+    QCOMPARE(rig.panel->Devices().Count(), 0);
     rig.panel->AddPollRequest(QStringLiteral("1;3;0;1;G;Device A;0;"));
     rig.panel->AddPollRequest(QStringLiteral("1;3;5;1;G;Device A;1;"));
     rig.control->answer = [](const FakeTransaction &) { return failWith(5); };
@@ -581,7 +585,7 @@ void TestModbusPanel::failureWithoutDevice()
     QCOMPARE(rig.control->log.size(), 6);
     rig.control->answer = nullptr;
     QVERIFY(rig.runCycles(1)); // answers for a device nobody has are not stored, and nothing breaks
-    QVERIFY(rig.panel->DebugMemo.contains(QStringLiteral("Failure charged to no device -> Device A")));
+    QVERIFY(rig.panel->DebugMemo().contains(QStringLiteral("Failure charged to no device -> Device A")));
 }
 
 void TestModbusPanel::refusedFunctionCodes_data()
@@ -605,14 +609,14 @@ void TestModbusPanel::refusedFunctionCodes()
     QCOMPARE(rig.control->log.size(), 2);
     for (const FakeTransaction &t : std::as_const(rig.control->log))
         QCOMPARE(t.function, 3);
-    QVERIFY(rig.panel->DebugMemo.contains(QStringLiteral("Request refused, function code -> ") + function));
+    QVERIFY(rig.panel->DebugMemo().contains(QStringLiteral("Request refused, function code -> ") + function));
 }
 
 void TestModbusPanel::stopWhileBusy()
 {
     PanelRig rig(ThreeReads);
     rig.panel->LoadProfile();
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     QVERIFY(rig.control->isOpen());
     rig.control->hold = true;
     rig.panel->PollTimerTick();
@@ -621,7 +625,7 @@ void TestModbusPanel::stopWhileBusy()
     QStringList texts;
     QObject::connect(rig.panel.get(), &TModbusPanel::StatusTextChanged, [&](const QString &t) { texts << t; });
     QTimer::singleShot(platform::scaledMs(300), rig.control, [&] { rig.control->release(); });
-    rig.panel->StopRequested = 1;
+    TModbusPanelTestAccess::StopRequested(*rig.panel) = 1;
     rig.panel->ClosePort();
 
     QVERIFY(texts.size() >= 2);
@@ -630,10 +634,11 @@ void TestModbusPanel::stopWhileBusy()
     QVERIFY(!rig.control->isOpen());
     QCOMPARE(rig.control->enabledCalls.last(), false);
     QVERIFY(rig.control->releaseCalls >= 1);
-    QCOMPARE(rig.panel->StopRequested, quint8(0));
-    QVERIFY(!rig.panel->StatusLed->isActive());
-    QVERIFY(!rig.panel->PollTimer->Enabled() && !rig.panel->PayloadTimer->Enabled() &&
-            !rig.panel->StopTimer->Enabled());
+    QCOMPARE(TModbusPanelTestAccess::StopRequested(*rig.panel), quint8(0));
+    QVERIFY(!rig.panel->StatusLed()->isActive());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled() &&
+            !TModbusPanelTestAccess::PayloadTimer(*rig.panel)->Enabled() &&
+            !TModbusPanelTestAccess::StopTimer(*rig.panel)->Enabled());
     // The answer that came in while we waited is kept.
     QCOMPARE(rig.device(0)->ReadAnswer(1), QStringLiteral("10;11;"));
     pumpFor(50);
@@ -644,14 +649,15 @@ void TestModbusPanel::startWhileClosingKeepsPolling()
 {
     PanelRig rig(ThreeReads);
     rig.panel->LoadProfile();
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     rig.control->hold = true;
     rig.panel->PollTimerTick();
     QVERIFY(rig.control->Busy());
     // Logging starts again while the port waits to close for the reply under way.
-    QTimer::singleShot(platform::scaledMs(200), rig.panel.get(), [&] { rig.panel->StopRequested = 0; });
+    QTimer::singleShot(platform::scaledMs(200), rig.panel.get(),
+                       [&] { TModbusPanelTestAccess::StopRequested(*rig.panel) = 0; });
     QTimer::singleShot(platform::scaledMs(400), rig.control, [&] { rig.control->release(); });
-    rig.panel->StopRequested = 1;
+    TModbusPanelTestAccess::StopRequested(*rig.panel) = 1;
     rig.panel->ClosePort();
     QVERIFY(rig.control->isOpen());
     const int sent = int(rig.control->log.size());
@@ -662,14 +668,14 @@ void TestModbusPanel::stopWithAnEmptyPollListClosesThePort()
 {
     PanelRig rig(ThreeReads);
     rig.panel->LoadProfile();
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     rig.panel->ClearPollList();
-    rig.panel->PollTimer->setEnabled(true);
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     pumpFor(30);
     QVERIFY(rig.control->isOpen());
-    rig.panel->StopRequested = 1;
+    TModbusPanelTestAccess::StopRequested(*rig.panel) = 1;
     QTRY_VERIFY(!rig.control->isOpen());
-    QCOMPARE(rig.panel->StopRequested, quint8(0));
+    QCOMPARE(TModbusPanelTestAccess::StopRequested(*rig.panel), quint8(0));
     QVERIFY(rig.control->log.isEmpty());
 }
 
@@ -677,18 +683,18 @@ void TestModbusPanel::stopRequestAtRearm()
 {
     PanelRig rig(ThreeReads);
     rig.panel->LoadProfile();
-    rig.panel->OpenPort();
+    TModbusPanelTestAccess::OpenPort(*rig.panel);
     QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone, [&] { rig.panel->ArmPollTimer(); });
-    rig.panel->PollTimer->setEnabled(true);
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     QTRY_VERIFY(rig.control->log.size() >= 2);
-    rig.panel->StopRequested = 1;
-    QTRY_COMPARE(rig.panel->StopRequested, quint8(0));
+    TModbusPanelTestAccess::StopRequested(*rig.panel) = 1;
+    QTRY_COMPARE(TModbusPanelTestAccess::StopRequested(*rig.panel), quint8(0));
     QVERIFY(!rig.control->isOpen());
     QCOMPARE(rig.status(), rigtext::Closed);
     const int sent = int(rig.control->log.size());
     pumpFor(50);
     QCOMPARE(rig.control->log.size(), sent);
-    QVERIFY(!rig.panel->PollTimer->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 }
 
 void TestModbusPanel::ping_data()
@@ -713,12 +719,12 @@ void TestModbusPanel::ping()
         return o;
     };
     QSignalSpy done(rig.panel.get(), &TModbusPanel::OnPingTestDone);
-    rig.panel->PingAddress = QStringLiteral("5");
-    rig.panel->PingMode = 1;
-    rig.panel->WritePending = 1; // a ping has the bus to itself
-    rig.panel->PollTimer->setEnabled(true);
+    rig.panel->SetPingAddress(QStringLiteral("5"));
+    TModbusPanelTestAccess::PingMode(*rig.panel) = 1;
+    TModbusPanelTestAccess::WritePending(*rig.panel) = 1; // a ping has the bus to itself
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     QTRY_COMPARE(done.count(), 1);
-    QCOMPARE(rig.panel->PingResult, pingResult);
+    QCOMPARE(rig.panel->PingResult(), pingResult);
     QCOMPARE(rig.control->log.size(), 1);
     const FakeTransaction t = rig.control->log[0];
     QCOMPARE(t.function, 17);
@@ -726,16 +732,17 @@ void TestModbusPanel::ping()
     QCOMPARE(t.memStart, 30001);
     QCOMPARE(t.memQty, 1);
     // Nothing is re-armed, counted or stored.
-    QVERIFY(!rig.panel->PollTimer->Enabled() && !rig.panel->PayloadTimer->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled() &&
+            !TModbusPanelTestAccess::PayloadTimer(*rig.panel)->Enabled());
     pumpFor(30);
     QCOMPARE(done.count(), 1);
     QCOMPARE(rig.control->log.size(), 1);
     QCOMPARE(rig.device(0)->ErrorCount, 0);
     QVERIFY(rig.device(0)->Results.isEmpty());
-    QCOMPARE(rig.panel->WritePending, quint8(1));
+    QCOMPARE(rig.panel->WritePending(), quint8(1));
 
     QStringList numbers;
-    TModbusPanel::SplitIdentification(numbers, rig.panel->PingResult);
+    TModbusPanel::SplitIdentification(numbers, rig.panel->PingResult());
     QCOMPARE(numbers.size(), result == 0 ? 4 : 0);
 }
 
@@ -744,8 +751,8 @@ void TestModbusPanel::pingWithoutAddress()
     PanelRig rig(ThreeReads);
     rig.panel->LoadProfile();
     QSignalSpy done(rig.panel.get(), &TModbusPanel::OnPingTestDone);
-    rig.panel->PingMode = 1;
-    rig.panel->PollTimer->setEnabled(true);
+    TModbusPanelTestAccess::PingMode(*rig.panel) = 1;
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
     pumpFor(50);
     QVERIFY(rig.control->log.isEmpty());
     QCOMPARE(done.count(), 0);
@@ -802,13 +809,13 @@ void TestModbusPanel::readSettings()
         thrown = true;
     }
     QCOMPARE(thrown, fails);
-    QCOMPARE(rig.panel->DebugEnable, debugEnable);
-    QCOMPARE(rig.panel->CommPort.Enabled, enabled);
-    QCOMPARE(rig.panel->CommPort.Commsettings, QStringLiteral("19200,N,8,1"));
-    QCOMPARE(rig.panel->CommPort.DataMode, QStringLiteral("RTU"));
-    QCOMPARE(rig.panel->Labels.LabelPortCommOk.isEmpty(), !labelsRead);
+    QCOMPARE(rig.panel->DebugEnable(), debugEnable);
+    QCOMPARE(rig.panel->CommPort().Enabled, enabled);
+    QCOMPARE(rig.panel->CommPort().Commsettings, QStringLiteral("19200,N,8,1"));
+    QCOMPARE(rig.panel->CommPort().DataMode, QStringLiteral("RTU"));
+    QCOMPARE(rig.panel->Labels().LabelPortCommOk.isEmpty(), !labelsRead);
     if (labelsRead)
-        QCOMPARE(rig.panel->Labels.LabelPortEmptyFile, rigtext::EmptyFile);
+        QCOMPARE(rig.panel->Labels().LabelPortEmptyFile, rigtext::EmptyFile);
 }
 
 void TestModbusPanel::openPort_data()
@@ -850,7 +857,7 @@ void TestModbusPanel::openPort()
     rig.panel->ReadSettings();
     bool thrown = false;
     try {
-        rig.panel->OpenPort();
+        TModbusPanelTestAccess::OpenPort(*rig.panel);
     } catch (const AppTools::ConvertError &) {
         thrown = true;
     }
@@ -867,7 +874,7 @@ void TestModbusPanel::openPort()
     QCOMPARE(rig.control->CommSettings, QStringLiteral("9600,E,8,1"));
     QCOMPARE(rig.control->TimeoutTrans, timeout.toInt());
     QCOMPARE(rig.status(), rigtext::CommOk);
-    QVERIFY(!rig.panel->PollTimer->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*rig.panel)->Enabled());
 }
 
 void TestModbusPanel::debugMemoLimit_data()
@@ -885,24 +892,24 @@ void TestModbusPanel::debugMemoLimit()
     QFETCH(bool, fullDisk);
     PanelRig rig(ThreeReads, debugEnable ? QStringLiteral("DebugEnable=true") : QString());
     rig.panel->LoadProfile();
-    rig.panel->DebugMemo.reserve(100010);
+    TModbusPanelTestAccess::DebugMemo(*rig.panel).reserve(100010);
     for (int i = 0; i < 100001; ++i)
-        rig.panel->DebugMemo.append(QStringLiteral("line"));
+        TModbusPanelTestAccess::DebugMemo(*rig.panel).append(QStringLiteral("line"));
     if (fullDisk)
         platform::injectWriteFault(platform::WriteFault::Write, ENOSPC);
     rig.panel->PollTimerTick();
     rig.settle();
     platform::clearWriteFault();
-    QVERIFY(rig.panel->DebugMemo.size() < 100);
-    QVERIFY(!rig.panel->DebugMemo.contains(QStringLiteral("line")));
+    QVERIFY(rig.panel->DebugMemo().size() < 100);
+    QVERIFY(!rig.panel->DebugMemo().contains(QStringLiteral("line")));
     const QStringList logs =
         QDir(rig.root + QStringLiteral("log/systemlog")).entryList({QStringLiteral("*debug.log")}, QDir::Files);
     // Lines that could not be kept are not lost without a word: the memo's next log says so.
     if (fullDisk) {
         QVERIFY(logs.isEmpty());
         QVERIFY(
-            rig.panel->DebugMemo.value(0).startsWith(QStringLiteral("Debug lines before this one were not saved: ")));
-        QVERIFY(rig.panel->DebugMemo.value(0).contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+            rig.panel->DebugMemo().value(0).startsWith(QStringLiteral("Debug lines before this one were not saved: ")));
+        QVERIFY(rig.panel->DebugMemo().value(0).contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
         return;
     }
     QCOMPARE(logs.size(), debugEnable ? 1 : 0);

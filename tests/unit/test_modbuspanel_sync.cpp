@@ -1,5 +1,6 @@
 #include "link/apptools.h"
 #include "link/modbuspanel.h"
+#include "support/modbuspanel_testaccess.h"
 #include "unit/modbuspanel_rig.h"
 
 #include <QtTest>
@@ -230,8 +231,8 @@ void TestModbusPanelSync::protectedRead()
     }
     QCOMPARE(qMakePair(log[3].memStart, log[3].memQty), qMakePair(60001, 27));
     // Register 179 is not written back after a read; the unlock value is never logged in the clear.
-    QVERIFY(m_rig->panel->DebugMemo.join(QLatin1Char('\n')).contains(QLatin1String("****")));
-    QVERIFY(!m_rig->panel->DebugMemo.join(QLatin1Char('\n')).contains(QLatin1String("4660")));
+    QVERIFY(m_rig->panel->DebugMemo().join(QLatin1Char('\n')).contains(QLatin1String("****")));
+    QVERIFY(!m_rig->panel->DebugMemo().join(QLatin1Char('\n')).contains(QLatin1String("4660")));
 
     m_rig->control->log.clear();
     m_rig->control->answer = failNth(m_rig->control, 1, 256);
@@ -286,7 +287,7 @@ void TestModbusPanelSync::protectedWithoutUnlockValue()
     QVERIFY2(read.contains(QLatin1String("_Error")), qPrintable(read));
     QCOMPARE(m_rig->panel->ProtectedWriteBlock(20000, 23, 6, numbers(23)), QStringLiteral("_Error"));
     QVERIFY(m_rig->control->log.isEmpty());
-    QVERIFY(m_rig->panel->DebugMemo.join(QLatin1Char('\n')).contains(QLatin1String("UnlockValue")));
+    QVERIFY(m_rig->panel->DebugMemo().join(QLatin1Char('\n')).contains(QLatin1String("UnlockValue")));
 }
 
 void TestModbusPanelSync::protectedRefusedBeforeUnlock()
@@ -312,7 +313,7 @@ void TestModbusPanelSync::nodeOfSelectedDevice()
 {
     QFETCH(int, selected);
     QFETCH(QString, node);
-    m_rig->panel->SelectedDevice = selected;
+    m_rig->panel->SelectDevice(selected);
     m_rig->control->NodeAddress = QStringLiteral("NU5"); // what a skipped poll leaves behind
     m_rig->panel->ReadHoldingRegisters(0, 1);
     m_rig->panel->ReadInputRegisters(0, 1);
@@ -336,14 +337,14 @@ void TestModbusPanelSync::noDeviceNoTraffic()
 
 void TestModbusPanelSync::openAndCloseComm()
 {
-    m_rig->panel->StopRequested = 1;
+    TModbusPanelTestAccess::StopRequested(*m_rig->panel) = 1;
     QCOMPARE(m_rig->panel->OpenComm(), QStringLiteral("_Succes"));
-    QCOMPARE(m_rig->panel->StopRequested, quint8(0));
+    QCOMPARE(TModbusPanelTestAccess::StopRequested(*m_rig->panel), quint8(0));
     QVERIFY(m_rig->control->isOpen());
-    QVERIFY(!m_rig->panel->PollTimer->Enabled());
+    QVERIFY(!TModbusPanelTestAccess::PollTimer(*m_rig->panel)->Enabled());
     QCOMPARE(m_rig->panel->CloseComm(), QStringLiteral("_Succes"));
     QVERIFY(!m_rig->control->isOpen());
-    QCOMPARE(m_rig->panel->StopRequested, quint8(0));
+    QCOMPARE(TModbusPanelTestAccess::StopRequested(*m_rig->panel), quint8(0));
     QCOMPARE(m_rig->status(), rigtext::Closed);
 
     m_rig->writeSystemFile(QStringLiteral("CommAdapter=COM0"), QString());

@@ -4,6 +4,7 @@
 #include "platform/textfile.h"
 #include "platform/timer.h"
 #include "support/fakehost.h"
+#include "support/modbuspanel_testaccess.h"
 #include "tools/testform.h"
 #include "unit/modbuspanel_rig.h"
 
@@ -37,9 +38,9 @@ struct StepRig
         QObject::disconnect(form.Timer_CycleLoop, nullptr, &form, nullptr);
         QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone, &form, [this] {
             form.PollCycleDone();
-            rig.panel->PollTimer->setEnabled(true);
+            TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
         });
-        rig.panel->PollTimer->setEnabled(true);
+        TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
         form.Run.prepare();
         form.Run.start();
     }
@@ -527,7 +528,7 @@ private slots:
     {
         StepRig s;
         s.at(49);
-        s.rig.panel->LastResult = 256;
+        TModbusPanelTestAccess::LastResult(*s.rig.panel) = 256;
         QVERIFY(!s.form.Advance());
         QCOMPARE(s.form.Run.failCode(), 14);
     }

@@ -1,6 +1,7 @@
 // The value entry's rules: entered text to raw register value, range check, and handing the value to the link.
 #include "link/modbuspanel.h"
 #include "mainwindow/inputdialog.h"
+#include "support/modbuspanel_testaccess.h"
 #include "unit/modbuspanel_rig.h"
 
 #include <QtTest>
@@ -35,8 +36,9 @@ QList<FakeTransaction> writes(const PanelRig &rig)
 
 void keepPolling(PanelRig &rig)
 {
-    QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone, [&rig] { rig.panel->PollTimer->setEnabled(true); });
-    rig.panel->PollTimer->setEnabled(true);
+    QObject::connect(rig.panel.get(), &TModbusPanel::OnCycleDone,
+                     [&rig] { TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true); });
+    TModbusPanelTestAccess::PollTimer(*rig.panel)->setEnabled(true);
 }
 
 } // namespace
@@ -267,7 +269,7 @@ void TestValueEntry::writeGoesToTheSelectedDevicesRequest()
     PanelRig rig(TwoDevices);
     rig.panel->LoadProfile();
     keepPolling(rig);
-    rig.panel->SelectedDevice = 1; // list position 1 holds no write request: the device's own is position 0
+    rig.panel->SelectDevice(1); // list position 1 holds no write request: the device's own is position 0
 
     QCOMPARE(ValueEntry::QueueWrite(*rig.panel, 120, -200), ValueEntry::TWriteOutcome::Written);
     const QList<FakeTransaction> sent = writes(rig);
@@ -275,7 +277,7 @@ void TestValueEntry::writeGoesToTheSelectedDevicesRequest()
     QCOMPARE(sent[0].node, QStringLiteral("2"));
     QCOMPARE(sent[0].memStart, 40121);
     QCOMPARE(sent[0].registers.value(0), quint16(65336));
-    QCOMPARE(rig.panel->WritePending, quint8(0));
+    QCOMPARE(rig.panel->WritePending(), quint8(0));
 }
 
 void TestValueEntry::deviceWithoutWriteRequestWritesNothing()
@@ -283,10 +285,10 @@ void TestValueEntry::deviceWithoutWriteRequestWritesNothing()
     PanelRig rig(TwoDevices);
     rig.panel->LoadProfile();
     keepPolling(rig);
-    rig.panel->SelectedDevice = 0;
+    rig.panel->SelectDevice(0);
 
     QCOMPARE(ValueEntry::QueueWrite(*rig.panel, 120, 5), ValueEntry::TWriteOutcome::NoWriteRequest);
-    QCOMPARE(rig.panel->WritePending, quint8(0));
+    QCOMPARE(rig.panel->WritePending(), quint8(0));
     QVERIFY(rig.runCycles(2));
     QVERIFY(writes(rig).isEmpty());
 }
@@ -297,12 +299,12 @@ void TestValueEntry::outOfRangeWritesNothing()
     PanelRig rig(TwoDevices);
     rig.panel->LoadProfile();
     keepPolling(rig);
-    rig.panel->SelectedDevice = 1;
+    rig.panel->SelectDevice(1);
 
     QCOMPARE(ValueEntry::QueueWrite(*rig.panel, -1, 5), ValueEntry::TWriteOutcome::OutOfRange);
     QCOMPARE(ValueEntry::QueueWrite(*rig.panel, 65536, 5), ValueEntry::TWriteOutcome::OutOfRange);
     QCOMPARE(ValueEntry::QueueWrite(*rig.panel, 120, 70000), ValueEntry::TWriteOutcome::OutOfRange);
-    QCOMPARE(rig.panel->WritePending, quint8(0));
+    QCOMPARE(rig.panel->WritePending(), quint8(0));
     QVERIFY(rig.runCycles(2));
     QVERIFY(writes(rig).isEmpty());
 }
@@ -311,10 +313,10 @@ void TestValueEntry::writeNotTakenIsWithdrawn()
 {
     PanelRig rig(TwoDevices);
     rig.panel->LoadProfile();
-    rig.panel->SelectedDevice = 1; // nothing polls: the write is never taken
+    rig.panel->SelectDevice(1); // nothing polls: the write is never taken
 
     QCOMPARE(ValueEntry::QueueWrite(*rig.panel, 120, 5), ValueEntry::TWriteOutcome::NotTaken);
-    QCOMPARE(rig.panel->WritePending, quint8(0));
+    QCOMPARE(rig.panel->WritePending(), quint8(0));
     QVERIFY(rig.runCycles(2));
     QVERIFY2(writes(rig).isEmpty(), "a withdrawn write must not go out later");
 }
@@ -333,10 +335,10 @@ void TestValueEntry::failedWriteIsReported()
         return o;
     };
     keepPolling(rig);
-    rig.panel->SelectedDevice = 1;
+    rig.panel->SelectDevice(1);
 
     QCOMPARE(ValueEntry::QueueWrite(*rig.panel, 120, 5), ValueEntry::TWriteOutcome::Failed);
-    QCOMPARE(rig.panel->LastWrite.Result, 514);
+    QCOMPARE(rig.panel->LastWrite().Result, 514);
 }
 
 // One slot: a write that waits in it, or whose answer is still due, is neither replaced nor taken for another.
@@ -344,16 +346,16 @@ void TestValueEntry::secondWriteIsRefused()
 {
     PanelRig rig(TwoDevices);
     rig.panel->LoadProfile();
-    rig.panel->SelectedDevice = 1;
+    rig.panel->SelectDevice(1);
     // The write lock's write, waiting for the next poll tick.
-    rig.panel->WriteIndex = 0;
-    rig.panel->WriteValue = 7;
-    rig.panel->WriteAddress = 10;
-    rig.panel->WritePending = 1;
+    TModbusPanelTestAccess::WriteIndex(*rig.panel) = 0;
+    TModbusPanelTestAccess::WriteValue(*rig.panel) = 7;
+    TModbusPanelTestAccess::WriteAddress(*rig.panel) = 10;
+    TModbusPanelTestAccess::WritePending(*rig.panel) = 1;
     QCOMPARE(ValueEntry::QueueWrite(*rig.panel, 120, 5), ValueEntry::TWriteOutcome::Busy);
-    QCOMPARE(rig.panel->WriteValue, quint16(7));
-    QCOMPARE(rig.panel->WriteAddress, 10);
-    QCOMPARE(rig.panel->WritePending, quint8(1));
+    QCOMPARE(rig.panel->WriteValue(), quint16(7));
+    QCOMPARE(rig.panel->WriteAddress(), 10);
+    QCOMPARE(rig.panel->WritePending(), quint8(1));
 
     // Once it is on the wire, until its answer (a tool's timer trying from inside the wait).
     QList<ValueEntry::TWriteOutcome> nested;
