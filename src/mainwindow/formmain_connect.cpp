@@ -771,6 +771,9 @@ QString TFormMain::LanguageProfileName(const QString &Base, const QString &Ext) 
 void TFormMain::TimerLogAutostartTimer()
 {
     TimerLogAutostart->setEnabled(false);
+    // Logging that runs already (a tool started it for its unit) keeps its datalog: a new start would set it aside.
+    if (Logging)
+        return;
     guarded(*this, QStringLiteral("Log auto-start"),
             [this] { StartLog(TBusAction{QStringLiteral("Log auto-start")}, false, true); });
 }

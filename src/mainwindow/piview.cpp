@@ -789,6 +789,11 @@ bool TPIViewForm::unitRefusesRead() const
 
 void TPIViewForm::liveWatchTick()
 {
+    if (m_autoStartHeld && !FirmwareRunning()) {
+        m_autoStartHeld = false;
+        if (FormMain)
+            FormMain->TimerLogAutostart->setEnabled(true);
+    }
     // The main window, which would say what is wrong, is hidden behind this one.
     const QString reason = isVisible() ? NotLiveReason() : QString();
     if (reason.isEmpty())

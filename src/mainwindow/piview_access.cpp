@@ -10,6 +10,7 @@
 #include "link/modbuspanel.h"
 #include "link/unitputback.h"
 #include "platform/process.h"
+#include "platform/timer.h"
 #include "platform/prompts.h"
 #include "splashscreen.h"
 #include "startup.h"
@@ -287,6 +288,11 @@ void TPIViewForm::FirmwareClick()
     m_firmwarePid = 0;
     if (!StartFirmware || !StartFirmware(path, &m_firmwarePid))
         platform::prompts().showMessage(QStringLiteral("The firmware programmer could not be started: ") + path);
+    // The logging auto-start would reach the port under the programmer: it waits for the programmer's end.
+    if (FirmwareRunning() && FormMain && FormMain->TimerLogAutostart->Enabled()) {
+        FormMain->TimerLogAutostart->setEnabled(false);
+        m_autoStartHeld = true;
+    }
     // Only now is it known whether the programmer runs, and so which notice is the true one.
     liveWatchTick();
 }

@@ -12,6 +12,7 @@
 #include "tools/testform.h"
 
 #include <QAction>
+#include <QDir>
 #include <QPushButton>
 #include <functional>
 
@@ -120,6 +121,33 @@ private slots:
             QVERIFY(!form->Logging);
             QCOMPARE(sim.nextTransactionNumber(), first);
         }
+        QCOMPARE(rig.script->pending(), 0);
+        link.SetBusGate(nullptr);
+    }
+
+    // The auto-start that comes while logging runs (a tool started it for its unit) leaves that datalog alone.
+    void autoStartLeavesRunningLoggingAlone()
+    {
+        SimController sim;
+        QString error;
+        QVERIFY2(sim.start(&error), qPrintable(error));
+        ConnectRig rig;
+        const QString profile = rig.root + QStringLiteral("profile/gatetest.pls");
+        QVERIFY(testsupport::writeFile(profile, oneDevice()));
+        QVERIFY2(sim.loadProfile(profile, &error), qPrintable(error));
+        TFormMain *form = rig.startOn(sim.portPath(), profile);
+        QVERIFY(form);
+        TModbusPanel &link = *form->ModbusPanel;
+        QVERIFY(QTest::qWaitFor([&] { return linkClosed(link); }, WaitMs));
+        MainToolHost->StartLog(false, true, TestForm);
+        QVERIFY(QTest::qWaitFor([&] { return form->HeldDatalog.LineCount() >= 2; }, WaitMs));
+        FakeGate gate;
+        link.SetBusGate(&gate);
+        const int lines = form->HeldDatalog.LineCount();
+        form->TimerLogAutostartTimer();
+        QVERIFY(gate.Asked.isEmpty());
+        QVERIFY(form->HeldDatalog.LineCount() >= lines);
+        QVERIFY(QDir(rig.root + QStringLiteral("log/userlog")).entryList({QStringLiteral("*partial*")}).isEmpty());
         QCOMPARE(rig.script->pending(), 0);
         link.SetBusGate(nullptr);
     }

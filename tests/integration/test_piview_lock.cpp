@@ -391,6 +391,33 @@ private slots:
     // While the programmer runs it holds the unit's port: every action of the main window that would take the bus
     // is refused, a logging stop too, nothing reaches the unit, and the notice does not offer what is refused. Once
     // the programmer has ended, logging starts as before.
+    // Firmware clicked while the logging auto-start is due: the auto-start waits for the programmer's end, then
+    // starts logging; nothing reaches the unit meanwhile.
+    void autoStartWaitsForTheProgrammersEnd()
+    {
+        QVERIFY(start(sim::Kmr600PanelLock()));
+        const QString folder = m_rig->root + QStringLiteral("sw_upgrade/");
+        QVERIFY(QDir().mkpath(folder));
+        const QString stub = folder + TPIViewForm::SenloFileName;
+        QVERIFY(testsupport::writeFile(stub, "#!/bin/sh\ni=0\n"
+                                             "while [ ! -e release ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"));
+        QVERIFY(QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        FormMain->TimerLogAutostart->setEnabled(true);
+        PIViewForm->Firmware->trigger();
+        QVERIFY(PIViewForm->FirmwareRunning());
+        QVERIFY(!FormMain->TimerLogAutostart->Enabled());
+        const int first = m_controller.nextTransactionNumber();
+        // The live watch has looked at the programmer at least once more: still held.
+        QVERIFY(QTest::qWaitFor([&] { return PIViewForm->NotLiveNotice->isVisible(); }, WaitMs));
+        QVERIFY(!FormMain->TimerLogAutostart->Enabled());
+        QVERIFY(!FormMain->Logging);
+        QCOMPARE(m_controller.nextTransactionNumber(), first);
+        QVERIFY(testsupport::writeFile(folder + QStringLiteral("release"), ""));
+        QVERIFY(QTest::qWaitFor([] { return FormMain->Logging; }, WaitMs));
+        QVERIFY(waitLines(FormMain->HeldDatalog.LineCount() + 1));
+        QCOMPARE(m_rig->script->pending(), 0);
+    }
+
     void firmwareHoldsTheBusWhileItRuns()
     {
         QVERIFY(start(sim::Kmr600PanelLock()));
