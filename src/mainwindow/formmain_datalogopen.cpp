@@ -45,13 +45,25 @@ const QStringList &fileOpenFilters()
 
 // Every open clears the graph and with it the held datalog, which the clear keeps in a partial file first. Logging
 // stops and the line still due joins the held datalog before. False when it could not be kept (the user has been
-// told): nothing is cleared and nothing opened then.
+// told): nothing is cleared and nothing opened then, and logging that ran goes on, as a refused open changes nothing.
 bool stopAndClear(TFormMain &form)
 {
+    const bool wasLogging = form.Logging;
+    const bool profileLoaded = form.ProfileLoaded;
     form.StopLog(form.TrafficButton);
     if (form.Updatetimer->Enabled())
         form.UpdateTimerTimer();
-    return form.ClearGraph();
+    if (form.ClearGraph())
+        return true;
+    if (wasLogging) {
+        form.ProfileLoaded = profileLoaded;
+        form.StartLog(form.TrafficButton, false, false);
+        // Started again without a reset: the held datalog and its numbering go on (a start that failed has said so).
+        form.Logging = form.StartLog1->isChecked();
+        if (form.Logging)
+            form.LogEvent(QStringLiteral("Nothing was opened; logging goes on."));
+    }
+    return false;
 }
 
 // A last collected line that is a file's trailer goes to the trailer list.

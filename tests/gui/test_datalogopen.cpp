@@ -470,9 +470,21 @@ private slots:
         QVERIFY(table.at(9).startsWith("08:30:02;"));
     }
 
+    // Refused, the open leaves logging as it was: on goes on (with the held lines and their numbering), off stays off.
+    void heldDatalogNotKept_data()
+    {
+        QTest::addColumn<bool>("logging");
+        QTest::newRow("logging off") << false;
+        QTest::newRow("logging on") << true;
+    }
     void heldDatalogNotKept()
     {
+        QFETCH(bool, logging);
         QVERIFY(start());
+        if (logging) {
+            FormMain->StartLog(FormMain->TrafficButton, false, true);
+            QVERIFY(FormMain->Logging);
+        }
         fillHeld(FormMain->HeldDatalog, 2);
         const QString file = writeCsv(QStringLiteral("one.csv"), 4);
         // The partial file cannot be written where a file stands in place of the folder.
@@ -483,6 +495,11 @@ private slots:
         QCOMPARE(FormMain->HeldDatalog.LineCount(), 2);
         QCOMPARE(FormMain->GetLogCount(), 0);
         QVERIFY(!FormMain->GraphHoldsFileData);
+        QCOMPARE(FormMain->Logging, logging);
+        QCOMPARE(FormMain->StartLog1->isChecked(), logging);
+        QCOMPARE(FormMain->TrafficButton->text(),
+                 logging ? FormMain->ButtonsText.TrafficButtonON : FormMain->ButtonsText.TrafficButtonOFF);
+        QVERIFY(FormMain->ProfileLoaded);
     }
 
     // A long open shows its progress with Cancel. Cancelled, or cut short by the window's close, it leaves the
