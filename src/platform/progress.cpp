@@ -40,6 +40,22 @@ bool Progress::slice(qint64 done)
     return !m_cancelled;
 }
 
+bool Progress::await(qint64 done)
+{
+    if (m_cancelled)
+        return false;
+    showPosition(done);
+    QCoreApplication::processEvents((takesInput() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) |
+                                    QEventLoop::WaitForMoreEvents);
+    return !m_cancelled;
+}
+
+void Progress::wake()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+}
+
 std::unique_ptr<Progress> startProgress(const QString &text, qint64 maximum)
 {
     if (factory())
