@@ -106,9 +106,11 @@ bool measure(int lines, int runs, const QTemporaryDir &dir, platform::ScriptedPr
         resetPeak();
         answers.answerOpenFiles({file});
         bench::Stopwatch clock;
+        // The open reads on a thread of its own: the process's CPU time holds both.
+        const double cpuBefore = bench::processCpuMs();
         FormMain->OpenDatalogfile1->trigger();
         opens.push_back(clock.wallMs());
-        openCpu.push_back(clock.cpuMs());
+        openCpu.push_back(bench::processCpuMs() - cpuBefore);
         if (r == 0) {
             out.peak = statusBytes("VmHWM") - before;
             out.held = residentBytes() - before;
@@ -123,10 +125,11 @@ bool measure(int lines, int runs, const QTemporaryDir &dir, platform::ScriptedPr
     FormMain->ClearGraph();
     for (int r = 0; r < runs; ++r) {
         bench::Stopwatch clock;
+        const double cpuBefore = bench::processCpuMs();
         QStringList fileLines;
         platform::readTextLines(file, fileLines);
         reads.push_back(clock.wallMs());
-        readCpu.push_back(clock.cpuMs());
+        readCpu.push_back(bench::processCpuMs() - cpuBefore);
     }
     QFile::remove(file);
     if (!answers.failures().isEmpty() || samples != lines) {
