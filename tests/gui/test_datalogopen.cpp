@@ -506,16 +506,20 @@ private slots:
         QVERIFY(table.at(9).startsWith("08:30:02;"));
     }
 
-    // Refused, the open leaves logging as it was: on goes on (with the held lines and their numbering), off stays off.
+    // Refused, the open leaves logging as it was: on goes on (with the held lines and their numbering), off stays off;
+    // the SD-card open too, though its question asked to stop logging.
     void heldDatalogNotKept_data()
     {
         QTest::addColumn<bool>("logging");
-        QTest::newRow("logging off") << false;
-        QTest::newRow("logging on") << true;
+        QTest::addColumn<bool>("sdCard");
+        QTest::newRow("logging off") << false << false;
+        QTest::newRow("logging on") << true << false;
+        QTest::newRow("SD card, logging on") << true << true;
     }
     void heldDatalogNotKept()
     {
         QFETCH(bool, logging);
+        QFETCH(bool, sdCard);
         QVERIFY(start());
         if (logging) {
             FormMain->StartLog(FormMain->TrafficButton, false, true);
@@ -527,7 +531,14 @@ private slots:
         const QString folder = m_root + QStringLiteral("log/userlog");
         QVERIFY(QDir(folder).removeRecursively());
         QVERIFY(testsupport::writeFile(folder, "not a folder"));
-        openCsv({file}, QStringLiteral("could not be saved"));
+        if (sdCard) {
+            script().answerQuestion(Button::Ok, FormMain->MessagesText.MessageStopLog);
+            script().expectMessage(QStringLiteral("could not be saved"));
+            FormMain->SDCardDatalog1->trigger();
+            QCOMPARE(script().pending(), 0);
+        } else {
+            openCsv({file}, QStringLiteral("could not be saved"));
+        }
         QCOMPARE(FormMain->HeldDatalog.LineCount(), 2);
         QCOMPARE(FormMain->GetLogCount(), 0);
         QVERIFY(!FormMain->GraphHoldsFileData);
