@@ -8,6 +8,7 @@
 //   bench_openwhilelogging [--lines N] [--runs N]
 
 #include "benchclock.h"
+#include "benchmemory.h"
 #include "gui/connect_rig.h"
 #include "link/datalogobserver.h"
 #include "mainwindow/datalogcsv.h"
@@ -24,8 +25,6 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <string>
 #include <vector>
 
 namespace {
@@ -36,26 +35,6 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-double statusBytes(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string name;
-    while (status >> name) {
-        if (name == std::string(key) + ":") {
-            double kb = 0;
-            status >> kb;
-            return kb * 1024.0;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 bool writeDatalog(const QString &file, int lines)
@@ -121,8 +100,8 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     std::vector<qint64> stamps; // ns of every datalog line
-    form->DatalogObserver->Subscribe(QStringLiteral("bench"),
-                                     [&](TDatalogObserver *, const QString &) { stamps.push_back(clock.nsecsElapsed()); });
+    form->DatalogObserver->Subscribe(
+        QStringLiteral("bench"), [&](TDatalogObserver *, const QString &) { stamps.push_back(clock.nsecsElapsed()); });
     // The moment the open stops logging to clear the graph: its read has ended.
     bool opening = false;
     qint64 stopped = -1;
@@ -160,8 +139,8 @@ int main(int argc, char **argv)
         rig.script->answerOpenFiles({file});
         stopped = -1;
         opening = true;
-        resetPeak();
-        const double before = statusBytes("VmRSS");
+        bench::resetPeak();
+        const double before = bench::statusBytes("VmRSS");
         const size_t linesBefore = stamps.size();
         const qint64 from = clock.nsecsElapsed();
         bench::Stopwatch open;
@@ -169,7 +148,7 @@ int main(int argc, char **argv)
         run.openMs = open.wallMs();
         run.openCpuMs = open.cpuMs();
         opening = false;
-        run.peak = statusBytes("VmHWM") - before;
+        run.peak = bench::statusBytes("VmHWM") - before;
         if (stopped < 0 || form->GetLogCount() != lines || !rig.script->failures().isEmpty()) {
             std::fprintf(stderr, "the open did not load the file (%d samples)\n", form->GetLogCount());
             return 1;

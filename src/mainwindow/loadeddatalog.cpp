@@ -108,7 +108,8 @@ qint64 TLoadedDatalog::CountLines(const QStringList &files, const StepFn &step)
 bool TLoadedDatalog::Read(const QStringList &files, qint64 expectedLines, platform::Progress &progress,
                           const SampleFn &sample)
 {
-    return Read(files, expectedLines, [&progress](qint64 done) { return progress.step(done); }, sample);
+    const StepFn step = [&progress](qint64 done) { return progress.step(done); };
+    return Read(files, expectedLines, step, sample);
 }
 
 bool TLoadedDatalog::Read(const QStringList &files, qint64 expectedLines, const StepFn &step, const SampleFn &sample)

@@ -52,8 +52,10 @@ bool Progress::await(qint64 done)
 
 void Progress::wake()
 {
+    // An empty call queued on the UI thread: its arrival is what ends the wait.
+    const auto nothing = [] {};
     if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, nothing, Qt::QueuedConnection);
 }
 
 std::unique_ptr<Progress> startProgress(const QString &text, qint64 maximum)

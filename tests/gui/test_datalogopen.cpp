@@ -28,8 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 #include <QTreeWidget>
+#include <QWindow>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -67,7 +67,13 @@ QStringList sdLines(const sim::SdCardDatalog &card)
     return sim::sdCardLines(card);
 }
 
-enum class CancelBy { Click, Mouse, Escape, Close };
+enum class CancelBy
+{
+    Click,
+    Mouse,
+    Escape,
+    Close
+};
 
 // Scripted prompts that run onMessage once a notice has been answered: a user acting while it is on screen.
 class CancellingPrompts : public platform::ScriptedPrompts
@@ -88,8 +94,7 @@ class TestPromptsSwap
 public:
     explicit TestPromptsSwap(std::unique_ptr<platform::Prompts> service)
         : m_previous(platform::installPrompts(std::move(service)))
-    {
-    }
+    {}
     ~TestPromptsSwap() { platform::installPrompts(std::move(m_previous)); }
     TestPromptsSwap(const TestPromptsSwap &) = delete;
     TestPromptsSwap &operator=(const TestPromptsSwap &) = delete;
