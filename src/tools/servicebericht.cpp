@@ -383,11 +383,21 @@ void TServiceberichtForm::Button1Click()
 
 void TServiceberichtForm::Button2Click()
 {
-    // Read again for a visit: the last visit's notes are not this one's, as when the step showed the window.
-    const bool visit = m_visit;
-    LoadReport();
-    if (visit && !m_loadFailed)
-        ClearVisitFields();
+    const auto read = [this] {
+        // A press queued behind a stop comes too late.
+        if (m_withdrawn)
+            return;
+        // Read again for a visit: the last visit's notes are not this one's, as when the step showed the window.
+        const bool visit = m_visit;
+        LoadReport();
+        if (visit && !m_loadFailed)
+            ClearVisitFields();
+    };
+    // Through the tool's queue, as OK: never in the middle of a stop's or a step's writes.
+    if (Wartungtool)
+        Wartungtool->Serialized(read);
+    else
+        read();
 }
 
 void TServiceberichtForm::Button3Click()

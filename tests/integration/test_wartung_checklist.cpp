@@ -796,7 +796,7 @@ private slots:
 
         // Pressed as a technician would, through the window system.
         QTest::mouseClick(report.Button2, Qt::LeftButton);
-        QCOMPARE(report.nameEdit->text(), QStringLiteral("Demo Customer"));
+        QVERIFY(QTest::qWaitFor([&] { return report.nameEdit->text() == QStringLiteral("Demo Customer"); }, 10000));
         QVERIFY(report.BemerkungEdit->toPlainText().isEmpty()); // the last visit's notes are not this one's
         QVERIFY(!report.Button2->isVisible());
         const QString pdf = rig.rig.root + QStringLiteral("wartung.pdf");
