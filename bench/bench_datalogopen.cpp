@@ -7,6 +7,7 @@
 //   bench_datalogopen [--lines N] [--runs N]    (one size only when --lines is given)
 
 #include "benchclock.h"
+#include "benchmemory.h"
 #include "benchwindow.h"
 #include "mainwindow/datalogcsv.h"
 #include "mainwindow/helddatalog.h"
@@ -23,10 +24,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <malloc.h>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
@@ -39,33 +38,11 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// A field of /proc/self/status in bytes (VmRSS, VmHWM); 0 where there is none.
-double statusBytes(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string name;
-    while (status >> name) {
-        if (name == std::string(key) + ":") {
-            double kb = 0;
-            status >> kb;
-            return kb * 1024.0;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
-
-// The peak so far becomes the size now.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // Freed memory back to the system, so the resident size counts only what is held.
 double residentBytes()
 {
     malloc_trim(0);
-    return statusBytes("VmRSS");
+    return bench::statusBytes("VmRSS");
 }
 
 struct Figures
@@ -103,14 +80,16 @@ bool measure(int lines, int runs, const QTemporaryDir &dir, platform::ScriptedPr
         FormMain->ClearGraph();
         FormMain->MemoEventLog->clear();
         const double before = residentBytes();
-        resetPeak();
+        bench::resetPeak();
         answers.answerOpenFiles({file});
         bench::Stopwatch clock;
+        // The open reads on a thread of its own: the process's CPU time holds both.
+        const double cpuBefore = bench::processCpuMs();
         FormMain->OpenDatalogfile1->trigger();
         opens.push_back(clock.wallMs());
-        openCpu.push_back(clock.cpuMs());
+        openCpu.push_back(bench::processCpuMs() - cpuBefore);
         if (r == 0) {
-            out.peak = statusBytes("VmHWM") - before;
+            out.peak = bench::statusBytes("VmHWM") - before;
             out.held = residentBytes() - before;
             double graph = 0;
             for (const QVector<double> &row : std::as_const(FormMain->GraphValues))
@@ -123,10 +102,11 @@ bool measure(int lines, int runs, const QTemporaryDir &dir, platform::ScriptedPr
     FormMain->ClearGraph();
     for (int r = 0; r < runs; ++r) {
         bench::Stopwatch clock;
+        const double cpuBefore = bench::processCpuMs();
         QStringList fileLines;
         platform::readTextLines(file, fileLines);
         reads.push_back(clock.wallMs());
-        readCpu.push_back(clock.cpuMs());
+        readCpu.push_back(bench::processCpuMs() - cpuBefore);
     }
     QFile::remove(file);
     if (!answers.failures().isEmpty() || samples != lines) {

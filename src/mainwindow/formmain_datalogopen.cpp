@@ -16,10 +16,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -45,13 +49,25 @@ const QStringList &fileOpenFilters()
 
 // Every open clears the graph and with it the held datalog, which the clear keeps in a partial file first. Logging
 // stops and the line still due joins the held datalog before. False when it could not be kept (the user has been
-// told): nothing is cleared and nothing opened then.
+// told): nothing is cleared and nothing opened then, and logging that ran goes on, as a refused open changes nothing.
 bool stopAndClear(TFormMain &form)
 {
+    const bool wasLogging = form.Logging;
+    const bool profileLoaded = form.ProfileLoaded;
     form.StopLog(form.TrafficButton);
     if (form.Updatetimer->Enabled())
         form.UpdateTimerTimer();
-    return form.ClearGraph();
+    if (form.ClearGraph())
+        return true;
+    if (wasLogging) {
+        form.ProfileLoaded = profileLoaded;
+        form.StartLog(form.TrafficButton, false, false);
+        // Started again without a reset: the held datalog and its numbering go on (a start that failed has said so).
+        form.Logging = form.StartLog1->isChecked();
+        if (form.Logging)
+            form.LogEvent(QStringLiteral("Nothing was opened; logging goes on."));
+    }
+    return false;
 }
 
 // A last collected line that is a file's trailer goes to the trailer list.
@@ -190,44 +206,124 @@ double sampleOrGap(const TFormMain::TPlottedChannel &Channel, const QList<QStrin
     return value;
 }
 
+// The files counted, read and parsed on a thread of their own, over plain data (the files, a copy of the plotted
+// channels and what the read makes), so the poll cycles go on at their pace meanwhile. The UI thread only shows how
+// far it is and takes the read once it has ended.
+class TFileRead
+{
+public:
+    TFileRead(const QStringList &files, const QVector<TFormMain::TPlottedChannel> &channels)
+        : Channels(channels), Values(channels.size()), Gaps(channels.size()), m_files(files)
+    {
+        Loaded.FieldsRead = 3;
+        for (const TFormMain::TPlottedChannel &channel : channels)
+            Loaded.FieldsRead = std::max(Loaded.FieldsRead, channel.Position + 1);
+        m_thread = std::thread([this] { run(); });
+    }
+    // Left early (a failure on this side): the thread is stopped, and its own failure does not matter then.
+    ~TFileRead()
+    {
+        stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    TFileRead(const TFileRead &) = delete;
+    TFileRead &operator=(const TFileRead &) = delete;
+
+    bool finished() const { return m_finished.load(std::memory_order_acquire); }
+    qint64 expected() const { return m_expected.load(std::memory_order_relaxed); }
+    qint64 done() const { return m_done.load(std::memory_order_relaxed); }
+    void stop() { m_stop.store(true, std::memory_order_relaxed); }
+    // Waits for the thread's end; what it read is this thread's from then on. A failure of the read comes out here.
+    void join()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_thread.join();
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+    }
+
+    const QVector<TFormMain::TPlottedChannel> Channels;
+    TLoadedDatalog Loaded;
+    QVector<QVector<double>> Values;
+    QVector<QStringList> Gaps;
+    bool Whole = false; // read to the end, not stopped
+
+private:
+    // The value rows are made for the lines counted first, so they never grow by copying.
+    void run()
+    {
+        try {
+            const auto going = [this](qint64 done) {
+                m_done.store(done, std::memory_order_relaxed);
+                return !m_stop.load(std::memory_order_relaxed);
+            };
+            const qint64 lines = TLoadedDatalog::CountLines(m_files, going);
+            m_expected.store(lines, std::memory_order_relaxed);
+            for (QVector<double> &row : Values)
+                row.reserve(qsizetype(lines));
+            Whole = going(0) && Loaded.Read(m_files, lines, going, [this](const QList<QStringView> &fields, int index) {
+                // A file that failed midway gave back its lines: its values go too.
+                for (int p = 0; p < Channels.size(); ++p) {
+                    QVector<double> &row = Values[p];
+                    if (row.size() > index)
+                        row.resize(index);
+                    row.append(sampleOrGap(Channels.at(p), fields, Gaps[p]));
+                }
+            });
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+        m_finished.store(true, std::memory_order_release);
+        platform::Progress::wake();
+    }
+
+    const QStringList m_files;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false}, m_finished{false};
+    std::atomic<qint64> m_expected{0}, m_done{0};
+    std::exception_ptr m_error;
+};
+
 // The chosen files read beside the graph with the progress shown. Only a read that was not cancelled clears the
 // graph (the held datalog going to its partial file) and takes its place; a cancelled one leaves both as they were.
-// The value rows are made for the lines counted first, so they never grow by copying.
 void openDatalogFiles(TFormMain &form, const QStringList &files)
 {
     auto progress = platform::startProgress(QStringLiteral("Opening datalog file"), 0);
-    const qint64 expected = TLoadedDatalog::CountLines(files, *progress);
-    progress->setMaximum(expected);
-    form.FileProgressBar->setMaximum(int(std::min<qint64>(expected, INT_MAX)));
-    const QVector<TFormMain::TPlottedChannel> channels = form.PlottedChannels;
-    QVector<QVector<double>> values(channels.size());
-    for (QVector<double> &row : values)
-        row.reserve(qsizetype(expected));
-    TLoadedDatalog loaded;
-    loaded.FieldsRead = 3;
-    for (const TFormMain::TPlottedChannel &channel : channels)
-        loaded.FieldsRead = std::max(loaded.FieldsRead, channel.Position + 1);
-    QVector<QStringList> gaps(channels.size());
-    const bool whole = !progress->cancelled() &&
-                       loaded.Read(files, expected, *progress, [&](const QList<QStringView> &fields, int index) {
-                           stepFileProgress(form, index);
-                           // A file that failed midway gave back its lines: its values go too.
-                           for (int p = 0; p < channels.size(); ++p) {
-                               QVector<double> &row = values[p];
-                               if (row.size() > index)
-                                   row.resize(index);
-                               row.append(sampleOrGap(channels.at(p), fields, gaps[p]));
-                           }
-                       });
+    TFileRead read(files, form.PlottedChannels);
+    // Wakes the wait so the position moves while the thread reads.
+    QTimer tick;
+    tick.start(int(platform::Progress::SliceMs));
+    int shown = -1;
+    while (!read.finished()) {
+        const qint64 expected = read.expected();
+        if (expected > 0 && progress->maximum() != expected) {
+            progress->setMaximum(expected);
+            form.FileProgressBar->setMaximum(int(std::min<qint64>(expected, INT_MAX)));
+        }
+        // In hundredths: a bar measures its text on every change.
+        const int line = int(std::min<qint64>(read.done(), INT_MAX));
+        const int step = std::max(1, form.FileProgressBar->maximum() / 100);
+        if (line / step != shown) {
+            shown = line / step;
+            form.FileProgressBar->setValue(line);
+        }
+        if (!progress->await(read.done()))
+            read.stop();
+    }
+    tick.stop();
+    read.join();
+    const bool whole = read.Whole && !progress->cancelled();
     progress.reset();
-    for (const QString &error : std::as_const(loaded.Errors))
+    for (const QString &error : std::as_const(read.Loaded.Errors))
         platform::prompts().showMessage(error);
     if (!whole) {
         form.LogEvent(QStringLiteral("Opening the datalog file was cancelled; the graph and the held datalog are "
                                      "as they were."));
         return;
     }
-    if (!sameChannels(channels, form.PlottedChannels)) {
+    if (!sameChannels(read.Channels, form.PlottedChannels)) {
         // A profile loaded meanwhile: the values were read for channels the graph no longer has.
         form.LogEvent(QStringLiteral("The profile changed while the datalog file was read; nothing was opened."));
         return;
@@ -235,13 +331,13 @@ void openDatalogFiles(TFormMain &form, const QStringList &files)
     if (!stopAndClear(form))
         return;
     form.GraphHoldsFileData = true;
-    form.TrailerLines = loaded.Trailers;
+    form.TrailerLines = read.Loaded.Trailers;
     if (form.TrailerLines.isEmpty()) {
         form.ClearGraph();
         tellNotValid();
         return;
     }
-    form.CommitLoadedLines(loaded, values, gaps);
+    form.CommitLoadedLines(read.Loaded, read.Values, read.Gaps);
 }
 
 } // namespace

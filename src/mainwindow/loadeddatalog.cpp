@@ -82,6 +82,11 @@ std::size_t TShortTexts::MemoryBytes() const
 
 qint64 TLoadedDatalog::CountLines(const QStringList &files, platform::Progress &progress)
 {
+    return CountLines(files, [&progress](qint64 done) { return progress.step(done); });
+}
+
+qint64 TLoadedDatalog::CountLines(const QStringList &files, const StepFn &step)
+{
     qint64 lines = 0;
     const qint64 piece = DefaultPieceBytes;
     QByteArray buffer(piece, Qt::Uninitialized);
@@ -92,7 +97,7 @@ qint64 TLoadedDatalog::CountLines(const QStringList &files, platform::Progress &
         qint64 got = 0;
         while ((got = file.read(buffer.data(), piece)) > 0) {
             lines += std::count(buffer.constData(), buffer.constData() + got, '\n');
-            if (!progress.step(0))
+            if (!step(0))
                 return lines;
         }
         ++lines; // a last line without a line end
@@ -103,10 +108,16 @@ qint64 TLoadedDatalog::CountLines(const QStringList &files, platform::Progress &
 bool TLoadedDatalog::Read(const QStringList &files, qint64 expectedLines, platform::Progress &progress,
                           const SampleFn &sample)
 {
+    const StepFn step = [&progress](qint64 done) { return progress.step(done); };
+    return Read(files, expectedLines, step, sample);
+}
+
+bool TLoadedDatalog::Read(const QStringList &files, qint64 expectedLines, const StepFn &step, const SampleFn &sample)
+{
     Dates.reserve(expectedLines);
     Times.reserve(expectedLines);
     for (const QString &file : files) {
-        if (!readFile(file, progress, sample))
+        if (!readFile(file, step, sample))
             return false;
     }
     return true;
@@ -161,7 +172,7 @@ void TLoadedDatalog::takeLine(QStringView line, const SampleFn &sample)
     sample(m_fields, index);
 }
 
-bool TLoadedDatalog::readFile(const QString &name, platform::Progress &progress, const SampleFn &sample)
+bool TLoadedDatalog::readFile(const QString &name, const StepFn &step, const SampleFn &sample)
 {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -209,7 +220,7 @@ bool TLoadedDatalog::readFile(const QString &name, platform::Progress &progress,
             if (heldStart >= 0) {
                 lastTaken = QStringView(d + heldStart, heldLength);
                 takeLine(lastTaken, sample);
-                if (!progress.step(LineCount()))
+                if (!step(LineCount()))
                     return false;
             }
             heldStart = lineStart;

@@ -65,17 +65,22 @@ public:
     // field anybody reads cost time and are never looked at. A line with quotes is split whole.
     int FieldsRead = INT_MAX;
 
+    // How far the read is (lines); false: stop. A read off the UI thread gives one that handles no events.
+    using StepFn = std::function<bool(qint64 done)>;
+
     // Lines of the files as counted before the read (line ends); what the buffers are made for.
     static qint64 CountLines(const QStringList &files, platform::Progress &progress);
+    static qint64 CountLines(const QStringList &files, const StepFn &step);
     // Reads the files in order: every line but a file's last one that holds the trailer start is a data line and
     // goes to sample. False when progress was cancelled; what was read stays until the object goes.
     bool Read(const QStringList &files, qint64 expectedLines, platform::Progress &progress, const SampleFn &sample);
+    bool Read(const QStringList &files, qint64 expectedLines, const StepFn &step, const SampleFn &sample);
 
     // Lines that are all data, from a list already in memory.
     void TakeLines(const QStringList &lines, const SampleFn &sample);
 
 private:
-    bool readFile(const QString &file, platform::Progress &progress, const SampleFn &sample);
+    bool readFile(const QString &file, const StepFn &step, const SampleFn &sample);
     void takeLine(QStringView line, const SampleFn &sample);
     QList<QStringView> m_fields;
     QString m_quoted;

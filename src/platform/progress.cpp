@@ -40,6 +40,24 @@ bool Progress::slice(qint64 done)
     return !m_cancelled;
 }
 
+bool Progress::await(qint64 done)
+{
+    if (m_cancelled)
+        return false;
+    showPosition(done);
+    QCoreApplication::processEvents((takesInput() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) |
+                                    QEventLoop::WaitForMoreEvents);
+    return !m_cancelled;
+}
+
+void Progress::wake()
+{
+    // An empty call queued on the UI thread: its arrival is what ends the wait.
+    const auto nothing = [] {};
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, nothing, Qt::QueuedConnection);
+}
+
 std::unique_ptr<Progress> startProgress(const QString &text, qint64 maximum)
 {
     if (factory())

@@ -47,6 +47,12 @@ public:
         m_displayed = true;
         showPosition(done);
     }
+    // For a job that runs on a thread of its own: shows the position, then waits for events and handles them as
+    // step() does (user input only once the window takes it). The job's end, or a timer, ends the wait. False once
+    // the job is cancelled.
+    bool await(qint64 done);
+    // Ends the wait of await() at once; callable from any thread.
+    static void wake();
     bool cancelled() const { return m_cancelled; }
     qint64 maximum() const { return m_maximum; }
     void setMaximum(qint64 maximum) { m_maximum = std::max<qint64>(maximum, 0); }

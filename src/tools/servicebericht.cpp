@@ -214,6 +214,7 @@ TServiceberichtForm::TServiceberichtForm(TToolHost *Host, QWidget *parent) : QWi
 
 void TServiceberichtForm::ClearFields()
 {
+    m_visit = false;
     for (QLineEdit *edit : {nameEdit, strasseEdit, plzOrtEdit, tlfEdit, G4Edit, F7Edit, HTEdit, NTEdit, resellerEdit})
         edit->clear();
     BemerkungEdit->clear();
@@ -255,12 +256,16 @@ void TServiceberichtForm::LoadReport()
     if (Host)
         Host->CloseInfo();
     m_loadFailed = WartungLink::Failed(read.Text);
+    // Offered only after a failed read: at a visit's report step it is the way on once the unit answers again.
+    Button2->setVisible(m_loadFailed);
+    Button2->setEnabled(m_loadFailed);
     if (m_loadFailed && !read.Told)
         platform::prompts().showMessage(QStringLiteral("Servicebericht konnte nicht gelesen werden: ") + read.Reason);
 }
 
 void TServiceberichtForm::ClearVisitFields()
 {
+    m_visit = true;
     for (QLineEdit *edit : {G4Edit, F7Edit, HTEdit, NTEdit})
         edit->clear();
     BemerkungEdit->clear();
@@ -378,7 +383,21 @@ void TServiceberichtForm::Button1Click()
 
 void TServiceberichtForm::Button2Click()
 {
-    LoadReport();
+    const auto read = [this] {
+        // A press queued behind a stop comes too late.
+        if (m_withdrawn)
+            return;
+        // Read again for a visit: the last visit's notes are not this one's, as when the step showed the window.
+        const bool visit = m_visit;
+        LoadReport();
+        if (visit && !m_loadFailed)
+            ClearVisitFields();
+    };
+    // Through the tool's queue, as OK: never in the middle of a stop's or a step's writes.
+    if (Wartungtool)
+        Wartungtool->Serialized(read);
+    else
+        read();
 }
 
 void TServiceberichtForm::Button3Click()

@@ -50,14 +50,14 @@ public:
     QPlainTextEdit *BemerkungEdit = nullptr;
     QPushButton *OKBtn = nullptr;
     QPushButton *Button1 = nullptr; // "Clear"
-    QPushButton *Button2 = nullptr; // "Read"
+    QPushButton *Button2 = nullptr; // "Read": shown while the last read failed
     QPushButton *Button3 = nullptr; // "Clear Flash"
 
     // Empties the customer, new-reading, order and remark controls and marks "1" in both groups; the old readings
     // and the consumptions keep their texts.
     void ClearFields();
     // Reads the stored report into the controls; the new readings start empty (an empty one stores the old). A
-    // failed read is told, and OK stores nothing until a read succeeds.
+    // failed read is told, Read is offered, and OK stores nothing until a read succeeds.
     void LoadReport();
     // A new visit: empties what belongs to one visit (filter orders, new readings, marks back to "1", remarks) and
     // keeps the customer and the old readings.
@@ -88,6 +88,7 @@ private:
 
     bool m_withdrawn = false;
     bool m_loadFailed = false; // the last load read nothing: OK stores nothing until a load succeeds
+    bool m_visit = false;      // shown for a visit's report step (ClearVisitFields), not for a look at the report
 };
 
 extern TServiceberichtForm *ServiceberichtForm;

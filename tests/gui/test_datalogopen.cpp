@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,7 +30,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using platform::Button;
@@ -65,7 +68,45 @@ QStringList sdLines(const sim::SdCardDatalog &card)
     return sim::sdCardLines(card);
 }
 
+enum class CancelBy
+{
+    Click,
+    Mouse,
+    Escape,
+    Close
+};
+
+// Scripted prompts that run onMessage once a notice has been answered: a user acting while it is on screen.
+class CancellingPrompts : public platform::ScriptedPrompts
+{
+public:
+    std::function<void()> onMessage;
+    void showMessage(const QString &text) override
+    {
+        ScriptedPrompts::showMessage(text);
+        if (onMessage)
+            onMessage();
+    }
+};
+
+// Another prompt service for the scope, the one before it back after.
+class TestPromptsSwap
+{
+public:
+    explicit TestPromptsSwap(std::unique_ptr<platform::Prompts> service)
+        : m_previous(platform::installPrompts(std::move(service)))
+    {}
+    ~TestPromptsSwap() { platform::installPrompts(std::move(m_previous)); }
+    TestPromptsSwap(const TestPromptsSwap &) = delete;
+    TestPromptsSwap &operator=(const TestPromptsSwap &) = delete;
+
+private:
+    std::unique_ptr<platform::Prompts> m_previous;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(CancelBy)
 
 class TestDatalogOpen : public QObject
 {
@@ -471,33 +512,66 @@ private slots:
         QVERIFY(table.at(9).startsWith("08:30:02;"));
     }
 
+    // Refused, the open leaves logging as it was: on goes on (with the held lines and their numbering), off stays off;
+    // the SD-card open too, though its question asked to stop logging.
+    void heldDatalogNotKept_data()
+    {
+        QTest::addColumn<bool>("logging");
+        QTest::addColumn<bool>("sdCard");
+        QTest::newRow("logging off") << false << false;
+        QTest::newRow("logging on") << true << false;
+        QTest::newRow("SD card, logging on") << true << true;
+    }
     void heldDatalogNotKept()
     {
+        QFETCH(bool, logging);
+        QFETCH(bool, sdCard);
         QVERIFY(start());
+        if (logging) {
+            FormMain->StartLog(FormMain->TrafficButton, false, true);
+            QVERIFY(FormMain->Logging);
+        }
         fillHeld(FormMain->HeldDatalog, 2);
         const QString file = writeCsv(QStringLiteral("one.csv"), 4);
         // The partial file cannot be written where a file stands in place of the folder.
         const QString folder = m_root + QStringLiteral("log/userlog");
         QVERIFY(QDir(folder).removeRecursively());
         QVERIFY(testsupport::writeFile(folder, "not a folder"));
-        openCsv({file}, QStringLiteral("could not be saved"));
+        if (sdCard) {
+            script().answerQuestion(Button::Ok, FormMain->MessagesText.MessageStopLog);
+            script().expectMessage(QStringLiteral("could not be saved"));
+            FormMain->SDCardDatalog1->trigger();
+            QCOMPARE(script().pending(), 0);
+        } else {
+            openCsv({file}, QStringLiteral("could not be saved"));
+        }
         QCOMPARE(FormMain->HeldDatalog.LineCount(), 2);
         QCOMPARE(FormMain->GetLogCount(), 0);
         QVERIFY(!FormMain->GraphHoldsFileData);
+        QCOMPARE(FormMain->Logging, logging);
+        QCOMPARE(FormMain->StartLog1->isChecked(), logging);
+        QCOMPARE(FormMain->TrafficButton->text(),
+                 logging ? FormMain->ButtonsText.TrafficButtonON : FormMain->ButtonsText.TrafficButtonOFF);
+        QVERIFY(FormMain->ProfileLoaded);
     }
 
     // A long open shows its progress with Cancel. Cancelled, or cut short by the window's close, it leaves the
     // graph and the held datalog as they were and writes no partial file; while it runs the open cannot start
     // again.
+    // Cancel counts however it reaches the window: the button's own click, a mouse click through the window system
+    // (the window takes the input while it is shown), Esc, or the program's close.
     void cancelledOpenChangesNothing_data()
     {
-        QTest::addColumn<bool>("byClose");
-        QTest::newRow("Cancel") << false;
-        QTest::newRow("window closed") << true;
+        QTest::addColumn<CancelBy>("how");
+        QTest::newRow("Cancel") << CancelBy::Click;
+        QTest::newRow("Cancel clicked with the mouse") << CancelBy::Mouse;
+        QTest::newRow("Esc") << CancelBy::Escape;
+        QTest::newRow("window closed") << CancelBy::Close;
     }
     void cancelledOpenChangesNothing()
     {
-        QFETCH(bool, byClose);
+        QFETCH(CancelBy, how);
+        const bool byClose = how == CancelBy::Close;
         QVERIFY(start(10));
         openCsv({writeCsv(QStringLiteral("fifty.csv"), 50)});
         QCOMPARE(FormMain->GetLogCount(), 50);
@@ -525,10 +599,22 @@ private slots:
             wasShown = dialog->isModal() && dialog->CancelButton->isVisible();
             // Asked again meanwhile, the open does nothing (an open dialog would be a prompt nobody expects).
             FormMain->OpenDatalogfile1->trigger();
-            if (byClose)
-                FormMain->close();
-            else
+            switch (how) {
+            case CancelBy::Click:
                 dialog->CancelButton->click();
+                break;
+            case CancelBy::Mouse:
+                // At the window, so the click is routed as the user's: modality, the child under the mouse.
+                QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                                  dialog->CancelButton->mapTo(dialog, dialog->CancelButton->rect().center()));
+                break;
+            case CancelBy::Escape:
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                break;
+            case CancelBy::Close:
+                FormMain->close();
+                break;
+            }
             cancelled = true;
         });
         driver.start(0);
@@ -719,6 +805,39 @@ private slots:
         QCOMPARE(graph()->channelCount(), 0);
         QVERIFY(fileLabels().isEmpty());
         QCOMPARE(FormMain->TrailerLines.size(), 1);
+    }
+
+    // Cancelled while the card files are read (here from the notice about the first, unreadable one), the open
+    // reads no further file and draws nothing, and asks nothing more.
+    void cancelWhileTheCardsAreReadDrawsNothing()
+    {
+        QVERIFY(start());
+        QStringList wrong = sdLines(sim::countingSdCard(FileStart));
+        wrong[361] = QStringLiteral("SD_datalog");
+        QStringList cards = {writeCard(QStringLiteral("bad.DAL"), wrong)};
+        for (int i = 0; i < 3; ++i)
+            cards << writeCard(QStringLiteral("c%1.DAL").arg(i), sdLines(sim::countingSdCard(FileStart)));
+        auto cancelling = std::make_unique<CancellingPrompts>();
+        CancellingPrompts &answers = *cancelling;
+        TestPromptsSwap swap(std::move(cancelling));
+        answers.onMessage = [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *d = qobject_cast<TProgressDialog *>(w); d && d->ProgressText->text().startsWith("Reading"))
+                    d->CancelButton->click();
+            }
+        };
+        answers.answerQuestion(Button::Ok, FormMain->MessagesText.MessageStopLog);
+        answers.answerOpenFiles({sdProfile(m_root)});
+        answers.answerOpenFiles(cards);
+        answers.expectMessage(QStringLiteral("SD Card file is not a valid datalog file"));
+        FormMain->SDCardDatalog1->trigger();
+        QVERIFY2(answers.failures().isEmpty(), qPrintable(answers.failures().join('\n')));
+        QCOMPARE(answers.pending(), 0);
+        QVERIFY(eventLog().contains(QStringLiteral("Opening the SD-card datalog was cancelled; nothing was drawn.")));
+        QCOMPARE(graph()->pointCount(0), 0);
+        QVERIFY(fileLabels().isEmpty());
+        QVERIFY(!FormMain->GraphHoldsFileData);
+        QVERIFY(!FormMain->FileProgressBar->isVisible());
     }
 
     void cancelledSdOpen()

@@ -27,6 +27,8 @@
 #include <set>
 #include <utility>
 
+Q_DECLARE_METATYPE(sim::Fault)
+
 namespace {
 
 constexpr int RunMs = 90000;
@@ -823,6 +825,54 @@ private slots:
         QCOMPARE(tool.StepResults[33].Bits, 0);
         QVERIFY(!tool.StartBtn->isEnabled());
         tool.StopBtn->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+    }
+
+    // One failed read of the report at its step, then the unit answers as ever: the window offers the read again,
+    // and after it OK stores the report and the visit goes on; before it OK stores nothing.
+    void failedReportReadAtItsStepIsReadAgain_data()
+    {
+        QTest::addColumn<sim::Fault>("fault");
+        QTest::newRow("no answer") << sim::Fault::silence();
+        QTest::newRow("exception 4") << sim::Fault::exception(4);
+    }
+    void failedReportReadAtItsStepIsReadAgain()
+    {
+        QFETCH(sim::Fault, fault);
+        WartungRig &rig = startRig(true);
+        TWartungtool &tool = *Wartungtool;
+        TServiceberichtForm &report = *ServiceberichtForm;
+        tool.StartBtn->click();
+        QVERIFY(drive(rig, 32, TAnswers{}));
+        QVERIFY(QTest::qWaitFor([&] { return BetriebsStundenForm->isVisible(); }, 10000));
+        rig.sim.failRequests(1, 3, FlashBlocks::ReportRegister, 1, fault);
+        rig.rig.script->expectMessage(QStringLiteral("Servicebericht konnte nicht gelesen werden: "));
+        BetriebsStundenForm->stundenSaveButton->click();
+        QVERIFY(QTest::qWaitFor([&] { return tool.CurrentStep == 33 && report.isVisible(); }, 10000));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QVERIFY(report.nameEdit->text().isEmpty());
+        QVERIFY(report.Button2->isVisible() && report.Button2->isEnabled());
+
+        const QVector<quint16> notes = rig.sim.flashArea(1, 6);
+        rig.rig.script->expectMessage(QStringLiteral("Servicebericht nicht gelesen: nichts gespeichert"));
+        report.OKBtn->click();
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QCOMPARE(rig.sim.flashArea(1, 6), notes);
+        QCOMPARE(tool.StepResults[33].Bits, 0);
+
+        // Pressed as a technician would, through the window system.
+        QTest::mouseClick(report.Button2, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return report.nameEdit->text() == QStringLiteral("Demo Customer"); }, 10000));
+        QVERIFY(report.BemerkungEdit->toPlainText().isEmpty()); // the last visit's notes are not this one's
+        QVERIFY(!report.Button2->isVisible());
+        const QString pdf = rig.rig.root + QStringLiteral("wartung.pdf");
+        rig.rig.script->answerSaveFile(pdf);
+        report.OKBtn->click();
+        QVERIFY(QTest::qWaitFor([&] { return tool.StartBtn->isEnabled(); }, 20000));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QCOMPARE(tool.StepResults[33].Bits, 4096);
+        QVERIFY(!report.isVisible());
+        QVERIFY(QFileInfo(pdf).size() > 1000);
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
     }
 

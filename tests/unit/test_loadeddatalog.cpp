@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -136,6 +138,48 @@ private slots:
         }));
         QVERIFY(at.cancelled());
         QVERIFY(seen < 1000);
+    }
+
+    // Read on a thread of its own, as F3 reads: the UI thread waits in the progress, which the read's end wakes,
+    // and a cancel there stops the read at its next line.
+    void readOnAThreadOfItsOwn()
+    {
+        QByteArray many;
+        for (int i = 0; i < 1000; ++i)
+            many += QByteArray::number(i) + ";d;t;\r\n";
+        const QString big = file(QStringLiteral("thread.csv"), many);
+        TLoadedDatalog loaded;
+        loaded.PieceBytes = 64;
+        std::atomic<bool> stop{false}, finished{false};
+        std::atomic<qint64> done{0};
+        bool whole = true;
+        std::thread reader([&] {
+            const auto going = [&](qint64 line) {
+                done = line;
+                // Held at line 100, the waiting side woken, until it has cancelled.
+                if (line == 100)
+                    platform::Progress::wake();
+                while (line >= 100 && !stop)
+                    std::this_thread::yield();
+                return !stop;
+            };
+            whole = loaded.Read({big}, 0, going, [](const QList<QStringView> &, int) {});
+            finished = true;
+            platform::Progress::wake();
+        });
+        platform::Progress progress(1000);
+        bool waited = true;
+        while (!finished) {
+            if (done >= 100)
+                progress.cancel();
+            waited = progress.await(done);
+            if (!waited)
+                stop = true;
+        }
+        reader.join();
+        QVERIFY(!waited);
+        QVERIFY(!whole);
+        QVERIFY(loaded.LineCount() >= 100 && loaded.LineCount() < 1000);
     }
 
     void shortTexts()
