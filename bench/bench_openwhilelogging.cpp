@@ -124,7 +124,7 @@ int main(int argc, char **argv)
     };
     const auto startLogging = [&] {
         if (!form->Logging)
-            form->StartLog(form->TrafficButton, false, true);
+            form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         const size_t before = stamps.size();
         return QTest::qWaitFor([&] { return stamps.size() >= before + 20; }, 30000);
     };

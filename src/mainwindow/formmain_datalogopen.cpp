@@ -61,8 +61,8 @@ bool stopAndClear(TFormMain &form)
         return true;
     if (wasLogging) {
         form.ProfileLoaded = profileLoaded;
-        form.StartLog(form.TrafficButton, false, false);
         // Started again without a reset: the held datalog and its numbering go on (a start that failed has said so).
+        form.StartLog(TBusAction{QStringLiteral("Logging goes on")}, false, false);
         form.Logging = form.StartLog1->isChecked();
         if (form.Logging)
             form.LogEvent(QStringLiteral("Nothing was opened; logging goes on."));

@@ -528,7 +528,7 @@ private slots:
         QFETCH(bool, sdCard);
         QVERIFY(start());
         if (logging) {
-            FormMain->StartLog(FormMain->TrafficButton, false, true);
+            FormMain->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
             QVERIFY(FormMain->Logging);
         }
         fillHeld(FormMain->HeldDatalog, 2);
