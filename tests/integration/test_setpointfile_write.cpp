@@ -129,6 +129,32 @@ private slots:
         QVERIFY(rig.eventLog().contains(QStringLiteral("Saved file ") + LoadSetpoints->ResultFile));
     }
 
+    // A unit that has gone silent sent nothing to save: its last values, from before the silence, are not saved.
+    void saveFromASilentUnitSavesNothing()
+    {
+        sim::SimController controller;
+        QString error;
+        QVERIFY2(controller.start(&error), qPrintable(error));
+        ConnectRig rig;
+        QVERIFY2(controller.loadProfile(rig.profile(), &error), qPrintable(error));
+        TFormMain *form = rig.startOn(controller.portPath(), rig.profile());
+        QVERIFY(form);
+        controller.setHolding(1, 1, 215);
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(QTest::qWaitFor([&] { return form->HeldDatalog.LineCount() >= 2; }, WaitMs));
+
+        controller.setFault(1, sim::Fault::silence());
+        QVERIFY(QTest::qWaitFor([&] { return rig.eventLog().contains(QStringLiteral("does not answer")); }, WaitMs));
+        rig.script->expectMessage(rig.comportMessage(1));
+        form->SaveSetpoints(QStringLiteral("Device Unit 1"));
+        // No save dialog either: an unexpected prompt is a failure of the script.
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QCOMPARE(rig.script->pending(), 0);
+        QVERIFY(!rig.eventLog().contains(QStringLiteral("Saved Setpointfile")));
+        form->StopLog(form->TrafficButton);
+        controller.setFault(1, sim::Fault());
+    }
+
     void rowsCountOnlyWhatTheUnitHolds_data()
     {
         QTest::addColumn<bool>("commandLine"); // the command line's production write, else "Load setpoint from file"
