@@ -276,6 +276,10 @@ void MeterSim::sendHamegReading()
             --f.withoutU;
             reading.replace(0, 2, "V:");
         }
+        if (f.onlyFirstValue > 0) {
+            --f.onlyFirstValue;
+            reading = reading.left(reading.indexOf(" I=")) + " I=----E+0 A  P=----E+0 W\r\n";
+        }
         if (f.nothingReadable > 0) {
             --f.nothingReadable;
             reading = "U=----E+0 I=----E+0 A  P=----E+0 W\r\n";

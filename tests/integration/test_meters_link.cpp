@@ -408,6 +408,45 @@ private slots:
         form->StopLog(form->TrafficButton);
     }
 
+    // The loss rule holds per value: a Hameg that goes on sending U while I and P read "----" keeps U on the lines,
+    // and I and P become gaps there once they have not been read for the loss interval (not their last readings
+    // for ever, as the readable U would otherwise keep them); read again, they come back. The meter is not lost.
+    void hamegValueNoLongerSentIsAGap()
+    {
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Hameg);
+        QVERIFY(meter);
+        meter->setIntervalMs(100);
+        meter->setReadings({230, 1.5, 345});
+        TFormMain *form = startWindow(rig);
+        QVERIFY(form);
+        QStringList lines;
+        form->DatalogObserver->Subscribe(QStringLiteral("test"),
+                                         [&lines](TDatalogObserver *, const QString &line) { lines << line; });
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(QTest::qWaitFor([&] { return lines.filter(QStringLiteral(";230;1500;34500;")).size() >= 2; }, WaitMs));
+
+        MeterSim::Faults faults;
+        faults.onlyFirstValue = 1000000;
+        meter->setFaults(faults);
+        meter->setReadings({231, 1.5, 345});
+        // Twice the loss interval at the most; the lines in between still carry I and P, read shortly before.
+        QVERIFY(QTest::qWaitFor([&] { return !lines.filter(QStringLiteral(";231;;;")).isEmpty(); }, 4 * WaitMs));
+        const qsizetype gapAt = lines.indexOf(lines.filter(QStringLiteral(";231;;;")).first());
+        QVERIFY(QTest::qWaitFor([&] { return lines.size() >= gapAt + 4; }, WaitMs));
+        for (qsizetype k = gapAt; k < lines.size(); ++k)
+            QVERIFY2(lines.at(k).endsWith(QLatin1String(";231;;;")), qPrintable(lines.at(k)));
+        QVERIFY(!rig.eventLog().contains(QStringLiteral("Power meter lost")));
+        QVERIFY2(HamegWattform->labhameg->text().startsWith(QLatin1String("Comm OK")),
+                 qPrintable(HamegWattform->labhameg->text()));
+
+        meter->setFaults(MeterSim::Faults());
+        meter->setReadings({232, 2, 300});
+        QVERIFY(QTest::qWaitFor([&] { return !lines.mid(gapAt).filter(QStringLiteral(";232;2000;30000;")).isEmpty(); },
+                                WaitMs));
+        form->StopLog(form->TrafficButton);
+    }
+
     // A system file edited by hand that puts the meter on the link's device under another name: the logging start
     // leaves the meter off and says why, and the link goes on alone.
     void meterOnTheLinksPortIsNotStarted()
