@@ -242,6 +242,7 @@ void MeterSim::handleMetrahitLine(const QByteArray &line)
             writeWhileOpen(piece);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        logEvent(QLatin1String(FloodEnd));
         return;
     }
     if (pause > 0) {

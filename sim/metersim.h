@@ -61,6 +61,8 @@ public:
 
     static constexpr const char *Opened = "(open)";
     static constexpr const char *Closed = "(closed)";
+    // Logged when a flood of floodForMs has been written to its end.
+    static constexpr const char *FloodEnd = "(flood end)";
 
     explicit MeterSim(Kind kind);
     ~MeterSim();

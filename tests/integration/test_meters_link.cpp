@@ -543,6 +543,69 @@ private slots:
         }
     }
 
+    // A Metrahit that floods without a pause for longer than ten request intervals: lost after ten intervals while
+    // the flood goes on, no request goes out into the flood, and the next one only a whole request interval after
+    // the flood's last character; its reply is read again.
+    void metrahitFloodWithoutPause()
+    {
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Metrahit);
+        QVERIFY(meter);
+        TMetrahitWattmeter metrahit;
+        metrahit.SettingsFile = rig.systemFile();
+        QStringList texts;
+        metrahit.OnCycleDone = [&](QObject *) { texts << metrahit.MeterText; };
+        bool floodOn = false, lost = false, lostInFlood = false;
+        int intervalsInFlood = 0;
+        metrahit.OnReadingLost = [&](QObject *) {
+            lost = true;
+            lostInFlood = !meter->eventTexts().contains(QLatin1String(MeterSim::FloodEnd));
+        };
+        // Connected after the meter's own handlers: the flood has begun once its first piece failed a reply.
+        QObject::connect(metrahit.Port, &platform::SerialComm::rxChar, metrahit.Port,
+                         [&] { floodOn = floodOn || metrahit.FailureCount > 0; });
+        QObject::connect(metrahit.RequestTimer, &platform::Timer::OnTimer, metrahit.Port, [&] {
+            if (floodOn && !lost)
+                ++intervalsInFlood;
+        });
+        metrahit.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), WaitMs);
+
+        const int intervalMs = int(1000 * MeterTimeScale);
+        MeterSim::Faults faults;
+        faults.floodForMs = 14 * intervalMs;
+        meter->clearLog();
+        meter->setFaults(faults);
+        const qsizetype good = texts.size();
+        QTRY_VERIFY_WITH_TIMEOUT(meter->eventTexts().contains(QLatin1String(MeterSim::FloodEnd)), 4 * WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(texts.size() > good, WaitMs);
+        metrahit.Stop();
+
+        QVERIFY(lost);
+        QVERIFY(lostInFlood);
+        // The failed reply is the first interval; the loss comes in the ninth after it (the eight before it counted
+        // here, the ninth's own tick raising the loss).
+        QVERIFY2(intervalsInFlood >= 8, qPrintable(QString::number(intervalsInFlood)));
+        // The simulated meter reads nothing while it floods: a request sent into the flood is logged at its end.
+        const QList<MeterSim::Event> events = meter->events();
+        qint64 floodEnd = -1, nextRequest = -1;
+        int requestsBefore = 0;
+        for (const MeterSim::Event &e : events) {
+            if (e.text == QLatin1String(MeterSim::FloodEnd))
+                floodEnd = e.atMs;
+            else if (e.text == QLatin1String("VAL:PWR?") && floodEnd < 0)
+                ++requestsBefore;
+            else if (e.text == QLatin1String("VAL:PWR?") && nextRequest < 0)
+                nextRequest = e.atMs;
+        }
+        QVERIFY(requestsBefore >= 1); // the last of them the one the flood answers
+        QVERIFY(floodEnd >= 0 && nextRequest >= 0);
+        // A whole interval of quiet after the last character (the log's clock in whole milliseconds).
+        QVERIFY2(nextRequest - floodEnd >= intervalMs - 5,
+                 qPrintable(QStringLiteral("%1 ms after the flood").arg(nextRequest - floodEnd)));
+        QCOMPARE(texts.last(), QStringLiteral("250;500;125;"));
+    }
+
     void hamegSetUpStartReadingsAndStop()
     {
         ConnectRig rig;
