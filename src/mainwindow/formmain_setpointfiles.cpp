@@ -121,15 +121,16 @@ bool TFormMain::SaveSetpoints(const QString &DeviceName)
             continue;
         const QString name = row.Columns.at(0).trimmed();
         withoutNames << name;
-        without << (row.PositionRead ? QStringLiteral("%1 (the datalog line has no value at data position %2)")
-                                           .arg(name)
-                                           .arg(row.Position)
-                                     : QStringLiteral("%1 (data position \"%2\" is no whole number)")
-                                           .arg(name, row.PositionText));
+        without << (row.PositionRead
+                        ? QStringLiteral("%1 (the datalog line has no value at data position %2)")
+                              .arg(name)
+                              .arg(row.Position)
+                        : QStringLiteral("%1 (data position \"%2\" is no whole number)").arg(name, row.PositionText));
     }
     if (!without.isEmpty())
         platform::prompts().showMessage(
-            QStringLiteral("The last poll cycle has no value for %1 setpoint(s) of %2; the file holds none for them: %3")
+            QStringLiteral(
+                "The last poll cycle has no value for %1 setpoint(s) of %2; the file holds none for them: %3")
                 .arg(without.size())
                 .arg(DeviceName, without.join(QStringLiteral(", "))));
 

@@ -269,10 +269,10 @@ private slots:
         QTest::addColumn<QString>("named");
         QTest::newRow("short field") << 200 << QString("000001;").repeated(15) + "12;" << 15
                                      << "record 201, value 16: \"12\" is not a valid SD-card value";
-        QTest::newRow("a field of seven digits") << 5 << QString("000001;").repeated(15) + "0012555;" << 15
-                                                 << "record 6, value 16: \"0012555\"";
-        QTest::newRow("a field above two bytes") << 5 << QString("000001;").repeated(15) + "999999;" << 15
-                                                 << "record 6, value 16: \"999999\"";
+        QTest::newRow("a field of seven digits")
+            << 5 << QString("000001;").repeated(15) + "0012555;" << 15 << "record 6, value 16: \"0012555\"";
+        QTest::newRow("a field above two bytes")
+            << 5 << QString("000001;").repeated(15) + "999999;" << 15 << "record 6, value 16: \"999999\"";
         QTest::newRow("a signed field") << 5 << "-01255;" + QString("000001;").repeated(15) << 0
                                         << "record 6, value 1: \"-01255\"";
         QTest::newRow("a letter") << 5 << "000001;00A255;" + QString("000001;").repeated(14) << 1

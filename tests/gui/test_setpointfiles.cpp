@@ -219,8 +219,8 @@ private slots:
     void savedWithoutAValueIsNeverWritten()
     {
         SetpointFileRig rig;
-        TFormMain *form = rig.open(
-            profileWith({"Far;;0;9;0;0;2;20;0;", "Frac;;0;9;0;0;3;3.5;0;", "Good;;0;9;0;0;4;3;0;"}));
+        TFormMain *form =
+            rig.open(profileWith({"Far;;0;9;0;0;2;20;0;", "Frac;;0;9;0;0;3;3.5;0;", "Good;;0;9;0;0;4;3;0;"}));
         QVERIFY(form);
         QVERIFY(TestForm);
         form->UpdateTimerCallBackEvents.ModbusData = QStringLiteral("7;");

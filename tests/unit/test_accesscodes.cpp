@@ -54,8 +54,8 @@ private slots:
             << QStringList{"lantern", "harbour", "harbour"} << "harbour" << TAccess::Service;
         QTest::newRow("shared by factory and main window")
             << QStringList{"blackbirds", "harbour", "blackbirds"} << "blackbirds" << TAccess::Factory;
-        QTest::newRow("shared by all three") << QStringList{"harbour", "harbour", "harbour"} << "harbour"
-                                             << TAccess::Factory;
+        QTest::newRow("shared by all three")
+            << QStringList{"harbour", "harbour", "harbour"} << "harbour" << TAccess::Factory;
     }
 
     void checkOfAFile()
