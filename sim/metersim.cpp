@@ -242,6 +242,7 @@ void MeterSim::handleMetrahitLine(const QByteArray &line)
             writeWhileOpen(piece);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        logEvent(QLatin1String(FloodEnd));
         return;
     }
     if (pause > 0) {
@@ -275,6 +276,10 @@ void MeterSim::sendHamegReading()
         if (f.withoutU > 0) {
             --f.withoutU;
             reading.replace(0, 2, "V:");
+        }
+        if (f.onlyFirstValue > 0) {
+            --f.onlyFirstValue;
+            reading = reading.left(reading.indexOf(" I=")) + " I=----E+0 A  P=----E+0 W\r\n";
         }
         if (f.nothingReadable > 0) {
             --f.nothingReadable;

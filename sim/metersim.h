@@ -43,6 +43,7 @@ public:
         int unreadableValue = 0; // the next n readings give their first value a mantissa that is no number
         int withoutU = 0;        // the next n readings lack "U="
         int nothingReadable = 0; // the next n readings hold "U=" and no value that can be read ("----E+0")
+        int onlyFirstValue = 0;  // the next n readings hold their first value, the other two as "----E+0"
         // Both: the next n replies (readings) are floodBytes of garbage, written as fast as the line takes them
         int flood = 0;
         int floodBytes = 0;
@@ -60,6 +61,8 @@ public:
 
     static constexpr const char *Opened = "(open)";
     static constexpr const char *Closed = "(closed)";
+    // Logged when a flood of floodForMs has been written to its end.
+    static constexpr const char *FloodEnd = "(flood end)";
 
     explicit MeterSim(Kind kind);
     ~MeterSim();

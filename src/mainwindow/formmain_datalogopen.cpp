@@ -559,6 +559,15 @@ void TFormMain::ReadSdDatalogFile(const QString &FileName)
         platform::prompts().showMessage(QStringLiteral("SD Card file is not a valid datalog file"));
         return;
     }
+    if (result.BadFieldCount > 0) {
+        const QString message =
+            QStringLiteral("%1: %2 of its values cannot be read and are gaps in their channels (the first: %3)")
+                .arg(FileName)
+                .arg(result.BadFieldCount)
+                .arg(result.FirstBadField);
+        LogEvent(message);
+        platform::prompts().showMessage(message);
+    }
     if (result.NeedsDateTime)
         SdNeedsDateTime = true;
     SdLines += result.Lines;

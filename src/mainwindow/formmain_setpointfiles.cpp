@@ -45,6 +45,8 @@ struct TCollectedRow
 {
     QStringList Columns;
     int Position = LineHeadFields;
+    bool PositionRead = true; // false: the data position is no whole number, so the row has no field of the line
+    QString PositionText;
 };
 
 QList<TCollectedRow> collectHoldingRows(const TMDevice &device)
@@ -65,10 +67,8 @@ QList<TCollectedRow> collectHoldingRows(const TMDevice &device)
             row.Columns[TypeColumn] = filled(grid.cell(TypeField, r));
             for (int f = FirstUserField; f <= LastUserField; ++f)
                 row.Columns[TypeColumn + 1 + f - FirstUserField] = filled(grid.cell(f, r));
-            bool ok = false;
-            row.Position = grid.cell(PositionField, r).trimmed().toInt(&ok, 10);
-            if (!ok)
-                row.Position = LineHeadFields;
+            row.PositionText = grid.cell(PositionField, r).trimmed();
+            row.PositionRead = AppTools::ReadWhole(row.PositionText, row.Position);
             rows.append(row);
         }
     }
@@ -104,26 +104,50 @@ bool TFormMain::SaveSetpoints(const QString &DeviceName)
     if (!device)
         return false;
 
+    // A row the last cycle gave no value for is saved without one (a blank raw value, which the writer skips):
+    // a 0 or another row's value would be written into the unit as if it had sent it.
     QList<TCollectedRow> rows = collectHoldingRows(*device);
-    for (int k = 0; k < rows.size(); ++k) {
-        const int field = rows.at(k).Position - LineHeadFields;
-        QString raw = field >= 0 ? AppTools::GetRecordField(results, field) : QString();
-        if (raw.isEmpty()) {
-            raw = QStringLiteral("0");
-            platform::prompts().showMessage(QStringLiteral("Error response not valid datanumber: ") +
-                                            QString::number(k));
-        }
-        rows[k].Columns[RawColumn] = raw;
+    QStringList without, withoutNames;
+    QList<bool> hasValue;
+    for (TCollectedRow &row : rows) {
+        const int field = row.Position - LineHeadFields;
+        const QString raw =
+            row.PositionRead && field >= 0 ? AppTools::GetRecordField(results, field).trimmed() : QString();
+        int whole = 0;
+        const bool valued = AppTools::ReadWhole(raw, whole);
+        hasValue << valued;
+        row.Columns[RawColumn] = valued ? raw : QStringLiteral(" ");
+        if (valued || row.Columns.at(0).size() < 2)
+            continue;
+        const QString name = row.Columns.at(0).trimmed();
+        withoutNames << name;
+        without << (row.PositionRead
+                        ? QStringLiteral("%1 (the datalog line has no value at data position %2)")
+                              .arg(name)
+                              .arg(row.Position)
+                        : QStringLiteral("%1 (data position \"%2\" is no whole number)").arg(name, row.PositionText));
     }
+    if (!without.isEmpty())
+        platform::prompts().showMessage(
+            QStringLiteral(
+                "The last poll cycle has no value for %1 setpoint(s) of %2; the file holds none for them: %3")
+                .arg(without.size())
+                .arg(DeviceName, without.join(QStringLiteral(", "))));
 
     const QDateTime now = LogClock ? LogClock() : QDateTime::currentDateTime();
     QStringList lines;
     lines << lineOf({QStringLiteral("Created at : ") + AppTools::DigitsOnly(platform::ShortDateText(now.date()))})
           << lineOf({QStringLiteral("Device name : ") + DeviceName})
           << lineOf({QStringLiteral("Profile : ") + ProfilePath}) << SetpointHeader;
-    for (TCollectedRow &row : rows) {
+    for (int k = 0; k < rows.size(); ++k) {
+        TCollectedRow &row = rows[k];
         if (row.Columns.at(0).size() < 2)
             continue;
+        if (!hasValue.at(k)) {
+            row.Columns[FormattedColumn] = QString(20, QLatin1Char(' '));
+            lines << lineOf(row.Columns);
+            continue;
+        }
         try {
             const QString shown = AppTools::RawToDisplayText(AppTools::JoinFields(row.Columns), row.Columns[RawColumn]);
             const QString formatted = AppTools::FormatValueByType(shown, row.Columns[TypeColumn], DataUnits, UserUnits);
@@ -153,6 +177,9 @@ bool TFormMain::SaveSetpoints(const QString &DeviceName)
             QStringLiteral("The setpoint file \"%1\" could not be written: %2").arg(fileName, error));
         return false;
     }
+    if (!withoutNames.isEmpty())
+        LogEvent(QStringLiteral("Setpointfile %1 holds no value for: %2")
+                     .arg(fileName, withoutNames.join(QStringLiteral(", "))));
     LogEvent(QStringLiteral("Saved Setpointfile ") + fileName);
     return true;
 }

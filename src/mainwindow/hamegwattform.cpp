@@ -45,8 +45,10 @@ THamegWattform::THamegWattform(QWidget *parent) : QWidget(parent)
     Hameg_rx_Timer1 = new platform::Timer(this, ReceiveMs, false);
     Inittimer = new platform::Timer(this, InitStepMs, false);
     RestartTimer = new platform::Timer(this, RestartMs, false);
-    SilenceTimer = new platform::Timer(this, SilenceMs, false);
-    connect(SilenceTimer, &platform::Timer::OnTimer, this, &THamegWattform::SilenceTimerTick);
+    for (int i = 0; i < 3; ++i) {
+        ValueTimers[i] = new platform::Timer(this, SilenceMs, false);
+        connect(ValueTimers[i], &platform::Timer::OnTimer, this, [this, i] { ValueTimerTick(i); });
+    }
     connect(VaComm1, &platform::SerialComm::rxChar, this, &THamegWattform::VaComm1RxChar);
     connect(VaComm1, &platform::SerialComm::portLost, this, &THamegWattform::PortLost);
     connect(RestartTimer, &platform::Timer::OnTimer, this, &THamegWattform::RestartTimerTick);
@@ -64,7 +66,8 @@ THamegWattform::~THamegWattform()
 bool THamegWattform::ReadSettings()
 {
     Reading1 = Reading2 = Reading3 = 0;
-    m_read[0] = m_read[1] = m_read[2] = false;
+    for (int i = 0; i < 3; ++i)
+        m_read[i] = m_fresh[i] = false;
     ErrorFlag = false;
     const QString file = MeterSettingsFile(SettingsFile);
     const platform::IniFile system(file);
@@ -211,7 +214,8 @@ void THamegWattform::Stop()
     // A start still under way would reopen the port and send "ma1" after the stop.
     Inittimer->setEnabled(false);
     RestartTimer->setEnabled(false);
-    SilenceTimer->setEnabled(false);
+    for (platform::Timer *timer : ValueTimers)
+        timer->setEnabled(false);
     m_running = false;
     InitPhase = 0;
     ++m_stops;
@@ -257,16 +261,24 @@ void THamegWattform::TakeReply(const QString &Reply)
             labhameg->setText(ErrorDeviceText + statusTail());
         return;
     }
-    for (int i = 0; i < 3; ++i)
-        m_read[i] = m_read[i] || read[i];
+    for (int i = 0; i < 3; ++i) {
+        if (!read[i])
+            continue;
+        m_read[i] = m_fresh[i] = true;
+        ValueTimers[i]->setEnabled(false);
+        ValueTimers[i]->setEnabled(m_running);
+    }
     // Until then a reading would be the 0 of the start, a value the meter never sent.
     if (!m_read[0] || !m_read[1] || !m_read[2])
         return;
-    MeterText = FormatMeterText(Reading1, Reading2, Reading3);
-    SilenceTimer->setEnabled(false);
-    SilenceTimer->setEnabled(m_running);
     if (m_running)
         labhameg->setText(CommOkText + statusTail());
+    announce();
+}
+
+void THamegWattform::announce()
+{
+    MeterText = FormatMeterText(Reading1, Reading2, Reading3, m_fresh);
     DoCycleDone();
 }
 
@@ -290,18 +302,25 @@ QString THamegWattform::statusTail() const
     return QLatin1Char(' ') + CommPortParameters.Name + QStringLiteral(" COM %1").arg(number);
 }
 
-void THamegWattform::SilenceTimerTick()
+void THamegWattform::ValueTimerTick(int Value)
 {
-    SilenceTimer->setEnabled(false);
-    if (m_running)
+    ValueTimers[Value]->setEnabled(false);
+    if (!m_running)
+        return;
+    m_fresh[Value] = false;
+    if (!m_fresh[0] && !m_fresh[1] && !m_fresh[2])
         readingLost();
+    else if (m_read[0] && m_read[1] && m_read[2])
+        announce(); // the line loses this value now, not with the next reading
 }
 
 void THamegWattform::readingLost()
 {
-    SilenceTimer->setEnabled(false);
+    for (platform::Timer *timer : ValueTimers)
+        timer->setEnabled(false);
     const bool announced = m_read[0] && m_read[1] && m_read[2];
-    m_read[0] = m_read[1] = m_read[2] = false;
+    for (int i = 0; i < 3; ++i)
+        m_read[i] = m_fresh[i] = false;
     if (announced && OnReadingLost)
         OnReadingLost(this);
 }

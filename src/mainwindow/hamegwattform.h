@@ -33,8 +33,8 @@ public:
 
     // A new meter text is ready; the sender is this window.
     std::function<void(QObject *Sender)> OnCycleDone;
-    // The meter's port failed under it, or it sent nothing for SilenceMs: its last meter text is no reading any
-    // more. Raised once per loss; the next complete reading raises OnCycleDone again.
+    // The meter's port failed under it, or it sent none of its three values for SilenceMs: its last meter text is
+    // no reading any more. Raised once per loss; the next complete reading raises OnCycleDone again.
     std::function<void(QObject *Sender)> OnReadingLost;
     QString CommOkText, ErrorDeviceText, CommErrorText, NoCommText;
     double Reading1 = 0, Reading2 = 0, Reading3 = 0;
@@ -65,14 +65,16 @@ public:
     // each of the three readings has been read since the logging start (or since the meter was lost). A reply
     // of MaxMeterReplyLength characters or more is none, and so is one without a readable value: it keeps no
     // reading alive and the label says the meter sent nothing readable (str_errordevice) until it does again.
+    // Each value has its own loss rule: one not read for SilenceMs is an empty field of the meter text until it is
+    // read again, whatever the other two do; with none of the three left the meter is lost.
     void TakeReply(const QString &Reply);
     // The port failed under a running meter: said on the label, then started again once a second until it works.
     void PortLost();
     void RestartTimerTick();
     platform::Timer *RestartTimer = nullptr;
-    // Runs from each announced reading: a meter that sends nothing for its whole interval is lost as well.
-    void SilenceTimerTick();
-    platform::Timer *SilenceTimer = nullptr;
+    // Value i's timer runs from each reading of it: a value the meter has not sent for the whole interval is gone.
+    void ValueTimerTick(int Value);
+    platform::Timer *ValueTimers[3] = {};
 
 protected:
     virtual void DoCycleDone();
@@ -87,10 +89,13 @@ private:
     void readingLost();
     // " " + Name + " COM n": what the label's texts end with.
     QString statusTail() const;
+    // The meter text of the values still sent, to the line.
+    void announce();
 
     int m_stops = 0;         // counts Stop calls, so a set-up whose wait a stop ran in sends nothing more
     bool m_inPhase = false;  // a tick of Inittimer is under way
     bool m_read[3] = {};     // each reading has been read since the logging start
+    bool m_fresh[3] = {};    // each reading has been read within its value timer's interval
     bool m_running = false;  // from the start's first tick to the stop: a lost port is started again
     bool m_overlong = false; // the reply under way grew beyond any valid one and was dropped
 };

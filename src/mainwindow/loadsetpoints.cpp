@@ -452,8 +452,15 @@ bool TLoadSetpoints::FormatRows()
         if (!progress->step(DisplayTexts.size()))
             return false;
         QString text;
+        const QString raw = AppTools::GetRecordField(row, 2);
+        if (raw.trimmed().isEmpty()) {
+            // Saved without a value (the unit sent none): nothing to show, and the write skips it.
+            DisplayTexts.append(text);
+            logEvent(QStringLiteral("Setpoint without a value: ") + AppTools::GetRecordField(row, 0).trimmed());
+            continue;
+        }
         try {
-            text = AppTools::RawToDisplayText(row, AppTools::GetRecordField(row, 2));
+            text = AppTools::RawToDisplayText(row, raw);
         } catch (const std::exception &e) {
             // One bad row costs only its own shown value; it can still be written.
             ++unreadable;

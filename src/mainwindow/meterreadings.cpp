@@ -114,6 +114,16 @@ QString FormatMeterText(double Reading1, double Reading2, double Reading3)
         .arg(datalogColumnValue(Reading3 * 100));
 }
 
+QString FormatMeterText(double Reading1, double Reading2, double Reading3, const bool Has[3])
+{
+    const int values[3] = {datalogColumnValue(Reading1), datalogColumnValue(Reading2 * 1000),
+                           datalogColumnValue(Reading3 * 100)};
+    QString text;
+    for (int i = 0; i < 3; ++i)
+        text += (Has[i] ? QString::number(values[i]) : QString()) + QLatin1Char(';');
+    return text;
+}
+
 QString MeterSettingsFile(const QString &settingsFile)
 {
     if (!settingsFile.isEmpty())

@@ -21,6 +21,9 @@ bool ReadHamegReply(const QString &Reply, double &Reading1, double &Reading2, do
 // "%d;%d;%d;" of Reading1, Reading2 * 1000 and Reading3 * 100, each truncated toward zero and held to the 32 bits
 // of a datalog column (a value beyond them is the nearest end, one that is no number 0).
 QString FormatMeterText(double Reading1, double Reading2, double Reading3);
+// The same with an empty field for each reading whose Has is false: a value the meter no longer sends is a gap in
+// the line, never its last reading.
+QString FormatMeterText(double Reading1, double Reading2, double Reading3, const bool Has[3]);
 
 // A valid reply of either meter is shorter than this. What comes beyond it is not gathered: the reply counts as one
 // failed reply, so a meter that floods the line costs neither memory nor the window's time.

@@ -94,8 +94,20 @@ TReadResult ReadLines(const QStringList &FileLines)
         line += QString::number(k) + QLatin1Char(';') + LineDate(t.date()) + QLatin1Char(';') + LineTime(t.time()) +
                 QLatin1Char(';');
         t = t.addSecs(60);
-        for (int f = 0; f < FieldCount; ++f)
-            line += SdFieldToValue(fields.at(f)) + QLatin1Char(';');
+        for (int f = 0; f < FieldCount; ++f) {
+            // A field no two bytes give is no value of the unit: a gap in its channel, not a refused file.
+            try {
+                line += SdFieldToValue(fields.at(f));
+            } catch (const AppTools::ConvertError &e) {
+                ++result.BadFieldCount;
+                if (result.FirstBadField.isEmpty())
+                    result.FirstBadField = QStringLiteral("record %1, value %2: %3")
+                                               .arg(k + 1)
+                                               .arg(f + 1)
+                                               .arg(QString::fromUtf8(e.what()));
+            }
+            line += QLatin1Char(';');
+        }
         result.Lines << line;
     }
     // The end of one file, marked as a datalog CSV file's end.

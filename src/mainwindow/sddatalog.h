@@ -32,10 +32,12 @@ struct TReadResult
     bool Valid = false;         // the signature line is one of the two
     bool NeedsDateTime = false; // the header's device code is 112
     QStringList Lines;          // 360 datalog lines, then a datalog CSV trailer start; empty when not valid
+    int BadFieldCount = 0;      // fields SdFieldToValue refused, each an empty field of its line
+    QString FirstBadField;      // the first of them: record, value and why
 };
 
 // Lines of a file (without line ends) to datalog lines. Throws AppTools::ConvertError for a header whose date and
-// time cannot be read, a record with fewer than 16 fields, or a field SdFieldToValue refuses.
+// time cannot be read or a record with fewer than 16 fields. A field SdFieldToValue refuses is left empty.
 TReadResult ReadLines(const QStringList &FileLines);
 
 } // namespace SdDatalog

@@ -289,11 +289,7 @@ private slots:
         QTest::newRow("header no valid time") << 360 << "2017;3;7;24;5;0;0;0;600;0;0;";
         QTest::newRow("header too short") << 360 << "2017;3;7;14";
         QTest::newRow("record of 15 fields") << 17 << QStringList(15, "000001").join(';');
-        QTest::newRow("short field") << 200 << QString("000001;").repeated(15) + "12;";
         QTest::newRow("empty record") << 0 << QString();
-        QTest::newRow("a field of seven digits") << 5 << QString("000001;").repeated(15) + "0012555;";
-        QTest::newRow("a field above two bytes") << 5 << QString("000001;").repeated(15) + "999999;";
-        QTest::newRow("a signed field") << 5 << "-01255;" + QString("000001;").repeated(15);
     }
 
     void sdConversionErrors()
@@ -303,6 +299,52 @@ private slots:
         QStringList lines = sdLines(sim::countingSdCard(FileStart));
         lines[line] = text;
         QVERIFY_THROWS_EXCEPTION(AppTools::ConvertError, SdDatalog::ReadLines(lines));
+    }
+
+    // A field no pair of bytes gives is a gap in its own channel; the record's other values and the other records
+    // are read, and the result names the field (the first of them) and counts them.
+    void sdImpossibleFieldsAreGaps_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("gap"); // the value (from 0) left empty
+        QTest::addColumn<QString>("named");
+        QTest::newRow("short field") << 200 << QString("000001;").repeated(15) + "12;" << 15
+                                     << "record 201, value 16: \"12\" is not a valid SD-card value";
+        QTest::newRow("a field of seven digits")
+            << 5 << QString("000001;").repeated(15) + "0012555;" << 15 << "record 6, value 16: \"0012555\"";
+        QTest::newRow("a field above two bytes")
+            << 5 << QString("000001;").repeated(15) + "999999;" << 15 << "record 6, value 16: \"999999\"";
+        QTest::newRow("a signed field") << 5 << "-01255;" + QString("000001;").repeated(15) << 0
+                                        << "record 6, value 1: \"-01255\"";
+        QTest::newRow("a letter") << 5 << "000001;00A255;" + QString("000001;").repeated(14) << 1
+                                  << "record 6, value 2: \"00A255\"";
+    }
+
+    void sdImpossibleFieldsAreGaps()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, text);
+        QFETCH(int, gap);
+        QFETCH(QString, named);
+        QStringList lines = sdLines(sim::countingSdCard(FileStart));
+        lines[line] = text;
+        const SdDatalog::TReadResult read = SdDatalog::ReadLines(lines);
+        QVERIFY(read.Valid);
+        QCOMPARE(read.Lines.size(), 361);
+        QCOMPARE(read.BadFieldCount, 1);
+        QVERIFY2(read.FirstBadField.startsWith(named), qPrintable(read.FirstBadField));
+        const QStringList fields = read.Lines.at(line).split(QLatin1Char(';'));
+        QCOMPARE(fields.size(), 3 + SdDatalog::FieldCount + 1);
+        for (int f = 0; f < SdDatalog::FieldCount; ++f)
+            QCOMPARE(fields.at(3 + f), f == gap ? QString() : QStringLiteral("1"));
+        QVERIFY(read.Lines.at(line + 1).endsWith(';' + QString::number(15000 + line + 1) + ';'));
+
+        // Two more in another record: counted, the first still the one named.
+        lines[300] = "999999;" + QString("000001;").repeated(14) + "256000;";
+        const SdDatalog::TReadResult more = SdDatalog::ReadLines(lines);
+        QCOMPARE(more.BadFieldCount, 3);
+        QCOMPARE(more.FirstBadField, read.FirstBadField);
     }
 
     void sampleCardIsTheWritersOwn()
@@ -792,6 +834,44 @@ private slots:
         QCOMPARE(graph()->pointCount(0), 0);
         QVERIFY(!FormMain->FileProgressBar->isVisible());
         QVERIFY(!FormMain->ProfileLoaded);
+    }
+
+    // One field no pair of bytes gives: a gap in its channel alone, named once for the file and once by the graph;
+    // every other value of the card is drawn.
+    void cardWithAnImpossibleField()
+    {
+        QVERIFY(start());
+        // The SD profile's channels, as a first open of a whole card sets them.
+        QStringList card = sdLines(sim::countingSdCard(FileStart));
+        openSd({writeCard(QStringLiteral("whole.DAL"), card)});
+        QCOMPARE(script().pending(), 0);
+        QVERIFY(!FormMain->PlottedChannels.isEmpty());
+        const TFormMain::TPlottedChannel channel = FormMain->PlottedChannels.at(0);
+        const int value = channel.Position - 3;
+        QVERIFY(value >= 0 && value < SdDatalog::FieldCount);
+        QStringList record = card.at(100).split(QLatin1Char(';'));
+        record[value] = QStringLiteral("999999");
+        card[100] = record.join(QLatin1Char(';'));
+        const QString file = writeCard(QStringLiteral("odd.DAL"), card);
+        const QString named = file + QStringLiteral(": 1 of its values cannot be read and are gaps in their channels "
+                                                    "(the first: record 101, value %1: \"999999\" is not a valid "
+                                                    "SD-card value)")
+                                         .arg(value + 1);
+        script().answerQuestion(Button::Ok, FormMain->MessagesText.MessageStopLog);
+        script().answerOpenFiles({sdProfile(m_root)});
+        script().answerOpenFiles({file});
+        script().expectMessage(named);
+        FormMain->SDCardDatalog1->trigger();
+        QCOMPARE(script().pending(), 0);
+        QCOMPARE(graph()->pointCount(0), 360);
+        QVERIFY(std::isnan(graph()->pointY(0, 100)));
+        QVERIFY(!std::isnan(graph()->pointY(0, 99)));
+        QVERIFY(!std::isnan(graph()->pointY(0, 101)));
+        for (int c = 1; c < graph()->channelCount() && c < FormMain->PlottedChannels.size(); ++c)
+            QVERIFY2(!std::isnan(graph()->pointY(c, 100)), qPrintable(FormMain->PlottedChannels.at(c).Name));
+        QCOMPARE(eventLog().count(named), 1);
+        QCOMPARE(eventLog().count(QStringLiteral("Graph channel %1:").arg(channel.Name)), 1);
+        QVERIFY(!FormMain->FileProgressBar->isVisible());
     }
 
     void cardWithoutPlottedChannel()

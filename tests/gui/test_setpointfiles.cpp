@@ -29,6 +29,9 @@ const QString Stamp = QStringLiteral("14-03-2025090507");
 const QString Header = QStringLiteral(
     "SetpointName;Formatted value;RawValue;Min;Max;Decimal;Offset;ModbusAdr;Enhed;User1;User2;User3;User4;User5;");
 const QString Blanks(10, QLatin1Char(' '));
+const QString NoValue =
+    QStringLiteral("The last poll cycle has no value for %1 setpoint(s) of Device Unit 1; the file holds none for "
+                   "them: %2");
 
 QString formatted(const QString &text)
 {
@@ -159,17 +162,26 @@ private slots:
         QTest::newRow("user fields kept, one quoted")
             << QStringList{"Count;;0;9;0;0;2;3;0;a;\"x;y\";c;d;e;"} << "42;"
             << QStringList{"Count;" + formatted("42") + ";42;0;9;0;0;2;0;a;\"x;y\";c;d;e;"} << QStringList();
-        QTest::newRow("no data position takes field 0")
+        // A row the last cycle has no value for is saved without one (blank), never as 0 or another row's value,
+        // and named.
+        QTest::newRow("no data position: no value")
             << QStringList{"Nopos;;0;9;0;0;2;;0;"} << "7;8;"
-            << QStringList{"Nopos;" + formatted("7") + ";7;0;9;0;0;2;0; ; ; ; ; ;"} << QStringList();
+            << QStringList{"Nopos;" + formatted("") + "; ;0;9;0;0;2;0; ; ; ; ; ;"}
+            << QStringList{NoValue.arg(1).arg("Nopos (data position \"\" is no whole number)")};
+        QTest::newRow("data position a fraction: no value")
+            << QStringList{"Frac;;0;9;0;0;2;3.5;0;", "Good;;0;9;0;0;3;4;0;"} << "7;8;"
+            << QStringList{"Frac;" + formatted("") + "; ;0;9;0;0;2;0; ; ; ; ; ;",
+                           "Good;" + formatted("8") + ";8;0;9;0;0;3;0; ; ; ; ; ;"}
+            << QStringList{NoValue.arg(1).arg("Frac (data position \"3.5\" is no whole number)")};
         QTest::newRow("one-character and \"0\" names left out")
             << QStringList{"0;;0;9;0;0;1;3;0;", "A;;0;9;0;0;2;3;0;", "Bb;;0;9;0;0;3;3;0;"} << "5;"
             << QStringList{"Bb;" + formatted("5") + ";5;0;9;0;0;3;0; ; ; ; ; ;"} << QStringList();
-        // The position counts the rows left out as well.
         QTest::newRow("value missing from the cycle")
-            << QStringList{"A;;0;9;0;0;2;3;0;", "Far;;0;9;0;0;2;20;0;"} << "1;"
-            << QStringList{"Far;" + formatted("0") + ";0;0;9;0;0;2;0; ; ; ; ; ;"}
-            << QStringList{"Error response not valid datanumber: 1"};
+            << QStringList{"A;;0;9;0;0;2;3;0;", "Far;;0;9;0;0;2;20;0;", "Past;;0;9;0;0;3;5;0;"} << "1;2;"
+            << QStringList{"Far;" + formatted("") + "; ;0;9;0;0;2;0; ; ; ; ; ;",
+                           "Past;" + formatted("") + "; ;0;9;0;0;3;0; ; ; ; ; ;"}
+            << QStringList{NoValue.arg(2).arg("Far (the datalog line has no value at data position 20), Past (the "
+                                              "datalog line has no value at data position 5)")};
     }
     void savedLines()
     {
@@ -201,7 +213,43 @@ private slots:
         QCOMPARE(lines.mid(4), expected);
         QVERIFY(testsupport::readFile(target).endsWith("\r\n"));
         QVERIFY(rig.eventLog().contains(QStringLiteral("Saved Setpointfile ") + target));
+        QCOMPARE(rig.eventLog().contains(QStringLiteral("Setpointfile %1 holds no value for: ").arg(target)),
+                 !messages.isEmpty());
         QVERIFY(!form->Logging);
+    }
+
+    // A file saved with rows the unit sent no value for, loaded and written: those rows are shown without a value
+    // and skipped, nothing is written for them; the row with a value goes to the confirmed write.
+    void savedWithoutAValueIsNeverWritten()
+    {
+        SetpointFileRig rig;
+        TFormMain *form =
+            rig.open(profileWith({"Far;;0;9;0;0;2;20;0;", "Frac;;0;9;0;0;3;3.5;0;", "Good;;0;9;0;0;4;3;0;"}));
+        QVERIFY(form);
+        QVERIFY(TestForm);
+        form->UpdateTimerCallBackEvents.ModbusData = QStringLiteral("7;");
+        const QString target = rig.root + QStringLiteral("setpoint/partly.csv");
+        rig.script->expectMessage(NoValue.arg(2).arg(QString()));
+        rig.script->answerSaveFile(target);
+        form->SaveSetpoints(QStringLiteral("Device Unit 1"));
+        VERIFY_SCRIPT(rig);
+
+        // Without logging a confirmed write gives up at once: the row that is written is a bad one.
+        MainToolHost->ConfirmedWrite()->LoggingSource = [] { return false; };
+        QVERIFY(LoadSetpoints->LoadSetpointFile(target));
+        QCOMPARE(LoadSetpoints->DisplayTexts, QStringList({QString(), QString(), QStringLiteral("7")}));
+        QVERIFY(rig.eventLog().contains(QStringLiteral("Setpoint without a value: Far")));
+        rig.script->expectMessage(QStringLiteral("Setpointwrite is done. Number of Errors 1 "));
+        LoadSetpoints->ButWriteSetpointsClick();
+        VERIFY_SCRIPT(rig);
+        const QStringList results = LoadSetpoints->ResultLines;
+        QCOMPARE(results.size(), 3);
+        QVERIFY2(results.at(0).startsWith(QLatin1String("Name: FarValue: ")) &&
+                     results.at(0).endsWith(QLatin1String(" WriteResult: -> Skipped")),
+                 qPrintable(results.at(0)));
+        QVERIFY2(results.at(1).endsWith(QLatin1String(" WriteResult: -> Skipped")), qPrintable(results.at(1)));
+        QVERIFY2(results.at(2).endsWith(QLatin1String(" WriteResult: -> Bad")), qPrintable(results.at(2)));
+        QCOMPARE(TestForm->Memo1->toPlainText().count(QStringLiteral("Error setpoint not written")), 1);
     }
 
     void inputRegistersOnlyGiveTheHeader()

@@ -459,6 +459,45 @@ private slots:
         form->StopLog(form->TrafficButton);
     }
 
+    // The loss rule holds per value: a Hameg that goes on sending U while I and P read "----" keeps U on the lines,
+    // and I and P become gaps there once they have not been read for the loss interval (not their last readings
+    // for ever, as the readable U would otherwise keep them); read again, they come back. The meter is not lost.
+    void hamegValueNoLongerSentIsAGap()
+    {
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Hameg);
+        QVERIFY(meter);
+        meter->setIntervalMs(100);
+        meter->setReadings({230, 1.5, 345});
+        TFormMain *form = startWindow(rig);
+        QVERIFY(form);
+        QStringList lines;
+        form->DatalogObserver->Subscribe(QStringLiteral("test"),
+                                         [&lines](TDatalogObserver *, const QString &line) { lines << line; });
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(QTest::qWaitFor([&] { return lines.filter(QStringLiteral(";230;1500;34500;")).size() >= 2; }, WaitMs));
+
+        MeterSim::Faults faults;
+        faults.onlyFirstValue = 1000000;
+        meter->setFaults(faults);
+        meter->setReadings({231, 1.5, 345});
+        // Twice the loss interval at the most; the lines in between still carry I and P, read shortly before.
+        QVERIFY(QTest::qWaitFor([&] { return !lines.filter(QStringLiteral(";231;;;")).isEmpty(); }, 4 * WaitMs));
+        const qsizetype gapAt = lines.indexOf(lines.filter(QStringLiteral(";231;;;")).first());
+        QVERIFY(QTest::qWaitFor([&] { return lines.size() >= gapAt + 4; }, WaitMs));
+        for (qsizetype k = gapAt; k < lines.size(); ++k)
+            QVERIFY2(lines.at(k).endsWith(QLatin1String(";231;;;")), qPrintable(lines.at(k)));
+        QVERIFY(!rig.eventLog().contains(QStringLiteral("Power meter lost")));
+        QVERIFY2(HamegWattform->labhameg->text().startsWith(QLatin1String("Comm OK")),
+                 qPrintable(HamegWattform->labhameg->text()));
+
+        meter->setFaults(MeterSim::Faults());
+        meter->setReadings({232, 2, 300});
+        QVERIFY(QTest::qWaitFor([&] { return !lines.mid(gapAt).filter(QStringLiteral(";232;2000;30000;")).isEmpty(); },
+                                WaitMs));
+        form->StopLog(form->TrafficButton);
+    }
+
     // A system file edited by hand that puts the meter on the link's device under another name: the logging start
     // leaves the meter off and says why, and the link goes on alone.
     void meterOnTheLinksPortIsNotStarted()
@@ -553,6 +592,69 @@ private slots:
         } else {
             hameg->Stop();
         }
+    }
+
+    // A Metrahit that floods without a pause for longer than ten request intervals: lost after ten intervals while
+    // the flood goes on, no request goes out into the flood, and the next one only a whole request interval after
+    // the flood's last character; its reply is read again.
+    void metrahitFloodWithoutPause()
+    {
+        ConnectRig rig;
+        MeterSim *meter = startMeter(rig, MeterSim::Kind::Metrahit);
+        QVERIFY(meter);
+        TMetrahitWattmeter metrahit;
+        metrahit.SettingsFile = rig.systemFile();
+        QStringList texts;
+        metrahit.OnCycleDone = [&](QObject *) { texts << metrahit.MeterText; };
+        bool floodOn = false, lost = false, lostInFlood = false;
+        int intervalsInFlood = 0;
+        metrahit.OnReadingLost = [&](QObject *) {
+            lost = true;
+            lostInFlood = !meter->eventTexts().contains(QLatin1String(MeterSim::FloodEnd));
+        };
+        // Connected after the meter's own handlers: the flood has begun once its first piece failed a reply.
+        QObject::connect(metrahit.Port, &platform::SerialComm::rxChar, metrahit.Port,
+                         [&] { floodOn = floodOn || metrahit.FailureCount > 0; });
+        QObject::connect(metrahit.RequestTimer, &platform::Timer::OnTimer, metrahit.Port, [&] {
+            if (floodOn && !lost)
+                ++intervalsInFlood;
+        });
+        metrahit.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), WaitMs);
+
+        const int intervalMs = int(1000 * MeterTimeScale);
+        MeterSim::Faults faults;
+        faults.floodForMs = 14 * intervalMs;
+        meter->clearLog();
+        meter->setFaults(faults);
+        const qsizetype good = texts.size();
+        QTRY_VERIFY_WITH_TIMEOUT(meter->eventTexts().contains(QLatin1String(MeterSim::FloodEnd)), 4 * WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(texts.size() > good, WaitMs);
+        metrahit.Stop();
+
+        QVERIFY(lost);
+        QVERIFY(lostInFlood);
+        // The failed reply is the first interval; the loss comes in the ninth after it (the eight before it counted
+        // here, the ninth's own tick raising the loss).
+        QVERIFY2(intervalsInFlood >= 8, qPrintable(QString::number(intervalsInFlood)));
+        // The simulated meter reads nothing while it floods: a request sent into the flood is logged at its end.
+        const QList<MeterSim::Event> events = meter->events();
+        qint64 floodEnd = -1, nextRequest = -1;
+        int requestsBefore = 0;
+        for (const MeterSim::Event &e : events) {
+            if (e.text == QLatin1String(MeterSim::FloodEnd))
+                floodEnd = e.atMs;
+            else if (e.text == QLatin1String("VAL:PWR?") && floodEnd < 0)
+                ++requestsBefore;
+            else if (e.text == QLatin1String("VAL:PWR?") && nextRequest < 0)
+                nextRequest = e.atMs;
+        }
+        QVERIFY(requestsBefore >= 1); // the last of them the one the flood answers
+        QVERIFY(floodEnd >= 0 && nextRequest >= 0);
+        // A whole interval of quiet after the last character (the log's clock in whole milliseconds).
+        QVERIFY2(nextRequest - floodEnd >= intervalMs - 5,
+                 qPrintable(QStringLiteral("%1 ms after the flood").arg(nextRequest - floodEnd)));
+        QCOMPARE(texts.last(), QStringLiteral("250;500;125;"));
     }
 
     void hamegSetUpStartReadingsAndStop()

@@ -130,6 +130,94 @@ private slots:
         QVERIFY(rig.eventLog().contains(QStringLiteral("Saved file ") + LoadSetpoints->ResultFile));
     }
 
+    // Rows the datalog line has no value for (a data position past the line, or no whole number) are saved without
+    // one and named; the production write of that file then writes nothing to their registers.
+    void rowsWithoutAValueAreNeverWrittenBack()
+    {
+        sim::SimController controller;
+        QString error;
+        QVERIFY2(controller.start(&error), qPrintable(error));
+        ConnectRig rig;
+        QByteArray profile = testsupport::readFile(rig.profile());
+        const QByteArray after = "H020=Modbus address;;1;247;0;0;20;23;0;;;;;;Communication;;;221;\r\n";
+        QVERIFY(profile.contains(after));
+        profile.replace(after, after + "H021=Far setpoint;;0;100;0;0;21;999;0;;;;;;Communication;;;222;\r\n"
+                                       "H022=Half setpoint;;0;100;0;0;22;3.5;0;;;;;;Communication;;;223;\r\n");
+        QVERIFY(testsupport::writeFile(rig.profile(), profile));
+        QVERIFY2(controller.loadProfile(rig.profile(), &error), qPrintable(error));
+        TFormMain *form = rig.startOn(controller.portPath(), rig.profile());
+        QVERIFY(form);
+        QVERIFY(LoadSetpoints && TestForm);
+        controller.setHolding(1, 21, 7);
+        controller.setHolding(1, 22, 9);
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(QTest::qWaitFor([&] { return form->HeldDatalog.LineCount() >= 2; }, WaitMs));
+
+        const QString file = rig.root + QStringLiteral("setpoint/partly.csv");
+        rig.script->expectMessage(QStringLiteral("The last poll cycle has no value for 2 setpoint(s) of Device Unit 1; "
+                                                 "the file holds none for them: Far setpoint (the datalog line has no "
+                                                 "value at data position 999), Half setpoint (data position \"3.5\" "
+                                                 "is no whole number)"));
+        rig.script->answerSaveFile(file);
+        form->SaveSetpoints(QStringLiteral("Device Unit 1"));
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QVERIFY(QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl->Enabled(); }, WaitMs));
+        const QStringList setpoints = readLines(file).mid(4);
+        QCOMPARE(setpoints.size(), 24);
+        for (const QString &name : {QStringLiteral("Far setpoint;"), QStringLiteral("Half setpoint;")}) {
+            const QString row = setpoints.filter(name).value(0);
+            QCOMPARE(AppTools::GetRecordField(row, 2), QStringLiteral(" "));
+        }
+        QVERIFY(rig.eventLog().contains(
+            QStringLiteral("Setpointfile %1 holds no value for: Far setpoint, Half setpoint").arg(file)));
+
+        controller.setHolding(1, 21, 250);
+        controller.setHolding(1, 22, 251);
+        const int firstTransaction = controller.transactionCount();
+        form->SystemParameters.SetpointFile = file;
+        QTimer::singleShot(60000, LoadSetpoints, [] { LoadSetpoints->done(QDialog::Rejected); });
+        form->ProductionWrite();
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QCOMPARE(controller.holding(1, 21), quint16(250));
+        QCOMPARE(controller.holding(1, 22), quint16(251));
+        QCOMPARE(LoadSetpoints->ErrorCount, 0);
+        int writes = 0;
+        for (const sim::Transaction &t : controller.transactions()) {
+            if (t.number < firstTransaction || t.function != 6)
+                continue;
+            ++writes;
+            QVERIFY2(t.start != 21 && t.start != 22, qPrintable(QStringLiteral("write to %1").arg(t.start)));
+        }
+        QCOMPARE(writes, 22);
+        QCOMPARE(LoadSetpoints->ResultLines.filter(QStringLiteral(" WriteResult: -> Skipped")).size(), 2);
+    }
+
+    // A unit that has gone silent sent nothing to save: its last values, from before the silence, are not saved.
+    void saveFromASilentUnitSavesNothing()
+    {
+        sim::SimController controller;
+        QString error;
+        QVERIFY2(controller.start(&error), qPrintable(error));
+        ConnectRig rig;
+        QVERIFY2(controller.loadProfile(rig.profile(), &error), qPrintable(error));
+        TFormMain *form = rig.startOn(controller.portPath(), rig.profile());
+        QVERIFY(form);
+        controller.setHolding(1, 1, 215);
+        form->StartLog(form->TrafficButton, false, true);
+        QVERIFY(QTest::qWaitFor([&] { return form->HeldDatalog.LineCount() >= 2; }, WaitMs));
+
+        controller.setFault(1, sim::Fault::silence());
+        QVERIFY(QTest::qWaitFor([&] { return rig.eventLog().contains(QStringLiteral("does not answer")); }, WaitMs));
+        rig.script->expectMessage(rig.comportMessage(1));
+        form->SaveSetpoints(QStringLiteral("Device Unit 1"));
+        // No save dialog either: an unexpected prompt is a failure of the script.
+        QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
+        QCOMPARE(rig.script->pending(), 0);
+        QVERIFY(!rig.eventLog().contains(QStringLiteral("Saved Setpointfile")));
+        form->StopLog(form->TrafficButton);
+        controller.setFault(1, sim::Fault());
+    }
+
     void rowsCountOnlyWhatTheUnitHolds_data()
     {
         QTest::addColumn<bool>("commandLine"); // the command line's production write, else "Load setpoint from file"

@@ -36,27 +36,36 @@ private slots:
         QVERIFY(AccessCodes::Matches(entry, typed));
     }
 
-    // The whole check over a file of quick entries: the first match wins, other text opens nothing.
+    // The whole check over a file of quick entries: the first match wins, other text opens nothing. A code that
+    // two levels share opens the first of them in the file's order (Factory, Service, main window).
     void checkOfAFile_data()
     {
+        QTest::addColumn<QStringList>("codes"); // FactoryCode, ServiceCode, MainWindowCode
         QTest::addColumn<QString>("typed");
         QTest::addColumn<TAccess>("access");
-        QTest::newRow("lantern") << "lantern" << TAccess::Factory;
-        QTest::newRow("harbour") << "harbour" << TAccess::Service;
-        QTest::newRow("blackbirds") << "blackbirds" << TAccess::MainWindow;
-        QTest::newRow("another case") << "Harbour" << TAccess::None;
-        QTest::newRow("trailing blank") << "lantern " << TAccess::None;
-        QTest::newRow("empty") << "" << TAccess::None;
+        const QStringList delivered{"lantern", "harbour", "blackbirds"};
+        QTest::newRow("lantern") << delivered << "lantern" << TAccess::Factory;
+        QTest::newRow("harbour") << delivered << "harbour" << TAccess::Service;
+        QTest::newRow("blackbirds") << delivered << "blackbirds" << TAccess::MainWindow;
+        QTest::newRow("another case") << delivered << "Harbour" << TAccess::None;
+        QTest::newRow("trailing blank") << delivered << "lantern " << TAccess::None;
+        QTest::newRow("empty") << delivered << "" << TAccess::None;
+        QTest::newRow("shared by service and main window")
+            << QStringList{"lantern", "harbour", "harbour"} << "harbour" << TAccess::Service;
+        QTest::newRow("shared by factory and main window")
+            << QStringList{"blackbirds", "harbour", "blackbirds"} << "blackbirds" << TAccess::Factory;
+        QTest::newRow("shared by all three")
+            << QStringList{"harbour", "harbour", "harbour"} << "harbour" << TAccess::Factory;
     }
 
     void checkOfAFile()
     {
+        QFETCH(QStringList, codes);
         QFETCH(QString, typed);
         QFETCH(TAccess, access);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("system_test.inn"));
         platform::IniFile system(file);
-        const QStringList codes = {QStringLiteral("lantern"), QStringLiteral("harbour"), QStringLiteral("blackbirds")};
         const TAccess accesses[] = {TAccess::Factory, TAccess::Service, TAccess::MainWindow};
         for (int i = 0; i < 3; ++i)
             QVERIFY(system.writeString(QStringLiteral("PCToolAccess"), AccessCodes::KeyName(accesses[i]),

@@ -73,6 +73,30 @@ private slots:
         QFETCH(double, r3);
         QFETCH(QString, text);
         QCOMPARE(FormatMeterText(r1, r2, r3), text);
+        const bool all[3] = {true, true, true};
+        QCOMPARE(FormatMeterText(r1, r2, r3, all), text);
+    }
+
+    // A value the meter no longer sends is an empty field, never its last reading.
+    void meterTextWithGaps_data()
+    {
+        QTest::addColumn<bool>("u");
+        QTest::addColumn<bool>("i");
+        QTest::addColumn<bool>("p");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("I and P gone") << true << false << false << "231;;;";
+        QTest::newRow("U gone") << false << true << true << ";1500;34500;";
+        QTest::newRow("I gone") << true << false << true << "231;;34500;";
+        QTest::newRow("none") << false << false << false << ";;;";
+    }
+    void meterTextWithGaps()
+    {
+        QFETCH(bool, u);
+        QFETCH(bool, i);
+        QFETCH(bool, p);
+        QFETCH(QString, text);
+        const bool has[3] = {u, i, p};
+        QCOMPARE(FormatMeterText(231.0, 1.5, 345.0, has), text);
     }
 
     // Each row starts from the readings 7, 8 and 9.
