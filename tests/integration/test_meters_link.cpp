@@ -474,7 +474,7 @@ private slots:
         QStringList lines;
         form->DatalogObserver->Subscribe(QStringLiteral("test"),
                                          [&lines](TDatalogObserver *, const QString &line) { lines << line; });
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(QTest::qWaitFor([&] { return lines.filter(QStringLiteral(";230;1500;34500;")).size() >= 2; }, WaitMs));
 
         MeterSim::Faults faults;

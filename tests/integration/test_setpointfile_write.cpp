@@ -150,7 +150,7 @@ private slots:
         QVERIFY(LoadSetpoints && TestForm);
         controller.setHolding(1, 21, 7);
         controller.setHolding(1, 22, 9);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(QTest::qWaitFor([&] { return form->HeldDatalog.LineCount() >= 2; }, WaitMs));
 
         const QString file = rig.root + QStringLiteral("setpoint/partly.csv");
@@ -161,7 +161,7 @@ private slots:
         rig.script->answerSaveFile(file);
         form->SaveSetpoints(QStringLiteral("Device Unit 1"));
         QVERIFY2(rig.script->failures().isEmpty(), qPrintable(rig.script->failures().join('\n')));
-        QVERIFY(QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl->Enabled(); }, WaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !form->ModbusPanel->ModbusControl()->Enabled(); }, WaitMs));
         const QStringList setpoints = readLines(file).mid(4);
         QCOMPARE(setpoints.size(), 24);
         for (const QString &name : {QStringLiteral("Far setpoint;"), QStringLiteral("Half setpoint;")}) {
@@ -203,7 +203,7 @@ private slots:
         TFormMain *form = rig.startOn(controller.portPath(), rig.profile());
         QVERIFY(form);
         controller.setHolding(1, 1, 215);
-        form->StartLog(form->TrafficButton, false, true);
+        form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true);
         QVERIFY(QTest::qWaitFor([&] { return form->HeldDatalog.LineCount() >= 2; }, WaitMs));
 
         controller.setFault(1, sim::Fault::silence());
