@@ -44,7 +44,8 @@ public:
     {
         const unsigned index = unsigned(value) + 32768u;
         if (index >= 65536u) {
-            p = putInt(p, value);
+            if (value != THeldDatalog::NoValue)
+                p = putInt(p, value);
             *p++ = ';';
             return p;
         }
@@ -140,7 +141,8 @@ bool produce(const THeldDatalog &held, int rows, const QByteArray &trailerBytes,
                 p = texts->put(p, values[std::size_t(c)]);
         } else {
             for (int c = 0; c < columns; ++c) {
-                p = putInt(p, values[std::size_t(c)]);
+                if (values[std::size_t(c)] != THeldDatalog::NoValue)
+                    p = putInt(p, values[std::size_t(c)]);
                 *p++ = ';';
             }
         }

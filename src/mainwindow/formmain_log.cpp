@@ -83,7 +83,9 @@ QVector<int> lineValues(const QString &sources)
     qsizetype from = 0;
     for (;;) {
         const qsizetype end = sources.indexOf(QLatin1Char(';'), from);
-        values.append(fieldValue(QStringView(sources).mid(from, end < 0 ? -1 : end - from)));
+        bool number = false;
+        const int value = fieldValue(QStringView(sources).mid(from, end < 0 ? -1 : end - from), &number);
+        values.append(number ? value : THeldDatalog::NoValue);
         if (end < 0)
             break;
         from = end + 1;

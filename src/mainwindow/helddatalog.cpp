@@ -7,9 +7,10 @@
 
 namespace {
 
+// Narrow, with the lowest 16-bit number left for no value.
 bool fits16(int value)
 {
-    return value >= std::numeric_limits<std::int16_t>::min() && value <= std::numeric_limits<std::int16_t>::max();
+    return value > std::numeric_limits<std::int16_t>::min() && value <= std::numeric_limits<std::int16_t>::max();
 }
 
 } // namespace
@@ -40,7 +41,7 @@ void THeldDatalog::AppendLine(const QDate &date, const QTime &time, const QVecto
     if (block.columns < m_columnCount)
         growBlock(block, m_columnCount, index);
     for (int c = 0; c < m_columnCount; ++c)
-        store(block, c, index, c < given ? values[c] : 0);
+        store(block, c, index, c < given ? values[c] : NoValue);
 
     const qint64 day = date.isValid() ? date.toJulianDay() : qint64(InvalidDay);
     const bool dayFits =
@@ -60,15 +61,15 @@ void THeldDatalog::newBlock()
     m_blocks.push_back(std::move(block));
 }
 
-// A line wider than the ones before it in this block: the block gets room for the new columns, which are 0 for
-// the lines it already holds. Bounded by the block, never by the length of the run.
+// A line wider than the ones before it in this block: the block gets room for the new columns, which hold no value
+// for the lines it already holds. Bounded by the block, never by the length of the run.
 void THeldDatalog::growBlock(Block &block, int columns, int used)
 {
     std::unique_ptr<std::int16_t[]> narrow(new std::int16_t[std::size_t(columns) * BlockLines]);
     for (int i = 0; i < used; ++i) {
         for (int c = 0; c < columns; ++c)
             narrow[narrowAt(columns, c, i)] =
-                c < block.columns ? block.narrow[narrowAt(block.columns, c, i)] : std::int16_t(0);
+                c < block.columns ? block.narrow[narrowAt(block.columns, c, i)] : NarrowNoValue;
     }
     block.narrow = std::move(narrow);
     if (!block.wide.empty())
@@ -84,8 +85,8 @@ void THeldDatalog::store(Block &block, int column, int index, int value)
         return;
     }
     std::int16_t *narrow = block.narrow.get();
-    if (fits16(value)) {
-        narrow[narrowAt(block.columns, column, index)] = std::int16_t(value);
+    if (value == NoValue || fits16(value)) {
+        narrow[narrowAt(block.columns, column, index)] = value == NoValue ? NarrowNoValue : std::int16_t(value);
         return;
     }
     // Only this column of this block widens, so widening never costs more than one block.
@@ -94,7 +95,7 @@ void THeldDatalog::store(Block &block, int column, int index, int value)
     std::vector<std::int32_t> &wide = block.wide[c];
     wide.resize(BlockLines);
     for (int i = 0; i < index; ++i)
-        wide[std::size_t(i)] = narrow[narrowAt(block.columns, column, i)];
+        wide[std::size_t(i)] = fromNarrow(narrow[narrowAt(block.columns, column, i)]);
     wide[std::size_t(index)] = value;
 }
 
@@ -131,7 +132,7 @@ QString THeldDatalog::LineTime(int line) const
 void THeldDatalog::LineValues(int line, int *out) const
 {
     if (line < 0 || line >= m_lineCount) {
-        std::fill_n(out, m_columnCount, 0);
+        std::fill_n(out, m_columnCount, NoValue);
         return;
     }
     const Block &block = m_blocks[std::size_t(line >> BlockShift)];
@@ -140,14 +141,14 @@ void THeldDatalog::LineValues(int line, int *out) const
     const std::int16_t *tile = block.narrow.get() + narrowAt(block.columns, 0, index);
     if (block.wide.empty()) {
         for (int c = 0; c < columns; ++c)
-            out[c] = tile[std::size_t(c) << TileShift];
+            out[c] = fromNarrow(tile[std::size_t(c) << TileShift]);
     } else {
         for (int c = 0; c < columns; ++c) {
             const std::vector<std::int32_t> &wide = block.wide[std::size_t(c)];
-            out[c] = wide.empty() ? tile[std::size_t(c) << TileShift] : wide[std::size_t(index)];
+            out[c] = wide.empty() ? fromNarrow(tile[std::size_t(c) << TileShift]) : wide[std::size_t(index)];
         }
     }
-    std::fill(out + columns, out + m_columnCount, 0);
+    std::fill(out + columns, out + m_columnCount, NoValue);
 }
 
 int THeldDatalog::ColumnCount() const

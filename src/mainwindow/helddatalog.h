@@ -19,15 +19,17 @@ public:
     // Number of lines held; also the number of the next line.
     int LineCount() const;
     void Clear();
-    // Appends one line. values are the line's fields from position 3 on, already as numbers (0 for a text that
-    // is no number). A line with more values adds columns that are 0 for the lines before; a line with fewer
-    // values gets 0 in the columns it lacks, so no column is ever dropped.
+    // A field the line holds no number for: the device sent none, so a file shows an empty field, never a 0.
+    static constexpr int NoValue = INT_MIN;
+    // Appends one line. values are the line's fields from position 3 on, already as numbers (NoValue for a field
+    // that is no number). A line with more values adds columns that hold no value for the lines before; a line with
+    // fewer values has no value in the columns it lacks, so no column is ever dropped.
     void AppendLine(const QDate &date, const QTime &time, const QVector<int> &values);
 
     QString LineDate(int line) const; // short date format
     QString LineTime(int line) const; // long time format
     int ColumnCount() const;
-    int Value(int column, int line) const; // 0 outside the table
+    int Value(int column, int line) const; // NoValue outside the table
     // Every value of line, ColumnCount() of them, into out; for the CSV writers, which take whole lines.
     void LineValues(int line, int *out) const;
 
@@ -61,6 +63,9 @@ private:
         std::unique_ptr<Stamp[]> stamps;
         int value(int column, int index) const;
     };
+    // In 16 bits the lowest number stands for no value; a real -32768 is kept wide.
+    static constexpr std::int16_t NarrowNoValue = INT16_MIN;
+    static int fromNarrow(std::int16_t Value) { return Value == NarrowNoValue ? NoValue : Value; }
     static std::size_t narrowAt(int columns, int column, int index)
     {
         return ((std::size_t(index >> TileShift) * std::size_t(columns) + std::size_t(column)) << TileShift) |
@@ -85,15 +90,15 @@ private:
 inline int THeldDatalog::Block::value(int column, int index) const
 {
     if (column >= columns)
-        return 0;
+        return NoValue;
     if (!wide.empty() && !wide[std::size_t(column)].empty())
         return wide[std::size_t(column)][std::size_t(index)];
-    return narrow[narrowAt(columns, column, index)];
+    return fromNarrow(narrow[narrowAt(columns, column, index)]);
 }
 
 inline int THeldDatalog::Value(int column, int line) const
 {
     if (column < 0 || column >= m_columnCount || line < 0 || line >= m_lineCount)
-        return 0;
+        return NoValue;
     return m_blocks[std::size_t(line >> BlockShift)].value(column, line & (BlockLines - 1));
 }

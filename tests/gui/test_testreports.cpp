@@ -85,7 +85,7 @@ private slots:
                               QStringLiteral("Gespeichert in:") + rig.folder() + QStringLiteral("/") + Base}));
         const QStringList datalog = rig.fileLines(rig.file(QStringLiteral("_datalog.csv")));
         QCOMPARE(datalog.size(), 2);
-        QVERIFY(datalog.first().endsWith(QStringLiteral(";12;-5;0;")));
+        QVERIFY(datalog.first().endsWith(QStringLiteral(";12;-5;;")));
         QCOMPARE(FormMain->HeldDatalog.LineCount(), 1); // the datalog file leaves the line count
         QVERIFY(!QFileInfo::exists(rig.file(QStringLiteral(".Err"))));
     }

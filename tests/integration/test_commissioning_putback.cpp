@@ -135,6 +135,43 @@ private slots:
         QVERIFY(tool->Run.notWrittenAtEnd().isEmpty());
     }
 
+    // While a balancing-off write waits on a unit that has not answered yet, even the logging stop is refused at once,
+    // without a question; the write goes on, and the unit is put back.
+    void busActionWhileABalancingOffWriteWaitsIsRefused()
+    {
+        QzvRig rig;
+        QString why;
+        QVERIFY2(balancing(rig, why), qPrintable(why));
+        TBetriebnametool *tool = rig.tool;
+        rig.controller.failRequests(1, 6, 0, 1, sim::Fault::delay(50));
+        const int first = rig.nextTransaction();
+        const busactions::Action action = busactions::loggingButton().first();
+        bool triggered = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, tool, [&] {
+            const QVector<sim::Transaction> log = rig.controller.transactions();
+            const bool modeWriteOut = std::any_of(log.cbegin(), log.cend(), [&](const sim::Transaction &t) {
+                return t.number >= first && t.function == 6 && t.start == 0;
+            });
+            if (!modeWriteOut || triggered)
+                return;
+            triggered = true;
+            watch.stop();
+            rig.rig.script->expectMessage(
+                QStringLiteral("is not possible now: the commissioning tool holds the unit (a write waits on the unit)."));
+            action.trigger();
+        });
+        watch.start(1);
+        tool->but_einregulerung_aus->click();
+        watch.stop();
+        QVERIFY(triggered);
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n') + rig.memo()));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        QVERIFY(rig.form->Logging);
+        QCOMPARE(rig.controller.holding(1, 0), quint16(0));
+        QVERIFY(!tool->Run.balancingOn());
+    }
+
     // The logging stop during the balancing asks: yes ends the balancing first (the mode put back), then logging
     // stops; no changes nothing. The tool's close works either way afterwards.
     void theLoggingStopDuringBalancingAsksAndPutsTheUnitBack_data() { busactions::loggingStopRows(); }

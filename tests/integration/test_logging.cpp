@@ -189,8 +189,11 @@ private slots:
             const QDateTime m = Base.addSecs(n);
             QCOMPARE(held.LineDate(n), platform::ShortDateText(m.date()));
             QCOMPARE(held.LineTime(n), platform::LongTimeText(m.time()));
+            // The line's last field is the empty one after its last ";", and a line without the meter has none of
+            // the meter's: no value there, never a 0.
+            constexpr int N = THeldDatalog::NoValue;
             const QVector<int> values =
-                meter ? QVector<int>{12, -5, 300, 230, 1500, 4500, 0} : QVector<int>{12, -5, 300, 0, 0, 0, 0};
+                meter ? QVector<int>{12, -5, 300, 230, 1500, 4500, N} : QVector<int>{12, -5, 300, N, N, N, N};
             for (int c = 0; c < values.size(); ++c)
                 QCOMPARE(held.Value(c, n), values.at(c));
         }
@@ -260,7 +263,7 @@ private slots:
             // The file numbers from 1; its values are those of the line the receivers saw.
             QCOMPARE(QString::fromLatin1(rows.at(n)).trimmed(), QString::number(n + 1) + QLatin1Char(';') +
                                                                     line.section(QLatin1Char(';'), 1, 2) +
-                                                                    QLatin1Char(';') + values + QStringLiteral("0;"));
+                                                                    QLatin1Char(';') + values + QStringLiteral(";"));
         }
         QVERIFY(rows.at(held).startsWith(";[HeaderStart]"));
     }

@@ -38,18 +38,19 @@ const QByteArray kProfile = "[Device Unit 1]\r\n"
                             "R1=2;3;10;1;Pr\xFC"
                             "f Setpoints;\r\n";
 
-// Three held lines; the newest carries three meter values more than the older ones.
+// Three held lines; the newest carries three meter values more than the older ones, which hold none there (saved
+// as empty fields, as one the second line's device sent no number for).
 void fillHeldDatalog(THeldDatalog &held)
 {
     held.Clear();
     held.AppendLine(QDate(2026, 12, 14), QTime(13, 30, 21), {12, -5, 300, 0});
-    held.AppendLine(QDate(2026, 12, 14), QTime(13, 30, 22), {INT_MIN, 70000, INT_MAX, 0});
+    held.AppendLine(QDate(2026, 12, 14), QTime(13, 30, 22), {INT_MIN + 1, 70000, INT_MAX, THeldDatalog::NoValue});
     held.AppendLine(QDate(2026, 12, 15), QTime(0, 0, 1), {13, -4, 301, 230, 1500, 4500, 0});
 }
 
 const QByteArray kRows[] = {
-    "1;14-12-2026;13:30:21;12;-5;300;0;0;0;0;\r\n",
-    "2;14-12-2026;13:30:22;-2147483648;70000;2147483647;0;0;0;0;\r\n",
+    "1;14-12-2026;13:30:21;12;-5;300;0;;;;\r\n",
+    "2;14-12-2026;13:30:22;-2147483647;70000;2147483647;;;;;\r\n",
     "3;15-12-2026;00:00:01;13;-4;301;230;1500;4500;0;\r\n",
 };
 
@@ -182,7 +183,7 @@ private slots:
         const int lines = 30000;
         QByteArray expected;
         for (int i = 0; i < lines; ++i) {
-            const QVector<int> values = {i, -i, 32767 - i, -32768 + i, i * 100, i % 2 ? INT_MIN : INT_MAX, 0};
+            const QVector<int> values = {i, -i, 32767 - i, -32768 + i, i * 100, i % 2 ? INT_MIN + 1 : INT_MAX, 0};
             held.AppendLine(QDate(2026, 12, 14).addDays(i / 86400), QTime(0, 0).addSecs(i % 86400), values);
             expected +=
                 QByteArray::number(i + 1) + ';' + held.LineDate(i).toLatin1() + ';' + held.LineTime(i).toLatin1() + ';';

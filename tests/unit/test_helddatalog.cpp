@@ -1,5 +1,5 @@
-// The held datalog: columns by the widest line, zeros for what a line lacks, 16-bit storage widening where a
-// value needs it, and the date and time of each line.
+// The held datalog: columns by the widest line, no value (never a 0) for what a line lacks, 16-bit storage
+// widening where a value needs it, and the date and time of each line.
 #include "mainwindow/helddatalog.h"
 
 #include <QTest>
@@ -10,6 +10,7 @@ Q_DECLARE_METATYPE(Lines)
 namespace {
 
 const QDate Day(2025, 3, 14);
+constexpr int N = THeldDatalog::NoValue;
 const QTime Noon(12, 0, 0);
 
 void fill(THeldDatalog &held, const Lines &lines)
@@ -31,13 +32,16 @@ private slots:
         QTest::addColumn<Lines>("lines");
         QTest::addColumn<Lines>("expected");
         QTest::newRow("one line") << Lines{{12, -5, 300, 0}} << Lines{{12, -5, 300, 0}};
-        QTest::newRow("a longer line adds columns that are 0 before it")
-            << Lines{{1, 2}, {3, 4, 5, 6}, {7, 8, 9, 10}} << Lines{{1, 2, 0, 0}, {3, 4, 5, 6}, {7, 8, 9, 10}};
+        QTest::newRow("a longer line adds columns without a value before it")
+            << Lines{{1, 2}, {3, 4, 5, 6}, {7, 8, 9, 10}} << Lines{{1, 2, N, N}, {3, 4, 5, 6}, {7, 8, 9, 10}};
         QTest::newRow("a shorter line keeps every column")
-            << Lines{{1, 2, 3}, {4}, {5, 6}} << Lines{{1, 2, 3}, {4, 0, 0}, {5, 6, 0}};
-        QTest::newRow("an empty line is all zeros") << Lines{{1, 2}, {}, {3}} << Lines{{1, 2}, {0, 0}, {3, 0}};
-        QTest::newRow("values beyond 16 bits") << Lines{{32767, -32768}, {32768, -32769}, {INT_MAX, INT_MIN}, {1, -1}}
-                                               << Lines{{32767, -32768}, {32768, -32769}, {INT_MAX, INT_MIN}, {1, -1}};
+            << Lines{{1, 2, 3}, {4}, {5, 6}} << Lines{{1, 2, 3}, {4, N, N}, {5, 6, N}};
+        QTest::newRow("an empty line has no value") << Lines{{1, 2}, {}, {3}} << Lines{{1, 2}, {N, N}, {3, N}};
+        QTest::newRow("a field without a value stays without one, 0 stays 0")
+            << Lines{{0, N, 7}, {N, 0, N}} << Lines{{0, N, 7}, {N, 0, N}};
+        QTest::newRow("values beyond 16 bits")
+            << Lines{{32767, -32768}, {32768, -32769}, {INT_MAX, INT_MIN + 1}, {1, -1}, {N, -32768}}
+            << Lines{{32767, -32768}, {32768, -32769}, {INT_MAX, INT_MIN + 1}, {1, -1}, {N, -32768}};
     }
     void columnsFollowTheWidestLine()
     {
@@ -53,19 +57,19 @@ private slots:
         }
     }
 
-    void outsideTheTableIsZero()
+    void outsideTheTableHasNoValue()
     {
         THeldDatalog held;
-        QCOMPARE(held.Value(0, 0), 0);
+        QCOMPARE(held.Value(0, 0), N);
         fill(held, {{5, 6}, {7, 8}});
         for (const auto &at : {qMakePair(-1, 0), qMakePair(2, 0), qMakePair(0, -1), qMakePair(0, 2)})
-            QCOMPARE(held.Value(at.first, at.second), 0);
+            QCOMPARE(held.Value(at.first, at.second), N);
         QCOMPARE(held.LineDate(2), QString());
         QCOMPARE(held.LineTime(-1), QString());
     }
 
     // Long runs cross the storage's block and tile boundaries; a wide value in one place must not disturb any other
-    // value, and a column that starts late (inside a tile) reads 0 for every line before it, value by value and
+    // value, and a column that starts late (inside a tile) has no value for every line before it, value by value and
     // line by line.
     void longRunKeepsEveryValue()
     {
@@ -84,7 +88,7 @@ private slots:
         for (int i = 0; i < lines; ++i) {
             QCOMPARE(held.Value(0, i), narrow(i));
             QCOMPARE(held.Value(1, i), i % 7 == 0 ? -100000 - i : i);
-            QCOMPARE(held.Value(2, i), i >= 6000 ? 3 * i : 0);
+            QCOMPARE(held.Value(2, i), i >= 6000 ? 3 * i : N);
             held.LineValues(i, line);
             QCOMPARE(QVector<int>(line, line + 3), (QVector<int>{narrow(i), held.Value(1, i), held.Value(2, i)}));
         }
