@@ -633,42 +633,36 @@ void TFormMain::FormClose()
     const auto withSuffix = [](const QString &chosen, const QString &suffix) {
         return QFileInfo(chosen).suffix().isEmpty() ? chosen + suffix : chosen;
     };
-    guarded("Saving the event log", [&] {
-        if (!haveLogFolder)
-            return;
-        const QString file =
-            platform::claimNewFileName(logFolder + stamp + QStringLiteral("eventlog"), QStringLiteral(".log"));
-        const auto write = [this, &withSuffix](const QString &chosen, QString *error) {
+    // A log of the close at its free name; one that cannot be written there gets the rescue place.
+    const auto saveLog = [&](const QString &Base, const QString &What,
+                             const std::function<bool(const QString &, QString *)> &WriteTo) {
+        const QString file = platform::claimNewFileName(logFolder + stamp + Base, QStringLiteral(".log"));
+        const auto write = [&withSuffix, &WriteTo](const QString &chosen, QString *error) {
             const QString path = withSuffix(chosen, QStringLiteral(".log"));
-            const bool written =
-                platform::writeTextLines(path, MemoEventLog->toPlainText().split(QLatin1Char('\n')), error);
-            return written ? path : QString();
+            return WriteTo(path, error) ? path : QString();
         };
         QString error;
         if (!write(file, &error).isEmpty())
             return;
         platform::releaseFileName(file);
-        RescueAtClose({QStringLiteral("The event log"), QStringLiteral("Save the event log"),
-                       QStringLiteral("log (*.log)"), write},
-                      file, error);
+        RescueAtClose(
+            {QStringLiteral("The ") + What, QStringLiteral("Save the ") + What, QStringLiteral("log (*.log)"), write},
+            file, error);
+    };
+    guarded("Saving the event log", [&] {
+        if (haveLogFolder)
+            saveLog(
+                QStringLiteral("eventlog"), QStringLiteral("event log"), [this](const QString &path, QString *error) {
+                    return platform::writeTextLines(path, MemoEventLog->toPlainText().split(QLatin1Char('\n')), error);
+                });
     });
     if (ModbusPanel) {
         ModbusPanel->RequestStop();
         if (ModbusPanel->DebugEnable() && haveLogFolder) {
             guarded("Saving the debug log", [&] {
-                const QString file =
-                    platform::claimNewFileName(logFolder + stamp + QStringLiteral("debug"), QStringLiteral(".log"));
-                const auto write = [this, &withSuffix](const QString &chosen, QString *error) {
-                    const QString path = withSuffix(chosen, QStringLiteral(".log"));
-                    return ModbusPanel->WriteDebugLog(path, error) ? path : QString();
-                };
-                QString error;
-                if (!write(file, &error).isEmpty())
-                    return;
-                platform::releaseFileName(file);
-                RescueAtClose({QStringLiteral("The debug log"), QStringLiteral("Save the debug log"),
-                               QStringLiteral("log (*.log)"), write},
-                              file, error);
+                saveLog(
+                    QStringLiteral("debug"), QStringLiteral("debug log"),
+                    [this](const QString &path, QString *error) { return ModbusPanel->WriteDebugLog(path, error); });
             });
         }
         delete ModbusPanel;

@@ -158,7 +158,7 @@ private:
     bool m_loginUnderWay = false; // from the code's box to the result shown
     bool m_loginRenew = false;    // the login under way met an old entry
     platform::Timer *m_liveWatch = nullptr;
-    bool m_autoStartHeld = false; // the logging auto-start was due when the programmer started
+    bool m_autoStartHeld = false;      // the logging auto-start was due when the programmer started
     bool m_stoppedForFirmware = false; // from Firmware until the next line
     qint64 m_firmwarePid = 0;          // the programmer started last
     // The notice's texts, by reason; the firmware programmer's while it runs and once it has finished.

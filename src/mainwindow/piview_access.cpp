@@ -10,8 +10,8 @@
 #include "link/modbuspanel.h"
 #include "link/unitputback.h"
 #include "platform/process.h"
-#include "platform/timer.h"
 #include "platform/prompts.h"
+#include "platform/timer.h"
 #include "splashscreen.h"
 #include "startup.h"
 

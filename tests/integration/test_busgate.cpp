@@ -47,6 +47,25 @@ bool linkClosed(const TModbusPanel &link)
     return !link.ModbusControl()->Enabled() && !link.StopPending() && !link.CycleUnderWay();
 }
 
+// The simulated unit with one device, and the main window started on it.
+struct GateRig
+{
+    SimController sim;
+    ConnectRig rig;
+    TFormMain *form = nullptr;
+    bool start()
+    {
+        QString error;
+        const QString profile = rig.root + QStringLiteral("profile/gatetest.pls");
+        if (!sim.start(&error) || !testsupport::writeFile(profile, oneDevice()) || !sim.loadProfile(profile, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        form = rig.startOn(sim.portPath(), profile);
+        return form != nullptr;
+    }
+};
+
 } // namespace
 
 class TestBusGate : public QObject
@@ -77,15 +96,11 @@ private slots:
         QFETCH(QString, caller);
         QFETCH(bool, agree);
         QFETCH(QString, action);
-        SimController sim;
-        QString error;
-        QVERIFY2(sim.start(&error), qPrintable(error));
-        ConnectRig rig;
-        const QString profile = rig.root + QStringLiteral("profile/gatetest.pls");
-        QVERIFY(testsupport::writeFile(profile, oneDevice()));
-        QVERIFY2(sim.loadProfile(profile, &error), qPrintable(error));
-        TFormMain *form = rig.startOn(sim.portPath(), profile);
-        QVERIFY(form);
+        GateRig unit;
+        QVERIFY(unit.start());
+        SimController &sim = unit.sim;
+        ConnectRig &rig = unit.rig;
+        TFormMain *form = unit.form;
         TModbusPanel &link = *form->ModbusPanel;
         // The identification ping is over and the port closed: what goes on the bus now is the caller's.
         QVERIFY(QTest::qWaitFor([&] { return linkClosed(link); }, WaitMs));
@@ -128,15 +143,10 @@ private slots:
     // The auto-start that comes while logging runs (a tool started it for its unit) leaves that datalog alone.
     void autoStartLeavesRunningLoggingAlone()
     {
-        SimController sim;
-        QString error;
-        QVERIFY2(sim.start(&error), qPrintable(error));
-        ConnectRig rig;
-        const QString profile = rig.root + QStringLiteral("profile/gatetest.pls");
-        QVERIFY(testsupport::writeFile(profile, oneDevice()));
-        QVERIFY2(sim.loadProfile(profile, &error), qPrintable(error));
-        TFormMain *form = rig.startOn(sim.portPath(), profile);
-        QVERIFY(form);
+        GateRig unit;
+        QVERIFY(unit.start());
+        ConnectRig &rig = unit.rig;
+        TFormMain *form = unit.form;
         TModbusPanel &link = *form->ModbusPanel;
         QVERIFY(QTest::qWaitFor([&] { return linkClosed(link); }, WaitMs));
         MainToolHost->StartLog(false, true, TestForm);
@@ -162,15 +172,11 @@ private slots:
     void stopByTheButtonAsksTheOwners()
     {
         QFETCH(bool, agree);
-        SimController sim;
-        QString error;
-        QVERIFY2(sim.start(&error), qPrintable(error));
-        ConnectRig rig;
-        const QString profile = rig.root + QStringLiteral("profile/gatetest.pls");
-        QVERIFY(testsupport::writeFile(profile, oneDevice()));
-        QVERIFY2(sim.loadProfile(profile, &error), qPrintable(error));
-        TFormMain *form = rig.startOn(sim.portPath(), profile);
-        QVERIFY(form);
+        GateRig unit;
+        QVERIFY(unit.start());
+        SimController &sim = unit.sim;
+        ConnectRig &rig = unit.rig;
+        TFormMain *form = unit.form;
         TModbusPanel &link = *form->ModbusPanel;
         QVERIFY(QTest::qWaitFor([&] { return linkClosed(link); }, WaitMs));
         QVERIFY(form->StartLog(TBusAction{QStringLiteral("Start logging")}, false, true));

@@ -157,8 +157,8 @@ private slots:
                 return;
             triggered = true;
             watch.stop();
-            rig.rig.script->expectMessage(
-                QStringLiteral("is not possible now: the commissioning tool holds the unit (a write waits on the unit)."));
+            rig.rig.script->expectMessage(QStringLiteral(
+                "is not possible now: the commissioning tool holds the unit (a write waits on the unit)."));
             action.trigger();
         });
         watch.start(1);

@@ -133,23 +133,27 @@ private slots:
         QTest::newRow("not locked: one check, no box")
             << false << 1234 << QStringList{} << QStringList{"R130"} << false << false << true;
         QTest::newRow("right code") << true << 1234 << QStringList{"code:1234", "message:" + OkText}
-                                    << QStringList{"R130", request, "W130=1234", "R130", "W130=0", "R130", "W129=0", "R129"} << false
-                                    << false << true;
+                                    << QStringList{"R130",   request, "W130=1234", "R130",
+                                                   "W130=0", "R130",  "W129=0",    "R129"}
+                                    << false << false << true;
         QTest::newRow("leading zeros are the same code")
             << true << 12 << QStringList{"code:0012", "message:" + OkText}
-            << QStringList{"R130", request, "W130=12", "R130", "W130=0", "R130", "W129=0", "R129"} << false << false << true;
+            << QStringList{"R130", request, "W130=12", "R130", "W130=0", "R130", "W129=0", "R129"} << false << false
+            << true;
         // 40000 reads back as a negative 16-bit number: compared unsigned it is the code.
         QTest::newRow("code above 32767")
             << true << 40000 << QStringList{"code:40000", "message:" + OkText}
-            << QStringList{"R130", request, "W130=40000", "R130", "W130=0", "R130", "W129=0", "R129"} << false << false << true;
+            << QStringList{"R130", request, "W130=40000", "R130", "W130=0", "R130", "W129=0", "R129"} << false << false
+            << true;
         QTest::newRow("no whole number is asked again")
             << true << 1234 << QStringList{"code:abc",   "message:" + NotANumber, "code:0",    "message:" + NotANumber,
                                            "code:65536", "message:" + NotANumber, "code:1234", "message:" + OkText}
-            << QStringList{"R130", request, "W130=1234", "R130", "W130=0", "R130", "W129=0", "R129"} << false << false << true;
+            << QStringList{"R130", request, "W130=1234", "R130", "W130=0", "R130", "W129=0", "R129"} << false << false
+            << true;
         QTest::newRow("wrong code: four silent lines, the fifth ends and restarts")
             << true << 1234 << QStringList{"code:999", "message:" + WrongText}
-            << QStringList{"R130", request, "W130=999", "R130", "R130", "R130", "R130", "R130", "W129=0", "R129"} << true
-            << true << false;
+            << QStringList{"R130", request, "W130=999", "R130", "R130", "R130", "R130", "R130", "W129=0", "R129"}
+            << true << true << false;
         QTest::newRow("cancel ends the program")
             << true << 1234 << QStringList{"cancel"} << QStringList{"R130", "W129=0", "R129"} << true << false << false;
         QTest::newRow("an empty code ends the program")
@@ -399,8 +403,9 @@ private slots:
         const QString folder = m_rig->root + QStringLiteral("sw_upgrade/");
         QVERIFY(QDir().mkpath(folder));
         const QString stub = folder + TPIViewForm::SenloFileName;
-        QVERIFY(testsupport::writeFile(stub, "#!/bin/sh\ni=0\n"
-                                             "while [ ! -e release ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"));
+        QVERIFY(testsupport::writeFile(stub,
+                                       "#!/bin/sh\ni=0\n"
+                                       "while [ ! -e release ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"));
         QVERIFY(QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         FormMain->TimerLogAutostart->setEnabled(true);
         PIViewForm->Firmware->trigger();

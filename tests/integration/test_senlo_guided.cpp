@@ -524,8 +524,7 @@ void TestSenloGuided::closeMidRun()
         f.replyDelayMs = 20;
         rig.target.setFaults(f);
         QTRY_VERIFY_WITH_TIMEOUT(rig.target.dataRecordsReceived() >= 3 && loader.BlockOnWire(), 20000);
-    }
-    else if (when == QLatin1String("erase"))
+    } else if (when == QLatin1String("erase"))
         QTRY_VERIFY_WITH_TIMEOUT(loader.ActiveSupervisor() == Supervisor::Erase, 20000);
     else
         QTRY_VERIFY_WITH_TIMEOUT(loader.ProgramIncomplete() && !loader.BlockOnWire() && !loader.FirmwareFileOpen(),

@@ -11,9 +11,9 @@
 #include "tools/betriebsstunden.h"
 #include "tools/flashblocks.h"
 #include "tools/servicebericht.h"
+#include "tools/wartunglink.h"
 #include "tools/wartungpopup.h"
 #include "tools/wartungsteps.h"
-#include "tools/wartunglink.h"
 #include "tools/wartungtool.h"
 
 #include <QElapsedTimer>
@@ -648,7 +648,8 @@ private slots:
             if (pressed || tool.Run.phase() != TWartungRun::Phase::Stopping || WartungLink::LinkInUse())
                 return;
             pressed = true;
-            rig.rig.script->expectMessage(QStringLiteral(" is not possible now: the maintenance tool holds the unit ("));
+            rig.rig.script->expectMessage(
+                QStringLiteral(" is not possible now: the maintenance tool holds the unit ("));
             busactions::loggingButton().at(1).trigger();
         });
         probe.start(1);

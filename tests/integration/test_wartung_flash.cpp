@@ -121,8 +121,8 @@ private slots:
         QCOMPARE(rig.sim.flashArea(1, 6).mid(0, 23), codes(id));
         QVERIFY(!Wartungtool->IdNumberRead);
         // Acknowledged and not kept is not stored either: the report will not decode the typed number.
-        rig.rig.script->expectMessage(
-            QStringLiteral("ID-Nummer 60002412431000421213021 nicht im Gerät gespeichert: das Gerät hält in Register "));
+        rig.rig.script->expectMessage(QStringLiteral(
+            "ID-Nummer 60002412431000421213021 nicht im Gerät gespeichert: das Gerät hält in Register "));
         rig.sim.failRequests(1, 16, FlashBlocks::IdRegister + 7, 1, sim::Fault::unstored());
         Wartungtool->WriteIdNumber();
         QVERIFY(!Wartungtool->IdNumberRead);

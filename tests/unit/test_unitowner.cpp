@@ -16,8 +16,8 @@ class TFakeOwner : public TUnitOwner
 {
 public:
     Answer answer = Answer::Agree;
-    bool letsGo = true;     // phase two's outcome
-    bool putsOff = false;   // phase two leaves the end pending
+    bool letsGo = true;   // phase two's outcome
+    bool putsOff = false; // phase two leaves the end pending
     std::function<void()> whileAnswering;
     QStringList told;
 
@@ -52,10 +52,14 @@ private:
 Answer answerOf(QChar c)
 {
     switch (c.toLatin1()) {
-    case 'r': return Answer::Refuse;
-    case 'p': return Answer::PutBack;
-    case 'o': return Answer::PutOff;
-    default: return Answer::Agree;
+    case 'r':
+        return Answer::Refuse;
+    case 'p':
+        return Answer::PutBack;
+    case 'o':
+        return Answer::PutOff;
+    default:
+        return Answer::Agree;
     }
 }
 
@@ -101,8 +105,7 @@ private slots:
         QTest::newRow("refused after another would put back") << "par" << false << "query|query|query";
         QTest::newRow("refused first, the others still asked") << "rpa" << false << "query|query|query";
         QTest::newRow("a bus action is never put off") << "poa" << false << "query|query|query";
-        QTest::newRow("one cannot put back: the ones after keep theirs")
-            << "Ppa" << false << "query acts|query|query";
+        QTest::newRow("one cannot put back: the ones after keep theirs") << "Ppa" << false << "query acts|query|query";
     }
     void busAction()
     {
@@ -119,12 +122,10 @@ private slots:
         QTest::addColumn<QString>("script");
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<QString>("told");
-        QTest::newRow("all agree: every one ends")
-            << "aaa" << Outcome::Agreed << "query ends|query ends|query ends";
+        QTest::newRow("all agree: every one ends") << "aaa" << Outcome::Agreed << "query ends|query ends|query ends";
         QTest::newRow("put back, then every one ends")
             << "apa" << Outcome::Agreed << "query ends|query acts ends|query ends";
-        QTest::newRow("refused after another agreed to put back")
-            << "par" << Outcome::Refused << "query|query|query";
+        QTest::newRow("refused after another agreed to put back") << "par" << Outcome::Refused << "query|query|query";
         QTest::newRow("put off: nobody ends, each starts its put-back")
             << "opa" << Outcome::PutOff << "query acts|query acts|query";
         QTest::newRow("the user keeps the program while putting back")
