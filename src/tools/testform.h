@@ -490,7 +490,7 @@ private:
     bool waitForUnit();
     // The program is to end while writes are missing: the operator is asked; true to end all the same.
     bool endWithKeptWrites();
-    UnitPutBack::TResult putBack(const QList<UnitPutBack::TWrite> &writes);
+    UnitPutBack::TResult putBack(const QList<UnitPutBack::TWrite> &Writes);
     // The unit is held for writes it misses: "16 := 0, 22 := 2 not written".
     QString keptReason() const;
     // The safety tester stops: its port closed, its timers off, both tests idle and not passed.

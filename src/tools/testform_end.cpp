@@ -170,9 +170,10 @@ UnitPutBack::TResult TTestForm::putBack(const QList<std::pair<int, int>> &ValueR
     return result;
 }
 
-UnitPutBack::TResult TTestForm::putBack(const QList<UnitPutBack::TWrite> &writes)
-{ // Each write through the confirmed write, done once the unit holds it: read back from the poll where the
-    // profile polls the register, else through the read slot.
+// Each write through the confirmed write, done once the unit holds it: read back from the poll where the profile
+// polls the register, else through the read slot.
+UnitPutBack::TResult TTestForm::putBack(const QList<UnitPutBack::TWrite> &Writes)
+{
     const auto write = [this](const UnitPutBack::TWrite &W) -> UnitPutBack::TAnswer {
         // An ending program gives the done sequence a bounded time: what is left is told as not written.
         if (m_endPending && endTimeUsedUp())
@@ -191,7 +192,7 @@ UnitPutBack::TResult TTestForm::putBack(const QList<UnitPutBack::TWrite> &writes
     UnitPutBack::TUnit unit = UnitPutBack::PolledUnit([this] { return currentLink(); }, 0, write,
                                                       [this] { return !m_linkReleased && loggingRuns(); });
     unit.WaitForUnit = [this] { return waitForUnit(); };
-    const UnitPutBack::TResult result = UnitPutBack::Run(writes, unit);
+    const UnitPutBack::TResult result = UnitPutBack::Run(Writes, unit);
     for (const UnitPutBack::TMissed &missed : result.Missed) {
         if (missed.Why == UnitPutBack::TMissed::TWhy::NotSent && m_endPending && endTimeUsedUp())
             log(QStringLiteral("Write not made, the program ends Value= %1 Adr= %2")

@@ -6,6 +6,7 @@
 #include "mainwindow/forms.h"
 
 #include <QPlainTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -74,6 +75,51 @@ private slots:
         QCOMPARE(rig.controller.holding(1, 22), quint16(2));
         QCOMPARE(rig.controller.holding(1, 108), quint16(0));
         QVERIFY(QFileInfo::exists(reportBase(rig) + QStringLiteral(".Txt")));
+    }
+
+    // The main window closed at test 22 and confirmed, the unit silent for a moment when the done sequence leaves
+    // test mode: the program ends only after the unit is out of test mode.
+    void closeAtTest22WithAMomentsSilence()
+    {
+        StationSimRig rig;
+        rig.enableOnly({22});
+        QVERIFY(rig.prepareUnit(Serial, Moment));
+        rig.passSafetyTests();
+        FormMain->show();
+        TestForm->show();
+        bool silenced = false, lost = false;
+        const QString line = doneStepLine(TTestRun::DoneStep::LeaveTestMode);
+        QObject::connect(TestForm->Memo1, &QPlainTextEdit::textChanged, TestForm, [&] {
+            if (silenced || !TestForm->Run.ending() || !TestForm->Memo1->toPlainText().endsWith(line))
+                return;
+            silenced = true;
+            rig.controller.setFault(1, sim::Fault::silence());
+            lost = QTest::qWaitFor([] { return TestForm->LinkLost(); }, 30000);
+            rig.controller.setFault(1, sim::Fault());
+            rig.controller.failNext(1, 2, sim::Fault::silence());
+        });
+        QTimer closer;
+        bool closed = false;
+        closer.setInterval(2);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!closed && TestForm->CurrentTest == 22 && TestForm->StepState == 1) {
+                closed = true;
+                FormMain->close();
+            }
+        });
+        closer.start();
+        rig.script
+            ->answerQuestion(platform::Button::Yes, QStringLiteral("The controller test of KV243Q111234 is under way"))
+            .expectMessage(QStringLiteral("Fehler Test abgebrochen"));
+        TestForm->Button_TESTClick();
+        QVERIFY(QTest::qWaitFor([] { return !FormMain->isVisible(); }, 120000));
+        VERIFY_SCRIPT(rig);
+        QVERIFY(closed);
+        QVERIFY(silenced);
+        QVERIFY(lost);
+        QVERIFY(TestForm->Run.notWrittenAtEnd().isEmpty());
+        QCOMPARE(rig.controller.holding(1, 16), quint16(0));
+        QCOMPARE(rig.controller.holding(1, 22), quint16(2));
     }
 
     // Silent through the whole done sequence: each step's first write is tried (and not answered); the station keeps
