@@ -16,6 +16,8 @@ constexpr int CommandRegister = 179;
 // A polled register whose request keeps failing is not waited for longer than this many new cycles.
 constexpr int CyclesToWait = 3;
 constexpr int WaitStepMs = 5;
+// A unit that answers the poll but not the write is not waited for without end.
+constexpr int RideOutsPerWrite = 3;
 
 // The result code of a synchronous operation's text ("_Error 514"); 0 for a text without an error.
 int syncResult(const QString &Text)
@@ -41,6 +43,7 @@ bool HoldsWrittenValue(int Register)
 TResult Run(const QList<TWrite> &Writes, const TUnit &Unit)
 {
     TResult result;
+    int rodeOut = 0; // how often the write under way waited for the unit
     for (int i = 0; i < Writes.size(); ++i) {
         const TWrite &w = Writes.at(i);
         const TAnswer answer = Unit.Write(w);
@@ -49,30 +52,55 @@ TResult Run(const QList<TWrite> &Writes, const TUnit &Unit)
             for (int k = i + 1; k < Writes.size(); ++k)
                 result.Missed << TMissed{Writes.at(k), TMissed::TWhy::NotSent, 0, std::nullopt, QString()};
         };
+        // A moment's silence: once the unit answers again within the caller's bound, the write goes out once more.
+        const auto rideOut = [&] {
+            if (rodeOut >= RideOutsPerWrite || !Unit.WaitForUnit || !Unit.WaitForUnit())
+                return false;
+            ++rodeOut;
+            --i;
+            return true;
+        };
         if (!answer.Reason.isEmpty()) {
             missRest({w, TMissed::TWhy::NotSent, answer.Result, std::nullopt, answer.Reason});
             break;
         }
         if (TModbusPanel::IsException(answer.Result)) {
             result.Missed << TMissed{w, TMissed::TWhy::Refused, answer.Result, std::nullopt, QString()};
+            rodeOut = 0;
             continue;
         }
         if (answer.Result != 0) {
+            if (rideOut())
+                continue;
             missRest({w, TMissed::TWhy::Silent, answer.Result, std::nullopt, QString()});
             break;
         }
-        if (!HoldsWrittenValue(w.Register))
-            continue;
-        const std::optional<int> held = Unit.Read ? Unit.Read(w.Register) : std::nullopt;
-        if (!held) {
-            // Acknowledged, then nothing readable: whether it holds is unknown, so it goes out again.
-            missRest({w, TMissed::TWhy::Silent, platform::ModbusControl::ResultNoReply, std::nullopt, QString()});
-            break;
+        if (HoldsWrittenValue(w.Register)) {
+            const std::optional<int> held = Unit.Read ? Unit.Read(w.Register) : std::nullopt;
+            if (!held) {
+                if (rideOut())
+                    continue;
+                // Acknowledged, then nothing readable: whether it holds is unknown, so it goes out again.
+                missRest({w, TMissed::TWhy::Silent, platform::ModbusControl::ResultNoReply, std::nullopt, QString()});
+                break;
+            }
+            if (!same(*held, w.Value))
+                result.Missed << TMissed{w, TMissed::TWhy::NotHeld, 0, held, QString()};
         }
-        if (!same(*held, w.Value))
-            result.Missed << TMissed{w, TMissed::TWhy::NotHeld, 0, held, QString()};
+        rodeOut = 0;
     }
     return result;
+}
+
+QString WritesText(const QList<TWrite> &Writes, const TModbusPanel *Link)
+{
+    QStringList out;
+    for (const TWrite &w : Writes) {
+        // A code stays hidden; a 0 (released) tells nothing about it.
+        const QString value = w.Value != 0 ? TModbusPanel::LoggedValue(Link, w.Register, w.Value) : QStringLiteral("0");
+        out << QStringLiteral("%1 := %2").arg(w.Register).arg(value);
+    }
+    return out.join(QStringLiteral(", "));
 }
 
 QList<TWrite> TResult::ToResend() const

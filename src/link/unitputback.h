@@ -34,10 +34,13 @@ struct TAnswer
 };
 
 // How the writes reach the unit, and how what it holds is read back (nothing when it could not be read).
+// WaitForUnit, where given, is asked after a write the unit did not answer (or whose read-back it did not answer):
+// it waits, for a bound of its own, until the unit answers again; true and the write goes out once more.
 struct TUnit
 {
     std::function<TAnswer(const TWrite &)> Write;
     std::function<std::optional<int>(int Register)> Read;
+    std::function<bool()> WaitForUnit;
 };
 
 struct TMissed
@@ -72,6 +75,47 @@ struct TResult
 bool HoldsWrittenValue(int Register);
 
 TResult Run(const QList<TWrite> &Writes, const TUnit &Unit);
+
+// "16 := 0, 22 := 2"; a code as "****".
+QString WritesText(const QList<TWrite> &Writes, const TModbusPanel *Link);
+
+// The writes a put-back still owes the unit: whoever holds them keeps the unit (refuses bus actions naming them,
+// asks at the program's end) and sends them again once it answers. What the unit refused or does not hold is
+// final and is not kept: asking again would get the same answer.
+class TKeptWrites
+{
+public:
+    bool Empty() const { return m_writes.isEmpty(); }
+    const QList<TWrite> &Writes() const { return m_writes; }
+    // A put-back's outcome: what it left unanswered is kept. True when nothing is kept.
+    bool Keep(const TResult &Result)
+    {
+        m_writes = Result.ToResend();
+        return m_writes.isEmpty();
+    }
+    // A later part of the same put-back: what it left unanswered is kept after the rest.
+    void Add(const TResult &Result) { m_writes += Result.ToResend(); }
+    // Sends what is kept through Send (a put-back, as Run); true once nothing is kept any more.
+    bool Resend(const std::function<TResult(const QList<TWrite> &)> &Send)
+    {
+        if (m_writes.isEmpty())
+            return true;
+        m_last = Send(m_writes);
+        return Keep(m_last);
+    }
+    // The outcome of the last resend (what it named as final too).
+    const TResult &LastResend() const { return m_last; }
+    void Clear()
+    {
+        m_writes.clear();
+        m_last = TResult();
+    }
+    QString Text(const TModbusPanel *Link) const { return WritesText(m_writes, Link); }
+
+private:
+    QList<TWrite> m_writes;
+    TResult m_last;
+};
 
 // A write through the program's confirmed write, as Run counts it (a write the policy refused counts as unsent).
 TAnswer ConfirmedAnswer(TConfirmedWrite &Writer, const TWrite &W, const TConfirmedWrite::TPolicy &Policy);

@@ -10,7 +10,9 @@
 #include "platform/timer.h"
 #include "tools/toolhost.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -168,6 +170,11 @@ void TCommissioningVisit::DatalogLine(const QString &Line)
 {
     if (Run.active())
         DatalogLines.append(Line);
+    // A line is a whole cycle the unit answered: the writes it missed go out again, after the broadcast.
+    if (HoldsUnit() && !m_resendDue) {
+        m_resendDue = true;
+        QTimer::singleShot(0, &m_context, [this] { ResendKept(); });
+    }
 }
 
 bool TCommissioningVisit::Start()
@@ -278,6 +285,7 @@ TUnitOwner::Answer TCommissioningVisit::QueryBusAction(const TBusAction &Action)
     // An action of the visit is further down the asker's own stack: nothing can wait for it here.
     if (Run.actionRunning() || !Action.GetOut) {
         const QString why = Run.actionRunning() ? QStringLiteral("a write waits on the unit")
+                            : HoldsUnit()       ? KeptText()
                                                 : QStringLiteral("the air balancing runs, operating mode 9");
         Message(Action.Refusal(QStringLiteral("the commissioning tool"), why));
         return Answer::Refuse;
@@ -289,10 +297,13 @@ TUnitOwner::Answer TCommissioningVisit::QueryBusAction(const TBusAction &Action)
     return AskYesNo(question) ? Answer::PutBack : Answer::Refuse;
 }
 
-bool TCommissioningVisit::BusActionAgreed(const TBusAction &)
+bool TCommissioningVisit::BusActionAgreed(const TBusAction &Action)
 {
     putBack(true);
-    return true;
+    if (!HoldsUnit())
+        return true;
+    Message(Action.Refusal(QStringLiteral("the commissioning tool"), KeptText()));
+    return false;
 }
 
 TUnitOwner::Answer TCommissioningVisit::QueryProgramEnd()
@@ -323,8 +334,24 @@ bool TCommissioningVisit::ProgramEndAgreed()
     case TCommissioningRun::EndAnswer::PutBack:
         break;
     }
-    putBack(m_endAsked);
+    const bool asked = m_endAsked;
     m_endAsked = true;
+    putBack(asked);
+    if (!HoldsUnit())
+        return true;
+    // The writes the unit missed keep it: the end asks once more (a signal's end asks nobody).
+    const QString owed = m_kept.Text(Host ? Host->Link() : nullptr);
+    if (asked && !platform::ShutdownRequested() &&
+        !AskYesNo(Text("MsgEndAnyway", QStringLiteral("The unit is not put back: %1 not written. They are sent as "
+                                                      "soon as it answers. End Korvel all the same?"))
+                      .arg(owed)))
+        return false;
+    if (Host)
+        Host->LogEvent(QStringLiteral("Commissioning tool: Korvel ends with the unit not put back, not written: ") +
+                       owed);
+    // The user let go of it: nothing is resent.
+    m_kept.Clear();
+    Run.giveUpBalancing();
     return true;
 }
 
@@ -349,7 +376,8 @@ bool TCommissioningVisit::EndBalancing(bool Ask, const QString &Question)
             return false;
     }
     putBack(Ask);
-    return true;
+    // The writes the unit missed keep it, and the window with it.
+    return !HoldsUnit();
 }
 
 void TCommissioningVisit::putBack(bool Asked)
@@ -357,6 +385,7 @@ void TCommissioningVisit::putBack(bool Asked)
     if (!Run.balancingOn())
         return;
     bool told = false;
+    m_lastOff = UnitPutBack::TResult();
     // A signal's shut-down does not wait for the retries of writes that a silent unit cannot confirm.
     if ((Asked || !UnitSilent()) && Run.beginAction()) {
         if (View.HoldActions)
@@ -368,11 +397,15 @@ void TCommissioningVisit::putBack(bool Asked)
         Run.endAction();
     } else {
         Run.beginEndWrites(registersOf(BalancingOffWrites())); // none of them written
+        m_kept.Clear();
     }
+    // Writes the unit did not answer: the tool keeps the unit and sends them once it answers.
+    if (!Run.balancingOn() || !m_kept.Empty())
+        return;
+    const QString text = Text("MsgLeftInMode9", QStringLiteral("The unit was not put back (\"%1\" was not "
+                                                               "written completely): it may stay in mode 9."))
+                             .arg(Caption("but_einregulerung_aus", "Beenden"));
     if (!told) {
-        const QString text = Text("MsgLeftInMode9", QStringLiteral("The unit was not put back (\"%1\" was not "
-                                                                   "written completely): it may stay in mode 9."))
-                                 .arg(Caption("but_einregulerung_aus", "Beenden"));
         Memo(text);
         if (Host)
             Host->LogEvent(QStringLiteral("Commissioning tool: ") + text);
@@ -380,6 +413,43 @@ void TCommissioningVisit::putBack(bool Asked)
             Message(text);
     }
     Run.giveUpBalancing();
+}
+
+bool TCommissioningVisit::HoldsUnit() const
+{
+    return Run.balancingOn() && !m_kept.Empty() && !Run.released();
+}
+
+QString TCommissioningVisit::KeptText() const
+{
+    return Text("MsgKeptWrites", QStringLiteral("the unit is not put back: %1 not written"))
+        .arg(m_kept.Text(Host ? Host->Link() : nullptr));
+}
+
+void TCommissioningVisit::ResendKept()
+{
+    m_resendDue = false;
+    if (!HoldsUnit() || Run.actionRunning() || UnitSilent() || !Run.beginAction())
+        return;
+    if (View.HoldActions)
+        View.HoldActions(true);
+    const bool back = BalancingOffSequence(false);
+    if (View.HoldActions)
+        View.HoldActions(false);
+    Run.endAction();
+    if (!back) {
+        // Still silent: the next line tries again. What the unit refused or does not hold is final and was told.
+        if (m_kept.Empty())
+            Run.giveUpBalancing();
+        return;
+    }
+    const QString text = Text("MsgPutBackLater", QStringLiteral("\"%1\" has put the unit back: the missing writes "
+                                                                "were sent."))
+                             .arg(Caption("but_einregulerung_aus", "Beenden"));
+    Memo(text);
+    if (Host)
+        Host->LogEvent(QStringLiteral("Commissioning tool: ") + text);
+    Message(text);
 }
 
 // ---- writes
@@ -569,13 +639,16 @@ bool TCommissioningVisit::BalancingOffSequence(bool Tell)
     }
     // With balancing on these are the writes that put the unit back: the run names those not written yet.
     Run.beginEndWrites(registersOf(BalancingOffWrites()));
-    const UnitPutBack::TUnit unit = UnitPutBack::PolledUnit(
+    UnitPutBack::TUnit unit = UnitPutBack::PolledUnit(
         [this] { return Host && !Run.released() ? Host->Link() : nullptr; }, 0,
         [this, &rows, &what](const UnitPutBack::TWrite &W) {
             return WriteToUnit(W.Value, W.Register, what + QStringLiteral(", ") + rows.value(W.Register));
         },
         [this] { return Host && Host->Logging() && !Run.released(); });
+    unit.WaitForUnit = [this] { return WaitForUnit(); };
     const UnitPutBack::TResult result = UnitPutBack::Run(writes, unit);
+    m_lastOff = result;
+    m_kept.Keep(result);
     const QList<int> notMade = result.Registers();
     for (const UnitPutBack::TWrite &w : writes) {
         if (!notMade.contains(w.Register))
@@ -605,14 +678,40 @@ bool TCommissioningVisit::BalancingOffSequence(bool Tell)
         missed << Text("MsgNotSentAfter", QStringLiteral("nothing after it was sent (registers %1)"))
                       .arg(registers.join(QStringLiteral(", ")));
     }
-    const QString text = Text("MsgNotPutBack", QStringLiteral("\"%1\" did not put the unit back: %2. It may stay in "
-                                                              "mode 9."))
-                             .arg(what, missed.join(QStringLiteral("; ")));
+    // Once the mode write went through, the unit is in that mode: the text says so, not mode 9.
+    const int modeRegister = writes.isEmpty() ? Commissioning::NoRegister : writes.first().Register;
+    const bool modeBack = modeRegister != Commissioning::NoRegister && !result.Registers().contains(modeRegister);
+    QString text = modeBack ? Text("MsgNotPutBackMode", QStringLiteral("\"%1\" did not put the unit back: %2. It is "
+                                                                       "in mode %3, the writes named are missing."))
+                                  .arg(what, missed.join(QStringLiteral("; ")))
+                                  .arg(writes.first().Value)
+                            : Text("MsgNotPutBack", QStringLiteral("\"%1\" did not put the unit back: %2. It may "
+                                                                   "stay in mode 9."))
+                                  .arg(what, missed.join(QStringLiteral("; ")));
+    if (!m_kept.Empty())
+        text += QLatin1Char(' ') + Text("MsgSentWhenAnswers", QStringLiteral("The tool keeps the unit and sends them "
+                                                                             "as soon as it answers."));
     Memo(text);
     if (Host)
         Host->LogEvent(QStringLiteral("Commissioning tool: ") + text);
     if (Tell)
         Message(text);
+    return false;
+}
+
+bool TCommissioningVisit::WaitForUnit()
+{
+    const int lines = DatalogLines.size();
+    QElapsedTimer waited;
+    waited.start();
+    // Real time: the bus is not scaled. A new line is a whole cycle the unit answered.
+    while (waited.elapsed() < RideOutMs) {
+        if (!Run.mayWrite() || !Host || !Host->Logging())
+            return false;
+        if (DatalogLines.size() > lines && !UnitSilent())
+            return true;
+        platform::PumpWait(RideOutStepMs);
+    }
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "tools/unitowner.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -137,7 +138,21 @@ public:
     bool ActionGoesOn() const { return Run.actionGoesOn(); }
     QString Caption(const char *Name, const char *Design) const;
 
+    // The balancing-off writes the unit did not answer: while there are any the tool keeps the unit (its window's
+    // close and bus actions refused naming them, the program's end asks) and sends them again at the next line.
+    bool HoldsUnit() const;
+    QString KeptText() const;
+    void ResendKept();
+    // After a write the unit did not answer: waits a bounded while for its next line; true when it came.
+    bool WaitForUnit();
+
 private:
+    static constexpr int RideOutMs = 5000;
+    static constexpr int RideOutStepMs = 20;
+    UnitPutBack::TKeptWrites m_kept;
+    UnitPutBack::TResult m_lastOff;
+    bool m_resendDue = false;
+    QObject m_context; // the resend's deferral dies with the visit
     // The put-back of balancing; Asked: the user agreed to it (else a signal's end: told nowhere but the memo).
     void putBack(bool Asked);
 

@@ -231,6 +231,8 @@ void TTestForm::buildControls()
     TimerTestDone = timer("TimerTestDone", 500);
     connect(TimerWarten, &platform::Timer::OnTimer, this, &TTestForm::TimerWartenTimer);
     connect(TimerTestDone, &platform::Timer::OnTimer, this, &TTestForm::TimerTestDoneTimer);
+    m_resendTimer = timer("ResendTimer", 1000);
+    connect(m_resendTimer, &platform::Timer::OnTimer, this, &TTestForm::resendKeptWrites);
     m_silenceWatch = new QTimer(this);
     m_silenceWatch->setObjectName(QStringLiteral("SilenceWatch"));
     connect(m_silenceWatch, &QTimer::timeout, this, &TTestForm::watchSilence);

@@ -478,8 +478,21 @@ private:
     // the end of a run
     // Writes of the done sequence (value, register), in order, through the put-back of a unit; a register it could
     // not write (the unit silent or refusing, or not holding the value) is kept for the operator and the report.
-    void putBack(const QList<std::pair<int, int>> &ValueRegister);
+    UnitPutBack::TResult putBack(const QList<std::pair<int, int>> &ValueRegister);
     void tellNotWritten();
+    // What the done sequence's steps left unanswered, until the run's end keeps it.
+    UnitPutBack::TKeptWrites m_owed;
+    // Sends the kept writes again once the unit answers; tells when the unit is back.
+    void resendKeptWrites();
+    platform::Timer *m_resendTimer = nullptr;
+    bool m_resending = false;
+    // After a write the unit did not answer: waits a bounded while for it to answer the poll again; true when it does.
+    bool waitForUnit();
+    // The program is to end while writes are missing: the operator is asked; true to end all the same.
+    bool endWithKeptWrites();
+    UnitPutBack::TResult putBack(const QList<UnitPutBack::TWrite> &Writes);
+    // The unit is held for writes it misses: "16 := 0, 22 := 2 not written".
+    QString keptReason() const;
     // The safety tester stops: its port closed, its timers off, both tests idle and not passed.
     void stopTester();
     // A message of the run's end: shown, or on a signal's shut-down, when nobody answers, written to the run log and

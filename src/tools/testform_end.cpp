@@ -59,13 +59,6 @@ void TTestForm::TimerTestDoneTimer()
     if (code != Passed && code != NothingToTest)
         outputs += {{0, 69}, {3000, 71}, {0, 111}, {0, 80}, {0, 28}, {0, 21}, {0, 101}};
     const QList<std::pair<int, int>> testMode{{0, 16}, {2, 22}};
-    // Without a link nothing can be written; a unit the run has put into test mode stays in it.
-    const auto notWritten = [this](const QList<std::pair<int, int>> &writes) {
-        if (Run.unitInTestMode()) {
-            for (const auto &write : writes)
-                Run.notWritten(write.second);
-        }
-    };
     switch (Run.doneStep()) {
     case Step::StopRun:
         Timer_CycleLoop->setEnabled(false);
@@ -82,13 +75,15 @@ void TTestForm::TimerTestDoneTimer()
         TimerTestDone->setEnabled(true);
         break;
     case Step::ReleaseOutputs:
-        if (LinkLost()) {
+        // A unit the run never put into test mode and no link: nothing to put back. Otherwise every write is
+        // tried: the confirmed write's retries ride out a moment's silence.
+        if (!Run.unitInTestMode() && LinkLost()) {
             TestPanel_ExpextedValue->setText(QStringLiteral("---"));
-            notWritten(outputs + testMode);
             Run.toDoneStep(Step::Close);
         } else {
             TestPanel_ExpextedValue->setText(QStringLiteral("Lade Sollwert Test zu stoppen "));
-            putBack(outputs);
+            m_owed.Clear();
+            m_owed.Add(putBack(outputs));
             StartWaitClock();
             Run.toDoneStep(Step::LeaveTestMode);
             TestPanel_ExpextedValue->setText(QStringLiteral("- Bitte 5 Sec Warten "));
@@ -98,11 +93,7 @@ void TTestForm::TimerTestDoneTimer()
         break;
     case Step::LeaveTestMode:
         StopWaitClock();
-        if (!LinkLost()) {
-            putBack(testMode);
-        } else {
-            notWritten(testMode);
-        }
+        m_owed.Add(putBack(testMode));
         TestPanel_ExpextedValue->setText(QStringLiteral("---"));
         Run.toDoneStep(Step::Close);
         TimerTestDone->setInterval(ShortInterval);
@@ -110,7 +101,14 @@ void TTestForm::TimerTestDoneTimer()
         break;
     case Step::Close: {
         TestPopUpPanel->setVisible(false);
-        StopLogging();
+        // What the unit did not answer is kept: the station holds the unit, and logging goes on so the writes go
+        // out again once it answers.
+        Run.kept() = m_linkReleased ? UnitPutBack::TKeptWrites() : m_owed;
+        m_owed.Clear();
+        if (Run.kept().Empty())
+            StopLogging();
+        else
+            m_resendTimer->setEnabled(true);
         VrProgressBar_RM240Test->setValue(0);
         tellNotWritten();
         const QString logFile = platform::claimNewFileName(
@@ -164,13 +162,21 @@ void TTestForm::stopTester()
     VrProgressBar_HV_test->setValue(0);
 }
 
-void TTestForm::putBack(const QList<std::pair<int, int>> &ValueRegister)
+UnitPutBack::TResult TTestForm::putBack(const QList<std::pair<int, int>> &ValueRegister)
 {
     QList<UnitPutBack::TWrite> writes;
     for (const auto &[value, reg] : ValueRegister)
         writes << UnitPutBack::TWrite{reg, value};
-    // Each write through the confirmed write, done once the unit holds it: read back from the poll where the
-    // profile polls the register, else through the read slot.
+    const UnitPutBack::TResult result = putBack(writes);
+    for (const UnitPutBack::TMissed &missed : result.Missed)
+        Run.notWritten(missed.Write.Register);
+    return result;
+}
+
+// Each write through the confirmed write, done once the unit holds it: read back from the poll where the profile
+// polls the register, else through the read slot.
+UnitPutBack::TResult TTestForm::putBack(const QList<UnitPutBack::TWrite> &Writes)
+{
     const auto write = [this](const UnitPutBack::TWrite &W) -> UnitPutBack::TAnswer {
         // An ending program gives the done sequence a bounded time: what is left is told as not written.
         if (m_endPending && endTimeUsedUp())
@@ -186,9 +192,10 @@ void TTestForm::putBack(const QList<std::pair<int, int>> &ValueRegister)
         Run.setDoneWrite(false);
         return answer;
     };
-    const UnitPutBack::TUnit unit = UnitPutBack::PolledUnit([this] { return currentLink(); }, 0, write,
-                                                            [this] { return !m_linkReleased && loggingRuns(); });
-    const UnitPutBack::TResult result = UnitPutBack::Run(writes, unit);
+    UnitPutBack::TUnit unit = UnitPutBack::PolledUnit([this] { return currentLink(); }, 0, write,
+                                                      [this] { return !m_linkReleased && loggingRuns(); });
+    unit.WaitForUnit = [this] { return waitForUnit(); };
+    const UnitPutBack::TResult result = UnitPutBack::Run(Writes, unit);
     for (const UnitPutBack::TMissed &missed : result.Missed) {
         if (missed.Why == UnitPutBack::TMissed::TWhy::NotSent && m_endPending && endTimeUsedUp())
             log(QStringLiteral("Write not made, the program ends Value= %1 Adr= %2")
@@ -196,8 +203,31 @@ void TTestForm::putBack(const QList<std::pair<int, int>> &ValueRegister)
                     .arg(missed.Write.Register));
         else
             log(QStringLiteral("Not written: ") + UnitPutBack::MissedText(missed, currentLink()));
-        Run.notWritten(missed.Write.Register);
     }
+    return result;
+}
+
+bool TTestForm::waitForUnit()
+{
+    const TModbusPanel *link = currentLink();
+    if (!link)
+        return false;
+    const int cycle = link->CycleNumber;
+    QElapsedTimer waited;
+    waited.start();
+    // Real time, as the run's own silence limit: the bus is not scaled.
+    while (waited.elapsed() < SilenceLimitMs) {
+        if (m_linkReleased || !loggingRuns() || (m_endPending && endTimeUsedUp()))
+            return false;
+        link = currentLink();
+        if (!link)
+            return false;
+        // A whole poll cycle after the write, its last read answered.
+        if (link->CycleNumber > cycle && !LinkLost())
+            return true;
+        platform::PumpWait(EndWaitMs);
+    }
+    return false;
 }
 
 QString TTestForm::NotWrittenText() const
@@ -219,7 +249,45 @@ void TTestForm::tellNotWritten()
     if (text.isEmpty())
         return;
     log(text);
-    tell(text + QStringLiteral(". Put the unit back before it leaves the station."));
+    if (Run.kept().Empty())
+        tell(text + QStringLiteral(". Put the unit back before it leaves the station."));
+    else
+        tell(text + QStringLiteral(". The station keeps the unit and sends %1 again as soon as it answers.")
+                        .arg(Run.kept().Text(currentLink())));
+}
+
+QString TTestForm::keptReason() const
+{
+    return QStringLiteral("the unit is not put back: %1 not written").arg(Run.kept().Text(currentLink()));
+}
+
+void TTestForm::resendKeptWrites()
+{
+    if (Run.kept().Empty() || m_linkReleased) {
+        m_resendTimer->setEnabled(false);
+        return;
+    }
+    // Never inside a write, a step or a done tick of the station's; and only once the unit answers the poll again,
+    // so a still silent unit costs no retries.
+    if (busy() || m_resending || m_endPending || LinkLost())
+        return;
+    m_resending = true;
+    const auto over = qScopeGuard([this] { m_resending = false; });
+    const QString owed = Run.kept().Text(currentLink());
+    log(QStringLiteral("The unit answers again: sending ") + owed);
+    if (!Run.kept().Resend([this](const QList<UnitPutBack::TWrite> &W) { return putBack(W); }))
+        return; // silent again: the next tick tries once more
+    m_resendTimer->setEnabled(false);
+    const UnitPutBack::TResult &last = Run.kept().LastResend();
+    const QString text =
+        last.Done() ? QStringLiteral("The unit of %1 is put back: %2 written").arg(Edit_serienummer->text(), owed)
+                    : QStringLiteral("The unit of %1 answers again, but not every write was made: %2")
+                          .arg(Edit_serienummer->text(), last.Text(currentLink()));
+    if (Host && mayAsk())
+        Host->LogEvent(QStringLiteral("Production test: ") + text);
+    // The run stays as it ended: its report names the registers its done sequence missed.
+    StopLogging();
+    tell(text + QLatin1Char('.'));
 }
 
 void TTestForm::tell(const QString &Text)
@@ -290,13 +358,36 @@ bool TTestForm::busy() const
 
 TUnitOwner::Answer TTestForm::QueryProgramEnd()
 {
+    if (m_linkReleased)
+        return Answer::Agree; // every tool agreed already: the end is asked once more on its way
     if (m_endPending)
         return Answer::PutOff; // the run's end is under way; the station closes the main window again once it is over
     if (Run.underWay() && !operatorHalts(QStringLiteral("end the program")))
         return Answer::Refuse;
     // A step, a write or the done sequence still on the stack would use the link after the main window freed it:
     // the program ends once they are over.
-    return busy() ? Answer::PutOff : Answer::Agree;
+    if (busy())
+        return Answer::PutOff;
+    // Writes the unit still misses: asked about once every owner answered.
+    return Run.kept().Empty() ? Answer::Agree : Answer::PutBack;
+}
+
+bool TTestForm::endWithKeptWrites()
+{
+    const QString owed = Run.kept().Text(currentLink());
+    if (mayAsk()) {
+        const platform::Button answer = platform::prompts().messageDlg(
+            QStringLiteral("The unit of %1 is not put back: %2 not written. They are sent as soon as it answers.\n"
+                           "End Korvel all the same?")
+                .arg(Edit_serienummer->text(), owed),
+            platform::MsgType::Confirmation, platform::YesNo);
+        // A signal that came while the question was open ends the program all the same.
+        if (answer != platform::Button::Yes && mayAsk())
+            return false;
+    }
+    if (Host)
+        Host->LogEvent(QStringLiteral("Production test: Korvel ends with the unit not put back, not written: ") + owed);
+    return true;
 }
 
 bool TTestForm::ProgramEndAgreed()
@@ -304,7 +395,7 @@ bool TTestForm::ProgramEndAgreed()
     if (m_endPending)
         return false;
     if (!busy())
-        return true; // over while the other tools answered
+        return Run.kept().Empty() || endWithKeptWrites(); // over while the other tools answered
     m_endPending = true;
     m_endClock.start();
     Run.setClosed(true);
@@ -368,7 +459,7 @@ void TTestForm::ProgramEnds()
     Run.setClosed(true);
     m_endWatch->stop();
     m_silenceWatch->stop();
-    for (platform::Timer *timer : {Timer_CycleLoop, Timer_start, TimerWarten, TimerTestDone})
+    for (platform::Timer *timer : {Timer_CycleLoop, Timer_start, TimerWarten, TimerTestDone, m_resendTimer})
         timer->setEnabled(false);
     stopTester();
 }
@@ -392,8 +483,13 @@ QString TTestForm::holdReason() const
 TUnitOwner::Answer TTestForm::QueryBusAction(const TBusAction &Action)
 {
     // Opening the station's own window leaves the unit alone; opening any other window does not.
-    if (!Run.underWay() || Action.Opens == this)
+    if (!Run.holdsUnit() || Action.Opens == this)
         return Answer::Agree;
+    // Whatever the action, it would stop the writes the unit still misses from going out again.
+    if (!Run.underWay()) {
+        tell(Action.Refusal(QStringLiteral("the production test of ") + Edit_serienummer->text(), keptReason()));
+        return Answer::Refuse;
+    }
     if (!Action.GetOut) {
         tell(Action.Refusal(QStringLiteral("the production test of ") + Edit_serienummer->text(), holdReason()));
         return Answer::Refuse;

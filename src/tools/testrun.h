@@ -9,11 +9,14 @@
 // A run that ended with a fail code goes from Ending straight back to Idle: the station unlocks the input strip.
 // The object also holds the run's end: the fail code, set once; the done sequence's step; what the run put into
 // the unit (test mode) and which registers the done sequence could not write. A unit leaves as passed only when its
-// code is 0 and every write of its done sequence was confirmed.
+// code is 0 and every write of its done sequence was confirmed. Writes the unit did not answer are kept past the
+// run's end: the station keeps the unit (no next unit, bus actions refused, the program's end asks) until a resend
+// put it back; the run stays failed.
 // Steps pump events (confirmed writes, countdowns), so the object also knows whether a step has not returned yet
 // and whether a tick came meanwhile (the tools' one rule, TRunGuard: it comes after the step); the done sequence
 // waits for such a step before it writes.
 
+#include "link/unitputback.h"
 #include "tools/runguard.h"
 
 #include <QList>
@@ -65,7 +68,10 @@ public:
 
     // A new unit: not while a run is under way, and not over a unit waiting for its printout (the printout lets it go
     // first).
-    bool mayPrepare() const { return (m_phase == Phase::Idle || m_phase == Phase::Prepared) && !m_closed; }
+    bool mayPrepare() const
+    {
+        return (m_phase == Phase::Idle || m_phase == Phase::Prepared) && !m_closed && m_kept.Empty();
+    }
     bool prepare()
     {
         if (!mayPrepare())
@@ -78,7 +84,7 @@ public:
     // again.
     bool start()
     {
-        if (m_phase != Phase::Prepared || m_closed)
+        if (m_phase != Phase::Prepared || m_closed || !m_kept.Empty())
             return false;
         m_phase = Phase::Running;
         m_guard.dropTick();
@@ -148,6 +154,13 @@ public:
     void notWritten(int Register) { m_notWritten << Register; }
     const QList<int> &notWrittenAtEnd() const { return m_notWritten; }
 
+    // The writes of the done sequence the unit still misses (from the first it did not answer on); the station holds
+    // the unit while there are any.
+    UnitPutBack::TKeptWrites &kept() { return m_kept; }
+    const UnitPutBack::TKeptWrites &kept() const { return m_kept; }
+    // The station holds the unit: its run is under way, or the put-back still misses writes.
+    bool holdsUnit() const { return underWay() || !m_kept.Empty(); }
+
     // The program ends: no unit is prepared and no run starts any more. Lifted again when the end did not happen.
     void setClosed(bool Closed) { m_closed = Closed; }
     bool closed() const { return m_closed; }
@@ -185,6 +198,7 @@ private:
     int m_failCode = RunFail::Passed;
     DoneStep m_doneStep = DoneStep::StopRun;
     QList<int> m_notWritten;
+    UnitPutBack::TKeptWrites m_kept;
     bool m_testMode = false;
     bool m_doneWrite = false;
     bool m_waitNoted = false;

@@ -270,15 +270,7 @@ void TWartungtool::withdrawWindows()
 
 QString TWartungtool::writesText(const QList<TWrite> &Writes) const
 {
-    QStringList out;
-    for (const TWrite &w : Writes) {
-        // A code stays hidden; a 0 (released) tells nothing about it.
-        const QString value = w.Value != 0
-                                  ? TModbusPanel::LoggedValue(Host ? Host->Link() : nullptr, w.Register, w.Value)
-                                  : QStringLiteral("0");
-        out << QStringLiteral("%1 := %2").arg(w.Register).arg(value);
-    }
-    return out.join(QStringLiteral(", "));
+    return UnitPutBack::WritesText(Writes, Host ? Host->Link() : nullptr);
 }
 
 UnitPutBack::TResult TWartungtool::putBack(const QList<TWrite> &Writes, bool Log)

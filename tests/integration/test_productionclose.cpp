@@ -243,7 +243,7 @@ private slots:
     }
 
     // The program ends and the done sequence's time runs out before the unit leaves test mode: the writes not made
-    // are named, and the program ends all the same.
+    // are named, the end asks once more, and the program ends all the same.
     void doneSequenceOutOfTimeNamesTheWritesNotMade()
     {
         StationSimRig rig;
@@ -256,7 +256,10 @@ private slots:
         });
         rig.script->answerQuestion(platform::Button::Yes, Question)
             .expectMessage(QStringLiteral("Unit still in test mode: register 16, 22 not written at the end of the run"))
-            .expectMessage(QStringLiteral("Fehler Test abgebrochen"));
+            .expectMessage(QStringLiteral("Fehler Test abgebrochen"))
+            // The station keeps the unit for the writes not made: the end asks once more.
+            .answerQuestion(platform::Button::Yes,
+                            QStringLiteral("The unit of KV243Q111234 is not put back: 16 := 0, 22 := 2 not written."));
         QVERIFY(runToTest22());
         closeBy(QStringLiteral("main window"));
         QVERIFY(QTest::qWaitFor([] { return !FormMain->isVisible(); }, 120000));

@@ -135,11 +135,13 @@ private slots:
         QVERIFY2(snapshot(f.visit, f.host) == before, "the answer alone changed the visit");
         if (answer != Answer::PutBack)
             return;
-        // No link: the put-back writes cannot go out, which the visit tells; balancing counts as ended.
-        script->expectMessage(QStringLiteral("nicht zurückgesetzt"));
-        QVERIFY(f.visit.BusActionAgreed(action));
+        // No link: the put-back writes cannot go out, which the visit tells; it keeps the unit, so the action is
+        // refused naming them.
+        script->expectMessage(QStringLiteral("nicht zurückgesetzt"))
+            .expectMessage(QStringLiteral("holds the unit (the unit is not put back: "));
+        QVERIFY(!f.visit.BusActionAgreed(action));
         QVERIFY2(script->failures().isEmpty(), qPrintable(script->failures().join('\n')));
-        QVERIFY(!f.visit.Run.balancingOn());
+        QVERIFY(f.visit.Run.balancingOn());
         QVERIFY(!f.visit.Run.actionRunning());
         QVERIFY(!f.visit.MemoLines.isEmpty());
         QVERIFY(f.visit.MemoLines.last().contains(QStringLiteral("Betriebsart 9")));
@@ -184,8 +186,10 @@ private slots:
             QVERIFY(f.visit.Run.released() == (state == State::Released));
             return;
         }
+        // No link: the writes are not sent, the end asks once more.
         if (answer == Answer::PutBack)
-            script->expectMessage(QStringLiteral("nicht zurückgesetzt"));
+            script->expectMessage(QStringLiteral("nicht zurückgesetzt"))
+                .answerQuestion(platform::Button::Yes, QStringLiteral("Korvel trotzdem beenden?"));
         QCOMPARE(f.visit.ProgramEndAgreed(), agreed);
         QVERIFY2(script->failures().isEmpty(), qPrintable(script->failures().join('\n')));
         QVERIFY(!f.visit.Run.released());

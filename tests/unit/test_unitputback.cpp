@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QtTest>
+#include <algorithm>
 
 using namespace UnitPutBack;
 
@@ -132,6 +133,75 @@ private Q_SLOTS:
         QCOMPARE(writes, 1);
         QCOMPARE(result.Text(nullptr), QStringLiteral("16 := 0 (the program ends), 22 := 2 (not sent)"));
         QCOMPARE(result.ToResend().size(), 2);
+    }
+
+    // A unit silent for a few answers: the caller's wait for the unit rides it out, the write going out again after
+    // each wait that saw the unit answer; a wait that did not see it, or a unit that stays silent to the writes
+    // past three waits, leaves the write and those after it to be sent again.
+    void aMomentsSilenceIsRiddenOut_data()
+    {
+        QTest::addColumn<int>("silentAnswers"); // answers of register 16 (write or read-back) that do not come
+        QTest::addColumn<bool>("unitAnswers");  // what each wait for the unit sees
+        QTest::addColumn<int>("writesOf16");
+        QTest::addColumn<QList<int>>("resend");
+        QTest::addColumn<int>("waitsMade");
+        QTest::newRow("one silent write") << 1 << true << 2 << QList<int>{} << 1;
+        QTest::newRow("three silent writes") << 3 << true << 4 << QList<int>{} << 3;
+        QTest::newRow("four: the waits are bounded") << 4 << true << 4 << QList<int>{16, 22} << 3;
+        QTest::newRow("the wait does not see the unit") << 1 << false << 1 << QList<int>{16, 22} << 1;
+    }
+    void aMomentsSilenceIsRiddenOut()
+    {
+        QFETCH(int, silentAnswers);
+        QFETCH(bool, unitAnswers);
+        QFETCH(int, writesOf16);
+        QFETCH(QList<int>, resend);
+        QFETCH(int, waitsMade);
+        ScriptedUnit scripted;
+        TUnit unit = scripted.unit();
+        int silent = silentAnswers;
+        const auto write = unit.Write;
+        unit.Write = [&](const TWrite &w) {
+            if (w.Register == 16 && silent > 0) {
+                --silent;
+                scripted.received << w;
+                return TAnswer{256, QString()};
+            }
+            return write(w);
+        };
+        int waits = 0;
+        unit.WaitForUnit = [&] {
+            ++waits;
+            return unitAnswers;
+        };
+        const TResult result = Run({{16, 0}, {22, 2}}, unit);
+        QCOMPARE(int(std::count(scripted.received.cbegin(), scripted.received.cend(), TWrite{16, 0})), writesOf16);
+        QList<int> again;
+        for (const TWrite &w : result.ToResend())
+            again << w.Register;
+        QCOMPARE(again, resend);
+        QCOMPARE(result.Done(), resend.isEmpty());
+        QCOMPARE(waits, waitsMade);
+    }
+
+    // What a put-back left unanswered is kept, and sent again until the unit holds it; what the unit refused is final.
+    void keptWritesAreSentAgainUntilHeld()
+    {
+        ScriptedUnit scripted;
+        scripted.rules = {{16, Does::Refuse}, {22, Does::Silent}};
+        TKeptWrites kept;
+        QVERIFY(!kept.Keep(Run({{16, 0}, {22, 2}, {449, 2}}, scripted.unit())));
+        QCOMPARE(kept.Text(nullptr), QStringLiteral("22 := 2, 449 := 2"));
+        const auto send = [&scripted](const QList<TWrite> &W) { return Run(W, scripted.unit()); };
+        QVERIFY(!kept.Resend(send));
+        QCOMPARE(kept.Writes().size(), 2);
+        scripted.rules.remove(22);
+        scripted.received.clear();
+        QVERIFY(kept.Resend(send));
+        QVERIFY(kept.Empty());
+        QVERIFY(kept.LastResend().Done());
+        QCOMPARE(scripted.received, (QList<TWrite>{{22, 2}, {449, 2}}));
+        QCOMPARE(scripted.held.value(22), 2);
     }
 
     void negativeValueIsHeldAsItsRegisterWord()
