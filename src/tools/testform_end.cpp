@@ -212,7 +212,7 @@ bool TTestForm::waitForUnit()
     const TModbusPanel *link = currentLink();
     if (!link)
         return false;
-    const int cycle = link->CycleNumber;
+    const int cycle = link->CycleNumber();
     QElapsedTimer waited;
     waited.start();
     // Real time, as the run's own silence limit: the bus is not scaled.
@@ -223,7 +223,7 @@ bool TTestForm::waitForUnit()
         if (!link)
             return false;
         // A whole poll cycle after the write, its last read answered.
-        if (link->CycleNumber > cycle && !LinkLost())
+        if (link->CycleNumber() > cycle && !LinkLost())
             return true;
         platform::PumpWait(EndWaitMs);
     }
