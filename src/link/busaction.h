@@ -16,6 +16,8 @@ struct TBusAction
     bool GetOut = false; // stopping logging: the owner may ask and put the unit back first, then agree
     // The tool window the action opens (its showing sets the poll mode or reads the unit); null for other actions.
     const QWidget *Opens = nullptr;
+    // A start of polling, as the link asks it: an owner waiting for the poll to resend what its unit missed lets it.
+    bool StartsPolling = false;
     // The owner's refusal, in the program's words: "<Name> is not possible now: <Owner> holds the unit (<Why>)."
     QString Refusal(const QString &Owner, const QString &Why) const
     {

@@ -248,7 +248,11 @@ TBusPermit TModbusPanel::AskBusAction(const TBusAction &Action)
 
 TBusPermit TModbusPanel::AskToStart(const TBusAction &Action)
 {
-    return Polling() ? TBusPermit(true) : AskBusAction(Action);
+    if (Polling())
+        return TBusPermit(true);
+    TBusAction start = Action;
+    start.StartsPolling = true;
+    return AskBusAction(start);
 }
 
 bool TModbusPanel::Polling() const

@@ -485,8 +485,11 @@ TUnitOwner::Answer TTestForm::QueryBusAction(const TBusAction &Action)
     // Opening the station's own window leaves the unit alone; opening any other window does not.
     if (!Run.holdsUnit() || Action.Opens == this)
         return Answer::Agree;
-    // Whatever the action, it would stop the writes the unit still misses from going out again.
+    // Whatever the action, it would stop the writes the unit still misses from going out again; a start of polling
+    // is what lets them go out.
     if (!Run.underWay()) {
+        if (Action.StartsPolling)
+            return Answer::Agree;
         tell(Action.Refusal(QStringLiteral("the production test of ") + Edit_serienummer->text(), keptReason()));
         return Answer::Refuse;
     }

@@ -60,6 +60,19 @@ public:
             why = QStringLiteral("the start did not reach page 1 with logging on");
         return why.isEmpty();
     }
+    // The unit found, the tool opened and started: page 1, logging on.
+    bool started(QString &why) { return begin(why) && start(why); }
+    // Started, and "Starten" of the air balancing pressed: the unit in mode 9.
+    bool balancing(QString &why)
+    {
+        if (!started(why))
+            return false;
+        tool->but_einregulerung_an->click();
+        if (tool->Run.balancingOn() && controller.holding(1, 0) == 9)
+            return true;
+        why = QStringLiteral("the balancing did not start");
+        return false;
+    }
     // Waits until Count more datalog lines came: every tick and every pending write had its turn meanwhile.
     bool moreLines(int Count)
     {

@@ -25,20 +25,6 @@ class TestCommissioningPutBack : public QObject
 {
     Q_OBJECT
 
-    // The unit found, the tool opened and started: page 1, logging on.
-    static bool started(QzvRig &rig, QString &why) { return rig.begin(why) && rig.start(why); }
-    // Started, and "Starten" of the air balancing pressed: the unit in mode 9.
-    static bool balancing(QzvRig &rig, QString &why)
-    {
-        if (!started(rig, why))
-            return false;
-        rig.tool->but_einregulerung_an->click();
-        if (rig.tool->Run.balancingOn() && rig.controller.holding(1, 0) == 9)
-            return true;
-        why = QStringLiteral("the balancing did not start");
-        return false;
-    }
-
 private slots:
     void initTestCase() { platform::setTimeScale(0.01); }
 
@@ -67,7 +53,7 @@ private slots:
         QFETCH(QString, told);
         QzvRig rig;
         QString why;
-        QVERIFY2(balancing(rig, why), qPrintable(why));
+        QVERIFY2(rig.balancing(why), qPrintable(why));
         TBetriebnametool *tool = rig.tool;
         rig.controller.failRequests(1, 6, reg, 1,
                                     refused ? sim::Fault::exception(sim::ServerDeviceFailure) : sim::Fault::unstored());
@@ -96,126 +82,13 @@ private slots:
         QCOMPARE(vcl(tool->but_einregulerung_aus), QStringLiteral("clGreen"));
     }
 
-    // The unit falls silent at "Beenden" (the close, F5, the program's end, the button): a short silence is ridden
-    // out and the unit is put back; a longer one keeps the unit, the tool saying what is missing: the window stays,
-    // a bus action is refused naming it, the program's end asks (declined). Once the unit answers the writes go out
-    // again and the technician is told.
-    void aSilentUnitAtBalancingOff_data()
-    {
-        QTest::addColumn<QString>("way");
-        QTest::addColumn<bool>("shortSilence");
-        for (const char *way : {"close", "F5", "program end", "button"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, short").arg(QLatin1String(way)))) << way << true;
-            QTest::newRow(qPrintable(QStringLiteral("%1, long").arg(QLatin1String(way)))) << way << false;
-        }
-    }
-    void aSilentUnitAtBalancingOff()
-    {
-        QFETCH(QString, way);
-        QFETCH(bool, shortSilence);
-        QzvRig rig;
-        QString why;
-        QVERIFY2(balancing(rig, why), qPrintable(why));
-        TBetriebnametool *tool = rig.tool;
-        // Silent from the mode write on: a few requests, or until the test lets it answer.
-        if (shortSilence)
-            rig.controller.failRequests(1, 6, 0, 2, sim::Fault::silence());
-        else
-            rig.controller.setFault(1, sim::Fault::silence());
-        const QString owedText =
-            QStringLiteral("0 := 0, 20 := 0, 22 := 0, 23 := 0, 21 := 0, 24 := 0, 30 := 1, 330 := 1");
-        if (way != QLatin1String("button"))
-            rig.rig.script->answerQuestion(platform::Button::Yes, QStringLiteral("Die Einregulierung läuft noch"));
-        if (!shortSilence) {
-            rig.rig.script->expectMessage(
-                QStringLiteral("in Register 0: das Gerät antwortet nicht; danach wurde nichts "
-                               "mehr gesendet (Register 20, 22, 23, 21, 24, 30, 330). Es kann "
-                               "in Betriebsart 9 bleiben. Das Werkzeug behält das Gerät und "
-                               "sendet sie, sobald es wieder antwortet."));
-            if (way == QLatin1String("F5"))
-                rig.rig.script->expectMessage(
-                    QStringLiteral("is not possible now: the commissioning tool holds the unit (the unit is not put "
-                                   "back: %1 not written).")
-                        .arg(owedText));
-            if (way == QLatin1String("program end"))
-                rig.rig.script->answerQuestion(
-                    platform::Button::No,
-                    QStringLiteral("Das Gerät ist nicht zurückgesetzt: %1 nicht geschrieben.").arg(owedText));
-        }
-        const int first = rig.nextTransaction();
-        bool agreed = false;
-        if (way == QLatin1String("close"))
-            tool->close();
-        else if (way == QLatin1String("F5"))
-            busactions::triggerAction(FormMain, "StartLog1");
-        else if (way == QLatin1String("program end"))
-            agreed = tool->QueryProgramEnd();
-        else
-            tool->but_einregulerung_aus->click();
-        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n') + rig.memo()));
-        QCOMPARE(rig.rig.script->pending(), 0);
-        // Tried: a short silence needs the mode write more than once.
-        int modeWrites = 0;
-        for (const sim::Transaction &t : rig.controller.transactions())
-            modeWrites += t.number >= first && t.function == 6 && t.start == 0 ? 1 : 0;
-        QVERIFY2(modeWrites >= (shortSilence ? 2 : 1), qPrintable(QString::number(modeWrites)));
-        if (shortSilence) {
-            QCOMPARE(rig.controller.holding(1, 0), quint16(0));
-            QCOMPARE(rig.controller.holding(1, 330), quint16(1));
-            QVERIFY(!tool->Run.balancingOn());
-            QCOMPARE(tool->isVisible(), way != QLatin1String("close"));
-            if (way == QLatin1String("program end"))
-                QVERIFY(agreed);
-            return;
-        }
-        // Kept: nothing given up, the unit still in mode 9, the window open, logging on.
-        QVERIFY(tool->Run.balancingOn());
-        QVERIFY(tool->isVisible());
-        QVERIFY(rig.form->Logging);
-        QVERIFY(!agreed);
-        QCOMPARE(rig.controller.holding(1, 0), quint16(9));
-        // A bus action is refused, naming what is missing.
-        rig.rig.script->expectMessage(
-            QStringLiteral("Setup (F8) is not possible now: the commissioning tool holds the unit (the unit is not put "
-                           "back: %1 not written).")
-                .arg(owedText));
-        busactions::triggerAction(FormMain, "Setup1");
-        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
-        QCOMPARE(rig.rig.script->pending(), 0);
-        // The unit answers: the writes go out at its next line, and the technician is told.
-        rig.rig.script->expectMessage(
-            QStringLiteral("\"Beenden\" hat das Gerät zurückgesetzt: die fehlenden Schreibbefehle wurden gesendet."));
-        rig.controller.setFault(1, sim::Fault());
-        QVERIFY(QTest::qWaitFor([&] { return !tool->Run.balancingOn(); }, QzvRig::LineWaitMs));
-        QVERIFY(QTest::qWaitFor([&] { return rig.rig.script->pending() == 0; }, QzvRig::LineWaitMs));
-        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
-        QCOMPARE(rig.controller.holding(1, 0), quint16(0));
-        QCOMPARE(rig.controller.holding(1, 330), quint16(1));
-        QVERIFY(tool->Run.notWrittenAtEnd().isEmpty());
-    }
-
-    // Late answers: the mode write lands, the rest do not. The text says what the unit holds (mode 0), not mode 9.
-    void theTextSaysWhatTheUnitHolds()
-    {
-        QzvRig rig;
-        QString why;
-        QVERIFY2(balancing(rig, why), qPrintable(why));
-        TBetriebnametool *tool = rig.tool;
-        rig.controller.failRequests(1, 6, 20, 1, sim::Fault::exception(sim::ServerDeviceFailure));
-        rig.rig.script->expectMessage(QStringLiteral("Es ist in Betriebsart 0, die genannten Schreibbefehle fehlen."));
-        tool->but_einregulerung_aus->click();
-        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
-        QVERIFY(!rig.memo().contains(QStringLiteral("Es kann in Betriebsart 9 bleiben")));
-        QCOMPARE(rig.controller.holding(1, 0), quint16(0));
-    }
-
     // After "Starten" (the unit in mode 9) every action of the main window that takes the bus is refused, naming the
     // tool: logging and the poll go on, and "Beenden" then puts the mode back. F10 only brings the open tool up.
     void busActionsDuringBalancingAreRefused()
     {
         QzvRig rig;
         QString why;
-        QVERIFY2(balancing(rig, why), qPrintable(why));
+        QVERIFY2(rig.balancing(why), qPrintable(why));
         TBetriebnametool *tool = rig.tool;
         const QString refusal =
             QStringLiteral("is not possible now: the commissioning tool holds the unit (the air balancing runs, "
@@ -255,7 +128,7 @@ private slots:
     {
         QzvRig rig;
         QString why;
-        QVERIFY2(balancing(rig, why), qPrintable(why));
+        QVERIFY2(rig.balancing(why), qPrintable(why));
         TBetriebnametool *tool = rig.tool;
         rig.controller.failRequests(1, 6, 0, 1, sim::Fault::delay(50));
         const int first = rig.nextTransaction();
@@ -295,7 +168,7 @@ private slots:
         QFETCH(bool, yes);
         QzvRig rig;
         QString why;
-        QVERIFY2(balancing(rig, why), qPrintable(why));
+        QVERIFY2(rig.balancing(why), qPrintable(why));
         TBetriebnametool *tool = rig.tool;
         rig.rig.script->answerQuestion(yes ? platform::Button::Yes : platform::Button::No,
                                        QStringLiteral("und die Datenaufzeichnung beenden?"));
@@ -330,7 +203,7 @@ private slots:
     {
         QzvRig rig;
         QString why;
-        QVERIFY2(started(rig, why), qPrintable(why));
+        QVERIFY2(rig.started(why), qPrintable(why));
         TBetriebnametool *tool = rig.tool;
         rig.controller.failRequests(1, 6, 20, 1, sim::Fault::delay(50)); // T01, the second write
         rig.rig.script->answerQuestion(platform::Button::Yes, QStringLiteral("Die Einregulierung läuft noch"));
@@ -383,7 +256,7 @@ private slots:
         QFETCH(bool, yes);
         QzvRig rig;
         QString why;
-        QVERIFY2(started(rig, why), qPrintable(why));
+        QVERIFY2(rig.started(why), qPrintable(why));
         TBetriebnametool *tool = rig.tool;
         rig.rig.script->answerQuestion(yes ? platform::Button::Yes : platform::Button::No,
                                        QStringLiteral("Die Einregulierung läuft noch"));

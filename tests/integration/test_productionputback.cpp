@@ -186,9 +186,14 @@ private slots:
         QVERIFY(FormMain->isVisible());
         QVERIFY(!TestForm->Run.kept().Empty());
 
-        // The unit answers again: the writes go out, and the operator is told.
-        rig.script->expectMessage(QStringLiteral("The unit of %1 is put back: %2 written.").arg(Serial, owed));
+        // Logging stopped meanwhile (the port went) may start again: it is what sends the writes again. The unit
+        // answers again: the writes go out, and the operator is told.
+        FormMain->StopLog(FormMain->TrafficButton);
+        QVERIFY(!FormMain->Logging);
         rig.controller.setFault(1, sim::Fault());
+        rig.script->answerQuestion(platform::Button::No, QStringLiteral("clear the graph"))
+            .expectMessage(QStringLiteral("The unit of %1 is put back: %2 written.").arg(Serial, owed));
+        FormMain->TrafficButtonClick();
         QVERIFY(QTest::qWaitFor([] { return TestForm->Run.kept().Empty(); }, 60000));
         QVERIFY(QTest::qWaitFor([&] { return rig.script->pending() == 0; }, 30000));
         VERIFY_SCRIPT(rig);
