@@ -43,7 +43,8 @@ public:
 
 // The program's tools in the order they are asked (and get their datalog lines). Both questions go in two phases:
 // every owner answers, and only when none refused does any owner act. A question that comes while the owners still
-// answer another (an answer may pump events) is refused: it waits for the first one's outcome.
+// answer another of its kind (an answer may pump events) is refused: it waits for the first one's outcome. Bus
+// actions and the end are guarded apart, so a signal's end still comes through while a bus action is asked.
 class TUnitOwnerList : public TBusGate
 {
 public:
@@ -62,7 +63,8 @@ public:
     {
         Agreed,  // every owner let go and has been told the program ends
         Refused, // an owner keeps the program (or one could not let go)
-        PutOff   // an owner puts its unit back first and asks for the end again itself
+        PutOff   // an owner puts its unit back first and asks for the end again itself (or another end is
+                 // being asked: that one decides)
     };
     EndOutcome AgreeToProgramEnd();
 
