@@ -19,6 +19,7 @@
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -272,6 +273,19 @@ void TPIViewForm::FirmwareClick()
     // A tool's run would lose its bus in the middle.
     if (!ToolsAgreeToBusAction(TBusAction{QStringLiteral("Firmware"), false}))
         return;
+    // The logging auto-start would reach the port under the programmer, even while the port is being released for
+    // it: a start that is due waits for the programmer's end, or for this start to fail.
+    const bool autoStartDue = FormMain && FormMain->TimerLogAutostart->Enabled();
+    if (autoStartDue)
+        FormMain->TimerLogAutostart->setEnabled(false);
+    const auto holdAutoStart = qScopeGuard([this, autoStartDue] {
+        if (!autoStartDue)
+            return;
+        if (FirmwareRunning())
+            m_autoStartHeld = true;
+        else if (FormMain)
+            FormMain->TimerLogAutostart->setEnabled(true);
+    });
     // Senlo needs the serial port the link polls on: logging stops and stays off while it programs.
     if (FormMain) {
         if (!FormMain->StopLogAndWaitLinkClosed()) {
@@ -288,11 +302,6 @@ void TPIViewForm::FirmwareClick()
     m_firmwarePid = 0;
     if (!StartFirmware || !StartFirmware(path, &m_firmwarePid))
         platform::prompts().showMessage(QStringLiteral("The firmware programmer could not be started: ") + path);
-    // The logging auto-start would reach the port under the programmer: it waits for the programmer's end.
-    if (FirmwareRunning() && FormMain && FormMain->TimerLogAutostart->Enabled()) {
-        FormMain->TimerLogAutostart->setEnabled(false);
-        m_autoStartHeld = true;
-    }
     // Only now is it known whether the programmer runs, and so which notice is the true one.
     liveWatchTick();
 }

@@ -407,6 +407,8 @@ private slots:
                                        "#!/bin/sh\ni=0\n"
                                        "while [ ! -e release ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"));
         QVERIFY(QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        // Due at once: it would come while the port is released for the programmer.
+        FormMain->TimerLogAutostart->setInterval(1);
         FormMain->TimerLogAutostart->setEnabled(true);
         PIViewForm->Firmware->trigger();
         QVERIFY(PIViewForm->FirmwareRunning());
