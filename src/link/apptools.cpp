@@ -1,5 +1,6 @@
 #include "apptools.h"
 
+#include "platform/filewriter.h"
 #include "platform/inifile.h"
 #include "platform/localeformat.h"
 #include "platform/paths.h"
@@ -12,8 +13,6 @@
 
 #include <QCollator>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -22,11 +21,6 @@
 #include <climits>
 #include <cmath>
 #include <string>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/file.h>
-#endif
 
 namespace AppTools {
 
@@ -771,32 +765,7 @@ QString GetLanguageFilePath(const QString &systemFile)
 
 bool IsFileInUse(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return true;
-    bool locked = false;
-#ifdef Q_OS_UNIX
-    // Other programs on POSIX only keep us out with locks; look at both kinds without holding one.
-    const int fd = file.handle();
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        locked = true;
-    else
-        ::flock(fd, LOCK_UN);
-    if (!locked) {
-        struct flock probe = {};
-        probe.l_type = F_WRLCK;
-        probe.l_whence = SEEK_SET;
-        probe.l_start = 0;
-        probe.l_len = 0;
-        if (::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
-            locked = true;
-    }
-#endif
-    file.close();
-    return locked;
+    return platform::fileInUse(path);
 }
 
 } // namespace AppTools

@@ -147,8 +147,7 @@ QString GetVersionText();
 // The one cfg/system_*.inn of the program folder; empty when there is none or more than one.
 QString FindSystemFile();
 QString GetLanguageFilePath(const QString &systemFile);
-// False when the file does not exist; true when it cannot be opened for reading and writing or another
-// program holds a lock on it.
+// As platform::fileInUse.
 bool IsFileInUse(const QString &path);
 
 } // namespace AppTools

@@ -16,6 +16,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -288,6 +289,36 @@ bool canCreateFile(const QString &path, QString *error)
         return false;
     QFile::remove(path);
     return true;
+}
+
+bool fileInUse(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return true;
+    bool locked = false;
+#ifdef Q_OS_UNIX
+    // Other programs on POSIX only keep us out with locks; look at both kinds without holding one.
+    const int fd = file.handle();
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        locked = true;
+    else
+        ::flock(fd, LOCK_UN);
+    if (!locked) {
+        struct flock probe = {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = 0;
+        probe.l_len = 0;
+        if (::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
+            locked = true;
+    }
+#endif
+    file.close();
+    return locked;
 }
 
 void injectWriteFault(WriteFault fault, int errnum, int nth)

@@ -61,6 +61,10 @@ NewFile createNewFile(const QString &path, QString *error = nullptr);
 // Whether a new file could be made at path now: made and removed again. False with error set to why not.
 bool canCreateFile(const QString &path, QString *error = nullptr);
 
+// Whether another program has the file: false when it does not exist; true when it cannot be opened for
+// reading and writing or another program holds a lock on it. Opens it for a moment and writes nothing.
+bool fileInUse(const QString &path);
+
 // Tests only: writes fail as on a full disk or in a read-only folder, where a test cannot make either (a test run
 // as root writes into any folder). From the nth step of that kind on (counted over every FileWriter of the
 // process), every such step fails until clearWriteFault().

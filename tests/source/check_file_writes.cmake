@@ -20,8 +20,7 @@ set(allowed
     "platform/serialcomm.cpp|m_port.open(QIODevice::ReadWrite)"          # a serial port
     "platform/pdfdocument.cpp|m_buffer->open(QIODevice::WriteOnly)"      # the PDF is drawn in memory
     "platform/pdfdocument.cpp|std::make_unique<QPdfWriter>(m_buffer.get())"
-    "platform/scope.cpp|Buffer.open(QIODevice::WriteOnly)"               # the JPEG is made in memory
-    "link/apptools.cpp|if (!file.open(QIODevice::ReadWrite))")           # asks whether another program holds it
+    "platform/scope.cpp|Buffer.open(QIODevice::WriteOnly)")              # the JPEG is made in memory
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h)
 set(found "")
