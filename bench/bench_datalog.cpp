@@ -98,12 +98,6 @@ Window timeWindow(THeldDatalog &held, int window, int values)
     return {double(ns) / window, double(worst) / 1000.0, worstCpu * 1000.0, worstFaults};
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -147,8 +141,8 @@ int main(int argc, char **argv)
         }
     }
 
-    const double a = median(small);
-    const double b = median(large);
+    const double a = bench::median(small);
+    const double b = bench::median(large);
     const auto worst = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
     std::printf("adding a line at      1,000 lines: %8.2f us per line (slowest single line %.1f us wall, %.1f us "
                 "CPU, at most %ld page faults)\n",

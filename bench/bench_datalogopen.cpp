@@ -9,8 +9,6 @@
 #include "benchclock.h"
 #include "benchmemory.h"
 #include "benchwindow.h"
-#include "mainwindow/datalogcsv.h"
-#include "mainwindow/helddatalog.h"
 #include "platform/prompts.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
@@ -32,12 +30,6 @@ namespace {
 
 constexpr int Channels = 16;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Freed memory back to the system, so the resident size counts only what is held.
 double residentBytes()
 {
@@ -56,23 +48,9 @@ struct Figures
 bool measure(int lines, int runs, const QTemporaryDir &dir, platform::ScriptedPrompts &answers, Figures &out)
 {
     const QString file = dir.path() + QStringLiteral("/log/userlog/bench%1.csv").arg(lines);
-    {
-        // The file as the program writes it: 16 values a line, one line a second.
-        THeldDatalog held;
-        const QDateTime start(QDate(2026, 12, 15), QTime(0, 0));
-        for (int n = 0; n < lines; ++n) {
-            QVector<int> values(Channels);
-            for (int c = 0; c < Channels; ++c)
-                values[c] = (n * 7 + c * 131) % 2000 - 1000;
-            const QDateTime at = start.addSecs(n);
-            held.AppendLine(at.date(), at.time(), values);
-        }
-        QString error;
-        if (!DatalogCsv::Save(file, held, lines, FormMain->DatalogTrailer(), &error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return false;
-        }
-    }
+    // The file as the program writes it: 16 values a line, one line a second.
+    if (!bench::writeDatalog(file, lines, Channels))
+        return false;
     out.fileBytes = double(QFileInfo(file).size());
     std::vector<double> opens, reads, openCpu, readCpu;
     int samples = 0;
@@ -113,10 +91,10 @@ bool measure(int lines, int runs, const QTemporaryDir &dir, platform::ScriptedPr
         std::fprintf(stderr, "the open did not load the file (%d samples)\n", samples);
         return false;
     }
-    out.open = median(opens);
-    out.openCpu = median(openCpu);
-    out.read = median(reads);
-    out.readCpu = median(readCpu);
+    out.open = bench::median(opens);
+    out.openCpu = bench::median(openCpu);
+    out.read = bench::median(reads);
+    out.readCpu = bench::median(readCpu);
     return true;
 }
 

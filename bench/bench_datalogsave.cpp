@@ -58,12 +58,6 @@ void fill(THeldDatalog &held, const Options &o)
     }
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -115,14 +109,14 @@ int main(int argc, char **argv)
         }
     }
 
-    const double save = median(saveMs);
-    const double rawWrite = median(rawMs);
-    const double synced = median(syncedMs);
+    const double save = bench::median(saveMs);
+    const double rawWrite = bench::median(rawMs);
+    const double synced = bench::median(syncedMs);
     std::printf("datalog save: %d lines x %d values, %.1f MB, median of %d runs\n", o.lines, o.values,
                 bytes.size() / 1e6, o.runs);
-    const double cpuSave = median(saveCpu);
-    const double cpuRaw = median(rawCpu);
-    const double cpuSynced = median(syncedCpu);
+    const double cpuSave = bench::median(saveCpu);
+    const double cpuRaw = bench::median(rawCpu);
+    const double cpuSynced = bench::median(syncedCpu);
     std::printf("%-40s %10s %10s\n", "", "wall ms", "CPU ms");
     std::printf("  %-38s %10.1f\n", "filling the held datalog (once)", fillMs);
     std::printf("  %-38s %10s %10.1f\n", "rows made in memory alone (once)", "", buildMs);

@@ -9,10 +9,9 @@
 
 #include "benchclock.h"
 #include "benchmemory.h"
+#include "benchwindow.h"
 #include "gui/connect_rig.h"
 #include "link/datalogobserver.h"
-#include "mainwindow/datalogcsv.h"
-#include "mainwindow/helddatalog.h"
 #include "platform/textfile.h"
 #include "platform/timer.h"
 #include "simcontroller.h"
@@ -31,31 +30,6 @@ namespace {
 
 constexpr int Values = 57; // the sample profile's datalog line
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-bool writeDatalog(const QString &file, int lines)
-{
-    THeldDatalog held;
-    const QDateTime start(QDate(2026, 12, 15), QTime(0, 0));
-    for (int n = 0; n < lines; ++n) {
-        QVector<int> values(Values);
-        for (int c = 0; c < Values; ++c)
-            values[c] = (n * 7 + c * 131) % 2000 - 1000;
-        const QDateTime at = start.addSecs(n);
-        held.AppendLine(at.date(), at.time(), values);
-    }
-    QString error;
-    if (!DatalogCsv::Save(file, held, lines, FormMain->DatalogTrailer(), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return false;
-    }
-    return true;
-}
-
 struct Run
 {
     double baseRate = 0, openRate = 0; // lines a second
@@ -66,18 +40,11 @@ struct Run
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
     platform::setTimeScale(1.0);
     int lines = 1000000, runs = 3;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args.at(i) == QLatin1String("--lines"))
-            lines = std::max(1, args.at(i + 1).toInt());
-        else if (args.at(i) == QLatin1String("--runs"))
-            runs = std::max(1, args.at(i + 1).toInt());
-    }
+    bench::readLinesAndRuns(app.arguments(), lines, runs);
 
     sim::SimController controller;
     QString error;
@@ -111,7 +78,7 @@ int main(int argc, char **argv)
     });
 
     const QString file = rig.root + QStringLiteral("log/userlog/bench%1.csv").arg(lines);
-    if (!writeDatalog(file, lines))
+    if (!bench::writeDatalog(file, lines, Values))
         return 1;
     const double fileBytes = double(QFileInfo(file).size());
 
@@ -179,7 +146,7 @@ int main(int argc, char **argv)
         std::vector<double> v;
         for (const Run &run : results)
             v.push_back(run.*field);
-        return median(v);
+        return bench::median(v);
     };
     std::vector<double> rateRatios, openRatios;
     for (const Run &run : results) {
@@ -192,12 +159,12 @@ int main(int argc, char **argv)
     std::printf("%-36s %10s\n", "", "lines/s");
     std::printf("%-36s %10.2f\n", "logging without an open", pick(&Run::baseRate));
     std::printf("%-36s %10.2f\n", "logging while the open reads", pick(&Run::openRate));
-    std::printf("%-36s %10.2f (aim: 0.95 or better)\n", "ratio during / without", median(rateRatios));
+    std::printf("%-36s %10.2f (aim: 0.95 or better)\n", "ratio during / without", bench::median(rateRatios));
     std::printf("%-36s %10s %10s\n", "", "wall ms", "UI CPU ms");
     std::printf("%-36s %10.1f\n", "  read phase (to the logging stop)", pick(&Run::readPhaseMs));
     std::printf("%-36s %10.1f %10.1f\n", "whole open", pick(&Run::openMs), pick(&Run::openCpuMs));
     std::printf("%-36s %10.1f %10.1f\n", "file read alone", pick(&Run::readMs), pick(&Run::readCpuMs));
-    std::printf("%-36s %10.2f (aim: within 2)\n", "ratio open / read (wall)", median(openRatios));
+    std::printf("%-36s %10.2f (aim: within 2)\n", "ratio open / read (wall)", bench::median(openRatios));
     std::printf("%-36s %10.1f MB %6.1f B/line\n", "peak memory during the open", pick(&Run::peak) / 1e6,
                 pick(&Run::peak) / lines);
     QFile::remove(file);

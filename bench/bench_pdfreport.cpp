@@ -25,12 +25,6 @@ namespace {
 
 constexpr int Channels = 16;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // A checklist as a technician leaves it: the customer, the counters and some results.
 void fillReport()
 {
@@ -105,8 +99,10 @@ int main(int argc, char **argv)
     std::printf("PDF maintenance report, 2 pages, %d plotted channels x %d samples, %.0f kB (median of %d runs)\n",
                 Channels, lines, size / 1000.0, runs);
     std::printf("%-36s %10s %10s\n", "", "wall ms", "CPU ms");
-    std::printf("%-36s %10.1f %10.1f\n", "whole report (build and write)", median(whole), median(wholeCpu));
-    std::printf("%-36s %10.1f %10.1f\n", "page-2 graph alone (drawn to JPEG)", median(picture), median(pictureCpu));
+    std::printf("%-36s %10.1f %10.1f\n", "whole report (build and write)", bench::median(whole),
+                bench::median(wholeCpu));
+    std::printf("%-36s %10.1f %10.1f\n", "page-2 graph alone (drawn to JPEG)", bench::median(picture),
+                bench::median(pictureCpu));
     platform::installPrompts(nullptr);
     FreeWindows();
     return 0;

@@ -1,6 +1,7 @@
 // The scope's full redraw with 16 channels of 100,000 points each at 1400 x 700, and its JPEG picture. Prints
 // figures; never fails. Run offscreen: QT_QPA_PLATFORM=offscreen bench_scope [--channels N] [--points N]
 
+#include "benchclock.h"
 #include "platform/scope.h"
 
 #include <QApplication>
@@ -12,15 +13,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-double medianOf(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char **argv)
 {
@@ -77,7 +70,7 @@ int main(int argc, char **argv)
 
     std::printf("scope %d channels x %d points, %dx%d\n", channels, points, scope.width(), scope.height());
     std::printf("  add points (bulk)   %8.2f ms\n", fillMs);
-    std::printf("  redrawNow, median   %8.2f ms (of 5)\n", medianOf(redraw));
-    std::printf("  saveJpeg, median    %8.2f ms (of 5)\n", medianOf(jpeg));
+    std::printf("  redrawNow, median   %8.2f ms (of 5)\n", bench::median(redraw));
+    std::printf("  saveJpeg, median    %8.2f ms (of 5)\n", bench::median(jpeg));
     return 0;
 }

@@ -3,10 +3,19 @@
 // also holds the time the thread waited for a core; its CPU time does not, so ratios of CPU times still compare.
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <ctime>
 #include <sys/resource.h>
+#include <vector>
 
 namespace bench {
+
+// The middle of the runs, which one slow run on a shared machine does not move; 0 without runs.
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
 
 inline double threadCpuMs()
 {

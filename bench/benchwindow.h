@@ -2,15 +2,21 @@
 // The main window for the benchmarks that need it: Korvel on a copy of the sample folder, offscreen unless a
 // platform is set, at the time scale of 0.01, with a graph of channels plotted channels at fields 3, 4, ...
 
+#include "mainwindow/datalogcsv.h"
 #include "mainwindow/formmain.h"
 #include "mainwindow/forms.h"
+#include "mainwindow/helddatalog.h"
 #include "mainwindow/startup.h"
 #include "platform/timer.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTime>
+#include <QVector>
 #include <algorithm>
 #include <cstdio>
 
@@ -69,6 +75,27 @@ inline bool startWindow(const QTemporaryDir &dir, int channels)
     FormMain->SetupGraph(true);
     FormMain->resize(1400, 900);
     FormMain->show();
+    return true;
+}
+
+// A datalog file as the program saves it: lines of values values, one line a second from 15.12.2026 on. False
+// (told on stderr) when it could not be saved.
+inline bool writeDatalog(const QString &file, int lines, int values)
+{
+    THeldDatalog held;
+    const QDateTime start(QDate(2026, 12, 15), QTime(0, 0));
+    for (int n = 0; n < lines; ++n) {
+        QVector<int> line(values);
+        for (int c = 0; c < values; ++c)
+            line[c] = (n * 7 + c * 131) % 2000 - 1000;
+        const QDateTime at = start.addSecs(n);
+        held.AppendLine(at.date(), at.time(), line);
+    }
+    QString error;
+    if (!DatalogCsv::Save(file, held, lines, FormMain->DatalogTrailer(), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
     return true;
 }
 
