@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 #define VERIFY_SCRIPT(rig) QVERIFY2((rig).script->failures().isEmpty(), qPrintable((rig).script->failures().join('\n')))
@@ -15,9 +17,27 @@ namespace {
 const QDateTime Moment(QDate(2025, 3, 14), QTime(9, 5, 7));
 const QString Serial = QStringLiteral("KV243Q111234");
 
-QString doneStepLine(TTestRun::DoneStep Step)
+// Runs what once, as the done sequence's step comes (before it looks at the link); came tells it ran.
+void atDoneStep(TTestRun::DoneStep Step, bool &came, std::function<void()> what)
 {
-    return QStringLiteral("Testdone state ") + QString::number(int(Step));
+    const QString line = QStringLiteral("Testdone state ") + QString::number(int(Step));
+    QObject::connect(TestForm->Memo1, &QPlainTextEdit::textChanged, TestForm, [&came, line, what] {
+        if (came || !TestForm->Run.ending() || !TestForm->Memo1->toPlainText().endsWith(line))
+            return;
+        came = true;
+        what();
+    });
+}
+
+// The unit silent until a poll read has timed out (true when the link then counts as lost), then for more
+// requests.
+bool silenceAMoment(StationSimRig &rig, int more)
+{
+    rig.controller.setFault(1, sim::Fault::silence());
+    const bool lost = QTest::qWaitFor([] { return TestForm->LinkLost(); }, 30000);
+    rig.controller.setFault(1, sim::Fault());
+    rig.controller.failNext(1, more, sim::Fault::silence());
+    return lost;
 }
 
 QString reportBase(const StationSimRig &rig)
@@ -52,17 +72,7 @@ private slots:
         QVERIFY(rig.prepareUnit(Serial, Moment));
         rig.passSafetyTests();
         bool silenced = false, lost = false;
-        const QString line = doneStepLine(TTestRun::DoneStep(step));
-        QObject::connect(TestForm->Memo1, &QPlainTextEdit::textChanged, TestForm, [&] {
-            if (silenced || !TestForm->Run.ending() || !TestForm->Memo1->toPlainText().endsWith(line))
-                return;
-            silenced = true;
-            // Before the step looks at the link: silent until a poll read has timed out, then a few requests more.
-            rig.controller.setFault(1, sim::Fault::silence());
-            lost = QTest::qWaitFor([] { return TestForm->LinkLost(); }, 30000);
-            rig.controller.setFault(1, sim::Fault());
-            rig.controller.failNext(1, more, sim::Fault::silence());
-        });
+        atDoneStep(TTestRun::DoneStep(step), silenced, [&] { lost = silenceAMoment(rig, more); });
         QVERIFY(rig.runControllerTest());
         VERIFY_SCRIPT(rig);
         QVERIFY(silenced);
@@ -88,16 +98,7 @@ private slots:
         FormMain->show();
         TestForm->show();
         bool silenced = false, lost = false;
-        const QString line = doneStepLine(TTestRun::DoneStep::LeaveTestMode);
-        QObject::connect(TestForm->Memo1, &QPlainTextEdit::textChanged, TestForm, [&] {
-            if (silenced || !TestForm->Run.ending() || !TestForm->Memo1->toPlainText().endsWith(line))
-                return;
-            silenced = true;
-            rig.controller.setFault(1, sim::Fault::silence());
-            lost = QTest::qWaitFor([] { return TestForm->LinkLost(); }, 30000);
-            rig.controller.setFault(1, sim::Fault());
-            rig.controller.failNext(1, 2, sim::Fault::silence());
-        });
+        atDoneStep(TTestRun::DoneStep::LeaveTestMode, silenced, [&] { lost = silenceAMoment(rig, 2); });
         QTimer closer;
         bool closed = false;
         closer.setInterval(2);
@@ -136,13 +137,9 @@ private slots:
         TestForm->show();
         bool silenced = false;
         int silencedFrom = 0;
-        const QString line = doneStepLine(TTestRun::DoneStep::ReleaseOutputs);
-        QObject::connect(TestForm->Memo1, &QPlainTextEdit::textChanged, TestForm, [&] {
-            if (!silenced && TestForm->Run.ending() && TestForm->Memo1->toPlainText().endsWith(line)) {
-                silenced = true;
-                silencedFrom = rig.controller.nextTransactionNumber();
-                rig.controller.setFault(1, sim::Fault::silence());
-            }
+        atDoneStep(TTestRun::DoneStep::ReleaseOutputs, silenced, [&] {
+            silencedFrom = rig.controller.nextTransactionNumber();
+            rig.controller.setFault(1, sim::Fault::silence());
         });
         const QString owed = QStringLiteral("108 := 0, 109 := 0, 16 := 0, 22 := 2");
         rig.script
