@@ -18,6 +18,9 @@ struct TBusAction
     const QWidget *Opens = nullptr;
     // A start of polling, as the link asks it: an owner waiting for the poll to resend what its unit missed lets it.
     bool StartsPolling = false;
+    // The reopen of a port the link lost: an owner is told (the unit behind it may be another) and lets it, since
+    // nothing else brings its unit back; it confirms the unit before it writes to it again.
+    bool Reopens = false;
     // The owner's refusal, in the program's words: "<Name> is not possible now: <Owner> holds the unit (<Why>)."
     QString Refusal(const QString &Owner, const QString &Why) const
     {

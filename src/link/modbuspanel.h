@@ -203,6 +203,8 @@ public:
     bool CycleUnderWay() const;
     // Why the port did not open or was lost; empty while it is open (or was never asked to open).
     QString OpenError() const;
+    // How often the port was lost or could not be opened (see ModbusControl::PortLosses).
+    int PortLosses() const;
 
     // ---- paths and profile
     void SetDataRoot(const QString &Path) { m_dataRoot = Path; }

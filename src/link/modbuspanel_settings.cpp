@@ -344,6 +344,11 @@ QString TModbusPanel::OpenError() const
     return m_modbusControl ? m_modbusControl->OpenError() : QString();
 }
 
+int TModbusPanel::PortLosses() const
+{
+    return m_modbusControl ? m_modbusControl->PortLosses() : 0;
+}
+
 bool TModbusPanel::reopenAgreed()
 {
     if (m_modbusControl->OpenError().isEmpty()) {
@@ -355,7 +360,9 @@ bool TModbusPanel::reopenAgreed()
     // An owner's answer may pump events: no tick may start a transaction while it is asked.
     const bool armed = PollTimer->Enabled();
     PollTimer->setEnabled(false);
-    if (AskBusAction(TBusAction{QStringLiteral("Reopen the lost port"), false, nullptr})) {
+    TBusAction reopen{QStringLiteral("Reopen the lost port")};
+    reopen.Reopens = true;
+    if (AskBusAction(reopen)) {
         m_reopenAgreed = true;
         PollTimer->setEnabled(armed);
         return true;

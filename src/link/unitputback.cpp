@@ -3,6 +3,8 @@
 #include "link/apptools.h"
 #include "link/modbuspanel.h"
 #include "platform/modbuscontrol.h"
+#include "platform/prompts.h"
+#include "platform/shutdownsignals.h"
 #include "platform/timer.h"
 
 #include <QRegularExpression>
@@ -46,11 +48,13 @@ TResult Run(const QList<TWrite> &Writes, const TUnit &Unit)
     int rodeOut = 0; // how often the write under way waited for the unit
     for (int i = 0; i < Writes.size(); ++i) {
         const TWrite &w = Writes.at(i);
-        const TAnswer answer = Unit.Write(w);
         const auto missRest = [&](TMissed First) {
             result.Missed << First;
+            // Another unit on the port takes none of the rest either; after silence the rest is simply not sent.
+            const bool other = First.Why == TMissed::TWhy::OtherUnit;
             for (int k = i + 1; k < Writes.size(); ++k)
-                result.Missed << TMissed{Writes.at(k), TMissed::TWhy::NotSent, 0, std::nullopt, QString()};
+                result.Missed << TMissed{Writes.at(k), other ? First.Why : TMissed::TWhy::NotSent, 0, std::nullopt,
+                                         other ? First.Reason : QString()};
         };
         // A moment's silence: once the unit answers again within the caller's bound, the write goes out once more.
         const auto rideOut = [&] {
@@ -60,6 +64,20 @@ TResult Run(const QList<TWrite> &Writes, const TUnit &Unit)
             --i;
             return true;
         };
+        if (Unit.SameUnit) {
+            const TSameUnit same = Unit.SameUnit();
+            if (same.Is == TSameUnit::TIs::Other) {
+                missRest({w, TMissed::TWhy::OtherUnit, 0, std::nullopt, same.Reason});
+                break;
+            }
+            if (same.Is == TSameUnit::TIs::Unknown) {
+                if (rideOut())
+                    continue;
+                missRest({w, TMissed::TWhy::Silent, platform::ModbusControl::ResultNoReply, std::nullopt, QString()});
+                break;
+            }
+        }
+        const TAnswer answer = Unit.Write(w);
         if (!answer.Reason.isEmpty()) {
             missRest({w, TMissed::TWhy::NotSent, answer.Result, std::nullopt, answer.Reason});
             break;
@@ -140,6 +158,9 @@ QString MissedText(const TMissed &Missed, const TModbusPanel *Link)
     case TMissed::TWhy::NotSent:
         why = Missed.Reason.isEmpty() ? QStringLiteral("not sent") : Missed.Reason;
         break;
+    case TMissed::TWhy::OtherUnit:
+        why = QStringLiteral("not sent: ") + Missed.Reason;
+        break;
     }
     return QStringLiteral("%1 := %2 (%3)").arg(w.Register).arg(value, why);
 }
@@ -159,6 +180,41 @@ TAnswer ConfirmedAnswer(TConfirmedWrite &Writer, const TWrite &W, const TConfirm
     if (Writer.LastResult() < 0)
         return {platform::ModbusControl::ResultRefused, QStringLiteral("not sent")};
     return {Writer.LastResult(), QString()};
+}
+
+void TPortWatch::Start(const TModbusPanel *Link)
+{
+    m_losses = Link ? Link->PortLosses() : 0;
+}
+
+bool TPortWatch::Lost(const TModbusPanel *Link) const
+{
+    return m_losses && Link && Link->PortLosses() != *m_losses;
+}
+
+TSameUnit TPortWatch::Check(const TModbusPanel *Link, const std::function<TSameUnit()> &Confirm)
+{
+    if (!Lost(Link))
+        return {};
+    const TSameUnit same = Confirm();
+    if (same.Is == TSameUnit::TIs::Same)
+        Start(Link);
+    return same;
+}
+
+TSameUnit AskSameUnit(const QString &Question, const QString &Refused)
+{
+    if (platform::ShutdownRequested())
+        return {TSameUnit::TIs::Other, Refused};
+    if (platform::prompts().messageDlg(Question, platform::MsgType::Confirmation, platform::YesNo) ==
+        platform::Button::Yes)
+        return {};
+    return {TSameUnit::TIs::Other, Refused};
+}
+
+QString PortLossText()
+{
+    return QStringLiteral("the link lost the port and opened it again");
 }
 
 TUnit DirectUnit(TModbusPanel &Link)

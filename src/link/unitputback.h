@@ -36,27 +36,68 @@ struct TAnswer
 // How the writes reach the unit, and how what it holds is read back (nothing when it could not be read).
 // WaitForUnit, where given, is asked after a write the unit did not answer (or whose read-back it did not answer):
 // it waits, for a bound of its own, until the unit answers again; true and the write goes out once more.
+// Whether the link still reaches the unit a put-back belongs to. Unknown (it could not be told now) counts as no
+// answer; Other ends the put-back: none of the writes left goes to the unit behind the port, and none is kept.
+struct TSameUnit
+{
+    enum class TIs
+    {
+        Same,
+        Other,
+        Unknown
+    };
+    TIs Is = TIs::Same;
+    QString Reason; // for Other: why the unit behind the port is not the one the writes belong to
+};
+
+// SameUnit, where given, is asked before each write: the port may have been lost and come back since.
 struct TUnit
 {
     std::function<TAnswer(const TWrite &)> Write;
     std::function<std::optional<int>(int Register)> Read;
     std::function<bool()> WaitForUnit;
+    std::function<TSameUnit()> SameUnit;
 };
+
+// The port a tool's unit answered on. Once the link lost it (or could not open it), the port that comes back may
+// have another unit behind it: the tool names the loss and confirms the unit before it writes to it again.
+class TPortWatch
+{
+public:
+    // The unit answers on the port as it is now (the tool's start, or the unit confirmed after a loss).
+    void Start(const TModbusPanel *Link);
+    void Stop() { m_losses.reset(); }
+    bool Lost(const TModbusPanel *Link) const;
+    // A confirmation of the tool's unit for TUnit::SameUnit: no loss is Same at once; after a loss Confirm decides,
+    // and Same starts the watch anew on the port as it is now.
+    TSameUnit Check(const TModbusPanel *Link, const std::function<TSameUnit()> &Confirm);
+
+private:
+    std::optional<int> m_losses;
+};
+
+// The technician confirms the unit where the tool has no identification of it: Question asked Yes/No (Yes: the
+// same unit); on a signal's shut-down nobody is asked and the unit counts as another (Refused names why).
+TSameUnit AskSameUnit(const QString &Question, const QString &Refused);
+
+// "the link lost the port and opened it again", as reports and messages name the loss.
+QString PortLossText();
 
 struct TMissed
 {
     enum class TWhy
     {
-        Refused, // an exception answer: named, the writes after it went out
-        NotHeld, // acknowledged, but the unit holds another value
-        Silent,  // no answer (or acknowledged and then not readable): sent again later
-        NotSent  // after a silent one, or the caller could not send it
+        Refused,  // an exception answer: named, the writes after it went out
+        NotHeld,  // acknowledged, but the unit holds another value
+        Silent,   // no answer (or acknowledged and then not readable): sent again later
+        NotSent,  // after a silent one, or the caller could not send it
+        OtherUnit // not sent: the port came back with another unit behind it (Reason); final
     };
     TWrite Write;
     TWhy Why = TWhy::Silent;
     int Result = 0;          // the link's result for Refused and Silent
     std::optional<int> Held; // what the unit holds, for NotHeld
-    QString Reason;          // the caller's reason for NotSent
+    QString Reason;          // the caller's reason for NotSent, or why OtherUnit
 };
 
 struct TResult

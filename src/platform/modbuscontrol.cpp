@@ -196,6 +196,8 @@ struct ModbusControl::Private
 
     bool enabled = false;
     QString openError;
+    // Every time the port was lost or could not be opened: a port that comes back may have another unit behind it.
+    int losses = 0;
     // A started transaction (or a refusal of one) whose completion has not been delivered yet.
     bool busy = false;
     // Changes when a transaction starts and when the port is closed: a completion of another generation is dropped.
@@ -295,6 +297,8 @@ void ModbusControl::Private::reopenIfLost()
     lastOpen = now;
     std::lock_guard<std::mutex> lock(portMutex);
     openError = openLocked(wantedName, wantedDevice, wantedLine, wantedTimeout);
+    if (!openError.isEmpty())
+        ++losses;
 }
 
 void ModbusControl::Private::lostLocked(const Outcome &outcome)
@@ -302,6 +306,7 @@ void ModbusControl::Private::lostLocked(const Outcome &outcome)
     if (!outcome.lineLost || !ctx)
         return;
     closeLocked();
+    ++losses;
     lastOpen = std::chrono::steady_clock::now();
     openError = QStringLiteral("cannot use %1: %2; it is opened again").arg(wantedName, outcome.text);
 }
@@ -488,6 +493,11 @@ QString ModbusControl::OpenError() const
     return d->openError;
 }
 
+int ModbusControl::PortLosses() const
+{
+    return d->losses;
+}
+
 void ModbusControl::setEnabled(bool enabled)
 {
     if (!enabled) {
@@ -515,6 +525,7 @@ void ModbusControl::setEnabled(bool enabled)
         d->closeLocked();
         d->wanted = false;
         d->openError = QStringLiteral("cannot open %1: %2").arg(name, error);
+        ++d->losses;
         return;
     }
     d->wanted = true;
@@ -524,6 +535,8 @@ void ModbusControl::setEnabled(bool enabled)
     d->wantedTimeout = TimeoutTrans;
     d->lastOpen = std::chrono::steady_clock::now();
     d->openError = d->openLocked(name, device, line, TimeoutTrans);
+    if (!d->openError.isEmpty())
+        ++d->losses;
 }
 
 namespace {

@@ -50,6 +50,8 @@ public:
     virtual void setEnabled(bool enabled);
     bool Enabled() const;
     QString OpenError() const; // why the last open failed, empty when it did not
+    // How often the port was lost under a transaction or could not be opened; it only ever grows.
+    int PortLosses() const;
 
     // ---- methods
     virtual void StartTransaction();               // method 54: OnComplete follows, never from inside this call

@@ -209,6 +209,8 @@ bool TCommissioningVisit::StartBalancing()
     // From the first write on the unit may be in mode 9: a close now puts it back.
     if (!Run.startBalancing())
         return false;
+    // The unit the balancing starts on: a port that comes back later may have another one behind it.
+    m_port.Start(Host ? Host->Link() : nullptr);
     const bool done = WriteSequence({{"A01_MADR", 9, false},
                                      {"T01_MADR", 3, false},
                                      {"T06_MADR", 2, false},
@@ -279,6 +281,18 @@ bool TCommissioningVisit::SaveAndGoBack(const QString &What)
 
 TUnitOwner::Answer TCommissioningVisit::QueryBusAction(const TBusAction &Action)
 {
+    if (Action.Reopens) {
+        if (Run.balancingOn() && !Run.released()) {
+            const QString text = Text("MsgPortLost", QStringLiteral("The connection to the unit was lost (%1): "
+                                                                    "before \"%2\" writes, it asks whether the unit "
+                                                                    "is the one balancing started on."))
+                                     .arg(UnitPutBack::PortLossText(), Caption("but_einregulerung_aus", "Beenden"));
+            Memo(text);
+            if (Host)
+                Host->LogEvent(QStringLiteral("Commissioning tool: ") + text);
+        }
+        return Answer::Agree;
+    }
     // Showing the visit's own window restarts nothing: the open visit goes on.
     if (Run.released() || (Window && Action.Opens == Window) || (!Run.balancingOn() && !Run.actionRunning()))
         return Answer::Agree;
@@ -605,6 +619,7 @@ QString TCommissioningVisit::MissedText(const UnitPutBack::TMissed &Missed, cons
         why = Text("MsgWhySilent", QStringLiteral("the unit does not answer"));
         break;
     case UnitPutBack::TMissed::TWhy::NotSent:
+    case UnitPutBack::TMissed::TWhy::OtherUnit:
         why = Missed.Reason;
         break;
     }
@@ -646,6 +661,18 @@ bool TCommissioningVisit::BalancingOffSequence(bool Tell)
         },
         [this] { return Host && Host->Logging() && !Run.released(); });
     unit.WaitForUnit = [this] { return WaitForUnit(); };
+    // The commissioning file names no identification of the unit: after a loss the installer says.
+    unit.SameUnit = [this, &what] {
+        return m_port.Check(Host ? Host->Link() : nullptr, [this, &what] {
+            return UnitPutBack::AskSameUnit(
+                Text("MsgSameUnit", QStringLiteral("The connection to the unit was lost and is back. Is the unit on "
+                                                   "the port the one balancing started on? \"%1\" writes to it only "
+                                                   "then."))
+                    .arg(what),
+                Text("MsgWhyOtherUnit", QStringLiteral("the unit on the port since the connection came back is not "
+                                                       "known to be the one balancing started on")));
+        });
+    };
     const UnitPutBack::TResult result = UnitPutBack::Run(writes, unit);
     m_lastOff = result;
     m_kept.Keep(result);
@@ -664,20 +691,23 @@ bool TCommissioningVisit::BalancingOffSequence(bool Tell)
     // A close or the program's end stopped the writes: it says what happens next.
     if (!ActionGoesOn())
         return false;
-    QList<int> unsent;
+    QStringList unsent, notToOther;
+    QString otherWhy;
     for (const UnitPutBack::TMissed &m : result.Missed) {
         if (m.Why == UnitPutBack::TMissed::TWhy::NotSent && m.Reason.isEmpty())
-            unsent << m.Write.Register;
-        else
+            unsent << QString::number(m.Write.Register);
+        else if (m.Why == UnitPutBack::TMissed::TWhy::OtherUnit) {
+            notToOther << QString::number(m.Write.Register);
+            otherWhy = m.Reason;
+        } else
             missed << MissedText(m, rows.value(m.Write.Register));
     }
-    if (!unsent.isEmpty()) {
-        QStringList registers;
-        for (int reg : unsent)
-            registers << QString::number(reg);
+    if (!unsent.isEmpty())
         missed << Text("MsgNotSentAfter", QStringLiteral("nothing after it was sent (registers %1)"))
-                      .arg(registers.join(QStringLiteral(", ")));
-    }
+                      .arg(unsent.join(QStringLiteral(", ")));
+    if (!notToOther.isEmpty())
+        missed << Text("MsgNotSentOther", QStringLiteral("registers %1 not sent: %2"))
+                      .arg(notToOther.join(QStringLiteral(", ")), otherWhy);
     // Once the mode write went through, the unit is in that mode: the text says so, not mode 9.
     const int modeRegister = writes.isEmpty() ? Commissioning::NoRegister : writes.first().Register;
     const bool modeBack = modeRegister != Commissioning::NoRegister && !result.Registers().contains(modeRegister);

@@ -150,6 +150,7 @@ private:
     static constexpr int RideOutMs = 5000;
     static constexpr int RideOutStepMs = 20;
     UnitPutBack::TKeptWrites m_kept;
+    UnitPutBack::TPortWatch m_port;
     UnitPutBack::TResult m_lastOff;
     bool m_resendDue = false;
     QObject m_context; // the resend's deferral dies with the visit

@@ -204,6 +204,47 @@ private Q_SLOTS:
         QCOMPARE(scripted.held.value(22), 2);
     }
 
+    // The port came back before the second write: another unit behind it gets none of the rest, and nothing is kept
+    // to be sent to it later; a unit that cannot be told yet is waited for as silence is.
+    void anotherUnitOnThePortGetsNothing_data()
+    {
+        QTest::addColumn<QList<int>>("answers"); // SameUnit's answers before each write: 0 same, 1 other, 2 unknown
+        QTest::addColumn<QList<int>>("sent");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("resend");
+        QTest::newRow("another unit from the second write on")
+            << QList<int>{0, 1} << QList<int>{16}
+            << QStringLiteral("22 := 2 (not sent: another), 449 := 2 (not sent: another)") << 0;
+        QTest::newRow("not known once, then the same")
+            << QList<int>{2, 0, 0, 0} << QList<int>{16, 22, 449} << QString() << 0;
+        QTest::newRow("not known, and no wait sees the unit")
+            << QList<int>{2} << QList<int>{}
+            << QStringLiteral("16 := 0 (no answer), 22 := 2 (not sent), 449 := 2 (not sent)") << 3;
+    }
+    void anotherUnitOnThePortGetsNothing()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QList<int>, sent);
+        QFETCH(QString, text);
+        QFETCH(int, resend);
+        ScriptedUnit scripted;
+        TUnit unit = scripted.unit();
+        int asked = 0;
+        unit.SameUnit = [&] {
+            const int a = answers.value(asked++, 0);
+            return a == 1 ? TSameUnit{TSameUnit::TIs::Other, QStringLiteral("another")}
+                          : TSameUnit{a == 2 ? TSameUnit::TIs::Unknown : TSameUnit::TIs::Same, QString()};
+        };
+        unit.WaitForUnit = [&] { return answers.size() > 1; };
+        const TResult result = Run({{16, 0}, {22, 2}, {449, 2}}, unit);
+        QList<int> received;
+        for (const TWrite &w : scripted.received)
+            received << w.Register;
+        QCOMPARE(received, sent);
+        QCOMPARE(result.Text(nullptr), text);
+        QCOMPARE(int(result.ToResend().size()), resend);
+    }
+
     void negativeValueIsHeldAsItsRegisterWord()
     {
         ScriptedUnit unit;
