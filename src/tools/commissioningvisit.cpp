@@ -283,10 +283,11 @@ TUnitOwner::Answer TCommissioningVisit::QueryBusAction(const TBusAction &Action)
 {
     if (Action.Reopens) {
         if (Run.balancingOn() && !Run.released()) {
-            const QString text = Text("MsgPortLost", QStringLiteral("The connection to the unit was lost (%1): "
-                                                                    "before \"%2\" writes, it asks whether the unit "
-                                                                    "is the one balancing started on."))
-                                     .arg(UnitPutBack::PortLossText(), Caption("but_einregulerung_aus", "Beenden"));
+            const QString text =
+                Text("MsgPortLost", QStringLiteral("The connection to the unit was lost and is opened again: before "
+                                                   "\"%1\" writes, the tool asks whether it is the unit balancing "
+                                                   "started on."))
+                    .arg(Caption("but_einregulerung_aus", "Beenden"));
             Memo(text);
             if (Host)
                 Host->LogEvent(QStringLiteral("Commissioning tool: ") + text);

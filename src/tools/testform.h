@@ -339,7 +339,10 @@ public:
     void TimerWartenTimer();
     // The link is lost: logging is off or the link's last transaction failed.
     bool LinkLost() const;
-    // The next enabled test after the current one, or the end of the run (14 when the link is lost, else 0);
+    // The run has lost its unit: logging is off, or the unit has been silent for the run's whole silence limit. A
+    // moment's silence between two tests is not a lost unit.
+    bool UnitGone() const;
+    // The next enabled test after the current one, or the end of the run (14 when the unit is gone, else 0);
     // true when a next test was selected.
     bool Advance();
     // Fields of the newest datalog line; false (Reading 0) when the field does not parse.
@@ -480,8 +483,11 @@ private:
     // not write (the unit silent or refusing, or not holding the value) is kept for the operator and the report.
     UnitPutBack::TResult putBack(const QList<std::pair<int, int>> &ValueRegister);
     void tellNotWritten();
+    QString portLostText() const;
     // What the done sequence's steps left unanswered, until the run's end keeps it.
     UnitPutBack::TKeptWrites m_owed;
+    // The port the run's unit answered on: a loss of it fails the run, since the unit behind it may be another.
+    UnitPutBack::TPortWatch m_port;
     // Sends the kept writes again once the unit answers; tells when the unit is back.
     void resendKeptWrites();
     platform::Timer *m_resendTimer = nullptr;

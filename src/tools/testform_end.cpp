@@ -101,6 +101,11 @@ void TTestForm::TimerTestDoneTimer()
         break;
     case Step::Close: {
         TestPopUpPanel->setVisible(false);
+        if (m_port.Lost(currentLink())) {
+            Run.portLost();
+            log(portLostText());
+        }
+        m_port.Stop();
         // What the unit did not answer is kept: the station holds the unit, and logging goes on so the writes go
         // out again once it answers.
         Run.kept() = m_linkReleased ? UnitPutBack::TKeptWrites() : m_owed;
@@ -205,6 +210,17 @@ UnitPutBack::TResult TTestForm::putBack(const QList<UnitPutBack::TWrite> &Writes
             log(QStringLiteral("Not written: ") + UnitPutBack::MissedText(missed, currentLink()));
     }
     return result;
+}
+
+bool TTestForm::UnitGone() const
+{
+    return !loggingRuns() || !currentLink() || (m_silentSince.isValid() && m_silentSince.elapsed() >= SilenceLimitMs);
+}
+
+QString TTestForm::portLostText() const
+{
+    return QStringLiteral("Link lost during the run: %1; the unit behind it may be another, the run does not pass")
+        .arg(UnitPutBack::PortLossText());
 }
 
 bool TTestForm::waitForUnit()
@@ -482,6 +498,12 @@ QString TTestForm::holdReason() const
 
 TUnitOwner::Answer TTestForm::QueryBusAction(const TBusAction &Action)
 {
+    // Only a reopen brings the unit back to be put back; the loss fails the run (m_port).
+    if (Action.Reopens) {
+        if (Run.holdsUnit())
+            log(QStringLiteral("The port of the link was lost: it is opened again"));
+        return Answer::Agree;
+    }
     // Opening the station's own window leaves the unit alone; opening any other window does not.
     if (!Run.holdsUnit() || Action.Opens == this)
         return Answer::Agree;

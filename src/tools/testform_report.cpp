@@ -39,6 +39,8 @@ void TTestForm::BuildReport()
     // What the end of the run could not put back goes with the unit.
     if (!Run.notWrittenAtEnd().isEmpty())
         Memo_EC_HV_test->appendPlainText(NotWrittenText());
+    if (Run.portWasLost())
+        Memo_EC_HV_test->appendPlainText(portLostText());
     if (failed) {
         SaveReport(1);
         tell(TestSpecs.Test_Not_Done_string);

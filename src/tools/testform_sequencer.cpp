@@ -84,6 +84,7 @@ void TTestForm::Button_TESTClick()
             StopLogging();
         } else {
             log(QStringLiteral("Data received continue"));
+            m_port.Start(currentLink());
             if (NextEnabledTest(0) == -1) {
                 FinishTest(NothingToTest);
                 StopLogging();
@@ -181,6 +182,14 @@ void TTestForm::Timer_CycleLoopTimer()
     // A step's confirmed write and countdowns pump events: a tick that comes meanwhile waits until it returned.
     if (!Run.enterStep())
         return;
+    // No step is judged on the lines of a silent unit: it waits for the unit's answer, the silence watch ends the
+    // run if it does not come.
+    if (LinkLost() && !UnitGone()) {
+        Run.leaveStep();
+        Timer_CycleLoop->setInterval(ShortInterval);
+        CycleOn();
+        return;
+    }
     try {
         if (CurrentTest == TestModeEntry)
             TestModeStep();
@@ -219,7 +228,7 @@ void TTestForm::endAfter(int Test)
         SelectTest(n);
         CycleOn();
     } else {
-        FinishTest(LinkLost() ? LinkLostCode : Passed);
+        FinishTest(UnitGone() ? LinkLostCode : Passed);
     }
 }
 

@@ -92,7 +92,7 @@ int TTestForm::NextEnabledTest(int A)
             break;
         }
     }
-    const bool lost = LinkLost();
+    const bool lost = UnitGone();
     const auto mark = [this](int test) {
         if (test >= 1 && test <= TestCount)
             UnitTestVar.Results[size_t(test - 1)] = StatePassed;
@@ -128,7 +128,7 @@ bool TTestForm::Advance()
         SelectTest(n);
         return true;
     }
-    FinishTest(LinkLost() ? RunFail::LinkLostCode : RunFail::Passed);
+    FinishTest(UnitGone() ? RunFail::LinkLostCode : RunFail::Passed);
     return false;
 }
 

@@ -123,7 +123,10 @@ public:
 
     int failCode() const { return m_failCode; }
     // The unit passes: its code is 0 and its done sequence put everything back.
-    bool passed() const { return m_failCode == RunFail::Passed && m_notWritten.isEmpty(); }
+    bool passed() const { return m_failCode == RunFail::Passed && m_notWritten.isEmpty() && !m_portLost; }
+    // The link lost its port during the run and opened it again: whatever answered after may be another unit.
+    void portLost() { m_portLost = true; }
+    bool portWasLost() const { return m_portLost; }
 
     DoneStep doneStep() const { return m_doneStep; }
     // The done sequence moves on; only forward and only while the run is ending.
@@ -190,6 +193,7 @@ private:
         m_failCode = RunFail::Passed;
         m_doneStep = DoneStep::StopRun;
         m_notWritten.clear();
+        m_portLost = false;
         m_testMode = false;
         m_waitNoted = false;
     }
@@ -198,6 +202,7 @@ private:
     int m_failCode = RunFail::Passed;
     DoneStep m_doneStep = DoneStep::StopRun;
     QList<int> m_notWritten;
+    bool m_portLost = false;
     UnitPutBack::TKeptWrites m_kept;
     bool m_testMode = false;
     bool m_doneWrite = false;

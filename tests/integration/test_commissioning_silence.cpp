@@ -1,6 +1,6 @@
 // The commissioning unit silent at "Beenden", against the simulated commissioning unit: a moment's silence is
 // ridden out, a longer one keeps the unit until the writes it missed went out again, and the text says what the
-// unit holds.
+// unit holds; after a port that came back the installer confirms the unit first.
 #include "gui/busactions.h"
 #include "integration/qzv_rig.h"
 #include "mainwindow/formmain.h"
@@ -125,6 +125,68 @@ private slots:
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
         QVERIFY(!rig.memo().contains(QStringLiteral("Es kann in Betriebsart 9 bleiben")));
         QCOMPARE(rig.controller.holding(1, 0), quint16(0));
+    }
+
+    // The port goes during the balancing and comes back (an adapter re-plugged): the tool names the loss and, before
+    // "Beenden" writes, asks whether the unit on the port is the one balancing started on. Yes (the same unit came
+    // back): it is put back. No (another unit): nothing is written to it, and the tool says the first may stay in
+    // mode 9.
+    void aPortThatComesBackIsConfirmed_data()
+    {
+        QTest::addColumn<bool>("sameUnit");
+        QTest::newRow("the same unit") << true;
+        QTest::newRow("another unit") << false;
+    }
+    void aPortThatComesBackIsConfirmed()
+    {
+        QFETCH(bool, sameUnit);
+        sim::SimController other; // outlives the rig's windows
+        QzvRig rig;
+        QString why;
+        QVERIFY2(rig.begin(why), qPrintable(why));
+        const QString link = rig.rig.root + QStringLiteral("ttyCOM1");
+        QVERIFY(QFile::link(rig.controller.portPath(), link));
+        QVERIFY(rig.rig.set("SerialPorts", "COM1", link));
+        QVERIFY2(rig.start(why), qPrintable(why));
+        TBetriebnametool *tool = rig.tool;
+        tool->but_einregulerung_an->click();
+        QVERIFY(tool->Run.balancingOn());
+        QCOMPARE(rig.controller.holding(1, 0), quint16(9));
+
+        const int losses = rig.form->ModbusPanel->PortLosses();
+        rig.controller.stop();
+        QVERIFY(QTest::qWaitFor([&] { return rig.form->ModbusPanel->PortLosses() > losses; }, QzvRig::LineWaitMs));
+        QVERIFY(QFile::remove(link));
+        sim::SimController &back = sameUnit ? rig.controller : other;
+        QVERIFY2(back.start(&why), qPrintable(why));
+        if (!sameUnit) {
+            QVERIFY2(other.loadProfile(rig.rig.qzvProfile(), &why), qPrintable(why));
+            sim::QzvModel::seed(other, 1);
+        }
+        QVERIFY(QFile::link(back.portPath(), link));
+        QVERIFY(rig.moreLines(2));
+        QVERIFY2(rig.memo().contains(QStringLiteral("Die Verbindung zum Gerät war unterbrochen und wird neu geöffnet")),
+                 qPrintable(rig.memo()));
+
+        rig.rig.script->answerQuestion(sameUnit ? platform::Button::Yes : platform::Button::No,
+                                       QStringLiteral("Ist am Anschluss das Gerät, an dem die Einregulierung begann?"));
+        if (!sameUnit)
+            rig.rig.script->expectMessage(QStringLiteral(
+                "nicht gesendet: vom Gerät am Anschluss ist seit der Unterbrechung nicht bekannt, dass "
+                "es das Gerät ist, an dem die Einregulierung begann. Es kann in Betriebsart 9 bleiben."));
+        tool->but_einregulerung_aus->click();
+        QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n') + rig.memo()));
+        QCOMPARE(rig.rig.script->pending(), 0);
+        // Not put back, the balancing stays on in the tool: "Beenden" may be pressed again once the unit is back.
+        QCOMPARE(tool->Run.balancingOn(), !sameUnit);
+        if (sameUnit) {
+            QCOMPARE(rig.controller.holding(1, 0), quint16(0));
+            QCOMPARE(rig.controller.holding(1, 330), quint16(1));
+        } else {
+            QCOMPARE(rig.controller.holding(1, 0), quint16(9));
+            for (const sim::Transaction &t : other.transactions())
+                QVERIFY(t.function != 6);
+        }
     }
 };
 

@@ -98,7 +98,8 @@ private slots:
         QCOMPARE(rig.writtenRegisters(from), QList<int>());
     }
 
-    // The link lost: the lookup of the next test ends the run with 14 and the done sequence writes nothing.
+    // The unit lost for good: no step is judged on a silent unit's lines (test 1, which would pass now, is not),
+    // the silence watch ends the run with 14 and the done sequence reaches nothing.
     void linkLost()
     {
         StationSimRig rig;
@@ -128,7 +129,7 @@ private slots:
         QVERIFY(rig.runControllerTest());
         VERIFY_SCRIPT(rig);
         QCOMPARE(TestForm->Run.failCode(), 14);
-        QCOMPARE(TestForm->UnitTestVar.Results[0], 1);
+        QCOMPARE(TestForm->UnitTestVar.Results[0], 2);
         QCOMPARE(TestForm->UnitTestVar.Results[1], 2);
         QVERIFY(silencedFrom > 0);
         QCOMPARE(rig.writtenRegisters(silencedFrom), QList<int>());

@@ -207,6 +207,85 @@ private slots:
                      "Unit still in test mode: register 108, 109, 16, 22 not written at the end of the run")),
                  qPrintable(report.join('\n')));
     }
+
+    // A moment's silence during a test (the last poll unanswered when the test looks at its line): the test waits
+    // for the unit instead of judging the silent unit's line or ending the run, passes on what the unit sends
+    // again, and the run passes.
+    void momentsSilenceDuringATestIsRiddenOut()
+    {
+        StationSimRig rig;
+        rig.enableOnly({1, 2});
+        QVERIFY(rig.prepareUnit(Serial, Moment));
+        rig.passSafetyTests();
+        TestForm->TestSpecs.TestThresholds[0] = QStringLiteral("7"); // test 1 waits until the unit is silent
+        bool silenced = false, answers = false;
+        QTimer watch;
+        watch.setInterval(2);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (TestForm->CurrentTest != 1 || answers)
+                return;
+            if (!silenced) {
+                silenced = true;
+                rig.controller.setFault(1, sim::Fault::silence());
+            } else if (TestForm->LinkLost()) {
+                // What the unit sends once it answers again passes test 1.
+                TestForm->TestSpecs.TestThresholds[0] = QStringLiteral("130");
+                rig.controller.setFault(1, sim::Fault());
+                rig.controller.failNext(1, 2, sim::Fault::silence());
+                answers = true;
+            }
+        });
+        watch.start();
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QVERIFY(answers);
+        QCOMPARE(TestForm->Run.failCode(), 0);
+        QVERIFY(TestForm->Run.passed());
+        QCOMPARE(TestForm->UnitTestVar.Results[0], 1);
+        QCOMPARE(TestForm->UnitTestVar.Results[1], 1);
+    }
+
+    // The port goes while the done sequence starts and comes back with another unit behind it (an adapter re-plugged):
+    // the writes go to whatever answers, but the run does not pass and its report names the loss; the unit under
+    // test is left as it was.
+    void portBackWithAnotherUnitFailsTheRun()
+    {
+        sim::SimController other; // outlives the rig's windows
+        StationSimRig rig;
+        rig.enableOnly({33});
+        const QString link = rig.root + QStringLiteral("ttyCOM1");
+        QString error;
+        QVERIFY2(rig.startWithController(&error), qPrintable(error));
+        QVERIFY(QFile::link(rig.controller.portPath(), link));
+        rig.set("SerialPorts", "COM1", link);
+        QVERIFY(rig.connectAndLog());
+        QVERIFY(rig.prepareNext(Serial, Moment));
+        rig.passSafetyTests();
+        bool swapped = false;
+        atDoneStep(TTestRun::DoneStep::ReleaseOutputs, swapped, [&] {
+            const int losses = FormMain->ModbusPanel->PortLosses();
+            rig.controller.stop();
+            QVERIFY(QTest::qWaitFor([&] { return FormMain->ModbusPanel->PortLosses() > losses; }, 30000));
+            QVERIFY(QFile::remove(link));
+            QString why;
+            QVERIFY2(other.start(&why) && other.loadProfile(rig.profilePath(), &why), qPrintable(why));
+            sim::Unit240Model::seed(other, 1);
+            QVERIFY(QFile::link(other.portPath(), link));
+        });
+        rig.script->expectMessage(QStringLiteral("RM240 Test nicht durchgeführt"));
+        QVERIFY(rig.runControllerTest());
+        VERIFY_SCRIPT(rig);
+        QVERIFY(swapped);
+        QCOMPARE(TestForm->Run.failCode(), 0);
+        QVERIFY(!TestForm->Run.passed());
+        QVERIFY(TestForm->Run.kept().Empty());
+        QCOMPARE(rig.controller.holding(1, 16), quint16(9));
+        QVERIFY(!QFileInfo::exists(reportBase(rig) + QStringLiteral(".Txt")));
+        const QStringList report = rig.fileLines(reportBase(rig) + QStringLiteral(".Err"));
+        QVERIFY2(report.contains(QStringLiteral("Link lost during the run: the link lost the port and opened it "
+                                                "again; the unit behind it may be another, the run does not pass")),
+                 qPrintable(report.join('\n')));
+    }
 };
 
 QTEST_MAIN(TestProductionPutBack)

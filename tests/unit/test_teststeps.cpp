@@ -524,13 +524,27 @@ private slots:
         QVERIFY(!s.form.Timer_CycleLoop->Enabled());
     }
 
+    // Between two tests a moment's silence (the last poll unanswered) is ridden out: the run goes on, the silence
+    // watch ends it if the unit stays silent. Logging that stopped has lost the unit: 14.
+    void linkLostEndsWith14_data()
+    {
+        QTest::addColumn<bool>("logging");
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("a moment's silence") << true << true;
+        QTest::newRow("logging stopped") << false << false;
+    }
     void linkLostEndsWith14()
     {
+        QFETCH(bool, logging);
+        QFETCH(bool, goesOn);
         StepRig s;
-        s.at(49);
+        s.at(48);
         TModbusPanelTestAccess::LastResult(*s.rig.panel) = 256;
-        QVERIFY(!s.form.Advance());
-        QCOMPARE(s.form.Run.failCode(), 14);
+        s.logging = logging;
+        QCOMPARE(s.form.Advance(), goesOn);
+        QCOMPARE(s.form.Run.running(), goesOn);
+        if (!goesOn)
+            QCOMPARE(s.form.Run.failCode(), 14);
     }
 
     // A run ends once: the cycle stops, the done sequence starts once, and the first code holds.
