@@ -239,8 +239,10 @@ private:
     bool otherUnitKnown(const TModbusPanel &Link) const;
     QString writesText(const QList<TWrite> &Writes) const;
     void logEvent(const QString &Line) const;
-    // The stop's writes a silent unit missed, tried again until it answers.
+    // The writes a silent unit missed, tried again until it answers.
     void resendMissingWrites();
+    // Sends them once, quietly; the technician hears when they are in.
+    void resendKept();
     // Sends them once now; true when the unit holds them all. What it refused or does not hold is told; Log: the
     // event log notes each write that fails; TellMissing: a notice names what is still missing.
     bool resendNow(bool Log, bool TellMissing);

@@ -387,6 +387,11 @@ void TWartungtool::resendMissingWrites()
     // tries again.
     if (!Run.resendDue() || WartungLink::TransferUnderWay())
         return;
+    resendKept();
+}
+
+void TWartungtool::resendKept()
+{
     if (resendNow(false, false))
         tell(QStringLiteral("Gerät zurückgesetzt: die fehlenden Schreibbefehle wurden gesendet."));
 }
@@ -415,8 +420,8 @@ void TWartungtool::tick()
     Timer1->setEnabled(false);
     UpdateDisplay();
     // What a step's end owes the unit goes out before this tick's writes, in the order they were meant.
-    if (!Run.kept().Empty() && resendNow(false, false))
-        tell(QStringLiteral("Gerät zurückgesetzt: die fehlenden Schreibbefehle wurden gesendet."));
+    if (!Run.kept().Empty())
+        resendKept();
     if (!Run.visitRunning())
         return;
     if (Run.resetPending() && TickCount < ResetTicks) {
@@ -957,7 +962,8 @@ void TWartungtool::ResetAfterStep(int Step)
     const QList<TWrite> writes = EndWrites(Step, false);
     if (Step == 30)
         Run.setPreheatSaved(false);
-    if (writes.isEmpty() || Run.programEnded())
+    // Without a link (no main window) there is no unit to put back.
+    if (writes.isEmpty() || Run.programEnded() || !Host || !Host->Link())
         return;
     // What the unit did not answer keeps it, as after a stop: sent again before the next write of the visit.
     const UnitPutBack::TResult result = putBack(writes, true);
@@ -967,7 +973,8 @@ void TWartungtool::ResetAfterStep(int Step)
 
 bool TWartungtool::WriteRegister(int Register, int Value)
 {
-    if (Run.programEnded())
+    // Without a link (no main window) there is no unit to tell about.
+    if (Run.programEnded() || !Host || !Host->Link())
         return false;
     const UnitPutBack::TResult result = putBack({{Register, Value}}, false);
     if (result.Done()) {
