@@ -131,16 +131,6 @@ TResult Transfer(TToolHost *Host, TAfter After, const std::function<QString(TMod
     return result;
 }
 
-bool SlotWrite(TToolHost *Host, int Register, int Value, QString *Reason, bool Log)
-{
-    const UnitPutBack::TAnswer answer = SlotAnswer(Host, Register, Value, Log);
-    if (answer.Result == 0 && answer.Reason.isEmpty())
-        return true;
-    if (Reason)
-        *Reason = answer.Reason.isEmpty() ? FailureReason(QString(), answer.Result) : answer.Reason;
-    return false;
-}
-
 UnitPutBack::TAnswer SlotAnswer(TToolHost *Host, int Register, int Value, bool Log)
 {
     using platform::ModbusControl;

@@ -48,12 +48,10 @@ bool TransferUnderWay();
 // A transfer or a write-slot write is waiting for the link.
 bool LinkInUse();
 
-// The checklist's register write: through the link's write slot, to the selected device's write request, while
-// the poll cycle runs. Nothing is retried; a write that cannot go out or fails is noted in the event log (the
-// controller codes as "****"). True when it was written; else Reason says why. Log false: nothing in the event log.
-bool SlotWrite(TToolHost *Host, int Register, int Value, QString *Reason = nullptr, bool Log = true);
-// The same write as the put-back counts it: acknowledged (0), the link's result (no answer, refused), or a Reason
-// when it could not go out.
+// The checklist's register write as the put-back counts it: through the link's write slot, to the selected device's
+// write request, while the poll cycle runs. Acknowledged (0), the link's result (no answer, refused), or a Reason
+// when it could not go out. Nothing is retried; a write that cannot go out or fails is noted in the event log (the
+// controller codes as "****") unless Log is false.
 UnitPutBack::TAnswer SlotAnswer(TToolHost *Host, int Register, int Value, bool Log = true);
 
 } // namespace WartungLink

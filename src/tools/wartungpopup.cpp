@@ -1,6 +1,5 @@
 #include "wartungpopup.h"
 
-#include "tools/wartunglink.h"
 #include "tools/wartungsteps.h"
 #include "tools/wartungtool.h"
 
@@ -98,8 +97,9 @@ void TWartungPopupForm::press(int Bit, int Register, int Value)
         // Queued behind a stop: the visit it was pressed for has ended.
         if (Wartungtool && !Wartungtool->Run.visitRunning())
             return;
-        if (Register >= 0)
-            WriteRegister(Register, Value);
+        // A drive the unit did not take reports nothing: the step stays as it was, the technician was told.
+        if (Register >= 0 && !WriteRegister(Register, Value))
+            return;
         if (WartungPopup::OnStepResult)
             WartungPopup::OnStepResult(Bit);
     };
@@ -153,10 +153,10 @@ void TWartungPopupForm::SetSliderPosition(int Position)
     press(SliderPosition, SliderRegister, Position == 0 ? 5 : Position);
 }
 
-void TWartungPopupForm::WriteRegister(int Register, int Value)
+bool TWartungPopupForm::WriteRegister(int Register, int Value)
 {
-    // The pop-up belongs to the maintenance tool: it writes through the tool's host.
-    WartungLink::SlotWrite(Wartungtool ? Wartungtool->Host : nullptr, Register, Value);
+    // The pop-up belongs to the maintenance tool: it writes as the tool's steps do.
+    return Wartungtool && Wartungtool->WriteRegister(Register, Value);
 }
 
 void TWartungPopupForm::closeEvent(QCloseEvent *event)

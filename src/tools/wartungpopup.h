@@ -37,7 +37,8 @@ public:
     QString Description() const { return m_description; }
     // "Pos 1".."Pos 4" drive the slider to that position, "Pos 0" (code 5) to position 0; then 8192.
     void SetSliderPosition(int Position);
-    void WriteRegister(int Register, int Value);
+    // Through the tool's write; false when the unit does not hold the value (told there).
+    bool WriteRegister(int Register, int Value);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,12 +1,12 @@
 #pragma once
 // Where the maintenance checklist stands, in one place. Every button, timer and tick of the tool and the program's
 // end question ask it before acting:
-//   Idle           no visit, nothing of a stop missing
-//   Visit          from START to its stop: the tick runs the steps
-//   Stopping       the stop's writes go out (they wait for the unit, handling events)
-//   WritesMissing  stopped, but the unit missed writes of the stop: they go out again as soon as it answers
-//   Ended          the program ends: the tool uses the link no more; nothing leaves this phase
-// Beside the phase it holds the stop's writes not yet written and why the first failed; the tool's actions, which
+//   Idle      no visit
+//   Visit     from START to its stop: the tick runs the steps
+//   Stopping  the stop's writes go out (they wait for the unit, handling events)
+//   Ended     the program ends: the tool uses the link no more; nothing leaves this phase
+// Beside the phase it holds the writes a put-back of the unit still owes it (a stop's, a step's end) and why the
+// first failed: while there are any the tool keeps the unit, in any phase but the end; the tool's actions, which
 // never nest (the tools' one rule, TRunGuard: one runs, the others wait in order, a tick that fell due comes after
 // them); the output reset of a step; the program-end question and its deferral; and whether the main window feeds
 // datalog lines (from START until the window closes, so after a stop too).
@@ -26,7 +26,6 @@ public:
         Idle,
         Visit,
         Stopping,
-        WritesMissing,
         Ended
     };
     // A register write of the checklist.
@@ -39,14 +38,14 @@ public:
 
     // ---- START and the stop
     // Not during a visit or its stop, and not while the program's end is asked about.
-    bool mayStart() const { return (m_phase == Phase::Idle || m_phase == Phase::WritesMissing) && !m_endAsked; }
+    bool mayStart() const { return m_phase == Phase::Idle && !m_endAsked; }
     // A new visit: an earlier stop's missing writes are overtaken by this visit's own end.
     bool start()
     {
         if (!mayStart())
             return false;
         m_phase = Phase::Visit;
-        m_notWritten.clear();
+        m_kept.Clear();
         m_reason.clear();
         m_resetPending = false;
         m_outputsForced = false;
@@ -64,41 +63,27 @@ public:
         m_resetPending = false;
         return true;
     }
-    // The stop's writes are out: the tool is idle, or waits for the unit with what it missed. Only from Stopping.
+    // The stop's writes are out: the tool is idle (holding the unit while writes are kept). Only from Stopping.
     bool stopped()
     {
         if (m_phase != Phase::Stopping)
             return false;
-        m_phase = m_notWritten.isEmpty() ? Phase::Idle : Phase::WritesMissing;
+        m_phase = Phase::Idle;
         return true;
     }
 
     // ---- the writes that put the unit back
-    // What the unit missed of the last stop (from the first that failed on); kept until they are written, a new
-    // visit starts or the program ends.
-    const QList<TWrite> &notWrittenAtEnd() const { return m_notWritten; }
-    const QString &notWrittenReason() const { return m_reason; }
-    void setNotWritten(const QList<TWrite> &Writes) { m_notWritten = Writes; }
-    void setNotWrittenReason(const QString &Reason) { m_reason = Reason; }
-    // Missing writes are sent again: never during a visit (it ends with writes of its own).
-    bool resendDue() const { return m_phase != Phase::Visit && !m_notWritten.isEmpty(); }
-    // A resend went out; Still: what the unit still missed. True when nothing is missing any more.
-    bool resent(const QList<TWrite> &Still)
-    {
-        m_notWritten = Still;
-        if (!m_notWritten.isEmpty())
-            return false;
-        if (m_phase == Phase::WritesMissing)
-            m_phase = Phase::Idle;
-        return true;
-    }
-    // Missing writes that no longer apply (a visit runs, or none are left).
-    void dropNotWritten()
-    {
-        m_notWritten.clear();
-        if (m_phase == Phase::WritesMissing)
-            m_phase = Phase::Idle;
-    }
+    // What the unit missed of a put-back (from the first that failed on), until they are written, a new visit starts
+    // or the program ends; and why the first of them failed.
+    UnitPutBack::TKeptWrites &kept() { return m_kept; }
+    const UnitPutBack::TKeptWrites &kept() const { return m_kept; }
+    const QString &keptReason() const { return m_reason; }
+    void setKeptReason(const QString &Reason) { m_reason = Reason; }
+    // The tool keeps the unit: a visit or its stop, or writes it still owes the unit.
+    bool holdsUnit() const { return m_phase == Phase::Visit || m_phase == Phase::Stopping || !m_kept.Empty(); }
+    // Kept writes are sent again by the resend's timer while no visit runs (a visit's tick sends them before its
+    // own writes, a stop before its own).
+    bool resendDue() const { return m_phase == Phase::Idle && !m_kept.Empty(); }
 
     // ---- the tool's actions, which never nest
     bool busy() const { return m_guard.held(); }
@@ -147,7 +132,7 @@ public:
 
     // ---- the program's end
     // Nothing of the unit is out of its normal state: the end may come at once.
-    bool nothingToPutBack() const { return m_phase != Phase::Visit && m_notWritten.isEmpty(); }
+    bool nothingToPutBack() const { return m_phase != Phase::Visit && m_kept.Empty(); }
     // Asked in the middle of one of the tool's waits: no tick begins, and the end is asked again once it is over.
     void deferEnd() { m_endWanted = true; }
     bool endDeferred() const { return m_endWanted; }
@@ -173,7 +158,7 @@ public:
 
 private:
     Phase m_phase = Phase::Idle;
-    QList<TWrite> m_notWritten;
+    UnitPutBack::TKeptWrites m_kept;
     QString m_reason;
     TRunGuard m_guard;
     bool m_outputsForced = false;

@@ -528,7 +528,7 @@ bool TWartungtool::ProgramEndAgreed()
     const auto putBack = [this] {
         if (Run.visitRunning()) {
             stopRun(CurrentStep, false);
-        } else if (!Run.notWrittenAtEnd().isEmpty()) {
+        } else if (!Run.kept().Empty()) {
             resendNow(true, false);
         }
     };
@@ -538,10 +538,10 @@ bool TWartungtool::ProgramEndAgreed()
     else
         runSerialized(putBack);
     // The retries go on while the question is open.
-    if (!Run.notWrittenAtEnd().isEmpty() && !platform::ShutdownRequested()) {
+    if (!Run.kept().Empty() && !platform::ShutdownRequested()) {
         const platform::Button answer = platform::prompts().messageDlg(
             QStringLiteral("Gerät nicht zurückgesetzt (%1). Nicht geschrieben: %2.\nKorvel trotzdem beenden?")
-                .arg(Run.notWrittenReason(), writesText(Run.notWrittenAtEnd())),
+                .arg(Run.keptReason(), writesText(Run.kept().Writes())),
             platform::MsgType::Confirmation, platform::YesNo);
         // A signal that came while the question was open wants the end as well.
         if (answer != platform::Button::Yes && !platform::ShutdownRequested()) {
@@ -549,9 +549,9 @@ bool TWartungtool::ProgramEndAgreed()
             return false;
         }
     }
-    if (!Run.notWrittenAtEnd().isEmpty())
+    if (!Run.kept().Empty())
         logEvent(QStringLiteral("Wartung: Korvel ends with the unit not reset, not written: ") +
-                 writesText(Run.notWrittenAtEnd()));
+                 writesText(Run.kept().Writes()));
     // Not certain until the program ends: should another tool keep the program, this one goes on as it stands.
     Run.endRefused();
     return true;
@@ -685,7 +685,20 @@ QString notResetYet()
 TUnitOwner::Answer TWartungtool::QueryBusAction(const TBusAction &Action)
 {
     using Phase = TWartungRun::Phase;
-    if (Run.programEnded() || Run.phase() == Phase::Idle || Action.Opens == this)
+    if (Action.Reopens) {
+        // Nothing else brings the unit back; the put-back confirms it is this visit's before it writes again.
+        if (!Run.programEnded() && Run.holdsUnit()) {
+            const QString cause = UnitPutBack::PortLossText();
+            logEvent(
+                QStringLiteral("Wartung: %1; the unit is confirmed before the tool writes to it again").arg(cause));
+            AbluftpunkteMemo->appendPlainText(
+                QStringLiteral("Verbindung zum Gerät unterbrochen (%1): vor dem nächsten Schreibbefehl wird geprüft, "
+                               "ob am Anschluss dasselbe Gerät ist.")
+                    .arg(cause));
+        }
+        return Answer::Agree;
+    }
+    if (Run.programEnded() || !Run.holdsUnit() || Action.Opens == this)
         return Answer::Agree;
     const auto refuse = [&](const QString &Why) {
         tell(Action.Refusal(QStringLiteral("the maintenance tool"), Why));
@@ -711,11 +724,11 @@ bool TWartungtool::BusActionAgreed(const TBusAction &Action)
 {
     using Phase = TWartungRun::Phase;
     // The question waited for the technician: whatever came meanwhile decides what is left to do.
-    bool back = Run.phase() == Phase::Idle;
+    bool back = !Run.holdsUnit();
     const auto putBackNow = [this, &back] {
         if (Run.visitRunning())
             back = stopRun(CurrentStep);
-        else if (Run.phase() == Phase::WritesMissing)
+        else if (Run.phase() == Phase::Idle)
             back = resendNow(true, true);
     };
     if (!back && !WartungLink::LinkInUse()) {
@@ -738,16 +751,15 @@ void TWartungtool::DatalogLine(const QString &Line)
 
 bool TWartungtool::resendNow(bool Log, bool TellMissing)
 {
-    const UnitPutBack::TResult result = putBack(Run.notWrittenAtEnd(), Log);
-    if (!Run.resent(result.ToResend())) {
-        Run.setNotWrittenReason(resendReason(result));
+    if (!Run.kept().Resend([this, Log](const QList<TWrite> &Writes) { return putBack(Writes, Log); })) {
+        Run.setKeptReason(resendReason(Run.kept().LastResend()));
         if (TellMissing)
             tell(QStringLiteral("Gerät nicht zurückgesetzt (%1). Nicht geschrieben: %2.")
-                     .arg(Run.notWrittenReason(), writesText(Run.notWrittenAtEnd())));
+                     .arg(Run.keptReason(), writesText(Run.kept().Writes())));
         return false;
     }
     m_resendTimer->setEnabled(false);
-    if (!tellPutBack(result, true))
+    if (!tellPutBack(Run.kept().LastResend(), true))
         return false;
     logEvent(QStringLiteral("Wartung: the unit answers again, the writes of the stop were sent"));
     return true;

@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TToolHost;
 class QCloseEvent;
@@ -151,8 +152,10 @@ public:
     using TWrite = TWartungRun::TWrite;
     // The writes that end a step: what it drives goes back. Stopping: the run ends there, before its result.
     QList<TWrite> EndWrites(int Step, bool Stopping) const;
+    // A step's end writes: what the unit missed of them is kept, as a stop's.
     void ResetAfterStep(int Step);
-    void WriteRegister(int Register, int Value);
+    // A step's write (and the pop-up's), read back where the unit keeps its value; one not made is told and false.
+    bool WriteRegister(int Register, int Value);
     // The result text of a step's stored result, for the report.
     QString ResultText(int Step) const;
     // The tool's actions never nest: Action runs now, or, while a tick or another action is under way (their
@@ -227,10 +230,19 @@ private:
     bool tellPutBack(const UnitPutBack::TResult &Result, bool Tell);
     // Why the first write of a resend list did not go out.
     static QString resendReason(const UnitPutBack::TResult &Result);
+    // Whether the unit behind the port is the visit's, asked before each write; Direct: the link outside the poll
+    // cycle, where the ID number can be read.
+    std::function<UnitPutBack::TSameUnit()> sameUnit(TModbusPanel *Direct);
+    // After a loss of the port: the ID number read at START read again (Direct only), else the technician asked.
+    UnitPutBack::TSameUnit confirmUnit(TModbusPanel *Direct);
+    // Another unit came back on the port and no loss since: nothing goes to it.
+    bool otherUnitKnown(const TModbusPanel &Link) const;
     QString writesText(const QList<TWrite> &Writes) const;
     void logEvent(const QString &Line) const;
-    // The stop's writes a silent unit missed, tried again until it answers.
+    // The writes a silent unit missed, tried again until it answers.
     void resendMissingWrites();
+    // Sends them once, quietly; the technician hears when they are in.
+    void resendKept();
     // Sends them once now; true when the unit holds them all. What it refused or does not hold is told; Log: the
     // event log notes each write that fails; TellMissing: a notice names what is still missing.
     bool resendNow(bool Log, bool TellMissing);
@@ -242,6 +254,12 @@ private:
     QString m_graphPicture;
 
     platform::Timer *m_resendTimer = nullptr;
+    // The port the visit's unit answers on, and the ID number it held at START (empty: none was read).
+    UnitPutBack::TPortWatch m_port;
+    QString m_unitId;
+    QString m_otherUnit;                   // why the unit behind the port is another one
+    std::optional<int> m_otherLosses;      // the link's losses when that was found
+    bool m_stepWriteTold = false;          // a failed step write was told; the next is told once one went through
     QStringList m_pendingNotices;          // shown in order once no action is under way
     platform::Timer *m_endTimer = nullptr; // asks for a deferred program end again once the tool's wait is over
     int m_overrideCode = 0;

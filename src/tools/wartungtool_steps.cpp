@@ -71,15 +71,6 @@ QString syncRead(TToolHost *Host, int Input)
         .Text;
 }
 
-void syncWrite(TToolHost *Host, int Register, int Value)
-{
-    const QString result = WartungLink::Transfer(Host, WartungLink::TAfter::ClosePort, [&](TModbusPanel &link) {
-                               return link.WriteSingleRegister(quint16(Register), Value);
-                           }).Text;
-    if (WartungLink::Failed(result) && Host)
-        Host->LogEvent(QStringLiteral("Wartung: %1 := %2 failed: %3").arg(Register).arg(Value).arg(result));
-}
-
 } // namespace
 
 // ---- serialising
@@ -163,6 +154,12 @@ void TWartungtool::StartBtnClick()
         // from here (nothing below waits for events).
         if (!Run.start())
             return;
+        // This visit's unit: the one whose ID number was read or stored now, confirmed by it after a port loss.
+        m_unitId = IdNumberRead ? IDNrEdit->text() : QString();
+        m_port.Stop();
+        m_otherUnit.clear();
+        m_otherLosses.reset();
+        m_stepWriteTold = false;
         m_resendTimer->setEnabled(false);
         for (QPushButton *b : {StartBtn, BetriebsstundenBtn, ServiceberichtBtn})
             b->setEnabled(false);
@@ -191,9 +188,9 @@ bool TWartungtool::stopRun(int StepUnderWay, bool Tell)
     Timer1->setEnabled(false);
     // First, as the writes below wait for the unit handling events: no button of these windows acts for this visit.
     withdrawWindows();
-    // What the step under way drives would stay driven (the bypass, the slider, a heat-pump run, the pre-heat
-    // settings), then the controller's normal state.
-    QList<TWrite> writes = EndWrites(StepUnderWay, true);
+    // What an earlier step's end still owes the unit, what the step under way drives would stay driven (the
+    // bypass, the slider, a heat-pump run, the pre-heat settings), then the controller's normal state.
+    QList<TWrite> writes = Run.kept().Writes() + EndWrites(StepUnderWay, true);
     Run.setPreheatSaved(false);
     writes += {{Functions, 9}, {Override, m_overrideCode}, {OutputCode, 1000}, {Functions, 0}, {OutputCode, 0},
                {Override, 0},  {ServiceState, 2}};
@@ -201,7 +198,7 @@ bool TWartungtool::stopRun(int StepUnderWay, bool Tell)
     // Without a link (no main window) there is no unit to put back.
     if (Host && Host->Link())
         result = putBack(writes, true);
-    Run.setNotWritten(result.ToResend());
+    Run.kept().Keep(result);
     Run.stopped();
     if (Host)
         Host->StopLog();
@@ -222,8 +219,20 @@ bool TWartungtool::tellPutBack(const UnitPutBack::TResult &Result, bool Tell)
     const QList<TWrite> resend = Result.ToResend();
     // What the unit refused or does not hold is final; the silent rest (the list's end) goes out again.
     QStringList named;
-    for (int i = 0; i < Result.Missed.size() - resend.size(); ++i)
-        named << UnitPutBack::MissedText(Result.Missed.at(i), link);
+    QList<TWrite> toOther;
+    QString otherWhy;
+    for (int i = 0; i < Result.Missed.size() - resend.size(); ++i) {
+        const UnitPutBack::TMissed &m = Result.Missed.at(i);
+        if (m.Why == UnitPutBack::TMissed::TWhy::OtherUnit) {
+            toOther << m.Write;
+            otherWhy = m.Reason;
+        } else {
+            named << UnitPutBack::MissedText(m, link);
+        }
+    }
+    // Another unit behind the port: one reason for every write it did not get.
+    if (!toOther.isEmpty())
+        named << QStringLiteral("nicht gesendet: %1 (%2)").arg(writesText(toOther), otherWhy);
     QStringList notice;
     logEvent(QStringLiteral("Wartung: unit not reset, not written: ") + Result.Text(link));
     if (!named.isEmpty()) {
@@ -235,11 +244,11 @@ bool TWartungtool::tellPutBack(const UnitPutBack::TResult &Result, bool Tell)
     if (!resend.isEmpty()) {
         // The unit may be left in test mode with its heat pump running: the technician must know, and the writes
         // go out as soon as it answers again, the notice open or not.
-        Run.setNotWrittenReason(resendReason(Result));
+        Run.setKeptReason(resendReason(Result));
         m_resendTimer->setEnabled(true);
         notice << QStringLiteral("Gerät nicht zurückgesetzt (%1). Nicht geschrieben: %2.\n"
                                  "Sie werden gesendet, sobald das Gerät wieder antwortet.")
-                      .arg(Run.notWrittenReason(), writesText(resend));
+                      .arg(Run.keptReason(), writesText(resend));
     }
     if (Tell)
         tell(notice.join(QLatin1Char('\n')));
@@ -254,6 +263,8 @@ QString TWartungtool::resendReason(const UnitPutBack::TResult &Result)
             return WartungLink::FailureReason(QString(), m.Result);
         if (m.Why == TMissed::TWhy::NotSent)
             return m.Reason.isEmpty() ? QStringLiteral("nicht gesendet") : m.Reason;
+        if (m.Why == TMissed::TWhy::OtherUnit)
+            return m.Reason;
     }
     return QString();
 }
@@ -275,49 +286,112 @@ QString TWartungtool::writesText(const QList<TWrite> &Writes) const
 
 UnitPutBack::TResult TWartungtool::putBack(const QList<TWrite> &Writes, bool Log)
 {
-    const auto unsent = [&Writes](const QString &Why) {
+    using UnitPutBack::TMissed;
+    const auto unsent = [&Writes](TMissed::TWhy Why, const QString &Reason) {
         UnitPutBack::TResult result;
         for (const TWrite &w : Writes)
-            result.Missed << UnitPutBack::TMissed{w, UnitPutBack::TMissed::TWhy::NotSent, 0, std::nullopt, Why};
+            result.Missed << TMissed{w, Why, 0, std::nullopt, Reason};
         return result;
     };
     if (Run.programEnded())
-        return unsent(QStringLiteral("Korvel endet"));
+        return unsent(TMissed::TWhy::NotSent, QStringLiteral("Korvel endet"));
     if (!Host || !Host->Link())
-        return unsent(QStringLiteral("keine Verbindung zum Gerät"));
+        return unsent(TMissed::TWhy::NotSent, QStringLiteral("keine Verbindung zum Gerät"));
     TModbusPanel &link = *Host->Link();
-    if (!Host->PollingStopped()) {
-        const UnitPutBack::TUnit unit = UnitPutBack::PolledUnit(
+    if (otherUnitKnown(link))
+        return unsent(TMissed::TWhy::OtherUnit, m_otherUnit);
+    // After a loss of the port the unit's ID number is read again before the first write: a synchronous read,
+    // so outside the poll cycle.
+    const bool readId = m_port.Lost(&link) && !m_unitId.isEmpty();
+    if (!Host->PollingStopped() && !readId) {
+        UnitPutBack::TUnit unit = UnitPutBack::PolledUnit(
             [this] { return Host->Link(); }, link.WriteIndexOfDevice(link.SelectedDevice()),
             [this, Log](const TWrite &w) { return WartungLink::SlotAnswer(Host, w.Register, w.Value, Log); },
             [this] { return !Host->PollingStopped() && !Run.programEnded(); });
+        unit.SameUnit = sameUnit(nullptr);
         return UnitPutBack::Run(Writes, unit);
     }
-    // Logging is off (the hours and report steps, or after a stop): the writes go out directly.
+    // Logging is off (the start, hours and report steps, or after a stop), or stopped for the read: the writes go
+    // out directly. A visit's polling comes back after them.
+    const bool restartLogging = !Host->PollingStopped() && Run.visitRunning();
     UnitPutBack::TResult result;
     bool ran = false;
     const WartungLink::TResult transfer = WartungLink::Transfer(
         Host, WartungLink::TAfter::ClosePort,
         [&](TModbusPanel &direct) {
             ran = true;
-            result = UnitPutBack::Run(Writes, UnitPutBack::DirectUnit(direct));
+            UnitPutBack::TUnit unit = UnitPutBack::DirectUnit(direct);
+            unit.SameUnit = sameUnit(&direct);
+            result = UnitPutBack::Run(Writes, unit);
             return QStringLiteral("Succes");
         },
         !Log);
-    return ran ? result : unsent(transfer.Reason);
+    if (restartLogging && Run.visitRunning() && Host)
+        Host->StartLog(false, true, this);
+    return ran ? result : unsent(TMissed::TWhy::NotSent, transfer.Reason);
+}
+
+bool TWartungtool::otherUnitKnown(const TModbusPanel &Link) const
+{
+    return m_otherLosses && Link.PortLosses() == *m_otherLosses;
+}
+
+std::function<UnitPutBack::TSameUnit()> TWartungtool::sameUnit(TModbusPanel *Direct)
+{
+    return [this, Direct] {
+        using UnitPutBack::TSameUnit;
+        TModbusPanel *link = Host ? Host->Link() : nullptr;
+        if (link && otherUnitKnown(*link))
+            return TSameUnit{TSameUnit::TIs::Other, m_otherUnit};
+        const TSameUnit same = m_port.Check(link, [this, Direct] { return confirmUnit(Direct); });
+        if (same.Is == TSameUnit::TIs::Other && link) {
+            // Asked once per loss: the writes after this one are not sent either.
+            m_otherUnit = same.Reason;
+            m_otherLosses = link->PortLosses();
+            logEvent(QStringLiteral("Wartung: nothing is written to the unit on the port: ") + same.Reason);
+        }
+        return same;
+    };
+}
+
+UnitPutBack::TSameUnit TWartungtool::confirmUnit(TModbusPanel *Direct)
+{
+    using UnitPutBack::TSameUnit;
+    if (m_unitId.isEmpty())
+        return UnitPutBack::AskSameUnit(
+            QStringLiteral("Die Verbindung zum Gerät war unterbrochen und ist wieder da. Ist am Anschluss dasselbe "
+                           "Gerät wie bei Ablauf START? Nur dann wird es zurückgesetzt."),
+            QStringLiteral("am Anschluss ist seit der Unterbrechung nicht sicher dasselbe Gerät wie bei Ablauf START"));
+    // The poll cycle runs: the put-back sends the rest once it can read the number.
+    if (!Direct)
+        return {TSameUnit::TIs::Unknown, QString()};
+    const QString reply =
+        Direct->ProtectedReadBlock(FlashBlocks::IdRegister, FlashBlocks::IdLength, FlashBlocks::IdArea);
+    if (reply.isEmpty() || WartungLink::Failed(reply))
+        return {TSameUnit::TIs::Unknown, QString()};
+    const QString id = FlashBlocks::IdFromReply(reply);
+    if (id == m_unitId)
+        return {};
+    return {TSameUnit::TIs::Other,
+            QStringLiteral("am Anschluss ist ein anderes Gerät (ID-Nummer %1, bei Ablauf START %2)")
+                .arg(id.isEmpty() ? QStringLiteral("keine gültige") : id, m_unitId)};
 }
 
 void TWartungtool::resendMissingWrites()
 {
-    // A new run ends with writes of its own; an earlier run's must not act in the middle of it.
-    if (!Run.resendDue()) {
-        Run.dropNotWritten();
+    if (Run.kept().Empty()) {
         m_resendTimer->setEnabled(false);
         return;
     }
-    // Never inside another transfer: the next tick tries again.
-    if (WartungLink::TransferUnderWay())
+    // A visit's tick and a stop send them before their own writes; never inside another transfer: the next tick
+    // tries again.
+    if (!Run.resendDue() || WartungLink::TransferUnderWay())
         return;
+    resendKept();
+}
+
+void TWartungtool::resendKept()
+{
     if (resendNow(false, false))
         tell(QStringLiteral("Gerät zurückgesetzt: die fehlenden Schreibbefehle wurden gesendet."));
 }
@@ -345,6 +419,11 @@ void TWartungtool::tick()
         return;
     Timer1->setEnabled(false);
     UpdateDisplay();
+    // What a step's end owes the unit goes out before this tick's writes, in the order they were meant.
+    if (!Run.kept().Empty())
+        resendKept();
+    if (!Run.visitRunning())
+        return;
     if (Run.resetPending() && TickCount < ResetTicks) {
         ++TickCount;
     } else if (Run.resetPending()) {
@@ -501,7 +580,11 @@ void TWartungtool::startStateTest()
             }
             return;
         }
-        syncWrite(Host, Functions, 0);
+        // The unit answers on the port as it is now: a port that comes back later may have another behind it.
+        m_port.Start(Host ? Host->Link() : nullptr);
+        // A write not made leaves the step waiting: it is tried again.
+        if (!WriteRegister(Functions, 0))
+            return;
         TickCount = 1;
         break;
     }
@@ -509,8 +592,8 @@ void TWartungtool::startStateTest()
         const QString reply = syncRead(Host, StartBlockInput);
         if (reply.isEmpty() || WartungLink::Failed(reply) || replyValue(reply, 99) > 1)
             return;
-        syncWrite(Host, HeatPumpMode, 0);
-        syncWrite(Host, ServiceState, 1);
+        if (!WriteRegister(HeatPumpMode, 0) || !WriteRegister(ServiceState, 1))
+            return;
         if (Host)
             Host->StartLog(false, true, this);
         TickCount = 2;
@@ -876,17 +959,35 @@ QList<TWartungtool::TWrite> TWartungtool::EndWrites(int Step, bool Stopping) con
 
 void TWartungtool::ResetAfterStep(int Step)
 {
-    for (const TWrite &w : EndWrites(Step, false))
-        WriteRegister(w.Register, w.Value);
+    const QList<TWrite> writes = EndWrites(Step, false);
     if (Step == 30)
         Run.setPreheatSaved(false);
+    // Without a link (no main window) there is no unit to put back.
+    if (writes.isEmpty() || Run.programEnded() || !Host || !Host->Link())
+        return;
+    // What the unit did not answer keeps it, as after a stop: sent again before the next write of the visit.
+    const UnitPutBack::TResult result = putBack(writes, true);
+    Run.kept().Add(result);
+    tellPutBack(result, true);
 }
 
-void TWartungtool::WriteRegister(int Register, int Value)
+bool TWartungtool::WriteRegister(int Register, int Value)
 {
-    if (Run.programEnded())
-        return;
-    WartungLink::SlotWrite(Host, Register, Value);
+    // Without a link (no main window) there is no unit to tell about.
+    if (Run.programEnded() || !Host || !Host->Link())
+        return false;
+    const UnitPutBack::TResult result = putBack({{Register, Value}}, false);
+    if (result.Done()) {
+        m_stepWriteTold = false;
+        return true;
+    }
+    const QString text = result.Text(Host ? Host->Link() : nullptr);
+    logEvent(QStringLiteral("Wartung: not written: ") + text);
+    // Once while the unit goes on missing them: a step writes every few ticks. A stop or the program's end that came
+    // meanwhile puts the unit back itself.
+    if (Run.visitRunning() && !Run.endDeferred() && !std::exchange(m_stepWriteTold, true))
+        tell(QStringLiteral("Schreibbefehl nicht ausgeführt: %1.").arg(text));
+    return false;
 }
 
 QString TWartungtool::ResultText(int Step) const

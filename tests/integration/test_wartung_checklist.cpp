@@ -613,7 +613,7 @@ private slots:
         rig.rig.script->expectMessage(QStringLiteral("Gerät nicht zurückgesetzt"));
         tool.StopBtn->click();
         QCOMPARE(rig.rig.script->pending(), 0);
-        QVERIFY(!tool.Run.notWrittenAtEnd().isEmpty());
+        QVERIFY(!tool.Run.kept().Empty());
         QList<busactions::Action> actions = busactions::refusedActions();
         actions += busactions::loggingButton(); // logging is off: each would start it
         for (const busactions::Action &action : std::as_const(actions)) {
@@ -621,12 +621,12 @@ private slots:
                 " is not possible now: the maintenance tool holds the unit (the unit is not reset yet)."));
             action.trigger();
             QVERIFY2(rig.rig.script->pending() == 0, action.name);
-            QVERIFY2(!rig.form->Logging && !tool.Run.notWrittenAtEnd().isEmpty(), action.name);
+            QVERIFY2(!rig.form->Logging && !tool.Run.kept().Empty(), action.name);
         }
         QCOMPARE(rig.sim.holding(1, 111), quint16(13107));
         rig.rig.script->expectMessage(QStringLiteral("Gerät zurückgesetzt"));
         rig.sim.setFault(1, sim::Fault());
-        QVERIFY(QTest::qWaitFor([&] { return putBack(rig) && tool.Run.notWrittenAtEnd().isEmpty(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return putBack(rig) && tool.Run.kept().Empty(); }, 20000));
         QVERIFY(QTest::qWaitFor([&] { return rig.rig.script->pending() == 0; }, 10000));
         QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
     }
@@ -694,7 +694,7 @@ private slots:
         const QString told = rig.rig.script->shown().last().text;
         // Named, not resent: the unit answered.
         QVERIFY2(!told.contains(QStringLiteral("Nicht geschrieben")), qPrintable(told));
-        QVERIFY(tool.Run.notWrittenAtEnd().isEmpty());
+        QVERIFY(tool.Run.kept().Empty());
         QVERIFY(tool.AbluftpunkteMemo->toPlainText().contains(QStringLiteral("Gerät nicht zurückgesetzt: ") + named));
         // The writes after it went out all the same.
         QCOMPARE(writes(rig.transactionsFrom(first)).mid(writes(rig.transactionsFrom(first)).size() - 7), StopWrites);

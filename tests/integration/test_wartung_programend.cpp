@@ -8,7 +8,6 @@
 #include "tools/wartungtool.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 #include <csignal>
@@ -17,29 +16,6 @@ namespace {
 
 const QString StopWritesText =
     QStringLiteral("16 := 9, 109 := ****, 108 := 1000, 16 := 0, 108 := 0, 109 := 0, 449 := 2");
-
-// Answers the pop-up's first steps with the button it offers until the checklist is at step until.
-bool driveTo(int until)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 60000) {
-        if (Wartungtool->CurrentStep == until)
-            return true;
-        TWartungPopupForm &p = *WartungPopupForm;
-        for (QPushButton *b : {p.GeprueftBtn, p.GewechseltBtn, p.GereinigtBtn, p.OKBtn}) {
-            if (p.isVisible() && !b->isHidden() && b->isEnabled()) {
-                const int step = Wartungtool->CurrentStep;
-                b->click();
-                if (!QTest::qWaitFor([&] { return !b->isEnabled() || Wartungtool->CurrentStep != step; }, 5000))
-                    return false;
-                break;
-            }
-        }
-        QTest::qWait(2);
-    }
-    return false;
-}
 
 // The event log as the program saved it when it ended.
 QString savedEventLog(const WartungRig &rig)

@@ -1,12 +1,17 @@
 #pragma once
 // Korvel on a copy of the sample folder, connected by its port scan to the simulated maintenance demo unit (model
-// 820) on COM1, with scripted prompts. The unit's live model is kept so tests can drive it.
+// 820) on COM1, with scripted prompts. The unit's live model is kept so tests can drive it. With viaLink, COM1 is a
+// symbolic link to the unit's port, which a test can point at another one (a port that goes and comes back).
 
 #include "gui/connect_rig.h"
 #include "link/busaction.h"
 #include "simcontroller.h"
+#include "tools/wartungpopup.h"
+#include "tools/wartungtool.h"
 #include "unit820model.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -32,7 +37,9 @@ public:
         model = std::make_shared<sim::Unit820Model>();
         sim.setLiveModel(1, model);
         sim.stepLive(0.1);
-        if (!rig.set("SerialPorts", "COM1", sim.portPath()))
+        if (viaLink && !QFile::link(sim.portPath(), portLink()))
+            return fail(QStringLiteral("cannot link the port"));
+        if (!rig.set("SerialPorts", "COM1", viaLink ? portLink() : sim.portPath()))
             return fail(QStringLiteral("cannot write the system file"));
         form = rig.start(true);
         if (!form)
@@ -65,12 +72,45 @@ public:
 
     QStringList failures() { return rig.script->failures(); }
 
+    QString portLink() const { return rig.root + QStringLiteral("ttyCOM1"); }
+    // COM1 leads to unit's port from now on.
+    bool pointPortAt(const sim::SimController &unit)
+    {
+        QFile::remove(portLink());
+        return QFile::link(unit.portPath(), portLink());
+    }
+
+    bool viaLink = false;
+
     // Declared in this order: the program lets go of the port before the unit goes.
     sim::SimController sim;
     std::shared_ptr<sim::Unit820Model> model;
     ConnectRig rig;
     TFormMain *form = nullptr;
 };
+
+// Answers the pop-up's first steps with the button it offers until the checklist is at step until.
+inline bool driveTo(int until)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        if (Wartungtool->CurrentStep == until)
+            return true;
+        TWartungPopupForm &p = *WartungPopupForm;
+        for (QPushButton *b : {p.GeprueftBtn, p.GewechseltBtn, p.GereinigtBtn, p.OKBtn}) {
+            if (p.isVisible() && !b->isHidden() && b->isEnabled()) {
+                const int step = Wartungtool->CurrentStep;
+                b->click();
+                if (!QTest::qWaitFor([&] { return !b->isEnabled() || Wartungtool->CurrentStep != step; }, 5000))
+                    return false;
+                break;
+            }
+        }
+        QTest::qWait(2);
+    }
+    return false;
+}
 
 // One transaction in a few words, for comparing a log with what a transfer should send: "w438", "r20000x23",
 // "m20000x7" (function 16), "i5x1" (function 4).

@@ -1,6 +1,6 @@
-// The life of a maintenance visit: which phase each move may come from, a stop's missing writes kept until they
-// are written or overtaken, the tool's actions in the order they came with a due tick after them, and the program's
-// end that stops everything.
+// The life of a maintenance visit: which phase each move may come from, the writes a put-back missed kept until
+// they are written or overtaken, the tool's actions in the order they came with a due tick after them, and the
+// program's end that stops everything.
 #include "tools/wartungrun.h"
 
 #include <QtTest>
@@ -13,10 +13,25 @@ namespace {
 
 const QList<TWrite> Missing = {{449, 2}, {111, 0}};
 
-// A run brought to phase the way the tool brings it there.
-TWartungRun runIn(Phase phase)
+// A put-back's outcome whose writes the unit did not answer.
+UnitPutBack::TResult unanswered(const QList<TWrite> &Writes)
+{
+    UnitPutBack::TResult result;
+    for (const TWrite &w : Writes)
+        result.Missed << UnitPutBack::TMissed{w, UnitPutBack::TMissed::TWhy::Silent, 256, std::nullopt, QString()};
+    return result;
+}
+
+// A run brought to phase the way the tool brings it there; Kept: a stop left writes unanswered.
+TWartungRun runIn(Phase phase, bool Kept = false)
 {
     TWartungRun run;
+    if (Kept) {
+        run.start();
+        run.stop();
+        run.kept().Keep(unanswered(Missing));
+        run.stopped();
+    }
     switch (phase) {
     case Phase::Idle:
         break;
@@ -26,12 +41,6 @@ TWartungRun runIn(Phase phase)
     case Phase::Stopping:
         run.start();
         run.stop();
-        break;
-    case Phase::WritesMissing:
-        run.start();
-        run.stop();
-        run.setNotWritten(Missing);
-        run.stopped();
         break;
     case Phase::Ended:
         run.endProgram();
@@ -50,83 +59,76 @@ private slots:
     void transitions_data()
     {
         QTest::addColumn<Phase>("from");
+        QTest::addColumn<bool>("kept");
         QTest::addColumn<QString>("move");
         QTest::addColumn<bool>("taken");
         QTest::addColumn<Phase>("to");
-        QTest::newRow("start an idle tool") << Phase::Idle << "start" << true << Phase::Visit;
-        QTest::newRow("start during a visit") << Phase::Visit << "start" << false << Phase::Visit;
-        QTest::newRow("start during a stop") << Phase::Stopping << "start" << false << Phase::Stopping;
-        QTest::newRow("start with writes missing") << Phase::WritesMissing << "start" << true << Phase::Visit;
-        QTest::newRow("start after the program end") << Phase::Ended << "start" << false << Phase::Ended;
-        QTest::newRow("stop a visit") << Phase::Visit << "stop" << true << Phase::Stopping;
-        QTest::newRow("stop an idle tool") << Phase::Idle << "stop" << true << Phase::Stopping;
-        QTest::newRow("stop with writes missing") << Phase::WritesMissing << "stop" << true << Phase::Stopping;
-        QTest::newRow("stop after the program end") << Phase::Ended << "stop" << false << Phase::Ended;
-        QTest::newRow("stopped, everything written") << Phase::Stopping << "stopped" << true << Phase::Idle;
-        QTest::newRow("stopped, writes missing")
-            << Phase::Stopping << "stopped missing" << true << Phase::WritesMissing;
-        QTest::newRow("stopped during a visit") << Phase::Visit << "stopped" << false << Phase::Visit;
-        QTest::newRow("stopped after the program end") << Phase::Ended << "stopped" << false << Phase::Ended;
-        QTest::newRow("the unit answers again") << Phase::WritesMissing << "resent" << true << Phase::Idle;
-        QTest::newRow("the unit still silent")
-            << Phase::WritesMissing << "resent missing" << false << Phase::WritesMissing;
-        QTest::newRow("the program ends during a visit") << Phase::Visit << "end" << true << Phase::Ended;
-        QTest::newRow("the program ends with writes missing") << Phase::WritesMissing << "end" << true << Phase::Ended;
+        QTest::newRow("start an idle tool") << Phase::Idle << false << "start" << true << Phase::Visit;
+        QTest::newRow("start during a visit") << Phase::Visit << false << "start" << false << Phase::Visit;
+        QTest::newRow("start during a stop") << Phase::Stopping << false << "start" << false << Phase::Stopping;
+        QTest::newRow("start with writes kept") << Phase::Idle << true << "start" << true << Phase::Visit;
+        QTest::newRow("start after the program end") << Phase::Ended << false << "start" << false << Phase::Ended;
+        QTest::newRow("stop a visit") << Phase::Visit << false << "stop" << true << Phase::Stopping;
+        QTest::newRow("stop an idle tool") << Phase::Idle << false << "stop" << true << Phase::Stopping;
+        QTest::newRow("stop with writes kept") << Phase::Idle << true << "stop" << true << Phase::Stopping;
+        QTest::newRow("stop after the program end") << Phase::Ended << false << "stop" << false << Phase::Ended;
+        QTest::newRow("stopped") << Phase::Stopping << false << "stopped" << true << Phase::Idle;
+        QTest::newRow("stopped during a visit") << Phase::Visit << false << "stopped" << false << Phase::Visit;
+        QTest::newRow("stopped after the program end") << Phase::Ended << false << "stopped" << false << Phase::Ended;
+        QTest::newRow("the program ends during a visit") << Phase::Visit << false << "end" << true << Phase::Ended;
+        QTest::newRow("the program ends with writes kept") << Phase::Idle << true << "end" << true << Phase::Ended;
     }
     void transitions()
     {
         QFETCH(Phase, from);
+        QFETCH(bool, kept);
         QFETCH(QString, move);
         QFETCH(bool, taken);
         QFETCH(Phase, to);
-        TWartungRun run = runIn(from);
+        TWartungRun run = runIn(from, kept);
         QCOMPARE(run.phase(), from);
         bool result = true;
-        if (move == QLatin1String("start")) {
+        if (move == QLatin1String("start"))
             result = run.start();
-        } else if (move == QLatin1String("stop")) {
+        else if (move == QLatin1String("stop"))
             result = run.stop();
-        } else if (move.startsWith(QLatin1String("stopped"))) {
-            run.setNotWritten(move.endsWith(QLatin1String("missing")) ? Missing : QList<TWrite>());
+        else if (move == QLatin1String("stopped"))
             result = run.stopped();
-        } else if (move.startsWith(QLatin1String("resent"))) {
-            result = run.resent(move.endsWith(QLatin1String("missing")) ? Missing.mid(1) : QList<TWrite>());
-        } else {
+        else
             run.endProgram();
-        }
         QCOMPARE(result, taken);
         QCOMPARE(run.phase(), to);
         QCOMPARE(run.visitRunning(), to == Phase::Visit);
         QCOMPARE(run.programEnded(), to == Phase::Ended);
     }
 
-    // A stop's missing writes wait for the unit, are never resent during a visit, and a new visit overtakes them.
-    void missingWrites()
+    // Kept writes hold the unit, are resent by the timer only while no visit runs (a visit's tick and a stop send
+    // them before their own), and a new visit overtakes them.
+    void keptWrites()
     {
-        TWartungRun run = runIn(Phase::WritesMissing);
-        run.setNotWrittenReason(QStringLiteral("das Gerät antwortet nicht"));
+        TWartungRun run = runIn(Phase::Idle, true);
+        run.setKeptReason(QStringLiteral("das Gerät antwortet nicht"));
+        QVERIFY(run.holdsUnit());
         QVERIFY(run.resendDue());
         QVERIFY(!run.nothingToPutBack());
-        QVERIFY(!run.resent(Missing.mid(1)));
-        QCOMPARE(run.notWrittenAtEnd().size(), 1);
-        QCOMPARE(run.notWrittenAtEnd().first().Register, 111);
-        QCOMPARE(run.notWrittenReason(), QStringLiteral("das Gerät antwortet nicht"));
+        QVERIFY(!run.kept().Resend([](const QList<TWrite> &W) { return unanswered(W.mid(1)); }));
+        QCOMPARE(run.kept().Writes(), Missing.mid(1));
+        QCOMPARE(run.keptReason(), QStringLiteral("das Gerät antwortet nicht"));
+        QVERIFY(run.kept().Resend([](const QList<TWrite> &) { return UnitPutBack::TResult(); }));
+        QVERIFY(!run.holdsUnit() && run.nothingToPutBack());
 
+        run = runIn(Phase::Idle, true);
         QVERIFY(run.start());
-        QVERIFY(run.notWrittenAtEnd().isEmpty());
-        QVERIFY(run.notWrittenReason().isEmpty());
+        QVERIFY(run.kept().Empty());
+        QVERIFY(run.keptReason().isEmpty());
+        // A step's end the unit did not answer: kept during the visit, but the timer leaves them to the tick.
+        run.kept().Add(unanswered({{21, 0}}));
         QVERIFY(!run.resendDue());
-        QVERIFY(!run.nothingToPutBack()); // the visit itself has the unit out of its normal state
-
-        // No link: the stop sends nothing, and what an earlier stop missed stays missing.
-        TWartungRun earlier = runIn(Phase::WritesMissing);
-        QVERIFY(earlier.stop());
-        QVERIFY(!earlier.nothingToPutBack());
-        QVERIFY(earlier.stopped());
-        QCOMPARE(earlier.phase(), Phase::WritesMissing);
-        earlier.dropNotWritten();
-        QCOMPARE(earlier.phase(), Phase::Idle);
-        QVERIFY(earlier.nothingToPutBack());
+        QVERIFY(run.stop());
+        QVERIFY(!run.resendDue());
+        QVERIFY(run.stopped());
+        QVERIFY(run.resendDue());
+        QVERIFY(run.holdsUnit());
     }
 
     // The tool's actions never nest: one runs, those that come meanwhile wait in their order, a tick that fell due
@@ -204,14 +206,14 @@ private slots:
     // it is asked again.
     void programEndHandshake()
     {
-        TWartungRun run = runIn(Phase::WritesMissing);
+        TWartungRun run = runIn(Phase::Idle, true);
         QVERIFY(run.askEnd());
         QVERIFY(run.endAsked());
         QVERIFY(!run.mayStart());
         QVERIFY(!run.start());
         run.endRefused();
         QVERIFY(run.mayStart());
-        QCOMPARE(run.phase(), Phase::WritesMissing);
+        QVERIFY(run.holdsUnit());
 
         run.deferEnd();
         QVERIFY(run.endDeferred());
@@ -225,7 +227,7 @@ private slots:
         QVERIFY(!run.askEnd());
         QVERIFY(!run.mayStart());
         // What the unit missed stays named for the end's log line.
-        QCOMPARE(run.notWrittenAtEnd().size(), Missing.size());
+        QCOMPARE(run.kept().Writes(), Missing);
     }
 };
 
