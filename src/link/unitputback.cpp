@@ -7,6 +7,7 @@
 #include "platform/shutdownsignals.h"
 #include "platform/timer.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 namespace UnitPutBack {
@@ -18,6 +19,7 @@ constexpr int CommandRegister = 179;
 // A polled register whose request keeps failing is not waited for longer than this many new cycles.
 constexpr int CyclesToWait = 3;
 constexpr int WaitStepMs = 5;
+constexpr int CycleWaitStepMs = 50;
 // A unit that answers the poll but not the write is not waited for without end.
 constexpr int RideOutsPerWrite = 3;
 
@@ -231,6 +233,30 @@ TUnit DirectUnit(TModbusPanel &Link)
         return value;
     };
     return unit;
+}
+
+std::function<bool()> CycleWait(std::function<TModbusPanel *()> Link, std::function<bool()> Going, int BoundMs)
+{
+    return [Link = std::move(Link), Going = std::move(Going), BoundMs] {
+        TModbusPanel *link = Link();
+        if (!link)
+            return false;
+        const int cycle = link->CycleNumber();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < BoundMs) {
+            if (!Going())
+                return false;
+            link = Link(); // the program may have freed it meanwhile
+            if (!link)
+                return false;
+            const int last = link->LastResult();
+            if (link->CycleNumber() > cycle && (last == 0 || TModbusPanel::IsException(last)))
+                return true;
+            platform::PumpWait(CycleWaitStepMs);
+        }
+        return false;
+    };
 }
 
 TUnit PolledUnit(std::function<TModbusPanel *()> Link, int WriteIndex, std::function<TAnswer(const TWrite &)> Write,

@@ -168,6 +168,11 @@ QString MissedText(const TMissed &Missed, const TModbusPanel *Link);
 // device. Link must outlive the run.
 TUnit DirectUnit(TModbusPanel &Link);
 
+// A TUnit::WaitForUnit for a unit the poll cycle reaches: waits, for at most BoundMs of real time (the bus is not
+// scaled), until a whole poll cycle after the call ended with its last transaction answered (a refusal is an
+// answer); false at once when Going turns false (the cycle stopped, the program ends) or the link is gone.
+std::function<bool()> CycleWait(std::function<TModbusPanel *()> Link, std::function<bool()> Going, int BoundMs);
+
 // The unit while the poll cycle runs: each write through Write (the caller's own: the confirmed write, a slot
 // write), read back from the cycle's own answer once a read after the write came in where a request the cycle
 // sends polls the register, else through the read slot, on the device of write request WriteIndex. Polling false

@@ -448,6 +448,8 @@ private:
     // Watches the unit's answers while the run runs (real time: the bus is not scaled).
     QTimer *m_silenceWatch = nullptr;
     QElapsedTimer m_silentSince; // valid while the unit does not answer
+    bool silenceOver() const;    // silent for the run's whole limit
+    void endSilentRun();         // told in the run log, the run ends with 14
     bool m_silenceShown = false;
     TSafetyResult m_ec, m_hv;
 
@@ -492,8 +494,6 @@ private:
     void resendKeptWrites();
     platform::Timer *m_resendTimer = nullptr;
     bool m_resending = false;
-    // After a write the unit did not answer: waits a bounded while for it to answer the poll again; true when it does.
-    bool waitForUnit();
     // The program is to end while writes are missing: the operator is asked; true to end all the same.
     bool endWithKeptWrites();
     UnitPutBack::TResult putBack(const QList<UnitPutBack::TWrite> &Writes);

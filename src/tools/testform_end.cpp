@@ -199,7 +199,10 @@ UnitPutBack::TResult TTestForm::putBack(const QList<UnitPutBack::TWrite> &Writes
     };
     UnitPutBack::TUnit unit = UnitPutBack::PolledUnit([this] { return currentLink(); }, 0, write,
                                                       [this] { return !m_linkReleased && loggingRuns(); });
-    unit.WaitForUnit = [this] { return waitForUnit(); };
+    // As long as the run's own silence limit.
+    unit.WaitForUnit = UnitPutBack::CycleWait(
+        [this] { return currentLink(); },
+        [this] { return !m_linkReleased && loggingRuns() && !(m_endPending && endTimeUsedUp()); }, SilenceLimitMs);
     const UnitPutBack::TResult result = UnitPutBack::Run(Writes, unit);
     for (const UnitPutBack::TMissed &missed : result.Missed) {
         if (missed.Why == UnitPutBack::TMissed::TWhy::NotSent && m_endPending && endTimeUsedUp())
@@ -212,38 +215,20 @@ UnitPutBack::TResult TTestForm::putBack(const QList<UnitPutBack::TWrite> &Writes
     return result;
 }
 
+bool TTestForm::silenceOver() const
+{
+    return m_silentSince.isValid() && m_silentSince.elapsed() >= SilenceLimitMs;
+}
+
 bool TTestForm::UnitGone() const
 {
-    return !loggingRuns() || !currentLink() || (m_silentSince.isValid() && m_silentSince.elapsed() >= SilenceLimitMs);
+    return !loggingRuns() || !currentLink() || silenceOver();
 }
 
 QString TTestForm::portLostText() const
 {
     return QStringLiteral("Link lost during the run: %1; the unit behind it may be another, the run does not pass")
         .arg(UnitPutBack::PortLossText());
-}
-
-bool TTestForm::waitForUnit()
-{
-    const TModbusPanel *link = currentLink();
-    if (!link)
-        return false;
-    const int cycle = link->CycleNumber();
-    QElapsedTimer waited;
-    waited.start();
-    // Real time, as the run's own silence limit: the bus is not scaled.
-    while (waited.elapsed() < SilenceLimitMs) {
-        if (m_linkReleased || !loggingRuns() || (m_endPending && endTimeUsedUp()))
-            return false;
-        link = currentLink();
-        if (!link)
-            return false;
-        // A whole poll cycle after the write, its last read answered.
-        if (link->CycleNumber() > cycle && !LinkLost())
-            return true;
-        platform::PumpWait(EndWaitMs);
-    }
-    return false;
 }
 
 QString TTestForm::NotWrittenText() const
@@ -355,10 +340,14 @@ void TTestForm::watchSilence()
         QStringLiteral("No answer from the controller (%1 s)").arg(m_silentSince.elapsed() / 1000));
     testpanel_labwarning->setVisible(true);
     m_silenceShown = true;
-    if (m_silentSince.elapsed() >= SilenceLimitMs && !stepHasOwnTimeOut()) {
-        log(QStringLiteral("No answer from the controller for %1 s: the run ends").arg(SilenceLimitMs / 1000));
-        FinishTest(LinkLostCode);
-    }
+    if (silenceOver() && !stepHasOwnTimeOut())
+        endSilentRun();
+}
+
+void TTestForm::endSilentRun()
+{
+    log(QStringLiteral("No answer from the controller for %1 s: the run ends").arg(SilenceLimitMs / 1000));
+    FinishTest(LinkLostCode);
 }
 
 // ---- the end of the program

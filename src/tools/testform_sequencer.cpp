@@ -182,13 +182,20 @@ void TTestForm::Timer_CycleLoopTimer()
     // A step's confirmed write and countdowns pump events: a tick that comes meanwhile waits until it returned.
     if (!Run.enterStep())
         return;
-    // No step is judged on the lines of a silent unit: it waits for the unit's answer, the silence watch ends the
-    // run if it does not come.
-    if (LinkLost() && !UnitGone()) {
-        Run.leaveStep();
-        Timer_CycleLoop->setInterval(ShortInterval);
-        CycleOn();
-        return;
+    // No step is judged on the lines of a silent unit: it waits for the unit's answer, and the run ends once the
+    // unit was silent for the whole limit, as the silence watch ends it (a step with a time-out of its own goes on).
+    if (LinkLost() && loggingRuns() && currentLink()) {
+        if (!silenceOver()) {
+            Run.leaveStep();
+            Timer_CycleLoop->setInterval(ShortInterval);
+            CycleOn();
+            return;
+        }
+        if (!stepHasOwnTimeOut()) {
+            Run.leaveStep();
+            endSilentRun();
+            return;
+        }
     }
     try {
         if (CurrentTest == TestModeEntry)

@@ -284,6 +284,11 @@ QString TWartungtool::writesText(const QList<TWrite> &Writes) const
     return UnitPutBack::WritesText(Writes, Host ? Host->Link() : nullptr);
 }
 
+namespace {
+// How long a write waits for a silent unit to answer the poll again (real time: the bus is not scaled).
+constexpr int RideOutMs = 5000;
+} // namespace
+
 UnitPutBack::TResult TWartungtool::putBack(const QList<TWrite> &Writes, bool Log)
 {
     using UnitPutBack::TMissed;
@@ -308,6 +313,10 @@ UnitPutBack::TResult TWartungtool::putBack(const QList<TWrite> &Writes, bool Log
             [this] { return Host->Link(); }, link.WriteIndexOfDevice(link.SelectedDevice()),
             [this, Log](const TWrite &w) { return WartungLink::SlotAnswer(Host, w.Register, w.Value, Log); },
             [this] { return !Host->PollingStopped() && !Run.programEnded(); });
+        // A moment's silence is ridden out as at the other tools' put-backs.
+        unit.WaitForUnit =
+            UnitPutBack::CycleWait([this] { return Host->Link(); },
+                                   [this] { return !Host->PollingStopped() && !Run.programEnded(); }, RideOutMs);
         unit.SameUnit = sameUnit(nullptr);
         return UnitPutBack::Run(Writes, unit);
     }

@@ -48,23 +48,27 @@ private slots:
     void cleanup() { m_rig.reset(); }
 
     // At the bypass step: the pop-up's drive refused or not kept is told and moves the step nowhere; the step's
-    // end the unit did not answer keeps the unit and goes out with the next tick.
+    // end the unit did not answer for a moment is ridden out, one it did not answer past the waits keeps the unit
+    // and goes out with the next tick.
     void stepWritesTheUnitDoesNotTake_data()
     {
         QTest::addColumn<bool>("atTheEnd"); // the step's end write, else the pop-up's "Fahren auf"
         QTest::addColumn<sim::Fault>("fault");
-        QTest::addColumn<QString>("told");
-        QTest::newRow("drive refused") << false << sim::Fault::exception(2)
+        QTest::addColumn<int>("times");
+        QTest::addColumn<QString>("told"); // empty: nothing to tell
+        QTest::newRow("drive refused") << false << sim::Fault::exception(2) << 1
                                        << "Schreibbefehl nicht ausgeführt: 21 := 1 (refused, exception 2).";
-        QTest::newRow("drive not kept") << false << sim::Fault::unstored()
+        QTest::newRow("drive not kept") << false << sim::Fault::unstored() << 1
                                         << "Schreibbefehl nicht ausgeführt: 21 := 1 (the unit holds 2).";
+        QTest::newRow("step's end, a moment's silence") << true << sim::Fault::silence() << 1 << QString();
         QTest::newRow("step's end unanswered")
-            << true << sim::Fault::silence() << "Gerät nicht zurückgesetzt (das Gerät antwortet nicht";
+            << true << sim::Fault::silence() << 4 << "Gerät nicht zurückgesetzt (das Gerät antwortet nicht";
     }
     void stepWritesTheUnitDoesNotTake()
     {
         QFETCH(bool, atTheEnd);
         QFETCH(sim::Fault, fault);
+        QFETCH(int, times);
         QFETCH(QString, told);
         m_rig = std::make_unique<WartungRig>();
         WartungRig &rig = *m_rig;
@@ -82,13 +86,19 @@ private slots:
             popup.FahrenRunterBtn->click();
             QVERIFY(QTest::qWaitFor([&] { return tool.TickCount == 99 && usable(popup.OKBtn); }, 10000));
         }
-        rig.sim.failRequests(1, 6, 21, 1, fault);
-        rig.rig.script->expectMessage(told);
-        if (atTheEnd)
-            rig.rig.script->expectMessage(QStringLiteral("Gerät zurückgesetzt: die fehlenden Schreibbefehle"));
+        rig.sim.failRequests(1, 6, 21, times, fault);
+        if (!told.isEmpty()) {
+            rig.rig.script->expectMessage(told);
+            if (atTheEnd)
+                rig.rig.script->expectMessage(QStringLiteral("Gerät zurückgesetzt: die fehlenden Schreibbefehle"));
+        }
         (atTheEnd ? popup.OKBtn : popup.FahrenAufBtn)->click();
         QVERIFY(QTest::qWaitFor([&] { return rig.rig.script->pending() == 0; }, 20000));
-        if (atTheEnd) {
+        if (atTheEnd && told.isEmpty()) {
+            QCOMPARE(rig.rig.script->shown().size(), 0);
+            QVERIFY(tool.Run.kept().Empty());
+            QCOMPARE(rig.sim.holding(1, 21), quint16(0));
+        } else if (atTheEnd) {
             QVERIFY2(rig.rig.script->shown().at(rig.rig.script->shown().size() - 2).text.contains("21 := 0"),
                      qPrintable(rig.rig.script->shown().at(rig.rig.script->shown().size() - 2).text));
             QVERIFY(QTest::qWaitFor([&] { return tool.Run.kept().Empty(); }, 10000));
