@@ -7,6 +7,8 @@
 #include "link/modbuspanel.h"
 #include "mainwindow/formmain_toolhost.h"
 #include "mainwindow/forms.h"
+#include "platform/inifile.h"
+#include "platform/inifile.h"
 #include "platform/modbuscontrol.h"
 #include "simcontroller.h"
 #include "tools/testform.h"
@@ -223,6 +225,11 @@ private slots:
         LinkRig rig;
         QString error;
         QVERIFY2(rig.setUp({}, &error), qPrintable(error));
+        // Through a link that goes with the controller: another test's pseudo-terminal may take its number.
+        const QString link = rig.root + QStringLiteral("ttyCOM1");
+        QVERIFY(QFile::link(rig.sim.portPath(), link));
+        QVERIFY(
+            platform::IniFile(rig.systemFile).writeString(QStringLiteral("SerialPorts"), QStringLiteral("COM1"), link));
         FakeGate gate;
         rig.panel->SetBusGate(&gate);
         QVERIFY(rig.panel->StartPolling(rig.panel->AskBusAction(TBusAction{QStringLiteral("Start")}), true));
@@ -233,6 +240,7 @@ private slots:
         const QString reopen = QStringLiteral("Reopen the lost port");
 
         rig.sim.stop();
+        QVERIFY(QFile::remove(link));
         QVERIFY(QTest::qWaitFor([&] { return gate.Asked.contains(reopen); }, WaitMs));
         const int asked = int(rig.results.size());
         if (agree) {
