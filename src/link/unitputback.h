@@ -33,9 +33,6 @@ struct TAnswer
     QString Reason;
 };
 
-// How the writes reach the unit, and how what it holds is read back (nothing when it could not be read).
-// WaitForUnit, where given, is asked after a write the unit did not answer (or whose read-back it did not answer):
-// it waits, for a bound of its own, until the unit answers again; true and the write goes out once more.
 // Whether the link still reaches the unit a put-back belongs to. Unknown (it could not be told now) counts as no
 // answer; Other ends the put-back: none of the writes left goes to the unit behind the port, and none is kept.
 struct TSameUnit
@@ -50,6 +47,9 @@ struct TSameUnit
     QString Reason; // for Other: why the unit behind the port is not the one the writes belong to
 };
 
+// How the writes reach the unit, and how what it holds is read back (nothing when it could not be read).
+// WaitForUnit, where given, is asked after a write the unit did not answer (or whose read-back it did not answer):
+// it waits, for a bound of its own, until the unit answers again; true and the write goes out once more.
 // SameUnit, where given, is asked before each write: the port may have been lost and come back since.
 struct TUnit
 {
