@@ -417,6 +417,17 @@ TModbusPanel::TSlotWriteOutcome TModbusPanel::SlotWrite(int Index, int Address, 
     return m_lastWrite.Result == 0 ? TSlotWriteOutcome::Written : TSlotWriteOutcome::Failed;
 }
 
+bool TModbusPanel::QueueSlotRead(int Index, int Address)
+{
+    if (Index < 0 || Index >= m_writeList.size() || !IsRegisterOffset(Address) || ReadUnderWay())
+        return false;
+    m_readIndex = Index;
+    m_readAddress = Address;
+    m_readComplete = 0;
+    m_readPending = 1;
+    return true;
+}
+
 std::optional<int> TModbusPanel::SlotRead(int Index, int Address, int *Result)
 {
     const auto fail = [&](int Code) -> std::optional<int> {
@@ -424,12 +435,8 @@ std::optional<int> TModbusPanel::SlotRead(int Index, int Address, int *Result)
             *Result = Code;
         return std::nullopt;
     };
-    if (Index < 0 || Index >= m_writeList.size() || !IsRegisterOffset(Address) || ReadUnderWay())
+    if (!QueueSlotRead(Index, Address))
         return fail(platform::ModbusControl::ResultRefused);
-    m_readIndex = Index;
-    m_readAddress = Address;
-    m_readComplete = 0;
-    m_readPending = 1;
     for (int rounds = 0; m_readPending == 1 && rounds < WaitRounds; ++rounds)
         platform::PumpWait(1);
     if (m_readPending == 1) {

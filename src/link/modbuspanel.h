@@ -254,6 +254,9 @@ public:
     // The value the unit sent, or nothing when the read did not answer (Result: the link's result code, 256 when it
     // was never sent).
     std::optional<int> SlotRead(int Index, int Address, int *Result = nullptr);
+    // The same read queued without waiting (false: no such request or offset, or a read under way); its answer is
+    // LastRead once ReadUnderWay is false again.
+    bool QueueSlotRead(int Index, int Address);
     bool ReadUnderWay() const { return m_readPending == 1 || (m_inFlight && m_kind == Kind::Read); }
     // Holding register Register of the device of write request Index as the cycle's own read stored it in a cycle
     // numbered above AfterCycle; nothing while no such answer is there. Polled false: no request the cycle sends

@@ -8,6 +8,7 @@
 #include "mainwindow/commandline.h"
 #include "mainwindow/helddatalog.h"
 #include "mainwindow/loadeddatalog.h"
+#include "mainwindow/writelockcheck.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -103,6 +104,8 @@ public:
         bool Enabled = false;
         int SNUM = 0, MADR = 0, ThresholdValue = 0, EnableValue = 0;
     } WriteLock;
+    // The enable value last queued, until the unit's answer and what it then holds are known.
+    TWriteLockCheck WriteLockCheck;
 
     // ---- logging
     bool Logging = false;

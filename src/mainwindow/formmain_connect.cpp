@@ -704,6 +704,7 @@ void TFormMain::LoadProfilePages(const QString &Path)
     WriteLock.EnableValue = profile.readInteger(lock, QStringLiteral("EnableValue"), 0);
     WriteLock.ThresholdValue = profile.readInteger(lock, QStringLiteral("ThresholdValue"), 0);
     WriteLock.Enabled = AppTools::IsTrueSwitch(profile.readString(lock, QStringLiteral("Enabled")));
+    WriteLockCheck = TWriteLockCheck(); // a write of the profile before is no longer this lock's to count
 
     if (AppTools::IsTrueSwitch(profile.readString(QStringLiteral("WartungPage"), QStringLiteral("Enabled")))) {
         WartungTool1->setVisible(true);

@@ -117,6 +117,19 @@ void reportFailure(TFormMain &form, const QString &what)
     form.LogEvent(what);
 }
 
+// A failure of one kind (all its texts begin with prefix) is told once while it stays the same; an empty failure
+// (it works again) or another one takes the old text off.
+void reportWhileSo(TFormMain &form, const QString &prefix, const QString &failure)
+{
+    QStringList &reported = form.LogState.ReportedFailures;
+    for (qsizetype i = reported.size() - 1; i >= 0; --i) {
+        if (reported.at(i).startsWith(prefix) && reported.at(i) != failure)
+            reported.removeAt(i);
+    }
+    if (!failure.isEmpty())
+        reportFailure(form, failure);
+}
+
 void runReceiver(TFormMain &form, const QString &name, const std::function<void()> &step)
 {
     const QString prefix = QStringLiteral("Datalog receiver %1 failed: ").arg(name);
@@ -128,13 +141,7 @@ void runReceiver(TFormMain &form, const QString &name, const std::function<void(
     } catch (...) {
         failure = prefix + QStringLiteral("unknown error");
     }
-    QStringList &reported = form.LogState.ReportedFailures;
-    for (qsizetype i = reported.size() - 1; i >= 0; --i) {
-        if (reported.at(i).startsWith(prefix) && reported.at(i) != failure)
-            reported.removeAt(i);
-    }
-    if (!failure.isEmpty())
-        reportFailure(form, failure);
+    reportWhileSo(form, prefix, failure);
 }
 
 void notifySubscribers(TFormMain &form, const QString &line)
@@ -437,6 +444,11 @@ void TFormMain::CheckWritingForbidden(const QString &Line)
 {
     if (!WriteLock.Enabled || !ModbusPanel)
         return;
+    // The enable value queued from an earlier line, as the unit answered and holds it by now.
+    if (const std::optional<UnitPutBack::TResult> count = WriteLockCheck.Step(*ModbusPanel)) {
+        const QString prefix = QStringLiteral("The write lock's enable value is not in the unit: ");
+        reportWhileSo(*this, prefix, count->Done() ? QString() : prefix + count->Text(ModbusPanel));
+    }
     bool ok = false;
     int watched = fieldValue(fieldAt(Line, WriteLock.SNUM), &ok);
     if (!ok)
@@ -447,9 +459,12 @@ void TFormMain::CheckWritingForbidden(const QString &Line)
     if (request < 0)
         return; // the selected device has nothing to write with
     // Queued, not waited for: the line that found the lock is still being built.
-    const TModbusPanel::TSlotWriteOutcome queued =
-        ModbusPanel->QueueSlotWrite(request, WriteLock.MADR, quint16(WriteLock.EnableValue));
-    if (queued == TModbusPanel::TSlotWriteOutcome::OutOfRange)
+    const UnitPutBack::TWrite write{WriteLock.MADR, quint16(WriteLock.EnableValue)};
+    const TModbusPanel::TSlotWriteOutcome queued = ModbusPanel->QueueSlotWrite(request, write.Register, write.Value);
+    // One is counted at a time: those queued meanwhile are the same write, and its read-back comes after them.
+    if (queued == TModbusPanel::TSlotWriteOutcome::Written && !WriteLockCheck.UnderWay())
+        WriteLockCheck.Queued(request, write);
+    else if (queued == TModbusPanel::TSlotWriteOutcome::OutOfRange)
         reportFailure(*this, QStringLiteral("[DisableWritingForbidden] MADR %1 is no register: nothing is written.")
                                  .arg(WriteLock.MADR));
 }

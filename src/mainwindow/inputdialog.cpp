@@ -6,6 +6,7 @@
 #include "link/modbuspanel.h"
 #include "platform/inifile.h"
 #include "platform/localeformat.h"
+#include "platform/modbuscontrol.h"
 #include "platform/prompts.h"
 #include "splashscreen.h"
 
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -139,6 +141,30 @@ TSendResult EvaluateEntry(const TEntryRow &row, const QString &text)
 TWriteOutcome QueueWrite(TModbusPanel &panel, int address, int value)
 {
     return panel.SlotWrite(panel.WriteIndexOfDevice(panel.SelectedDevice()), address, value);
+}
+
+TEntryWrite WriteHeld(TModbusPanel &panel, int address, int value)
+{
+    TEntryWrite out;
+    const QPointer<TModbusPanel> link(&panel);
+    const auto write = [&out, &panel](const UnitPutBack::TWrite &W) {
+        out.Outcome = QueueWrite(panel, W.Register, W.Value);
+        switch (out.Outcome) {
+        case TWriteOutcome::Written:
+            return UnitPutBack::TAnswer{0, QString()};
+        case TWriteOutcome::Failed:
+            return UnitPutBack::TAnswer{panel.LastWrite().Result, QString()};
+        case TWriteOutcome::NotCompleted:
+            return UnitPutBack::TAnswer{platform::ModbusControl::ResultNoReply, QString()};
+        default:
+            return UnitPutBack::TAnswer{platform::ModbusControl::ResultRefused, QStringLiteral("not sent")};
+        }
+    };
+    const UnitPutBack::TUnit unit =
+        UnitPutBack::PolledUnit([link] { return link.data(); }, panel.WriteIndexOfDevice(panel.SelectedDevice()), write,
+                                [link] { return link && link->Polling(); });
+    out.Count = UnitPutBack::Run({{address, value}}, unit);
+    return out;
 }
 
 } // namespace ValueEntry
@@ -497,13 +523,18 @@ void TInputDialog::QueueWrite()
     const int address = AppTools::WholeOr(EAdress->text(), 0);
     const int value = m_writeValue;
     using ValueEntry::TWriteOutcome;
-    const TWriteOutcome outcome = ValueEntry::QueueWrite(*panel, address, value);
+    const ValueEntry::TEntryWrite written = ValueEntry::WriteHeld(*panel, address, value);
     const QString target =
         QStringLiteral(" Value= ") + QString::number(value) + QStringLiteral(" Adr= ") + QString::number(address);
     QString failure;
-    switch (outcome) {
+    switch (written.Outcome) {
     case TWriteOutcome::Written:
-        Log(QStringLiteral("Data written") + target);
+    case TWriteOutcome::Failed:
+    case TWriteOutcome::NotCompleted:
+        // It went out: only what the unit then holds counts.
+        if (!written.Done())
+            failure =
+                QStringLiteral("The unit did not take the value: ") + written.Count.Text(panel) + QStringLiteral(".");
         break;
     case TWriteOutcome::NoWriteRequest:
         failure = QStringLiteral("The device has no write request: nothing written.");
@@ -511,28 +542,27 @@ void TInputDialog::QueueWrite()
     case TWriteOutcome::NotTaken:
         failure = QStringLiteral("The link did not take the write in time (logging stopped?): nothing written.");
         break;
-    case TWriteOutcome::NotCompleted:
-        failure = QStringLiteral("The write was sent but not confirmed in time.");
-        break;
     case TWriteOutcome::OutOfRange:
         failure = QStringLiteral("The register or value does not fit a 16-bit register: nothing written.");
-        break;
-    case TWriteOutcome::Failed:
-        failure =
-            QStringLiteral("Write failed, result ") + QString::number(panel->LastWrite().Result) + QStringLiteral(".");
         break;
     case TWriteOutcome::Busy:
         failure = QStringLiteral("Another write is still under way: nothing written. Send the value again.");
         break;
     }
-    if (!failure.isEmpty()) {
+    if (failure.isEmpty()) {
+        Log(QStringLiteral("Data written") + target);
+        ValueText = QString::number(value);
+    } else {
         Log(failure + target);
         platform::prompts().showMessage(failure);
+        // Nothing went out: the value stays in the dialog.
+        if (written.Outcome == TWriteOutcome::NoWriteRequest || written.Outcome == TWriteOutcome::Busy)
+            return;
+        // The value shown is the unit's: what it holds where that is known, else the one it had.
+        const QList<UnitPutBack::TMissed> &missed = written.Count.Missed;
+        if (!missed.isEmpty() && missed.first().Held)
+            ValueText = QString::number(*missed.first().Held);
     }
-    // Nothing went out: the value stays in the dialog.
-    if (outcome == TWriteOutcome::NoWriteRequest || outcome == TWriteOutcome::Busy)
-        return;
-    ValueText = QString::number(value);
     accept();
 }
 

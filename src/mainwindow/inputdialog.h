@@ -3,6 +3,7 @@
 // checked against the row's range and placed in the link's write slot.
 
 #include "link/modbuspanel.h"
+#include "link/unitputback.h"
 
 #include <QDialog>
 #include <QRect>
@@ -56,6 +57,16 @@ TSendResult EvaluateEntry(const TEntryRow &row, const QString &text);
 using TWriteOutcome = TModbusPanel::TSlotWriteOutcome;
 // Places value in the slot for the selected device's own write request and waits for the link.
 TWriteOutcome QueueWrite(TModbusPanel &panel, int address, int value);
+
+struct TEntryWrite
+{
+    TWriteOutcome Outcome = TWriteOutcome::NoWriteRequest; // the slot's
+    UnitPutBack::TResult Count;                            // the write as the unit then holds it
+    bool Done() const { return Outcome == TWriteOutcome::Written && Count.Done(); }
+};
+// QueueWrite's write, done only once the unit then holds the value: read back from the cycle's answer where a
+// request polls the register, else through the read slot.
+TEntryWrite WriteHeld(TModbusPanel &panel, int address, int value);
 
 } // namespace ValueEntry
 

@@ -198,12 +198,23 @@ void TPIViewForm::PanelLockStep()
         }
         break;
     }
-    case 1:
-        link.WriteSingleRegister(UnlockRequestRegister, m_unlockRequest);
-        link.WriteSingleRegister(PanelCodeRegister, EnteredCode.toInt());
-        LockState = 2;
-        LockRetryCount = 0;
+    case 1: {
+        // The request holds what was written; the code register holds the code only when it is right, which is the
+        // dialogue's own check: a code not held is its first check, any other miss is tried again with every line.
+        const UnitPutBack::TResult result =
+            writeHeld(link, {{UnlockRequestRegister, m_unlockRequest}, {PanelCodeRegister, EnteredCode.toInt()}});
+        const bool checked = result.Done() || (result.Missed.size() == 1 &&
+                                               result.Missed.first().Why == UnitPutBack::TMissed::TWhy::NotHeld &&
+                                               result.Missed.first().Write.Register == PanelCodeRegister);
+        if (!checked) {
+            tellOnce(QStringLiteral("the code did not reach the user panel: %1. It is tried again with every line.")
+                         .arg(result.Text(&link)));
+            break;
+        }
+        LockState = result.Done() ? 3 : 2;
+        LockRetryCount = result.Done() ? 0 : 1;
         break;
+    }
     case 2:
         // Compared as numbers: the panel holds the code unsigned, "0012" and 12 are the same code.
         if (registerValue(link.ReadHoldingRegisters(PanelCodeRegister, 1), value) && value == EnteredCode.toInt()) {

@@ -180,7 +180,7 @@ private slots:
         loadProfile();
         TModbusPanel *panel = FormMain->ModbusPanel;
         TModbusPanelTestAccess::WriteComplete(*panel) = 1; // left over from an earlier write
-        // The link's side, faked: take the write, then report it done.
+        // The link's side, faked: take the write, then report it done; the read after it finds the value written.
         QTimer take;
         take.setInterval(0);
         QObject::connect(&take, &QTimer::timeout, [&] {
@@ -191,6 +191,13 @@ private slots:
                 QTimer::singleShot(0, [panel] {
                     TModbusPanelTestAccess::LastWrite(*panel).Result = 0;
                     TModbusPanelTestAccess::WriteComplete(*panel) = 1;
+                });
+            } else if (TModbusPanelTestAccess::ReadPending(*panel) == 1) {
+                TModbusPanelTestAccess::ReadPending(*panel) = 0;
+                QTimer::singleShot(0, [this, panel] {
+                    TModbusPanelTestAccess::LastRead(*panel) = {0, TModbusPanelTestAccess::ReadAddress(*panel),
+                                                                m_taken.value(2)};
+                    TModbusPanelTestAccess::ReadComplete(*panel) = 1;
                 });
             }
         });

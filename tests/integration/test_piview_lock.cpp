@@ -25,6 +25,14 @@ const QString OkText = QStringLiteral("Code accepted. The user panel is unlocked
 const QString WrongText = QStringLiteral("Wrong code. The program will restart.");
 const QString NotANumber = QStringLiteral("The code is a whole number from 1 to 65535.");
 
+// A table's fault kind as the unit answers it.
+sim::Fault faultOf(int kind)
+{
+    return kind == sim::Fault::Exception ? sim::Fault::exception(4)
+           : kind == sim::Fault::Silence ? sim::Fault::silence()
+                                         : sim::Fault::unstored();
+}
+
 } // namespace
 
 class TestPIViewLock : public QObject
@@ -133,26 +141,27 @@ private slots:
         QTest::newRow("not locked: one check, no box")
             << false << 1234 << QStringList{} << QStringList{"R130"} << false << false << true;
         QTest::newRow("right code") << true << 1234 << QStringList{"code:1234", "message:" + OkText}
-                                    << QStringList{"R130",   request, "W130=1234", "R130",
-                                                   "W130=0", "R130",  "W129=0",    "R129"}
+                                    << QStringList{"R130",   request, "R129",   "W130=1234", "R130",
+                                                   "W130=0", "R130",  "W129=0", "R129"}
                                     << false << false << true;
         QTest::newRow("leading zeros are the same code")
             << true << 12 << QStringList{"code:0012", "message:" + OkText}
-            << QStringList{"R130", request, "W130=12", "R130", "W130=0", "R130", "W129=0", "R129"} << false << false
-            << true;
+            << QStringList{"R130", request, "R129", "W130=12", "R130", "W130=0", "R130", "W129=0", "R129"} << false
+            << false << true;
         // 40000 reads back as a negative 16-bit number: compared unsigned it is the code.
         QTest::newRow("code above 32767")
             << true << 40000 << QStringList{"code:40000", "message:" + OkText}
-            << QStringList{"R130", request, "W130=40000", "R130", "W130=0", "R130", "W129=0", "R129"} << false << false
-            << true;
+            << QStringList{"R130", request, "R129", "W130=40000", "R130", "W130=0", "R130", "W129=0", "R129"} << false
+            << false << true;
         QTest::newRow("no whole number is asked again")
             << true << 1234 << QStringList{"code:abc",   "message:" + NotANumber, "code:0",    "message:" + NotANumber,
                                            "code:65536", "message:" + NotANumber, "code:1234", "message:" + OkText}
-            << QStringList{"R130", request, "W130=1234", "R130", "W130=0", "R130", "W129=0", "R129"} << false << false
-            << true;
+            << QStringList{"R130", request, "R129", "W130=1234", "R130", "W130=0", "R130", "W129=0", "R129"} << false
+            << false << true;
         QTest::newRow("wrong code: four silent lines, the fifth ends and restarts")
             << true << 1234 << QStringList{"code:999", "message:" + WrongText}
-            << QStringList{"R130", request, "W130=999", "R130", "R130", "R130", "R130", "R130", "W129=0", "R129"}
+            << QStringList{"R130", request, "R129", "W130=999", "R130", "R130",
+                           "R130", "R130",  "R130", "W129=0",   "R129"}
             << true << true << false;
         QTest::newRow("cancel ends the program")
             << true << 1234 << QStringList{"cancel"} << QStringList{"R130", "W129=0", "R129"} << true << false << false;
@@ -222,9 +231,7 @@ private slots:
     void endWritesCountedByWhatTheUnitHolds()
     {
         QFETCH(int, kind);
-        const sim::Fault fault = kind == sim::Fault::Exception ? sim::Fault::exception(4)
-                                 : kind == sim::Fault::Silence ? sim::Fault::silence()
-                                                               : sim::Fault::unstored();
+        const sim::Fault fault = faultOf(kind);
         sim::Kmr600PanelLock lock;
         lock.Locked = true;
         // The code's own write goes through; the first write that clears it meets the fault.
@@ -243,6 +250,41 @@ private slots:
         QCOMPARE(lockTransactions().count(QStringLiteral("W130=0")), 2);
         QCOMPARE(m_controller.holding(1, sim::Kmr600Model::PanelCodeRegister), quint16(0));
         QCOMPARE(m_controller.holding(1, 129), quint16(0));
+        QCOMPARE(m_rig->script->pending(), 0);
+    }
+
+    // The request and the code refused, unanswered, or the request acknowledged and not kept: it is told, never taken
+    // for a wrong code, and both go out again with the next line. (A code acknowledged and not kept is what a wrong
+    // code looks like.)
+    void codeWritesCountedByWhatTheUnitHolds_data()
+    {
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("request refused") << 129 << int(sim::Fault::Exception) << "129 := **** (refused, exception 4)";
+        QTest::newRow("request not answered") << 129 << int(sim::Fault::Silence) << "129 := **** (no answer)";
+        QTest::newRow("request acknowledged, not kept")
+            << 129 << int(sim::Fault::Unstored) << "129 := **** (the unit holds ****)";
+        QTest::newRow("code refused") << 130 << int(sim::Fault::Exception) << "130 := **** (refused, exception 4)";
+        QTest::newRow("code not answered") << 130 << int(sim::Fault::Silence) << "130 := **** (no answer)";
+    }
+    void codeWritesCountedByWhatTheUnitHolds()
+    {
+        QFETCH(int, reg);
+        QFETCH(int, kind);
+        QFETCH(QString, told);
+        sim::Kmr600PanelLock lock;
+        lock.Locked = true;
+        m_controller.failRequests(1, 6, reg, 1, faultOf(kind));
+        QVERIFY(start(lock, 2, true, QString(), {"code:1234", "message:" + OkText}));
+        QVERIFY2(QTest::qWaitFor([] { return PIViewForm->LockState == 4; }, WaitMs),
+                 qPrintable(lockTransactions().join(' ') + m_rig->eventLog()));
+        const QString written = reg == 129 ? QStringLiteral("W129=%1").arg(Request) : QStringLiteral("W130=1234");
+        QCOMPARE(lockTransactions().count(written), 2);
+        QCOMPARE(m_rig->eventLog().count(QStringLiteral("the code did not reach the user panel")), 1);
+        QVERIFY2(m_rig->eventLog().contains(told), qPrintable(m_rig->eventLog()));
+        QCOMPARE(m_controller.holding(1, sim::Kmr600Model::PanelCodeRegister), quint16(0));
+        QVERIFY(!RestartRequested());
         QCOMPARE(m_rig->script->pending(), 0);
     }
 

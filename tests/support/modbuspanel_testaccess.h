@@ -24,5 +24,9 @@ struct TModbusPanelTestAccess
     static int &WriteIndex(TModbusPanel &Link) { return Link.m_writeIndex; }
     static quint8 &WritePending(TModbusPanel &Link) { return Link.m_writePending; }
     static quint16 &WriteValue(TModbusPanel &Link) { return Link.m_slotValue; }
+    static quint8 &ReadPending(TModbusPanel &Link) { return Link.m_readPending; }
+    static quint8 &ReadComplete(TModbusPanel &Link) { return Link.m_readComplete; }
+    static int ReadAddress(const TModbusPanel &Link) { return Link.m_readAddress; }
+    static TModbusPanel::TLastRead &LastRead(TModbusPanel &Link) { return Link.m_lastRead; }
     static TCommPortParameters &CommPort(TModbusPanel &Link) { return Link.m_commPort; }
 };
