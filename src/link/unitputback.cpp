@@ -187,6 +187,7 @@ TAnswer ConfirmedAnswer(TConfirmedWrite &Writer, const TWrite &W, const TConfirm
 void TPortWatch::Start(const TModbusPanel *Link)
 {
     m_losses = Link ? Link->PortLosses() : 0;
+    m_other.reset();
 }
 
 bool TPortWatch::Lost(const TModbusPanel *Link) const
@@ -194,13 +195,23 @@ bool TPortWatch::Lost(const TModbusPanel *Link) const
     return m_losses && Link && Link->PortLosses() != *m_losses;
 }
 
+QString TPortWatch::KnownOther(const TModbusPanel *Link) const
+{
+    return m_other && Link && Link->PortLosses() == m_other->Losses ? m_other->Reason : QString();
+}
+
 TSameUnit TPortWatch::Check(const TModbusPanel *Link, const std::function<TSameUnit()> &Confirm)
 {
     if (!Lost(Link))
         return {};
+    const QString other = KnownOther(Link);
+    if (!other.isEmpty())
+        return {TSameUnit::TIs::Other, other};
     const TSameUnit same = Confirm();
     if (same.Is == TSameUnit::TIs::Same)
         Start(Link);
+    else if (same.Is == TSameUnit::TIs::Other)
+        m_other = TOther{Link->PortLosses(), same.Reason};
     return same;
 }
 
@@ -235,9 +246,10 @@ TUnit DirectUnit(TModbusPanel &Link)
     return unit;
 }
 
-std::function<bool()> CycleWait(std::function<TModbusPanel *()> Link, std::function<bool()> Going, int BoundMs)
+std::function<bool()> CycleWait(std::function<TModbusPanel *()> Link, std::function<bool()> Going, int BoundMs,
+                                std::function<bool()> Answered)
 {
-    return [Link = std::move(Link), Going = std::move(Going), BoundMs] {
+    return [Link = std::move(Link), Going = std::move(Going), BoundMs, Answered = std::move(Answered)] {
         TModbusPanel *link = Link();
         if (!link)
             return false;
@@ -251,7 +263,7 @@ std::function<bool()> CycleWait(std::function<TModbusPanel *()> Link, std::funct
             if (!link)
                 return false;
             const int last = link->LastResult();
-            if (link->CycleNumber() > cycle && (last == 0 || TModbusPanel::IsException(last)))
+            if (link->CycleNumber() > cycle && (Answered ? Answered() : last == 0 || TModbusPanel::IsException(last)))
                 return true;
             platform::PumpWait(CycleWaitStepMs);
         }

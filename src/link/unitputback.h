@@ -66,14 +66,26 @@ class TPortWatch
 public:
     // The unit answers on the port as it is now (the tool's start, or the unit confirmed after a loss).
     void Start(const TModbusPanel *Link);
-    void Stop() { m_losses.reset(); }
+    void Stop()
+    {
+        m_losses.reset();
+        m_other.reset();
+    }
     bool Lost(const TModbusPanel *Link) const;
-    // A confirmation of the tool's unit for TUnit::SameUnit: no loss is Same at once; after a loss Confirm decides,
-    // and Same starts the watch anew on the port as it is now.
+    // Another unit was found on the port and the port was not lost since: why nothing goes to it; else empty.
+    QString KnownOther(const TModbusPanel *Link) const;
+    // A confirmation of the tool's unit for TUnit::SameUnit: no loss is Same at once; after a loss Confirm decides
+    // once: Same starts the watch anew on the port as it is now, Other holds until the port is lost again.
     TSameUnit Check(const TModbusPanel *Link, const std::function<TSameUnit()> &Confirm);
 
 private:
+    struct TOther
+    {
+        int Losses = 0;
+        QString Reason;
+    };
     std::optional<int> m_losses;
+    std::optional<TOther> m_other;
 };
 
 // The technician confirms the unit where the tool has no identification of it: Question asked Yes/No (Yes: the
@@ -168,10 +180,14 @@ QString MissedText(const TMissed &Missed, const TModbusPanel *Link);
 // device. Link must outlive the run.
 TUnit DirectUnit(TModbusPanel &Link);
 
-// A TUnit::WaitForUnit for a unit the poll cycle reaches: waits, for at most BoundMs of real time (the bus is not
-// scaled), until a whole poll cycle after the call ended with its last transaction answered (a refusal is an
+// How long a put-back waits for a silent unit to answer again, as a rule (real time: the bus is not scaled).
+constexpr int RideOutMs = 5000;
+
+// A TUnit::WaitForUnit for a unit the poll cycle reaches: waits, for at most BoundMs of real time, until a whole poll
+// cycle after the call ended answered: Answered, where given, else its last transaction answered (a refusal is an
 // answer); false at once when Going turns false (the cycle stopped, the program ends) or the link is gone.
-std::function<bool()> CycleWait(std::function<TModbusPanel *()> Link, std::function<bool()> Going, int BoundMs);
+std::function<bool()> CycleWait(std::function<TModbusPanel *()> Link, std::function<bool()> Going, int BoundMs,
+                                std::function<bool()> Answered = {});
 
 // The unit while the poll cycle runs: each write through Write (the caller's own: the confirmed write, a slot
 // write), read back from the cycle's own answer once a read after the write came in where a request the cycle

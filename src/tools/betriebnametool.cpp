@@ -347,32 +347,24 @@ void TBetriebnametool::fitMemo()
     infomemo->setFixedHeight(std::clamp(height() - page, 3 * lines + 12, std::max(3 * lines + 12, height() / 3)));
 }
 
+namespace {
+// Both phases of a question at once, for a caller that asks this tool alone.
+bool answeredAndDone(TUnitOwner::Answer Answer, const std::function<bool()> &Act)
+{
+    if (Answer == TUnitOwner::Answer::Agree)
+        return true;
+    return Answer != TUnitOwner::Answer::Refuse && Act();
+}
+} // namespace
+
 bool TBetriebnametool::QueryProgramEnd()
 {
-    switch (m_visit->QueryProgramEnd()) {
-    case TUnitOwner::Answer::Agree:
-        return true;
-    case TUnitOwner::Answer::Refuse:
-        return false;
-    case TUnitOwner::Answer::PutBack:
-    case TUnitOwner::Answer::PutOff:
-        break;
-    }
-    return m_visit->ProgramEndAgreed();
+    return answeredAndDone(m_visit->QueryProgramEnd(), [this] { return m_visit->ProgramEndAgreed(); });
 }
 
 bool TBetriebnametool::QueryBusAction(const TBusAction &Action)
 {
-    switch (m_visit->QueryBusAction(Action)) {
-    case TUnitOwner::Answer::Agree:
-        return true;
-    case TUnitOwner::Answer::Refuse:
-        return false;
-    case TUnitOwner::Answer::PutBack:
-    case TUnitOwner::Answer::PutOff:
-        break;
-    }
-    return m_visit->BusActionAgreed(Action);
+    return answeredAndDone(m_visit->QueryBusAction(Action), [&] { return m_visit->BusActionAgreed(Action); });
 }
 
 void TBetriebnametool::closeEvent(QCloseEvent *event)

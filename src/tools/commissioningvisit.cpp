@@ -10,7 +10,6 @@
 #include "platform/timer.h"
 #include "tools/toolhost.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
 #include <algorithm>
@@ -661,7 +660,10 @@ bool TCommissioningVisit::BalancingOffSequence(bool Tell)
             return WriteToUnit(W.Value, W.Register, what + QStringLiteral(", ") + rows.value(W.Register));
         },
         [this] { return Host && Host->Logging() && !Run.released(); });
-    unit.WaitForUnit = [this] { return WaitForUnit(); };
+    // A cycle the unit answered is a datalog line without a silent device.
+    unit.WaitForUnit = UnitPutBack::CycleWait([this] { return Host && !Run.released() ? Host->Link() : nullptr; },
+                                              [this] { return Run.mayWrite() && Host && Host->Logging(); },
+                                              UnitPutBack::RideOutMs, [this] { return !UnitSilent(); });
     // The commissioning file names no identification of the unit: after a loss the installer says.
     unit.SameUnit = [this, &what] {
         return m_port.Check(Host ? Host->Link() : nullptr, [this, &what] {
@@ -727,22 +729,6 @@ bool TCommissioningVisit::BalancingOffSequence(bool Tell)
         Host->LogEvent(QStringLiteral("Commissioning tool: ") + text);
     if (Tell)
         Message(text);
-    return false;
-}
-
-bool TCommissioningVisit::WaitForUnit()
-{
-    const int lines = DatalogLines.size();
-    QElapsedTimer waited;
-    waited.start();
-    // Real time: the bus is not scaled. A new line is a whole cycle the unit answered.
-    while (waited.elapsed() < RideOutMs) {
-        if (!Run.mayWrite() || !Host || !Host->Logging())
-            return false;
-        if (DatalogLines.size() > lines && !UnitSilent())
-            return true;
-        platform::PumpWait(RideOutStepMs);
-    }
     return false;
 }
 

@@ -143,12 +143,8 @@ public:
     bool HoldsUnit() const;
     QString KeptText() const;
     void ResendKept();
-    // After a write the unit did not answer: waits a bounded while for its next line; true when it came.
-    bool WaitForUnit();
 
 private:
-    static constexpr int RideOutMs = 5000;
-    static constexpr int RideOutStepMs = 20;
     UnitPutBack::TKeptWrites m_kept;
     UnitPutBack::TPortWatch m_port;
     UnitPutBack::TResult m_lastOff;

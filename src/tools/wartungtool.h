@@ -18,7 +18,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class TToolHost;
 class QCloseEvent;
@@ -235,8 +234,6 @@ private:
     std::function<UnitPutBack::TSameUnit()> sameUnit(TModbusPanel *Direct);
     // After a loss of the port: the ID number read at START read again (Direct only), else the technician asked.
     UnitPutBack::TSameUnit confirmUnit(TModbusPanel *Direct);
-    // Another unit came back on the port and no loss since: nothing goes to it.
-    bool otherUnitKnown(const TModbusPanel &Link) const;
     QString writesText(const QList<TWrite> &Writes) const;
     void logEvent(const QString &Line) const;
     // The writes a silent unit missed, tried again until it answers.
@@ -257,8 +254,6 @@ private:
     // The port the visit's unit answers on, and the ID number it held at START (empty: none was read).
     UnitPutBack::TPortWatch m_port;
     QString m_unitId;
-    QString m_otherUnit;                   // why the unit behind the port is another one
-    std::optional<int> m_otherLosses;      // the link's losses when that was found
     bool m_stepWriteTold = false;          // a failed step write was told; the next is told once one went through
     QStringList m_pendingNotices;          // shown in order once no action is under way
     platform::Timer *m_endTimer = nullptr; // asks for a deferred program end again once the tool's wait is over

@@ -157,8 +157,6 @@ void TWartungtool::StartBtnClick()
         // This visit's unit: the one whose ID number was read or stored now, confirmed by it after a port loss.
         m_unitId = IdNumberRead ? IDNrEdit->text() : QString();
         m_port.Stop();
-        m_otherUnit.clear();
-        m_otherLosses.reset();
         m_stepWriteTold = false;
         m_resendTimer->setEnabled(false);
         for (QPushButton *b : {StartBtn, BetriebsstundenBtn, ServiceberichtBtn})
@@ -284,11 +282,6 @@ QString TWartungtool::writesText(const QList<TWrite> &Writes) const
     return UnitPutBack::WritesText(Writes, Host ? Host->Link() : nullptr);
 }
 
-namespace {
-// How long a write waits for a silent unit to answer the poll again (real time: the bus is not scaled).
-constexpr int RideOutMs = 5000;
-} // namespace
-
 UnitPutBack::TResult TWartungtool::putBack(const QList<TWrite> &Writes, bool Log)
 {
     using UnitPutBack::TMissed;
@@ -303,8 +296,8 @@ UnitPutBack::TResult TWartungtool::putBack(const QList<TWrite> &Writes, bool Log
     if (!Host || !Host->Link())
         return unsent(TMissed::TWhy::NotSent, QStringLiteral("keine Verbindung zum Gerät"));
     TModbusPanel &link = *Host->Link();
-    if (otherUnitKnown(link))
-        return unsent(TMissed::TWhy::OtherUnit, m_otherUnit);
+    if (const QString other = m_port.KnownOther(&link); !other.isEmpty())
+        return unsent(TMissed::TWhy::OtherUnit, other);
     // After a loss of the port the unit's ID number is read again before the first write: a synchronous read,
     // so outside the poll cycle.
     const bool readId = m_port.Lost(&link) && !m_unitId.isEmpty();
@@ -314,9 +307,9 @@ UnitPutBack::TResult TWartungtool::putBack(const QList<TWrite> &Writes, bool Log
             [this, Log](const TWrite &w) { return WartungLink::SlotAnswer(Host, w.Register, w.Value, Log); },
             [this] { return !Host->PollingStopped() && !Run.programEnded(); });
         // A moment's silence is ridden out as at the other tools' put-backs.
-        unit.WaitForUnit =
-            UnitPutBack::CycleWait([this] { return Host->Link(); },
-                                   [this] { return !Host->PollingStopped() && !Run.programEnded(); }, RideOutMs);
+        unit.WaitForUnit = UnitPutBack::CycleWait([this] { return Host->Link(); },
+                                                  [this] { return !Host->PollingStopped() && !Run.programEnded(); },
+                                                  UnitPutBack::RideOutMs);
         unit.SameUnit = sameUnit(nullptr);
         return UnitPutBack::Run(Writes, unit);
     }
@@ -340,26 +333,17 @@ UnitPutBack::TResult TWartungtool::putBack(const QList<TWrite> &Writes, bool Log
     return ran ? result : unsent(TMissed::TWhy::NotSent, transfer.Reason);
 }
 
-bool TWartungtool::otherUnitKnown(const TModbusPanel &Link) const
-{
-    return m_otherLosses && Link.PortLosses() == *m_otherLosses;
-}
-
 std::function<UnitPutBack::TSameUnit()> TWartungtool::sameUnit(TModbusPanel *Direct)
 {
     return [this, Direct] {
-        using UnitPutBack::TSameUnit;
-        TModbusPanel *link = Host ? Host->Link() : nullptr;
-        if (link && otherUnitKnown(*link))
-            return TSameUnit{TSameUnit::TIs::Other, m_otherUnit};
-        const TSameUnit same = m_port.Check(link, [this, Direct] { return confirmUnit(Direct); });
-        if (same.Is == TSameUnit::TIs::Other && link) {
-            // Asked once per loss: the writes after this one are not sent either.
-            m_otherUnit = same.Reason;
-            m_otherLosses = link->PortLosses();
-            logEvent(QStringLiteral("Wartung: nothing is written to the unit on the port: ") + same.Reason);
-        }
-        return same;
+        // Decided once per loss (the watch holds another unit's verdict): the writes after this one are not sent
+        // either.
+        return m_port.Check(Host ? Host->Link() : nullptr, [this, Direct] {
+            const UnitPutBack::TSameUnit same = confirmUnit(Direct);
+            if (same.Is == UnitPutBack::TSameUnit::TIs::Other)
+                logEvent(QStringLiteral("Wartung: nothing is written to the unit on the port: ") + same.Reason);
+            return same;
+        });
     };
 }
 

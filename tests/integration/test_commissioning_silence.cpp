@@ -129,8 +129,8 @@ private slots:
 
     // The port goes during the balancing and comes back (an adapter re-plugged): the tool names the loss and, before
     // "Beenden" writes, asks whether the unit on the port is the one balancing started on. Yes (the same unit came
-    // back): it is put back. No (another unit): nothing is written to it, and the tool says the first may stay in
-    // mode 9.
+    // back): it is put back. No (another unit): nothing is written to it, the tool says the first may stay in mode 9,
+    // and the answer holds until the port is lost again.
     void aPortThatComesBackIsConfirmed_data()
     {
         QTest::addColumn<bool>("sameUnit");
@@ -184,6 +184,11 @@ private slots:
             QCOMPARE(rig.controller.holding(1, 330), quint16(1));
         } else {
             QCOMPARE(rig.controller.holding(1, 0), quint16(9));
+            // Pressed again with the same unit on the port: decided, it is not asked again and gets nothing.
+            rig.rig.script->expectMessage(QStringLiteral("Es kann in Betriebsart 9 bleiben."));
+            tool->but_einregulerung_aus->click();
+            QVERIFY2(rig.failures().isEmpty(), qPrintable(rig.failures().join('\n')));
+            QCOMPARE(rig.rig.script->pending(), 0);
             for (const sim::Transaction &t : other.transactions())
                 QVERIFY(t.function != 6);
         }
